@@ -1,0 +1,7 @@
+// Definition of the profile report's exported block: static storage without
+// an initialiser, so it is zero when the library is loaded.
+#include "report/blocks.h"
+
+extern "C" {
+ducol::MfrrptBlock DU_MFRRPT;
+}

@@ -1,0 +1,42 @@
+#include "support/engine_test.h"
+
+#include <cstring>
+
+#include "common/exported_blocks.h"
+#include "common/library_blocks.h"
+
+namespace ducol::test {
+
+void clear_library_blocks() {
+#define DUCOL_CLEAR_BLOCK(name) std::memset(static_cast<void*>(&name), 0, sizeof name);
+    DUCOL_EXPORTED_BLOCKS(DUCOL_CLEAR_BLOCK)
+#undef DUCOL_CLEAR_BLOCK
+}
+
+void EngineTest::SetUp() {
+    engine::reset();
+    clear_library_blocks();
+}
+
+void EngineTest::TearDown() {
+    EXPECT_EQ(engine::open_scratch_areas(), 0) << "a scratch area was left open";
+    EXPECT_EQ(engine::open_property_brackets(), 0) << "a property bracket was left open";
+    EXPECT_EQ(engine::property_bracket_errors(), 0) << "a property bracket was closed twice";
+    EXPECT_EQ(engine::scratch_release_errors(), 0) << "a scratch handle was released twice";
+}
+
+const std::vector<std::string>& EngineTest::diagnostic_lines() {
+    return engine::unit_lines(engine::kDiagnosticUnit);
+}
+
+const std::vector<std::string>& EngineTest::report_lines() {
+    return engine::unit_lines(engine::kReportUnit);
+}
+
+std::string EngineTest::joined(const std::vector<std::string>& lines) {
+    std::string s;
+    for (const std::string& line : lines) s += line + '\n';
+    return s;
+}
+
+}  // namespace ducol::test
