@@ -39,7 +39,7 @@ struct TextWord {
     static TextWord of(std::string_view s) {
         TextWord w;
         std::memset(w.chars, ' ', sizeof w.chars);
-        std::memcpy(w.chars, s.data(), s.size() < 4 ? s.size() : 4);
+        if (!s.empty()) std::memcpy(w.chars, s.data(), s.size() < 4 ? s.size() : 4);
         return w;
     }
     // The 4 characters the word prints as.
