@@ -61,7 +61,13 @@ DUCOL_BLOCK_SIZE(DmsRglobBlock, 32);
 struct DmsIpoff1Block {
     Unused<1> w1;
     std::int64_t api_gravity;
-    Unused<303> w3_305;
+    Unused<11> w3_13;
+    std::int64_t liquid_correction_switch;  // a component takes the liquid-enthalpy correction when |value| >= the zero tolerance
+    Unused<51> w15_65;
+    std::int64_t liquid_correction_high;    // the correction is x times (this value - the word-68 value)
+    Unused<1> w67;
+    std::int64_t liquid_correction_low;
+    Unused<237> w69_305;
     std::int64_t molar_mass;
     Unused<93> w307_399;
     std::int64_t specific_gravity;
@@ -72,6 +78,9 @@ struct DmsIpoff1Block {
     Unused<43> w458_500;
 };
 DUCOL_WORD(DmsIpoff1Block, api_gravity, 2);
+DUCOL_WORD(DmsIpoff1Block, liquid_correction_switch, 14);
+DUCOL_WORD(DmsIpoff1Block, liquid_correction_high, 66);
+DUCOL_WORD(DmsIpoff1Block, liquid_correction_low, 68);
 DUCOL_WORD(DmsIpoff1Block, molar_mass, 306);
 DUCOL_WORD(DmsIpoff1Block, specific_gravity, 400);
 DUCOL_WORD(DmsIpoff1Block, limit_temperature, 416);
