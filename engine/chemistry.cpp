@@ -1,0 +1,255 @@
+// Reaction data of the engine stand-in: reaction-set records, chemistries,
+// conventional solids, component-ID texts and substream IDs.
+#include "engine/chemistry.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <stdexcept>
+#include <vector>
+
+#include "engine/engine.h"
+#include "engine/state.h"
+#include "services/chemistry.h"
+#include "services/dms.h"
+#include "services/shs.h"
+
+namespace ducol::engine {
+
+namespace {
+
+// What FLSH_CHMINF returns for one chemistry.
+struct ChemistryLocations {
+    std::int64_t numbers = 0, coefficients = 0, count = 0;
+    std::int64_t salt_keys = 0, salt_coefficients = 0, salt_count = 0;
+};
+
+struct ChemistryState {
+    std::map<std::int64_t, ChemistryLocations> chemistries;
+    std::int64_t solids_loc = 0;
+    std::int64_t solids_count = 0;
+    std::map<std::int64_t, std::vector<TextPair>> substream_ids;
+};
+
+ChemistryState& chem() {
+    static ChemistryState s;
+    return s;
+}
+
+void reset_chemistry() { chem() = ChemistryState{}; }
+
+const ResetRegistration registration{&reset_chemistry};
+
+std::int64_t ncomp1() { return DMS_NCOMP.ncc; }
+
+Word int_word(std::int64_t v) {
+    Word w{};
+    w.i = v;
+    return w;
+}
+
+Word real_word(double v) {
+    Word w{};
+    w.r = v;
+    return w;
+}
+
+// Appends one NCOMP1-word vector of coefficients (missing trailing entries 0).
+void append_vector(std::vector<Word>& values, const std::vector<double>& v) {
+    if (static_cast<std::int64_t>(v.size()) > ncomp1())
+        throw std::invalid_argument("more coefficients than conventional components");
+    for (std::int64_t k = 0; k < ncomp1(); ++k)
+        values.push_back(real_word(k < static_cast<std::int64_t>(v.size()) ? v[static_cast<std::size_t>(k)] : 0.0));
+}
+
+// Reserves the words of `words` in the data area and returns the location of
+// the first (0 when there are none).
+std::int64_t store(const std::vector<Word>& words) {
+    if (words.empty()) return 0;
+    const std::int64_t loc = reserve(static_cast<std::int64_t>(words.size()));
+    std::copy(words.begin(), words.end(), &DMS_PLEX[loc - 1]);
+    return loc;
+}
+
+}  // namespace
+
+void define_reaction_set(std::int64_t id, const ReactionSet& set) {
+    if (id <= 0) throw std::invalid_argument("a reaction set's number must be positive");
+    const bool per_segment = set.segments > 0;
+    const std::int64_t nc = ncomp1();
+
+    // Record words are indexed from U (index 0). The data section starts at
+    // BASE = U + 14; B is one word later in a per-segment record. The header
+    // runs to B + 62; the integer lists follow it.
+    constexpr std::int64_t kBase = 14;
+    const std::int64_t b = kBase + (per_segment ? 1 : 0);
+    std::vector<Word> record(static_cast<std::size_t>(b + 63));
+    const auto at = [&record](std::int64_t index) -> Word& { return record[static_cast<std::size_t>(index)]; };
+    // Offset of an integer list whose first element is at record index L:
+    // element j is word BASE - 2 + w + j.
+    const auto list_offset = [](std::int64_t first_index) { return first_index - kBase + 1; };
+    const auto append_list = [&](const std::vector<std::int64_t>& list) {
+        const std::int64_t first = static_cast<std::int64_t>(record.size());
+        for (std::int64_t v : list) record.push_back(int_word(v));
+        return list_offset(first);
+    };
+
+    std::vector<std::int64_t> numbers, typed_numbers, type_codes, keys, exponent_numbers;
+    for (const Reaction& r : set.reactions) {
+        numbers.push_back(r.number);
+        if (r.type != 0) {
+            typed_numbers.push_back(r.number);
+            type_codes.push_back(r.type);
+        }
+        if (!r.exponents.empty()) exponent_numbers.push_back(r.number);
+    }
+    for (const Salt& s : set.salts) keys.push_back(s.component);
+
+    at(6).i = kBase;
+    at(13).i = per_segment ? 100 : 0;
+    at(kBase + 3).i = append_list(numbers);
+    if (per_segment) at(kBase + 4).i = set.segments;
+    at(b + 6).i = static_cast<std::int64_t>(set.reactions.size());
+    at(b + 13).i = append_list(keys);
+    at(b + 16).i = static_cast<std::int64_t>(set.salts.size());
+    at(b + 37).i = append_list(typed_numbers);
+    at(b + 38).i = append_list(type_codes);
+    at(b + 48).i = static_cast<std::int64_t>(typed_numbers.size());
+    at(b + 59).i = append_list(exponent_numbers);
+    at(b + 62).i = static_cast<std::int64_t>(exponent_numbers.size());
+
+    // Values, indexed from V (index 0); a vector starting at index v has offset v + 1.
+    std::vector<Word> values;
+    at(b + 5).i = static_cast<std::int64_t>(values.size()) + 1;
+    if (per_segment) {
+        const std::int64_t s = set.segments;
+        const std::int64_t stride = DMS_NCOMP.stride;
+        if (stride < nc) throw std::invalid_argument("component stride below the component count");
+        values.resize(set.reactions.size() * static_cast<std::size_t>(s * stride));
+        for (std::size_t r = 0; r < set.reactions.size(); ++r) {
+            const std::vector<double>& c = set.reactions[r].coefficients;
+            if (static_cast<std::int64_t>(c.size()) > nc)
+                throw std::invalid_argument("more coefficients than conventional components");
+            for (std::size_t k = 0; k < c.size(); ++k)
+                for (std::int64_t seg = 0; seg < s; ++seg)
+                    values[static_cast<std::size_t>(seg) + k * static_cast<std::size_t>(s) +
+                           r * static_cast<std::size_t>(s * stride)] = real_word(c[k]);
+        }
+    } else {
+        for (const Reaction& r : set.reactions) append_vector(values, r.coefficients);
+    }
+    at(b + 15).i = static_cast<std::int64_t>(values.size()) + 1;
+    for (const Salt& salt : set.salts) append_vector(values, salt.coefficients);
+    at(b + 61).i = static_cast<std::int64_t>(values.size()) + 1;
+    for (const Reaction& r : set.reactions)
+        if (!r.exponents.empty()) append_vector(values, r.exponents);
+
+    add_numbered_object(id, record, values);
+}
+
+void define_chemistry(std::int64_t id, const Chemistry& chemistry) {
+    if (id <= 0) throw std::invalid_argument("a chemistry's number must be positive");
+    std::vector<Word> numbers, coefficients, keys, salt_coefficients;
+    for (const Reaction& r : chemistry.reactions) {
+        numbers.push_back(int_word(r.number));
+        append_vector(coefficients, r.coefficients);
+    }
+    for (const Salt& s : chemistry.salts) {
+        keys.push_back(int_word(s.component));
+        append_vector(salt_coefficients, s.coefficients);
+    }
+    ChemistryLocations& c = chem().chemistries[id];
+    c.numbers = store(numbers);
+    c.coefficients = store(coefficients);
+    c.count = static_cast<std::int64_t>(chemistry.reactions.size());
+    c.salt_keys = store(keys);
+    c.salt_coefficients = store(salt_coefficients);
+    c.salt_count = static_cast<std::int64_t>(chemistry.salts.size());
+}
+
+void set_conventional_solids(std::span<const std::int64_t> components) {
+    std::vector<Word> words;
+    for (std::int64_t k : components) words.push_back(int_word(k));
+    chem().solids_loc = store(words);
+    chem().solids_count = static_cast<std::int64_t>(components.size());
+}
+
+void set_nonconventional_components(std::span<const std::string> ids) {
+    const std::int64_t ncc = DMS_NCOMP.ncc;
+    const auto nnc = static_cast<std::int64_t>(ids.size());
+    // A new ID table: the conventional IDs, then the non-conventional ones.
+    const std::int64_t table = reserve(2 * (ncc + nnc) + 1);
+    for (std::int64_t w = 1; w <= 2 * ncc; ++w)
+        DMS_PLEX[table + w - 1] = DMS_PLEX[DMS_IPOFF4.component_ids + w - 1];
+    for (std::int64_t k = 1; k <= nnc; ++k) {
+        const TextPair id = TextPair::of(ids[static_cast<std::size_t>(k - 1)]);
+        DMS_PLEX[table + 2 * (ncc + k) - 2].t = id.w[0];
+        DMS_PLEX[table + 2 * (ncc + k) - 1].t = id.w[1];
+    }
+    DMS_IPOFF4.component_ids = table;
+    DMS_NCOMP.nnc = nnc;
+    DMS_NCOMP.stride = std::max(DMS_NCOMP.stride, nnc);
+}
+
+void set_substream_ids(std::int64_t stream, std::span<const std::string> ids) {
+    std::vector<TextPair>& v = chem().substream_ids[stream];
+    v.clear();
+    for (const std::string& id : ids) v.push_back(TextPair::of(id));
+}
+
+}  // namespace ducol::engine
+
+using ducol::engine::chem;
+
+extern "C" {
+
+void FLSH_CHMINF(const std::int64_t& id, std::int64_t& c2, std::int64_t& c3, std::int64_t& c4,
+                 std::int64_t& c5, std::int64_t& c6, std::int64_t& c7, std::int64_t& c8,
+                 std::int64_t& c9, std::int64_t& c10, std::int64_t& c11, std::int64_t& c12) {
+    ducol::engine::ChemistryLocations c;
+    const auto it = chem().chemistries.find(id);
+    if (it != chem().chemistries.end()) c = it->second;
+    c2 = c.numbers;
+    c3 = c.coefficients;
+    c4 = c.count;
+    c5 = c.salt_keys;
+    c6 = c.salt_coefficients;
+    c7 = c.salt_count;
+    c8 = c9 = c10 = c11 = c12 = 0;
+}
+
+std::int64_t PPUTL_KIVEC(const std::int64_t& key, const std::int64_t* list, const std::int64_t& inc,
+                         const std::int64_t& n) {
+    const std::int64_t step = inc < 1 ? 1 : inc;
+    for (std::int64_t p = 1; p <= n; ++p)
+        if (list[(p - 1) * step] == key) return p;
+    return 0;
+}
+
+void DMS_CISOLIDCOMPS(std::int64_t& loc, std::int64_t& n) {
+    loc = chem().solids_loc;
+    n = chem().solids_count;
+}
+
+void DMS_INT2CS(const std::int64_t& nw, const ducol::TextWord* words, std::int64_t& nchar,
+                char* text, const std::int64_t& length) {
+    std::string s;
+    for (std::int64_t w = 0; w < nw; ++w) s += words[w].str();
+    const auto len = static_cast<std::size_t>(std::max<std::int64_t>(length, 0));
+    s.resize(len, ' ');
+    std::memcpy(text, s.data(), len);
+    const auto last = s.find_last_not_of(' ');
+    nchar = last == std::string::npos ? 0 : static_cast<std::int64_t>(last) + 1;
+}
+
+void SHS_PID(const std::int64_t& stream, const std::int64_t& i, ducol::TextWord* id) {
+    const auto& m = chem().substream_ids;
+    const auto it = m.find(stream);
+    ducol::TextPair p = ducol::TextPair::of("");
+    if (it != m.end() && i >= 1 && i <= static_cast<std::int64_t>(it->second.size()))
+        p = it->second[static_cast<std::size_t>(i - 1)];
+    id[0] = p.w[0];
+    id[1] = p.w[1];
+}
+
+}  // extern "C"

@@ -1,0 +1,98 @@
+// Set-up API of the stand-in's reaction data: reaction sets, chemistries,
+// conventional solids, non-conventional components and substream IDs.
+//
+// A reaction set is stored as a numbered object (DMS_LOCATM) in the record
+// layout the library reads:
+//
+//   record word U + 6    offset of the data section: BASE = U + word(U + 6)
+//   record word U + 13   100 when values are held per segment, else 0
+//   BASE + 3             offset of the reaction-number list
+//   BASE + 4             segment count S of a per-segment record
+//   B = BASE + 1 for a per-segment record, else BASE; then
+//   B + 5, B + 6         coefficient offset, number of reactions
+//   B + 13, B + 15, B + 16   salt key-component offset, salt coefficient offset, number of salts
+//   B + 37, B + 38, B + 48   reaction-parameter numbers, their type codes, their number
+//   B + 59, B + 61, B + 62   power-law exponent row numbers, exponent offset, number of rows
+//
+// An integer list at offset w has its element j at word BASE - 2 + w + j; a
+// real vector at offset w starts at word V - 1 + w, V being the value location.
+// Coefficient, salt and exponent vectors are NCOMP1 words each, one after the
+// other. In a per-segment record the coefficient of component k, segment s, of
+// reaction r is at V - 2 + w + s + (k - 1) S + (r - 1) S NCOMP3; every segment
+// holds the same coefficients here.
+//
+// A chemistry is kept in the data area as plain lists and found through
+// FLSH_CHMINF (src/services/chemistry.h).
+//
+// Components must be set (engine::set_components) before any of these calls;
+// engine::reset() forgets everything defined here.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace ducol::engine {
+
+// Reaction-parameter type codes of a reaction set.
+inline constexpr std::int64_t kEquilibrium = 1;
+inline constexpr std::int64_t kKinetic = 2;
+inline constexpr std::int64_t kConversion = 3;
+
+// One reaction: its number and stoichiometric coefficients, component k's at
+// [k - 1] (negative for a reactant, positive for a product; entries past the
+// end are 0).
+struct Reaction {
+    Reaction(std::int64_t number_, std::vector<double> coefficients_, std::int64_t type_ = 0,
+             std::vector<double> exponents_ = {})
+        : number(number_), coefficients(std::move(coefficients_)), type(type_),
+          exponents(std::move(exponents_)) {}
+
+    std::int64_t number = 0;
+    std::vector<double> coefficients;
+    // Its entry in the reaction-parameter list (kEquilibrium, kKinetic,
+    // kConversion or any other code); 0: the reaction is not listed.
+    std::int64_t type = 0;
+    // Power-law exponents of a kinetic reaction, component k's at [k - 1];
+    // empty: no exponent row.
+    std::vector<double> exponents;
+};
+
+// A salt: its key component and the coefficients of its dissociation.
+struct Salt {
+    std::int64_t component = 0;
+    std::vector<double> coefficients;
+};
+
+struct ReactionSet {
+    std::vector<Reaction> reactions;
+    std::vector<Salt> salts;
+    std::int64_t segments = 0;   // > 0: values held per segment, this many segments
+};
+
+// A chemistry: equilibrium reactions and salts (type and exponents are not used).
+struct Chemistry {
+    std::vector<Reaction> reactions;
+    std::vector<Salt> salts;
+};
+
+// Stores reaction set `id` (> 0) for DMS_LOCATM.
+void define_reaction_set(std::int64_t id, const ReactionSet& set);
+// Stores chemistry `id` (> 0) for FLSH_CHMINF.
+void define_chemistry(std::int64_t id, const Chemistry& chemistry);
+
+// The conventional-solid components that DMS_CISOLIDCOMPS lists.
+void set_conventional_solids(std::span<const std::int64_t> components);
+
+// Adds non-conventional components after the conventional ones: sets
+// DMS_NCOMP word 2 and extends the component-ID table, so that
+// non-conventional component k has entry NCOMP1 + k.
+void set_nonconventional_components(std::span<const std::string> ids);
+
+// The IDs (up to 8 characters) of the substreams of `stream`, substream i at
+// [i - 1], for SHS_PID. A substream without an ID gets a blank one.
+void set_substream_ids(std::int64_t stream, std::span<const std::string> ids);
+
+}  // namespace ducol::engine
