@@ -1,0 +1,87 @@
+// Cost of the stand-in's rigorous properties: a Peng-Robinson K-value call and
+// flashes of a ten-component hydrocarbon mixture.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "common/words.h"
+#include "engine/engine.h"
+#include "engine/thermo/thermo.h"
+#include "services/flsh.h"
+#include "services/pp.h"
+
+namespace {
+
+using I = std::int64_t;
+
+const std::vector<I> kIdx{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+const std::vector<double> kFeed{0.05, 0.08, 0.10, 0.12, 0.12, 0.12, 0.12, 0.10, 0.10, 0.09};
+const I kOpts[6] = {ducol::engine::kMethodPengRobinson, 0, 0, 0, 0, 0};
+
+void set_up() {
+    ducol::engine::reset();
+    ducol::engine::set_thermo_components(
+        {"ethane", "propane", "isobutane", "n-butane", "isopentane", "n-pentane", "n-hexane",
+         "benzene", "n-heptane", ducol::engine::ThermoComponent::pseudo("CUT1", 430.0, 0.76)});
+}
+
+struct Flash {
+    I status = 0;
+    double t = 0, vf = 0, hl = 0, hv = 0, fwl = 0, tout = 0;
+    std::vector<double> x = std::vector<double>(10), y = std::vector<double>(10);
+};
+
+void xflash(Flash& f, I type, double p, double h) {
+    const I n = 10, izero = 0;
+    const double rzero = 0.0;
+    ducol::Word spare[20] = {};
+    double work[8] = {};
+    FLSH_XFLASH(n, kIdx.data(), kFeed.data(), f.x.data(), f.y.data(), izero, izero, izero, rzero,
+                izero, izero, izero, rzero, rzero, f.t, p, f.vf, h, f.hl, f.hv, rzero, rzero, izero,
+                izero, kOpts, spare, type, rzero, izero, izero, spare, izero, izero, work, work, work,
+                izero, work, izero, work, f.tout, f.status, izero, izero, f.fwl, spare, spare, izero,
+                izero, rzero, izero, rzero);
+}
+
+void BM_PengRobinsonKValues(benchmark::State& state) {
+    set_up();
+    const std::vector<double> x{0.01, 0.03, 0.05, 0.08, 0.10, 0.12, 0.15, 0.15, 0.16, 0.15};
+    const std::vector<double> y{0.15, 0.20, 0.15, 0.15, 0.10, 0.09, 0.07, 0.04, 0.03, 0.02};
+    std::vector<double> k(10), dk(10);
+    const I n = 10, zero = 0, three = 3;
+    I status = 0;
+    for (auto _ : state) {
+        PPMON_KVL(360.0, 10e5, x.data(), y.data(), n, kIdx.data(), kOpts, zero, three, k.data(),
+                  dk.data(), status);
+        benchmark::DoNotOptimize(k.data());
+    }
+}
+BENCHMARK(BM_PengRobinsonKValues);
+
+void BM_PengRobinsonTemperatureFlash(benchmark::State& state) {
+    set_up();
+    Flash f;
+    for (auto _ : state) {
+        f.t = 370.0;
+        xflash(f, 2, 10e5, 0.0);
+        benchmark::DoNotOptimize(f.vf);
+    }
+}
+BENCHMARK(BM_PengRobinsonTemperatureFlash);
+
+void BM_PengRobinsonEnthalpyFlash(benchmark::State& state) {
+    set_up();
+    Flash f;
+    f.t = 370.0;
+    xflash(f, 2, 10e5, 0.0);
+    const double h = f.vf * f.hv + (1 - f.vf) * f.hl;
+    for (auto _ : state) {
+        f.t = 350.0;
+        xflash(f, 1, 10e5, h);
+        benchmark::DoNotOptimize(f.t);
+    }
+}
+BENCHMARK(BM_PengRobinsonEnthalpyFlash);
+
+}  // namespace

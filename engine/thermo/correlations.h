@@ -1,0 +1,43 @@
+// Evaluation of the databank's correlation forms, with their temperature
+// derivatives, and the integrals of a heat-capacity correlation.
+#pragma once
+
+#include "engine/thermo/databank.h"
+
+namespace ducol::engine::thermo {
+
+// A value and its derivative with respect to temperature.
+struct ValueSlope {
+    double value = 0.0;
+    double slope = 0.0;
+};
+
+// The correlation's value and dY/dT at T, by its equation form alone (no range
+// test). `tc` is the critical temperature that form dippr106 reduces T with.
+ValueSlope evaluate(const Correlation& c, double t, double tc);
+
+// The integrals of a heat capacity Cp(T) from t1 to t2: of Cp dT and of Cp/T dT.
+// Inside [tmin, tmax] the correlation is integrated (polynomials exactly, the
+// other forms by Gauss-Legendre quadrature); outside it Cp is held at its
+// value at the nearer bound, so that enthalpies stay finite and smooth far
+// from the fitted range.
+struct CpIntegrals {
+    double enthalpy = 0.0;  // J/kmol
+    double entropy = 0.0;   // J/(kmol K)
+};
+CpIntegrals integrate_cp(const Correlation& c, double t1, double t2);
+
+// Cp at T with the same hold outside the range.
+ValueSlope heat_capacity(const Correlation& c, double t);
+
+// ln Y of a correlation whose logarithm is nearly linear in 1/T (vapour
+// pressure, liquid viscosity), and d ln Y / dT. Inside [lo, hi] the form is
+// evaluated; outside, ln Y continues along the tangent in 1/T at the nearer
+// bound, which keeps the extrapolation monotone and smooth. The range is the
+// correlation's own unless the caller widens it.
+ValueSlope log_evaluate_extended(const Correlation& c, double t, double tc, double lo, double hi);
+inline ValueSlope log_evaluate_extended(const Correlation& c, double t, double tc) {
+    return log_evaluate_extended(c, t, tc, c.tmin, c.tmax);
+}
+
+}  // namespace ducol::engine::thermo

@@ -1,0 +1,459 @@
+#include "engine/thermo/flash.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <limits>
+
+namespace ducol::engine::thermo {
+
+namespace {
+
+constexpr int kMaxInner = 500;        // successive-substitution steps of one state
+constexpr double kInnerTol = 1e-12;   // on ln K and ln s
+constexpr double kLooseTol = 1e-7;    // a state this close is accepted with a warning
+constexpr int kMaxOuter = 200;        // temperature iterations
+constexpr double kMaxLnK = 690.0;     // keeps exp(ln K) finite
+
+std::string format(const char* fmt, double a, double b = 0.0) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, fmt, a, b);
+    return buf;
+}
+
+// Vapour fraction of a feed z with K-values k, restricted to [0, 1]: 0 when
+// the feed is at or below its bubble point, 1 at or above its dew point.
+double rachford_rice(std::size_t n, const double* z, const double* k) {
+    double f0 = -1.0, f1 = 1.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (z[i] == 0.0) continue;
+        f0 += z[i] * k[i];
+        f1 -= z[i] / k[i];
+    }
+    if (f0 <= 0.0) return 0.0;
+    if (f1 >= 0.0) return 1.0;
+    double lo = 0.0, hi = 1.0, b = 0.5;
+    for (int it = 0; it < 200; ++it) {
+        double f = 0.0, df = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double d = 1.0 + b * (k[i] - 1.0);
+            f += z[i] * (k[i] - 1.0) / d;
+            df -= z[i] * (k[i] - 1.0) * (k[i] - 1.0) / (d * d);
+        }
+        (f > 0.0 ? lo : hi) = b;
+        double next = df < 0.0 ? b - f / df : 0.5 * (lo + hi);
+        if (!(next > lo && next < hi)) next = 0.5 * (lo + hi);
+        if (std::fabs(next - b) < 1e-16 || hi - lo < 1e-16) return next;
+        b = next;
+    }
+    return b;
+}
+
+void normalise(std::vector<double>& v) {
+    double s = 0.0;
+    for (double x : v) s += x;
+    if (s > 0.0)
+        for (double& x : v) x /= s;
+}
+
+using Function = std::function<double(double)>;
+
+// Brent's method on a bracket [a, b] with f(a) f(b) <= 0.
+double brent(const Function& f, double a, double b, double fa, double fb, double xtol, bool& ok) {
+    double c = a, fc = fa, d = b - a, e = d;
+    for (int it = 0; it < kMaxOuter; ++it) {
+        if ((fb > 0) == (fc > 0)) {
+            c = a;
+            fc = fa;
+            d = e = b - a;
+        }
+        if (std::fabs(fc) < std::fabs(fb)) {
+            a = b;
+            b = c;
+            c = a;
+            fa = fb;
+            fb = fc;
+            fc = fa;
+        }
+        const double tol = 2.0 * std::numeric_limits<double>::epsilon() * std::fabs(b) + 0.5 * xtol;
+        const double m = 0.5 * (c - b);
+        if (std::fabs(m) <= tol || fb == 0.0) {
+            ok = true;
+            return b;
+        }
+        if (std::fabs(e) >= tol && std::fabs(fa) > std::fabs(fb)) {
+            double p, q;
+            const double s = fb / fa;
+            if (a == c) {
+                p = 2.0 * m * s;
+                q = 1.0 - s;
+            } else {
+                const double qa = fa / fc, r = fb / fc;
+                p = s * (2.0 * m * qa * (qa - r) - (b - a) * (r - 1.0));
+                q = (qa - 1.0) * (r - 1.0) * (s - 1.0);
+            }
+            if (p > 0) q = -q;
+            p = std::fabs(p);
+            if (2.0 * p < std::min(3.0 * m * q - std::fabs(tol * q), std::fabs(e * q))) {
+                e = d;
+                d = p / q;
+            } else {
+                d = e = m;
+            }
+        } else {
+            d = e = m;
+        }
+        a = b;
+        fa = fb;
+        b += std::fabs(d) > tol ? d : (m > 0 ? tol : -tol);
+        fb = f(b);
+    }
+    ok = false;
+    return b;
+}
+
+// The state of a flash at one temperature: phase amounts and compositions,
+// found by successive substitution of the K-values (and of the water
+// solubility in free-water mode).
+class Flasher {
+public:
+    explicit Flasher(const FlashInput& in)
+        : in_(in), n_(in.comps.size()), w_(in.free_water), lnk_(n_), k_(n_), kt_(n_), xo_(n_),
+          y_(n_), zp_(n_, 0.0) {
+        if (w_ >= 0 && in.z[w_] > 0.0) {
+            fw_ = true;
+            water_comp_ = in.comps[static_cast<std::size_t>(w_)];
+            zsum_ = 1.0 - in.z[w_];
+            if (zsum_ > 1e-14)
+                for (std::size_t i = 0; i < n_; ++i)
+                    zp_[i] = static_cast<int>(i) == w_ ? 0.0 : in.z[i] / zsum_;
+        }
+    }
+
+    // The equilibrium state at T.
+    void tp(double t) { solve(t, false, 0.0); }
+
+    // The state at T with the vapour fraction fixed at beta, and its residual,
+    // which rises with T and is 0 where the feed has that vapour fraction.
+    double vf_residual(double t, double beta) {
+        solve(t, true, beta);
+        return residual_;
+    }
+
+    // Molar enthalpy of the feed in the current state.
+    double enthalpy() {
+        phase_enthalpies();
+        return beta_ * hv_ + (1.0 - beta_) * hl_;
+    }
+
+    void fill(FlashResult& r) {
+        phase_enthalpies();
+        r.t = t_;
+        r.vapour_fraction = beta_;
+        r.water_fraction = water_;
+        r.h_liquid = hl_;
+        r.h_vapour = hv_;
+        std::vector<double> xo = xo_;
+        if (lorg_ <= 0.0) normalise(xo);  // the incipient hydrocarbon liquid
+        const double liquid = lorg_ + water_;
+        r.x = xo;
+        if (liquid > 0.0) {
+            for (std::size_t i = 0; i < n_; ++i) r.x[i] = lorg_ * xo[i] / liquid;
+            if (water_ > 0.0) r.x[static_cast<std::size_t>(w_)] += water_ / liquid;
+        }
+        r.y = y_;
+        if (beta_ <= 0.0 || spec_vf_) normalise(r.y);  // the incipient vapour
+        if (spec_vf_) normalise(r.x);
+        const double liquid_water = w_ >= 0 && liquid > 0.0 ? liquid * r.x[static_cast<std::size_t>(w_)] : 0.0;
+        r.free_water_share = liquid_water > 0.0 ? std::min(water_ / liquid_water, 1.0) : 0.0;
+    }
+
+    double change() const { return change_; }
+    double t() const { return t_; }
+    int steps() const { return total_steps_; }
+
+private:
+    // Molar enthalpy of a phase: the ideal-gas enthalpies of the components
+    // (hig, at the current temperature) mixed, plus the method's departure.
+    double phase_h(bool liquid, Method m, ComponentList comps, const double* x, const double* hig) const {
+        PhaseRequest rq;
+        rq.enthalpy = true;
+        thread_local PhaseResult r;
+        phase_properties(m, liquid, comps, t_, in_.p, x, rq, r);
+        double h = r.h_dep;
+        for (std::size_t i = 0; i < comps.size(); ++i) h += x[i] * hig[i];
+        return h;
+    }
+
+    void phase_enthalpies() {
+        thread_local std::vector<double> xo, y, hig;
+        xo = xo_;
+        y = y_;
+        normalise(xo);
+        normalise(y);
+        hig.resize(n_);
+        for (std::size_t i = 0; i < n_; ++i) hig[i] = ideal_gas_enthalpy(*in_.comps[i], t_);
+        hv_ = phase_h(false, in_.method, in_.comps, y.data(), hig.data());
+        const double ho = phase_h(true, in_.method, in_.comps, xo.data(), hig.data());
+        double hw = 0.0;
+        if (water_ > 0.0) {
+            const Component* one[] = {water_comp_};
+            const double pure[] = {1.0};
+            hw = phase_h(true, in_.water_method, one, pure, &hig[static_cast<std::size_t>(w_)]);
+        }
+        const double liquid = lorg_ + water_;
+        hl_ = liquid > 0.0 ? (lorg_ * ho + water_ * hw) / liquid : ho;
+    }
+
+    void solve(double t, bool spec_vf, double beta);
+    void split(bool spec_vf, double beta);
+
+    const FlashInput& in_;
+    std::size_t n_;
+    int w_;
+    bool fw_ = false;
+    const Component* water_comp_ = nullptr;
+    double zsum_ = 1.0;   // feed other than water (free-water mode)
+    std::vector<double> lnk_, k_, kt_, xo_, y_, zp_;
+    bool have_k_ = false;
+    bool spec_vf_ = false;
+    double t_ = 0, beta_ = 0, lorg_ = 0, water_ = 0, s_ = 0, kaq_ = 0;
+    double residual_ = 0, change_ = 1.0, hl_ = 0, hv_ = 0;
+    int total_steps_ = 0;
+};
+
+// Splits the feed with the current K-values. With free water possible, the
+// hydrocarbons first take the water-free K-values K (1 - s) / (1 - Kw), so that
+// the hydrocarbon liquid holds water at its solubility s and the vapour at Kw;
+// the free water is what is left. Without a free-water phase, dissolved water
+// has the K-value Kw / s.
+void Flasher::split(bool spec_vf, double beta) {
+    const double* z = in_.z;
+    bool three = false;
+    if (fw_ && kaq_ < 1.0 && zsum_ > 1e-14) {
+        const double f = (1.0 - s_) / (1.0 - kaq_);
+        for (std::size_t i = 0; i < n_; ++i) kt_[i] = static_cast<int>(i) == w_ ? 1.0 : k_[i] * f;
+        const double v = spec_vf ? beta * (1.0 - kaq_) / zsum_ : rachford_rice(n_, zp_.data(), kt_.data());
+        if (spec_vf && v >= 1.0) {
+            // Vapour and free water only: the hydrocarbons are all in the vapour.
+            three = true;
+            beta_ = beta;
+            lorg_ = 0.0;
+            water_ = 1.0 - beta;
+            double sum = 0.0;
+            for (std::size_t i = 0; i < n_; ++i) {
+                if (static_cast<int>(i) == w_) continue;
+                y_[i] = z[i] / beta;
+                xo_[i] = y_[i] / k_[i];
+                sum += xo_[i];
+            }
+            y_[static_cast<std::size_t>(w_)] = kaq_;
+            xo_[static_cast<std::size_t>(w_)] = s_ * sum / (1.0 - s_);
+            residual_ = kaq_ + zsum_ / beta - 1.0;
+        } else {
+            const double b = spec_vf ? beta : v * zsum_ / (1.0 - kaq_);
+            const double l = (1.0 - v) * zsum_ / (1.0 - s_);
+            const double wfree = 1.0 - b - l;
+            if (wfree > 0.0) {
+                three = true;
+                beta_ = b;
+                lorg_ = l;
+                water_ = wfree;
+                residual_ = 0.0;
+                for (std::size_t i = 0; i < n_; ++i) {
+                    if (static_cast<int>(i) == w_) continue;
+                    const double d = 1.0 + v * (kt_[i] - 1.0);
+                    xo_[i] = (1.0 - s_) * zp_[i] / d;
+                    y_[i] = k_[i] * xo_[i];
+                    residual_ += zp_[i] * (kt_[i] - 1.0) / d;
+                }
+                xo_[static_cast<std::size_t>(w_)] = s_;
+                y_[static_cast<std::size_t>(w_)] = kaq_;
+            }
+        }
+    }
+    if (three) return;
+    if (fw_) k_[static_cast<std::size_t>(w_)] = zsum_ > 1e-14 ? kaq_ / s_ : kaq_;
+    water_ = 0.0;
+    beta_ = spec_vf ? beta : rachford_rice(n_, z, k_.data());
+    lorg_ = 1.0 - beta_;
+    residual_ = 0.0;
+    for (std::size_t i = 0; i < n_; ++i) {
+        xo_[i] = z[i] / (1.0 + beta_ * (k_[i] - 1.0));
+        y_[i] = k_[i] * xo_[i];
+        residual_ += y_[i] - xo_[i];
+    }
+}
+
+void Flasher::solve(double t, bool spec_vf, double beta) {
+    t_ = t;
+    spec_vf_ = spec_vf;
+    const bool ideal = in_.method == Method::ideal;
+    const double lnp = std::log(in_.p);
+    if (ideal || !have_k_) {
+        // Raoult's law, or Wilson's estimate to start the equation of state.
+        for (std::size_t i = 0; i < n_; ++i) {
+            const Component& c = *in_.comps[i];
+            lnk_[i] = ideal ? log_vapour_pressure(c, t).value - lnp
+                            : std::log(c.pc / in_.p) + 5.373 * (1.0 + c.omega) * (1.0 - c.tc / t);
+            lnk_[i] = std::clamp(lnk_[i], -kMaxLnK, kMaxLnK);
+        }
+        have_k_ = true;
+    }
+    if (fw_) {
+        kaq_ = water_k_over_water(*water_comp_, t, in_.p).value;
+        s_ = water_solubility(in_.comps, zsum_ > 1e-14 ? zp_.data() : in_.z, t, *water_comp_).value;
+    }
+    thread_local std::vector<double> xn, yn;
+    thread_local PhaseResult pl, pv;
+    PhaseRequest rq;
+    rq.fugacity = true;
+    change_ = std::numeric_limits<double>::infinity();
+    for (int step = 0; step < kMaxInner; ++step) {
+        ++total_steps_;
+        for (std::size_t i = 0; i < n_; ++i) k_[i] = std::exp(lnk_[i]);
+        split(spec_vf, beta);
+        double change = 0.0;
+        if (!ideal) {
+            xn = xo_;
+            yn = y_;
+            normalise(xn);
+            normalise(yn);
+            phase_properties(in_.method, true, in_.comps, t, in_.p, xn.data(), rq, pl);
+            phase_properties(in_.method, false, in_.comps, t, in_.p, yn.data(), rq, pv);
+            for (std::size_t i = 0; i < n_; ++i) {
+                const double l = std::clamp(pl.lnphi[i] - pv.lnphi[i], -kMaxLnK, kMaxLnK);
+                change = std::max(change, std::fabs(l - lnk_[i]));
+                lnk_[i] = l;
+            }
+        }
+        if (fw_ && zsum_ > 1e-14) {
+            xn = xo_;
+            normalise(xn);
+            const double s = water_solubility(in_.comps, xn.data(), t, *water_comp_).value;
+            change = std::max(change, std::fabs(std::log(s / s_)));
+            s_ = s;
+        }
+        change_ = change;
+        if (change_ < kInnerTol) break;
+    }
+}
+
+// Moves out from t0 in the direction in which the rising function f falls
+// towards 0 until it changes sign; false when the limits come first.
+bool bracket(const Function& f, double t0, double lo, double hi, double& a, double& b, double& fa,
+             double& fb) {
+    t0 = std::clamp(t0, lo, hi);
+    double f0 = f(t0);
+    if (f0 == 0.0) {
+        a = b = t0;
+        fa = fb = 0.0;
+        return true;
+    }
+    const double dir = f0 > 0.0 ? -1.0 : 1.0;
+    double step = std::max(5.0, 0.03 * t0);
+    for (int it = 0; it < 60; ++it) {
+        const double t1 = std::clamp(t0 + dir * step, lo, hi);
+        const double f1 = f(t1);
+        if ((f1 > 0.0) != (f0 > 0.0) || f1 == 0.0) {
+            a = t0;
+            fa = f0;
+            b = t1;
+            fb = f1;
+            return true;
+        }
+        if (t1 == lo || t1 == hi) return false;
+        t0 = t1;
+        f0 = f1;
+        step *= 1.7;
+    }
+    return false;
+}
+
+// A start temperature from Raoult's law with the vapour-pressure correlations:
+// where the feed has vapour fraction beta, or 300 K when that lies outside the limits.
+double raoult_estimate(const FlashInput& in, double beta) {
+    const auto g = [&](double t) {
+        double r = 0.0;
+        for (std::size_t i = 0; i < in.comps.size(); ++i) {
+            const double k = std::exp(std::clamp(log_vapour_pressure(*in.comps[i], t).value - std::log(in.p),
+                                                 -kMaxLnK, kMaxLnK));
+            r += in.z[i] * (k - 1.0) / (1.0 + beta * (k - 1.0));
+        }
+        return r;
+    };
+    double lo = std::max(in.t_lower, 50.0), hi = in.t_upper;
+    if (g(lo) > 0.0 || g(hi) < 0.0) return std::clamp(300.0, lo, hi);
+    for (int it = 0; it < 80; ++it) {
+        const double mid = 0.5 * (lo + hi);
+        (g(mid) > 0.0 ? hi : lo) = mid;
+    }
+    return 0.5 * (lo + hi);
+}
+
+}  // namespace
+
+FlashResult flash(const FlashInput& in) {
+    FlashResult r;
+    Flasher f(in);
+    const double lo = std::max(in.t_lower, 50.0), hi = in.t_upper;
+    bool solved = true, enthalpy_matched = true;
+    if (in.spec == FlashSpec::temperature) {
+        f.tp(in.t);
+    } else {
+        const bool vf = in.spec == FlashSpec::vapour_fraction;
+        const double beta = in.vapour_fraction;
+        const Function fn = vf ? Function([&](double t) { return f.vf_residual(t, beta); })
+                               : Function([&](double t) {
+                                     f.tp(t);
+                                     return f.enthalpy() - in.enthalpy;
+                                 });
+        const double t0 = in.t_given ? in.t : raoult_estimate(in, vf ? beta : 0.0);
+        double a, b, fa, fb;
+        if (!bracket(fn, t0, lo, hi, a, b, fa, fb)) {
+            r.message = format("NO FLASH SOLUTION BETWEEN %.2f K AND %.2f K", lo, hi);
+            r.iterations = f.steps();
+            return r;
+        }
+        const double t = a == b ? a : brent(fn, a, b, fa, fb, 1e-12, solved);
+        if (vf)
+            f.vf_residual(t, beta);
+        else
+            f.tp(t);
+        f.fill(r);
+        if (!vf) {
+            // Where the enthalpy jumps at one temperature (a pure component
+            // boiling), the enthalpy lies between those of the liquid and the
+            // vapour at that temperature and fixes the vapour fraction; the
+            // phases then have the feed's composition.
+            const double h = r.vapour_fraction * r.h_vapour + (1.0 - r.vapour_fraction) * r.h_liquid;
+            if (std::fabs(h - in.enthalpy) > 1e-9 * std::max(1.0, std::fabs(in.enthalpy)) &&
+                r.h_vapour > r.h_liquid) {
+                bool same = true;
+                for (std::size_t i = 0; i < r.x.size(); ++i)
+                    same = same && std::fabs(r.x[i] - r.y[i]) < 1e-9;
+                if (same)
+                    r.vapour_fraction = std::clamp((in.enthalpy - r.h_liquid) / (r.h_vapour - r.h_liquid), 0.0, 1.0);
+            }
+            const double left = r.vapour_fraction * r.h_vapour + (1.0 - r.vapour_fraction) * r.h_liquid - in.enthalpy;
+            enthalpy_matched = std::fabs(left) <= 1e-6 * std::max(1.0, std::fabs(in.enthalpy));
+        }
+    }
+    if (in.spec == FlashSpec::temperature) f.fill(r);
+    r.iterations = f.steps();
+    if (f.change() < kInnerTol && solved && enthalpy_matched) {
+        r.outcome = 0;
+    } else if (f.change() < kLooseTol) {
+        r.outcome = 2;
+        r.message = enthalpy_matched
+                        ? format("FLASH CONVERGED TO A LOOSE TOLERANCE ONLY (T = %.2f K, CHANGE %.1E)", f.t(), f.change())
+                        : format("FLASH MATCHED THE ENTHALPY ONLY APPROXIMATELY (T = %.2f K)", f.t());
+    } else {
+        r.outcome = 1;
+        r.message = format("FLASH DID NOT CONVERGE (T = %.2f K, CHANGE %.1E)", f.t(), f.change());
+    }
+    return r;
+}
+
+}  // namespace ducol::engine::thermo

@@ -1,0 +1,48 @@
+// Flash calculations of the stand-in: a composition at a given pressure and
+// temperature, enthalpy or vapour fraction, with or without a free-water
+// phase.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/thermo/methods.h"
+
+namespace ducol::engine::thermo {
+
+enum class FlashSpec : std::int64_t { enthalpy = 1, temperature = 2, vapour_fraction = 3 };
+
+struct FlashInput {
+    Method method = Method::peng_robinson;        // of the hydrocarbon phases
+    Method water_method = Method::peng_robinson;  // of the free-water liquid
+    ComponentList comps;
+    const double* z = nullptr;      // normalised feed composition
+    double p = 0;                   // Pa
+    FlashSpec spec = FlashSpec::temperature;
+    double t = 0;                   // the temperature (spec 2) or its estimate
+    bool t_given = false;           // false: the flash finds its own start
+    double vapour_fraction = 0;     // spec 3
+    double enthalpy = 0;            // spec 1, J/kmol of feed
+    int free_water = -1;            // list position of the free-water component, or -1
+    double t_lower = 10, t_upper = 2000;  // bounds of the temperature search
+};
+
+struct FlashResult {
+    std::int64_t outcome = 1;   // 0 success, 1 failure, 2 converged only to a loose tolerance
+    std::string message;        // why it failed or warned
+    double t = 0;
+    double vapour_fraction = 0;           // moles of vapour per mole of feed
+    double water_fraction = 0;            // moles of free-water liquid per mole of feed
+    std::vector<double> x, y;             // liquid (hydrocarbon liquid and free water together) and vapour
+    double h_liquid = 0, h_vapour = 0;    // molar enthalpies of the two
+    double free_water_share = 0;          // share of the liquid's water that is free water
+    int iterations = 0;
+};
+
+// One flash. A phase that is absent comes back as the incipient phase in
+// equilibrium with the rest (its composition normalised), so that the feed is
+// always vapour_fraction * y + (1 - vapour_fraction) * x.
+FlashResult flash(const FlashInput& in);
+
+}  // namespace ducol::engine::thermo

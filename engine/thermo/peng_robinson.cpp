@@ -1,0 +1,149 @@
+#include "engine/thermo/peng_robinson.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace ducol::engine::thermo {
+
+namespace {
+
+constexpr double kSqrt2 = 1.4142135623730951;
+constexpr double kD1 = 1.0 + kSqrt2;
+constexpr double kD2 = 1.0 - kSqrt2;
+
+// Real roots of Z^3 + c2 Z^2 + c1 Z + c0 = 0 (one or three), each polished by
+// Newton's method.
+int cubic_roots(double c2, double c1, double c0, double roots[3]) {
+    const double q = (c2 * c2 - 3.0 * c1) / 9.0;
+    const double r = (2.0 * c2 * c2 * c2 - 9.0 * c2 * c1 + 27.0 * c0) / 54.0;
+    const double q3 = q * q * q;
+    int n;
+    if (r * r < q3) {
+        const double th = std::acos(std::clamp(r / std::sqrt(q3), -1.0, 1.0));
+        const double sq = -2.0 * std::sqrt(q);
+        roots[0] = sq * std::cos(th / 3.0) - c2 / 3.0;
+        roots[1] = sq * std::cos((th + 2.0 * std::numbers::pi) / 3.0) - c2 / 3.0;
+        roots[2] = sq * std::cos((th - 2.0 * std::numbers::pi) / 3.0) - c2 / 3.0;
+        n = 3;
+    } else {
+        double a = -std::cbrt(std::fabs(r) + std::sqrt(r * r - q3));
+        if (r < 0) a = -a;
+        const double b = a == 0.0 ? 0.0 : q / a;
+        roots[0] = a + b - c2 / 3.0;
+        n = 1;
+    }
+    for (int k = 0; k < n; ++k) {
+        double z = roots[k];
+        for (int it = 0; it < 3; ++it) {
+            const double f = ((z + c2) * z + c1) * z + c0;
+            const double df = (3.0 * z + 2.0 * c2) * z + c1;
+            if (df == 0.0) break;
+            z -= f / df;
+        }
+        roots[k] = z;
+    }
+    std::sort(roots, roots + n);
+    return n;
+}
+
+}  // namespace
+
+void pr_phase(std::span<const Component* const> comps, double t, double p, const double* x,
+              bool liquid, bool fugacity, bool enthalpy, bool derivatives, PrPhase& out) {
+    const std::size_t n = comps.size();
+    const double r = kGasConstant;
+    const double sqrt_t = std::sqrt(t);
+    // sqrt(a_i) = s_i = sqrt(ac_i) (1 + kappa_i (1 - sqrt(T / Tc_i))) and, with
+    // every k_ij = 0, a = S^2 for S = sum x_i s_i.
+    double s_mix = 0, ds_mix = 0, d2s_mix = 0, b = 0;
+    thread_local std::vector<double> s, ds;
+    s.resize(n);
+    ds.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Component& c = *comps[i];
+        const double sac = std::sqrt(c.pr_ac), stc = std::sqrt(c.tc);
+        s[i] = sac * (1.0 + c.pr_kappa * (1.0 - sqrt_t / stc));
+        ds[i] = -sac * c.pr_kappa / (2.0 * sqrt_t * stc);
+        const double d2s = sac * c.pr_kappa / (4.0 * t * sqrt_t * stc);
+        s_mix += x[i] * s[i];
+        ds_mix += x[i] * ds[i];
+        d2s_mix += x[i] * d2s;
+        b += x[i] * c.pr_b;
+    }
+    const double a = s_mix * s_mix;
+    const double da = 2.0 * s_mix * ds_mix;
+    const double d2a = 2.0 * (ds_mix * ds_mix + s_mix * d2s_mix);
+    const double rt = r * t;
+    const double aa = a * p / (rt * rt), bb = b * p / rt;
+
+    double roots[3];
+    const int nr = cubic_roots(bb - 1.0, aa - 3.0 * bb * bb - 2.0 * bb, -(aa * bb - bb * bb - bb * bb * bb), roots);
+    double z = roots[nr - 1];
+    if (liquid)
+        for (int k = 0; k < nr; ++k)
+            if (roots[k] > bb) {
+                z = roots[k];
+                break;
+            }
+    out.z = z;
+
+    const double da_dt = p / (rt * rt) * da - 2.0 * aa / t;
+    const double db_dt = -bb / t;
+    double dz = 0.0;
+    if (derivatives) {
+        const double fz = (3.0 * z + 2.0 * (bb - 1.0)) * z + (aa - 3.0 * bb * bb - 2.0 * bb);
+        const double fa = z - bb;
+        const double fb = z * z - (6.0 * bb + 2.0) * z - aa + 2.0 * bb + 3.0 * bb * bb;
+        dz = -(fa * da_dt + fb * db_dt) / fz;
+    }
+    out.dz_dt = dz;
+
+    const double l = std::log((z + kD1 * bb) / (z + kD2 * bb));
+    const double dl = (dz + kD1 * db_dt) / (z + kD1 * bb) - (dz + kD2 * db_dt) / (z + kD2 * bb);
+
+    if (enthalpy) {
+        const double k = 1.0 / (2.0 * kSqrt2 * b);
+        out.h_dep = rt * (z - 1.0) + (t * da - a) * k * l;
+        out.dh_dep_dt = derivatives ? r * (z - 1.0) + rt * dz + t * d2a * k * l + (t * da - a) * k * dl : 0.0;
+    }
+    if (fugacity) {
+        out.lnphi.resize(n);
+        out.dlnphi_dt.resize(n);
+        const double q = a / (2.0 * kSqrt2 * b * rt);  // A / (2 sqrt2 B)
+        const double dq = q * (2.0 * ds_mix / s_mix - 1.0 / t);
+        const double lzb = std::log(z - bb);
+        for (std::size_t i = 0; i < n; ++i) {
+            const double bi = comps[i]->pr_b / b;
+            const double g = 2.0 * s[i] / s_mix - bi;
+            out.lnphi[i] = bi * (z - 1.0) - lzb - q * g * l;
+            if (derivatives) {
+                const double dg = 2.0 * (ds[i] / s_mix - s[i] * ds_mix / (s_mix * s_mix));
+                out.dlnphi_dt[i] = bi * dz - (dz - db_dt) / (z - bb) - (dq * g * l + q * dg * l + q * g * dl);
+            } else {
+                out.dlnphi_dt[i] = 0.0;
+            }
+        }
+    }
+}
+
+double pr_vapour_pressure(const Component& c, double t) {
+    if (t >= c.tc) return 0.0;
+    const Component* one[] = {&c};
+    const double x[] = {1.0};
+    // Start from the correlation's vapour pressure and correct with the ratio
+    // of the fugacity coefficients (successive substitution converges well
+    // below Tc; a few hundred steps are plenty near it).
+    double p = std::min(vapour_pressure(c, t).value, 0.999 * c.pc);
+    PrPhase liq, vap;
+    for (int it = 0; it < 500; ++it) {
+        pr_phase(one, t, p, x, true, true, false, false, liq);
+        pr_phase(one, t, p, x, false, true, false, false, vap);
+        const double ratio = std::exp(liq.lnphi[0] - vap.lnphi[0]);
+        p *= ratio;
+        if (std::fabs(ratio - 1.0) < 1e-13) break;
+    }
+    return p;
+}
+
+}  // namespace ducol::engine::thermo

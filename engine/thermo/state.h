@@ -1,0 +1,28 @@
+// Internal state of the stand-in's property and flash services.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/thermo/component.h"
+#include "engine/thermo/thermo.h"
+
+namespace ducol::engine::thermo {
+
+struct ThermoState {
+    std::vector<Component> components;  // engine component k is components[k - 1]
+    Method default_method = Method::peng_robinson;
+    std::int64_t forced_flash_outcome = 0;
+    std::int64_t last_flash_outcome = 0;
+    std::string last_flash_message;
+    std::string caller_message;         // text handed over by FLSH_FLSMSG
+};
+
+ThermoState& thermo_state();
+
+// Clears the property services' result cells and blocks (the gas constant
+// stays set).
+void reset_property_blocks();
+
+}  // namespace ducol::engine::thermo

@@ -1,0 +1,87 @@
+// Set-up and inspection API of the stand-in's property and flash services.
+//
+// A test, a benchmark or the host sets the stand-in up with a list of
+// components: databank components by name (or by their default ID) and
+// petroleum pseudo-components by normal boiling point and specific gravity.
+// Engine component k is entry k (from 1) of that list; the property and flash
+// entries (src/services/pp.h, flsh.h) take lists of these numbers.
+//
+// Methods. Word 1 of the six-word option set that every property and flash
+// call passes selects the method:
+//   0  the default method (Peng-Robinson unless set_default_method says otherwise)
+//   1  ideal: Raoult's law with the vapour-pressure correlations, ideal gas,
+//      liquid enthalpy = ideal-gas enthalpy - heat of vaporisation
+//   2  Peng-Robinson: fugacity coefficients and enthalpy departures of both
+//      phases from the equation of state (all binary parameters 0)
+// Word 5 selects, with the same codes, the method of a free-water liquid (pure
+// water) in a flash with free water; the column routines pass it as word 1 of
+// the option set of their pure-water property calls. The property entries read
+// word 1 only, the flashes words 1 and 5. Words 2, 3, 4 and 6 and the two
+// option words of UU_MFRAC6 are read by no method here. Any other code makes a
+// property entry answer status 2 and a flash fail.
+//
+// Units: K, Pa, kmol, J/kmol, J/(kmol K), kg/kmol, m3/kmol, Pa.s, N/m, m2/s.
+// Enthalpies and entropies are zero for each component as an ideal gas at
+// 298.15 K (and 101325 Pa for entropy).
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <utility>
+
+namespace ducol::engine {
+
+enum class Method : std::int64_t { ideal = 1, peng_robinson = 2 };
+
+inline constexpr std::int64_t kMethodDefault = 0;
+inline constexpr std::int64_t kMethodIdeal = 1;
+inline constexpr std::int64_t kMethodPengRobinson = 2;
+
+// One entry of the component list.
+struct ThermoComponent {
+    // A databank component by its name ("n-hexane") or default ID ("NC6").
+    ThermoComponent(const char* databank_name) : name(databank_name) {}
+    ThermoComponent(std::string databank_name) : name(std::move(databank_name)) {}
+
+    // A pseudo-component from its normal boiling point (K) and specific gravity
+    // (60 F / 60 F); a molar mass <= 0 is estimated.
+    static ThermoComponent pseudo(std::string id, double normal_boiling_point,
+                                  double specific_gravity, double molar_mass = 0.0);
+
+    // The same component under another ID (at most 8 characters).
+    ThermoComponent with_id(std::string component_id) const;
+
+    std::string name;        // databank name or ID; empty for a pseudo-component
+    std::string id;          // empty: the databank's default ID
+    bool is_pseudo = false;
+    double tb = 0.0, specific_gravity = 0.0, molar_mass = 0.0;
+};
+
+// Sets up the components: clears the data area's component tables and lays
+// them out again through set_components (molar mass, standard liquid volume at
+// 60 F, API gravity, specific gravity, the critical temperature as the limit
+// temperature, and the IDs). Throws std::invalid_argument for an unknown name,
+// an ID longer than 8 characters, or a pseudo-component without a positive
+// boiling point and gravity.
+void set_thermo_components(std::span<const ThermoComponent> components);
+void set_thermo_components(std::initializer_list<ThermoComponent> components);
+
+// The method that option-set code 0 selects (Peng-Robinson after a reset).
+void set_default_method(Method method);
+
+// Test hook: the next flash (FLSH_XFLASH or FLSH_FLASH) ends with this outcome.
+// 1 makes it fail without results; a code above 1 makes it a warning after a
+// normal calculation. 0 clears the hook.
+void force_next_flash_outcome(std::int64_t outcome);
+
+// Outcome (0 success, 1 failure, above 1 warning) and message text of the last flash.
+std::int64_t last_flash_outcome();
+const std::string& last_flash_message();
+
+// Clears the components, the default method, the flash hook and the flash
+// messages. engine::reset() calls it.
+void reset_thermo();
+
+}  // namespace ducol::engine

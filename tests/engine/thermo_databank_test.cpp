@@ -1,0 +1,159 @@
+// The databank, its correlation forms and the pure-component properties of
+// databank and pseudo-components.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "engine/thermo/component.h"
+#include "engine/thermo/correlations.h"
+#include "engine/thermo/databank.h"
+#include "engine/thermo/peng_robinson.h"
+
+namespace ducol::engine::thermo {
+namespace {
+
+Component named(const char* name) { return make_component(*find_in_databank(name)); }
+
+const Correlation& row(const DatabankEntry& e, const std::string& property) {
+    if (property == "vapor_pressure") return e.vapour_pressure;
+    if (property == "vapor_pressure_antoine") return e.vapour_pressure_antoine;
+    if (property == "ideal_gas_heat_capacity") return e.ideal_gas_cp;
+    if (property == "ideal_gas_heat_capacity_rpp") return e.ideal_gas_cp_poly;
+    if (property == "heat_of_vaporization") return e.heat_of_vaporisation;
+    if (property == "liquid_density") return e.liquid_density;
+    if (property == "liquid_viscosity") return e.liquid_viscosity;
+    if (property == "vapor_viscosity") return e.vapour_viscosity;
+    return e.surface_tension;
+}
+
+// Rows of the extract's check_points.csv: each correlation form at least once.
+struct CheckPoint { const char* component; const char* property; double t; double value; };
+
+TEST(ThermoDatabank, CorrelationFormsReproduceTheCheckPoints) {
+    const CheckPoint points[] = {
+        {"water", "vapor_pressure", 359.18, 60258.26124},                  // 101
+        {"water", "vapor_pressure", 551.25, 6232672.84},
+        {"propane", "ideal_gas_heat_capacity", 1145.00, 186538.6615},      // 16
+        {"methane", "ideal_gas_heat_capacity_rpp", 762.50, 61691.70579},   // 100
+        {"styrene", "ideal_gas_heat_capacity_rpp", 525.00, 199039.0897},   // 4
+        {"benzene", "heat_of_vaporization", 489.81, 20432057.13},          // 106
+        {"n-hexane", "liquid_density", 260.21, 7.995935483},               // 105
+        {"water", "liquid_density", 548.63, 42.12732014},                  // 106 with Tc
+        {"nitrogen", "vapor_viscosity", 539.86, 2.702567287e-05},          // 102
+        {"toluene", "surface_tension", 472.03, 0.009133974553},            // 16
+        {"n-decane", "vapor_pressure_antoine", 415.99, 42289.33308},       // 10
+        {"ethanol", "liquid_viscosity", 268.25, 0.001991508785},           // 101
+    };
+    for (const CheckPoint& p : points) {
+        const DatabankEntry& e = *find_in_databank(p.component);
+        const double v = evaluate(row(e, p.property), p.t, e.tc).value;
+        EXPECT_NEAR(v / p.value, 1.0, 1e-9) << p.component << " " << p.property;
+    }
+}
+
+TEST(ThermoDatabank, LooksUpByNameOrIdAndKnowsEveryFamily) {
+    EXPECT_EQ(find_in_databank("N-Hexane"), find_in_databank("nc6"));
+    EXPECT_EQ(find_in_databank("unobtainium"), nullptr);
+    for (const char* name : {"hydrogen", "carbon dioxide", "water", "methane", "n-hexadecane",
+                             "propylene", "1-butene", "benzene", "p-xylene", "methanol",
+                             "2-propanol", "acetone"})
+        EXPECT_NE(find_in_databank(name), nullptr) << name;
+    for (const DatabankEntry& e : databank()) EXPECT_LE(std::string(e.id).size(), 8u) << e.name;
+}
+
+TEST(ThermoDatabank, VapourPressureAtTheBoilingPoint) {
+    // One member of each family within 1 %, every component within 2 %.
+    for (const char* name : {"nitrogen", "water", "ammonia", "methane", "propane", "n-pentane",
+                             "n-hexane", "n-decane", "cyclohexane", "benzene", "toluene",
+                             "styrene", "propylene", "methanol", "ethanol", "acetone"}) {
+        const Component c = named(name);
+        EXPECT_NEAR(vapour_pressure(c, c.tb).value / 101325.0, 1.0, 0.01) << name;
+    }
+    for (const DatabankEntry& e : databank()) {
+        const Component c = make_component(e);
+        EXPECT_NEAR(vapour_pressure(c, c.tb).value / 101325.0, 1.0, 0.02) << e.name;
+    }
+}
+
+TEST(ThermoDatabank, PropaneIdealGasHeatCapacity) {
+    const Component c = named("propane");
+    EXPECT_NEAR(ideal_gas_cp(c, 298.15).value / 1000.0, 73.6, 0.4);   // J/(mol K)
+    EXPECT_NEAR(ideal_gas_enthalpy(c, 298.15), 0.0, 1e-9);
+}
+
+TEST(ThermoDatabank, PengRobinsonVapourPressureOfPropane) {
+    EXPECT_NEAR(pr_vapour_pressure(named("propane"), 300.0) / 1e6, 0.998, 0.005);
+}
+
+// Derivatives against central differences, inside the fitted ranges and in
+// the extensions beyond them.
+TEST(ThermoDatabank, DerivativesMatchCentralDifferences) {
+    const Component comps[] = {named("water"), named("propane"), named("n-decane"),
+                               named("hydrogen"), named("methanol"),
+                               make_pseudo("CUT1", 450.0, 0.80)};
+    for (const Component& c : comps) {
+        for (double t : {150.0, 250.0, 330.0, 420.0, 0.9 * c.tc, 700.0, 1800.0}) {
+            const double h = 1e-4 * t;
+            const auto check = [&](const char* what, auto f) {
+                const ValueSlope v = f(t);
+                const double fd = (f(t + h).value - f(t - h).value) / (2 * h);
+                EXPECT_NEAR(v.slope, fd, 1e-6 * std::max(std::fabs(fd), std::fabs(v.value) / t))
+                    << c.name << " " << what << " at " << t;
+            };
+            check("ln Psat", [&](double x) { return log_vapour_pressure(c, x); });
+            check("Cp", [&](double x) { return ideal_gas_cp(c, x); });
+            check("H ideal gas", [&](double x) { return ValueSlope{ideal_gas_enthalpy(c, x), ideal_gas_cp(c, x).value}; });
+            check("S ideal gas", [&](double x) { return ValueSlope{ideal_gas_entropy(c, x), ideal_gas_cp(c, x).value / x}; });
+            check("V liquid", [&](double x) { return liquid_volume(c, x); });
+            if (std::fabs(t - c.tc) > 0.05 * c.tc)
+                check("dHvap", [&](double x) { return heat_of_vaporisation(c, x); });
+        }
+    }
+}
+
+TEST(ThermoPseudo, WorkedExamplesOfTheCorrelations) {
+    // Light cut, Tb = 658 R, SG = 0.7365: Kesler-Lee Tc, Pc, omega; Riazi-Daubert (1987) M.
+    PseudoConstants p = estimate_pseudo(658.0 / 1.8, 0.7365, 0.0);
+    EXPECT_NEAR(p.tc, 544.98, 0.05);
+    EXPECT_NEAR(p.pc / 1e5, 32.38, 0.01);
+    EXPECT_NEAR(p.omega, 0.3067, 0.0005);
+    EXPECT_NEAR(p.molar_mass, 97.05, 0.05);
+    EXPECT_NEAR(p.watson_k, 11.81, 0.005);
+    // Heavy cut on the Watson-factor branch of omega (Tb/Tc > 0.8).
+    p = estimate_pseudo(700.0, 0.92, 0.0);
+    EXPECT_NEAR(p.tc, 865.3, 0.1);
+    EXPECT_NEAR(p.pc / 1e5, 11.89, 0.01);
+    EXPECT_NEAR(p.omega, 1.003, 0.001);
+    EXPECT_NEAR(p.molar_mass, 374.3, 0.2);
+    // A given molar mass is kept.
+    EXPECT_EQ(estimate_pseudo(450.0, 0.8, 150.0).molar_mass, 150.0);
+}
+
+TEST(ThermoPseudo, AlkaneDefinedByBoilingPointAndGravityBehavesLikeTheAlkane) {
+    for (const char* name : {"n-octane", "n-decane"}) {
+        const Component ref = named(name);
+        const Component p = make_pseudo("CUT", ref.tb, ref.specific_gravity, ref.molar_mass);
+        // The acentric factor is the Lee-Kesler one at Tb, so Psat(Tb) is 1 atm.
+        EXPECT_NEAR(vapour_pressure(p, p.tb).value / 101325.0, 1.0, 1e-6) << name;
+        EXPECT_NEAR(liquid_volume(p, kStandardTemperature).value / p.std_liquid_volume, 1.0, 1e-9);
+        for (double t : {300.0, 400.0}) {
+            EXPECT_NEAR(ideal_gas_cp(p, t).value / ideal_gas_cp(ref, t).value, 1.0, 0.03) << name << t;
+            EXPECT_NEAR(vapour_pressure(p, t).value / vapour_pressure(ref, t).value, 1.0, 0.06) << name << t;
+            EXPECT_NEAR(heat_of_vaporisation(p, t).value / heat_of_vaporisation(ref, t).value, 1.0, 0.05);
+            EXPECT_NEAR(liquid_volume(p, t).value / liquid_volume(ref, t).value, 1.0, 0.03) << name << t;
+            EXPECT_NEAR(liquid_viscosity(p, t) / liquid_viscosity(ref, t), 1.0, 0.1) << name << t;
+            EXPECT_NEAR(vapour_viscosity(p, t) / vapour_viscosity(ref, t), 1.0, 0.1) << name << t;
+            EXPECT_NEAR(surface_tension(p, t) / surface_tension(ref, t), 1.0, 0.1) << name << t;
+        }
+        EXPECT_NEAR(p.solubility_parameter / ref.solubility_parameter, 1.0, 0.05) << name;
+    }
+}
+
+TEST(ThermoPseudo, RejectsMeaninglessInput) {
+    EXPECT_THROW(make_pseudo("BAD", 0.0, 0.8), std::invalid_argument);
+    EXPECT_THROW(make_pseudo("BAD", 400.0, -1.0), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace ducol::engine::thermo

@@ -1,0 +1,298 @@
+// Flashes through the flash service's entries: consistency over methods and
+// specifications, free water, self-starting, failures and their messages.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "common/data_area.h"
+#include "engine/engine.h"
+#include "engine/thermo/thermo.h"
+#include "services/dms.h"
+#include "services/flsh.h"
+#include "services/pp.h"
+#include "services/uu.h"
+#include "support/engine_test.h"
+
+namespace ducol {
+namespace {
+
+using test::EngineTest;
+using I = std::int64_t;
+
+struct Result {
+    I status = -1;
+    double t = 0, vf = 0, hl = 0, hv = 0, fwl = 0, tout = 0;
+    std::vector<double> x, y;
+};
+
+// One FLSH_XFLASH call with the placeholders the column routines pass.
+Result xflash(const std::vector<I>& idx, const std::vector<double>& z, I type, double t, double p,
+              double vf, double h, const I* opts, I iw = 0, I fwon = 0) {
+    Result r;
+    const I n = static_cast<I>(idx.size());
+    r.x.assign(idx.size(), -1.0);
+    r.y.assign(idx.size(), -1.0);
+    r.t = t;
+    r.vf = vf;
+    const I izero = 0;
+    const double rzero = 0.0;
+    double work[64] = {};
+    Word spare[20] = {};
+    const I size1 = (n + 8) * (n + 8), size2 = 11 * n + 36;
+    FLSH_XFLASH(n, idx.data(), z.data(), r.x.data(), r.y.data(), izero, izero, izero, rzero, izero,
+                izero, izero, rzero, rzero, r.t, p, r.vf, h, r.hl, r.hv, rzero, rzero, izero, izero,
+                opts, spare, type, rzero, izero, izero, spare, izero, izero, work, work, work, size1,
+                work, size2, work, r.tout, r.status, iw, fwon, r.fwl, spare, spare, izero, izero,
+                rzero, izero, rzero);
+    return r;
+}
+
+class ThermoFlash : public EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        engine::set_thermo_components({"propane", "n-butane", "n-pentane", "n-hexane", "water",
+                                       engine::ThermoComponent::pseudo("NAPH", 400.0, 0.74)});
+    }
+    const std::vector<I> hc{1, 2, 3, 4, 6};
+    const std::vector<double> z{0.2, 0.25, 0.2, 0.2, 0.15};
+};
+
+void expect_mass_balance(const Result& r, const std::vector<double>& z, const char* what) {
+    double sx = 0, sy = 0;
+    for (std::size_t i = 0; i < z.size(); ++i) {
+        EXPECT_NEAR(r.vf * r.y[i] + (1 - r.vf) * r.x[i], z[i], 1e-10) << what << " i=" << i;
+        sx += r.x[i];
+        sy += r.y[i];
+    }
+    EXPECT_NEAR(sx, 1.0, 1e-10) << what;
+    EXPECT_NEAR(sy, 1.0, 1e-10) << what;
+}
+
+class FlashConsistency : public ThermoFlash, public ::testing::WithParamInterface<I> {};
+
+// For each method: a two-phase TP flash, the enthalpy flash at its enthalpy,
+// and the bubble and dew points with the enthalpy flashes at theirs.
+TEST_P(FlashConsistency, SpecificationsAgreeWithEachOther) {
+    const I opts[6] = {GetParam(), 0, 0, 0, 0, 0};
+    const double p = 5e5, rmiss = engine::kRmiss;
+    const Result tp = xflash(hc, z, 2, 340.0, p, 0, 0, opts);
+    ASSERT_EQ(tp.status, 0);
+    ASSERT_GT(tp.vf, 0.05);
+    ASSERT_LT(tp.vf, 0.95);
+    expect_mass_balance(tp, z, "TP");
+    EXPECT_EQ(tp.tout, 340.0);
+    const double h0 = tp.vf * tp.hv + (1 - tp.vf) * tp.hl;
+
+    const Result ph = xflash(hc, z, 1, rmiss, p, 0, h0, opts);   // self-starting
+    ASSERT_EQ(ph.status, 0);
+    EXPECT_NEAR(ph.t, 340.0, 1e-7);
+    EXPECT_NEAR(ph.vf, tp.vf, 1e-9);
+    expect_mass_balance(ph, z, "PH");
+
+    const Result bub = xflash(hc, z, 3, rmiss, p, 0.0, 0, opts);
+    const Result dew = xflash(hc, z, 3, 300.0, p, 1.0, 0, opts);
+    ASSERT_EQ(bub.status, 0);
+    ASSERT_EQ(dew.status, 0);
+    EXPECT_LT(bub.t, 340.0);
+    EXPECT_GT(dew.t, 340.0);
+    expect_mass_balance(bub, z, "bubble");
+    expect_mass_balance(dew, z, "dew");
+    EXPECT_EQ(bub.vf, 0.0);
+    const Result phb = xflash(hc, z, 1, 330.0, p, 0, bub.hl, opts);
+    const Result phd = xflash(hc, z, 1, 330.0, p, 0, dew.hv, opts);
+    EXPECT_NEAR(phb.t, bub.t, 1e-6);
+    EXPECT_NEAR(phb.vf, 0.0, 1e-7);
+    EXPECT_NEAR(phd.t, dew.t, 1e-6);
+    EXPECT_NEAR(phd.vf, 1.0, 1e-7);
+    // A vapour fraction in between gives the temperature of the TP flash.
+    const Result mid = xflash(hc, z, 3, rmiss, p, tp.vf, 0, opts);
+    EXPECT_NEAR(mid.t, 340.0, 1e-6);
+    // Beyond the two points one phase is left, with the other as its incipient phase.
+    const Result cold = xflash(hc, z, 2, bub.t - 20.0, p, 0, 0, opts);
+    EXPECT_EQ(cold.vf, 0.0);
+    expect_mass_balance(cold, z, "subcooled");
+}
+
+INSTANTIATE_TEST_SUITE_P(Thermo, FlashConsistency,
+                         ::testing::Values(engine::kMethodIdeal, engine::kMethodPengRobinson));
+
+class ThermoEquilibrium : public EngineTest {};
+
+// A published equilibrium table of benzene and toluene at 101.325 kPa (the
+// textbook table, given to 0.1 K and 0.001 in mole fraction): bubble points and
+// vapour compositions. Raoult's law with the databank reproduces it within
+// 0.3 K and 0.002; Peng-Robinson within 0.6 K and 0.01.
+TEST_F(ThermoEquilibrium, BenzeneTolueneTable) {
+    engine::set_thermo_components({"benzene", "toluene"});
+    struct Row { double t, x, y; };
+    const Row table[] = {{358.2, 0.780, 0.900}, {363.2, 0.581, 0.777}, {368.2, 0.411, 0.632},
+                         {373.2, 0.258, 0.456}, {378.2, 0.130, 0.261}};
+    for (I method : {engine::kMethodIdeal, engine::kMethodPengRobinson}) {
+        const I opts[6] = {method, 0, 0, 0, 0, 0};
+        const double tt = method == engine::kMethodIdeal ? 0.3 : 0.6;
+        const double ty = method == engine::kMethodIdeal ? 0.002 : 0.01;
+        for (const Row& row : table) {
+            const Result r = xflash({1, 2}, {row.x, 1 - row.x}, 3, engine::kRmiss, 101325.0, 0.0, 0, opts);
+            ASSERT_EQ(r.status, 0);
+            EXPECT_NEAR(r.t, row.t, tt) << "method " << method << " x " << row.x;
+            EXPECT_NEAR(r.y[0], row.y, ty) << "method " << method << " x " << row.x;
+        }
+    }
+}
+
+// A pure component boils at one temperature: an enthalpy between its liquid
+// and vapour enthalpies gives that temperature and the vapour fraction.
+TEST_F(ThermoEquilibrium, PureComponentBoilsAtOneTemperature) {
+    engine::set_thermo_components({"n-pentane"});
+    for (I method : {engine::kMethodIdeal, engine::kMethodPengRobinson}) {
+        const I opts[6] = {method, 0, 0, 0, 0, 0};
+        const Result bub = xflash({1}, {1.0}, 3, engine::kRmiss, 101325.0, 0.0, 0, opts);
+        ASSERT_EQ(bub.status, 0);
+        EXPECT_NEAR(bub.t, 309.2, method == engine::kMethodIdeal ? 0.1 : 1.0);
+        const double h = 0.25 * bub.hv + 0.75 * bub.hl;
+        const Result ph = xflash({1}, {1.0}, 1, 280.0, 101325.0, 0, h, opts);
+        EXPECT_EQ(ph.status, 0);
+        EXPECT_NEAR(ph.t, bub.t, 1e-6);
+        EXPECT_NEAR(ph.vf, 0.25, 1e-6);
+    }
+}
+
+TEST_F(ThermoFlash, WorksOnASubsetAndSelfStartsTheSameWay) {
+    const I opts[6] = {engine::kMethodPengRobinson, 0, 0, 0, 0, 0};
+    const std::vector<I> sub{2, 4};
+    const std::vector<double> zs{0.6, 0.4};
+    const Result a = xflash(sub, zs, 3, engine::kRmiss, 2e5, 0.3, 0, opts);
+    const Result b = xflash(sub, zs, 3, 380.0, 2e5, 0.3, 0, opts);
+    ASSERT_EQ(a.status, 0);
+    EXPECT_NEAR(a.t, b.t, 1e-8);
+    EXPECT_GT(a.y[0], a.x[0]);   // butane goes to the vapour
+}
+
+// Water with hydrocarbons: a free-water liquid forms below the water dew
+// point and vanishes above it; without the switch water stays in the phases of
+// the method.
+TEST_F(ThermoFlash, FreeWaterAppearsAndDisappears) {
+    const I opts[6] = {engine::kMethodPengRobinson, 0, 0, 0, engine::kMethodIdeal, 0};
+    const std::vector<I> idx{1, 3, 4, 5};
+    const std::vector<double> zw{0.2, 0.3, 0.3, 0.2};
+    const double p = 3e5;
+    const Result cold = xflash(idx, zw, 2, 330.0, p, 0, 0, opts, 5, 1);
+    ASSERT_EQ(cold.status, 0);
+    EXPECT_GT(cold.fwl, 0.9);                              // nearly all the liquid's water is free
+    EXPECT_NEAR(cold.y[3] * p, 17.2e3, 0.4e3);              // vapour water at water's vapour pressure (330 K)
+    expect_mass_balance(cold, zw, "three phases");
+    const Result hot = xflash(idx, zw, 2, 450.0, p, 0, 0, opts, 5, 1);
+    ASSERT_EQ(hot.status, 0);
+    EXPECT_EQ(hot.fwl, 0.0);
+    expect_mass_balance(hot, zw, "above the water dew point");
+    // The water dew point lies between; the bubble point with free water is
+    // below that of the hydrocarbons alone.
+    const Result dew = xflash(idx, zw, 3, engine::kRmiss, p, 1.0, 0, opts, 5, 1);
+    ASSERT_EQ(dew.status, 0);
+    EXPECT_GT(dew.t, 330.0);
+    EXPECT_LT(dew.t, 450.0);
+    const Result bub = xflash(idx, zw, 3, engine::kRmiss, p, 0.0, 0, opts, 5, 1);
+    const std::vector<double> dry{0.25, 0.375, 0.375};
+    const Result bub_dry = xflash({1, 3, 4}, dry, 3, engine::kRmiss, p, 0.0, 0, opts);
+    ASSERT_EQ(bub.status, 0);
+    EXPECT_LT(bub.t, bub_dry.t);
+    EXPECT_GT(bub.fwl, 0.9);
+    // The same feed without the free-water switch.
+    const Result off = xflash(idx, zw, 2, 330.0, p, 0, 0, opts, 5, 0);
+    EXPECT_EQ(off.fwl, 0.0);
+    // An enthalpy flash of the three-phase state returns its temperature.
+    const double h = cold.vf * cold.hv + (1 - cold.vf) * cold.hl;
+    const Result ph = xflash(idx, zw, 1, 300.0, p, 0, h, opts, 5, 1);
+    EXPECT_NEAR(ph.t, 330.0, 1e-6);
+}
+
+TEST_F(ThermoFlash, HookMakesTheNextFlashFailOrWarnWithMessages) {
+    const I opts[6] = {};
+    engine::force_next_flash_outcome(1);
+    Result r = xflash(hc, z, 2, 340.0, 5e5, 0, 0, opts);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(FLSH_FLSTAT(0, r.status), 1);
+    EXPECT_EQ(r.x[0], -1.0) << "a failed flash writes no results";
+    // The caller's text and the flash's diagnosis through the message chain.
+    const std::string text = "PROFILE INITIALIZATION FAILED DUE TO FLASH FAILURES.";
+    std::vector<Word> words(1 + (text.size() + 3) / 4);
+    words[0].i = static_cast<I>(text.size());
+    for (std::size_t c = 0; c < text.size(); c += 4) words[1 + c / 4].t = TextWord::of(text.substr(c, 4));
+    double work = 0;
+    FLSH_FLSMSG(0, words.data(), &work);
+    UU_MFRAC6.diagnostic_level = 4;
+    const TextPair name = TextPair::of("XYMF2");
+    FLSH_FLSERR(name.w, 1, 3, UU_MFRAC6);
+    ASSERT_EQ(engine::messages().size(), 1u);
+    const engine::Message& m = engine::messages()[0];
+    EXPECT_EQ(m.routine, "XYMF2   ");
+    EXPECT_EQ(m.severity, 1);
+    EXPECT_EQ(m.number, 3);
+    ASSERT_EQ(m.lines.size(), 2u);
+    EXPECT_EQ(m.lines[0], "      " + text);
+    EXPECT_EQ(m.lines[1], "      FLASH FAILURE FORCED BY THE TEST HOOK");
+    // The hook acts once; a warning still gives results.
+    EXPECT_EQ(xflash(hc, z, 2, 340.0, 5e5, 0, 0, opts).status, 0);
+    engine::force_next_flash_outcome(3);
+    r = xflash(hc, z, 2, 340.0, 5e5, 0, 0, opts);
+    EXPECT_EQ(r.status, 3);
+    EXPECT_EQ(FLSH_FLSTAT(0, r.status), 3);
+    EXPECT_GT(r.x[0], 0.0);
+    FLSH_FLSERR(name.w, 3, 2, UU_MFRAC6);
+    EXPECT_EQ(engine::messages().back().severity, 3);
+    EXPECT_EQ(engine::messages().back().lines.size(), 1u);   // no caller text this time
+}
+
+TEST_F(ThermoFlash, BadInputFailsWithAMessage) {
+    const I opts[6] = {};
+    const I bad_method[6] = {9, 0, 0, 0, 0, 0};
+    struct Case { const char* what; Result r; };
+    const Case cases[] = {
+        {"unknown type", xflash(hc, z, 4, 340.0, 5e5, 0, 0, opts)},
+        {"temperature missing", xflash(hc, z, 2, engine::kRmiss, 5e5, 0, 0, opts)},
+        {"vapour fraction above 1", xflash(hc, z, 3, 340.0, 5e5, 1.5, 0, opts)},
+        {"enthalpy missing", xflash(hc, z, 1, 340.0, 5e5, 0, engine::kRmiss, opts)},
+        {"negative fraction", xflash({1, 2}, {1.2, -0.2}, 2, 340.0, 5e5, 0, 0, opts)},
+        {"component out of range", xflash({1, 7}, {0.5, 0.5}, 2, 340.0, 5e5, 0, 0, opts)},
+        {"no pressure", xflash(hc, z, 2, 340.0, 0.0, 0, 0, opts)},
+        {"unknown method", xflash(hc, z, 2, 340.0, 5e5, 0, 0, bad_method)},
+        {"free-water switch", xflash(hc, z, 2, 340.0, 5e5, 0, 0, opts, 5, 7)},
+        {"no solution in the limits", xflash(hc, z, 1, 340.0, 5e5, 0, 1e12, opts)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.r.status, 1) << c.what;
+        EXPECT_EQ(c.r.x[0], -1.0) << c.what;
+    }
+    EXPECT_FALSE(engine::last_flash_message().empty());
+    EXPECT_EQ(FLSH_FLSTAT(0, -5), 1);
+}
+
+TEST_F(ThermoFlash, StreamFlashPutsItsTemperatureInTheResultSlot) {
+    const I opts[6] = {engine::kMethodPengRobinson, 0, 0, 0, 0, 0};
+    const Result tp = xflash(hc, z, 2, 345.0, 5e5, 0, 0, opts);
+    const double h = tp.vf * tp.hv + (1 - tp.vf) * tp.hl;
+    const I ncomp = component_count();
+    std::vector<double> svec(static_cast<std::size_t>(ncomp + 9), 0.0);
+    for (std::size_t i = 0; i < hc.size(); ++i) svec[static_cast<std::size_t>(hc[i] - 1)] = z[i];
+    const double mw = PPUTL_AVEMW(static_cast<I>(hc.size()), hc.data(), z.data());
+    svec[static_cast<std::size_t>(ncomp)] = 1.0;
+    svec[static_cast<std::size_t>(ncomp + 3)] = h / mw;
+    double vf = -1;
+    I status = -1;
+    const I one = 1, two = 2, k = 1;
+    double work[4] = {};
+    FLSH_FLASH(svec.data(), one, one, one, opts, one, one, k, one, one, 5e5, 0.0, 330.0, &UU_MFRAC6,
+               one, vf, two, work, work, status);
+    EXPECT_EQ(status, 0);
+    EXPECT_NEAR(DMS_STWKWK.temperature, 345.0, 1e-6);
+    EXPECT_NEAR(DMS_STWKWK.vapour_fraction, tp.vf, 1e-8);
+    EXPECT_NEAR(vf, tp.vf, 1e-8);
+}
+
+}  // namespace
+}  // namespace ducol

@@ -1,0 +1,113 @@
+// The ideal and Peng-Robinson methods: fugacity coefficients, enthalpy
+// departures and volumes with their temperature derivatives, and the
+// free-water model.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "engine/thermo/methods.h"
+#include "engine/thermo/peng_robinson.h"
+
+namespace ducol::engine::thermo {
+namespace {
+
+struct Mixture {
+    std::vector<Component> store;
+    std::vector<const Component*> list;
+    explicit Mixture(std::initializer_list<const char*> names) {
+        for (const char* n : names) store.push_back(make_component(*find_in_databank(n)));
+        store.push_back(make_pseudo("CUT", 480.0, 0.82));
+        for (const Component& c : store) list.push_back(&c);
+    }
+};
+
+PhaseResult evaluate_phase(Method m, bool liquid, const Mixture& mix, double t, double p,
+                           const std::vector<double>& x) {
+    PhaseRequest rq;
+    rq.fugacity = rq.enthalpy = rq.volume = rq.derivatives = true;
+    PhaseResult r;
+    phase_properties(m, liquid, mix.list, t, p, x.data(), rq, r);
+    return r;
+}
+
+struct PhaseCase { const char* what; Method method; bool liquid; double t; double p; };
+
+class PhaseDerivatives : public ::testing::TestWithParam<PhaseCase> {};
+
+// Every derivative against a central difference, and for the equation of state
+// the exact relation sum x_i d ln phi_i / dT = -H_dep / (R T^2).
+TEST_P(PhaseDerivatives, MatchCentralDifferences) {
+    const PhaseCase& c = GetParam();
+    const Mixture mix{"methane", "propane", "n-hexane", "benzene"};
+    const std::vector<double> x = c.liquid ? std::vector<double>{0.02, 0.18, 0.4, 0.2, 0.2}
+                                           : std::vector<double>{0.5, 0.3, 0.12, 0.05, 0.03};
+    const PhaseResult r = evaluate_phase(c.method, c.liquid, mix, c.t, c.p, x);
+    const double h = 1e-3;
+    const PhaseResult up = evaluate_phase(c.method, c.liquid, mix, c.t + h, c.p, x);
+    const PhaseResult dn = evaluate_phase(c.method, c.liquid, mix, c.t - h, c.p, x);
+    double sum = 0.0;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const double fd = (up.lnphi[i] - dn.lnphi[i]) / (2 * h);
+        EXPECT_NEAR(r.dlnphi_dt[i], fd, 1e-6 * std::max(std::fabs(fd), 1e-3)) << c.what << " i=" << i;
+        sum += x[i] * r.dlnphi_dt[i];
+    }
+    const double fdh = (up.h_dep - dn.h_dep) / (2 * h);
+    EXPECT_NEAR(r.dh_dep_dt, fdh, 1e-6 * std::max(std::fabs(fdh), 1.0)) << c.what;
+    const double fdv = (up.volume - dn.volume) / (2 * h);
+    EXPECT_NEAR(r.dvolume_dt, fdv, 1e-6 * std::fabs(fdv)) << c.what;
+    if (c.method == Method::peng_robinson) {
+        EXPECT_NEAR(sum, -r.h_dep / (kGasConstant * c.t * c.t), 1e-9 * std::fabs(sum) + 1e-12) << c.what;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Thermo, PhaseDerivatives, ::testing::Values(
+    PhaseCase{"PR liquid", Method::peng_robinson, true, 330.0, 20e5},
+    PhaseCase{"PR vapour", Method::peng_robinson, false, 380.0, 5e5},
+    PhaseCase{"PR dense vapour", Method::peng_robinson, false, 420.0, 40e5},
+    PhaseCase{"ideal liquid", Method::ideal, true, 330.0, 20e5},
+    PhaseCase{"ideal vapour", Method::ideal, false, 380.0, 5e5}));
+
+TEST(ThermoMethods, IdealLiquidIsRaoultsLaw) {
+    const Mixture mix{"propane", "n-hexane"};
+    const std::vector<double> x{0.3, 0.5, 0.2};
+    const PhaseResult r = evaluate_phase(Method::ideal, true, mix, 320.0, 3e5, x);
+    for (std::size_t i = 0; i < x.size(); ++i)
+        EXPECT_NEAR(std::exp(r.lnphi[i]), vapour_pressure(*mix.list[i], 320.0).value / 3e5, 1e-12);
+    EXPECT_NEAR(r.h_dep, -(0.3 * heat_of_vaporisation(*mix.list[0], 320.0).value +
+                           0.5 * heat_of_vaporisation(*mix.list[1], 320.0).value +
+                           0.2 * heat_of_vaporisation(*mix.list[2], 320.0).value), 1e-6);
+}
+
+TEST(ThermoMethods, PengRobinsonDepartureOfPureLiquidIsAboutTheHeatOfVaporisation) {
+    const Mixture mix{"n-hexane"};
+    const std::vector<double> x{1.0, 0.0};
+    const double t = 300.0, p = pr_vapour_pressure(*mix.list[0], t);
+    const double hl = evaluate_phase(Method::peng_robinson, true, mix, t, p, x).h_dep;
+    const double hv = evaluate_phase(Method::peng_robinson, false, mix, t, p, x).h_dep;
+    EXPECT_NEAR((hv - hl) / heat_of_vaporisation(*mix.list[0], t).value, 1.0, 0.03);
+    EXPECT_LT(std::fabs(hv), 0.02 * (hv - hl));   // a low-pressure vapour is nearly ideal
+}
+
+TEST(ThermoMethods, WaterSolubilityInHydrocarbons) {
+    const Mixture mix{"water", "n-hexane", "benzene"};
+    const Component& water = *mix.list[0];
+    // Published solubilities at 25 C: about 4.5e-4 in n-hexane, 2.7e-3 in
+    // benzene; regular-solution theory comes within a factor of 1.5.
+    const std::vector<double> hexane{0.0, 1.0, 0.0, 0.0}, benzene{0.0, 0.0, 1.0, 0.0};
+    EXPECT_NEAR(std::log(water_solubility(mix.list, hexane.data(), 298.15, water).value / 4.5e-4), 0.0, std::log(1.5));
+    EXPECT_NEAR(std::log(water_solubility(mix.list, benzene.data(), 298.15, water).value / 2.7e-3), 0.0, std::log(1.5));
+    // It rises with temperature, is positive and has a consistent derivative;
+    // dissolved water itself does not change it.
+    const std::vector<double> wet{0.3, 0.7, 0.0, 0.0};
+    const ValueSlope s = water_solubility(mix.list, wet.data(), 350.0, water);
+    EXPECT_EQ(s.value, water_solubility(mix.list, hexane.data(), 350.0, water).value);
+    const double fd = (water_solubility(mix.list, wet.data(), 350.001, water).value -
+                       water_solubility(mix.list, wet.data(), 349.999, water).value) / 0.002;
+    EXPECT_GT(s.value, 0.0);
+    EXPECT_NEAR(s.slope, fd, 1e-6 * fd);
+    EXPECT_NEAR(water_k_over_water(water, 373.15, 101325.0).value, 1.0, 0.002);
+}
+
+}  // namespace
+}  // namespace ducol::engine::thermo
