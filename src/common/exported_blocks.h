@@ -52,5 +52,13 @@
     X(DU_VOLUSM) \
     X(DU_MFRRPT) \
     X(DU_SBOBJP) \
+    X(DU_RFBK10) \
+    X(DU_RFBK11) \
+    X(DU_RFBK12) \
+    X(DU_RFBK13) \
+    X(DU_RFBK14) \
+    X(DU_RFBK27) \
+    X(DU_RFELCT) \
+    X(DU_RFSPAR) \
 
 // The list above ends at the blank line, so a block is added with one line.

@@ -5,6 +5,7 @@
 #include "common/blocks.h"
 #include "models/blocks.h"
 #include "inside/blocks.h"
+#include "inside/sparse_step_blocks.h"
 #include "init/blocks.h"
 #include "hydraulics/blocks.h"
 #include "driver/control_blocks.h"
