@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/thermo/flash.h"
+#include "engine/thermo/hooks.h"
 #include "engine/thermo/state.h"
 #include "services/dms.h"
 #include "services/flsh.h"
@@ -138,6 +139,7 @@ void FLSH_XFLASH(const std::int64_t& n, const std::int64_t* idx, const double* z
                  const std::int64_t& fwon, double& fwl, const void*, const void*,
                  const std::int64_t&, const std::int64_t&, const double&, const std::int64_t&,
                  const double&) {
+    count_call(Entry::xflash);
     const std::int64_t forced = take_forced_outcome();
     thread_local Problem pb;
     if (!set_problem(pb, n, idx, z, p, optset)) {
@@ -190,6 +192,7 @@ void FLSH_FLASH(const double* svec, const std::int64_t&, const std::int64_t&, co
                 const std::int64_t&, const std::int64_t&, const std::int64_t&, const double& p,
                 const double&, const double& t0, const void*, const std::int64_t&,
                 double& vf, const std::int64_t&, const void*, const void*, std::int64_t& status) {
+    count_call(Entry::flash);
     const std::int64_t forced = take_forced_outcome();
     // The components with flow, in engine numbering.
     const std::int64_t ncomp = DMS_NCOMP.ncc;
@@ -229,10 +232,12 @@ void FLSH_FLASH(const double* svec, const std::int64_t&, const std::int64_t&, co
 }
 
 std::int64_t FLSH_FLSTAT(const std::int64_t&, const std::int64_t& status) {
+    count_call(Entry::flstat);
     return status < 0 ? kFailure : status;
 }
 
 void FLSH_FLSMSG(const std::int64_t&, const ducol::Word* text, const void*) {
+    count_call(Entry::flsmsg);
     const std::int64_t count = std::clamp<std::int64_t>(text[0].i, 0, 4 * 100);
     std::string s;
     for (std::int64_t c = 0; c < count; ++c) s += text[1 + c / 4].t.chars[c % 4];
@@ -241,6 +246,7 @@ void FLSH_FLSMSG(const std::int64_t&, const ducol::Word* text, const void*) {
 
 void FLSH_FLSERR(const ducol::TextWord* name, const std::int64_t& code, const std::int64_t& site,
                  const ducol::UuMfrac6Block& status_block) {
+    count_call(Entry::flserr);
     ThermoState& s = thermo_state();
     const std::int64_t severity = code == kFailure ? 1 : 3;
     const std::int64_t zero = 0, two = 2;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "engine/thermo/hooks.h"
 #include "engine/thermo/methods.h"
 #include "engine/thermo/state.h"
 #include "engine/thermo/transport.h"
@@ -104,6 +105,21 @@ std::int64_t prepare(Call& c, double t, double p, std::int64_t n, const std::int
     return kOk;
 }
 
+// The test hooks' fugacity coefficients in place of the method's: the
+// liquid's from the hooked K-value, the vapour's 1 under the K-value model.
+void hook_fugacity(const Call& c, bool liquid, double t, double* phi, double* dphi) {
+    for (std::size_t i = 0; i < c.comps.size(); ++i) {
+        HookedK hk;
+        if (liquid && hooked_k(*c.comps[i], t, hk)) {
+            phi[i] = hk.k;
+            dphi[i] = hk.dk;
+        } else if (!liquid && k_model_covers(*c.comps[i])) {
+            phi[i] = 1.0;
+            dphi[i] = 0.0;
+        }
+    }
+}
+
 // Properties 1 to 5 of the monitors for one phase.
 struct MonitorResult {
     std::vector<double> phi, dphi;
@@ -128,6 +144,7 @@ void monitor(const Call& c, bool liquid, double t, double p, const bool want[5],
             r.phi[i] = std::exp(ph.lnphi[i]);
             r.dphi[i] = r.phi[i] * ph.dlnphi_dt[i];
         }
+        hook_fugacity(c, liquid, t, r.phi.data(), r.dphi.data());
     }
     if (rq.enthalpy) {
         const IdealGasMixture ig = ideal_gas_mixture(c.list(), t, p, c.x.data());
@@ -164,13 +181,14 @@ void monitor(const Call& c, bool liquid, double t, double p, const bool want[5],
 void write_cells(bool liquid, const MonitorResult& r, bool deriv) {
     ducol::PpResultCell& dep = liquid ? PPBASE_SPLIQ : PPBASE_SPVAP;
     ducol::PpResultCell& mix = liquid ? PPBASE_MPLIQ : PPBASE_MPVAP;
-    dep.value = r.h_dep;
-    mix.value = r.h;
-    PPMON_IGMX.value = r.h_ig;
+    const EnthalpyCells& on = test_hooks().cells;
+    if (on.departure) dep.value = r.h_dep;
+    if (on.mixture) mix.value = r.h;
+    if (on.ideal_gas) PPMON_IGMX.value = r.h_ig;
     if (deriv) {
-        dep.derivative = r.dh_dep;
-        mix.derivative = r.dh;
-        PPMON_IGMX.derivative = r.dh_ig;
+        if (on.departure) dep.derivative = r.dh_dep;
+        if (on.mixture) mix.derivative = r.dh;
+        if (on.ideal_gas) PPMON_IGMX.derivative = r.dh_ig;
     }
 }
 
@@ -247,6 +265,7 @@ void PPBASE_IDLGAS(const double& t, const double&, const std::int64_t& n, const 
                    const double&, double* dh, const double&, const double&, const double&,
                    const double&, const double&, const double&, const double&, const double&,
                    std::int64_t& status) {
+    count_call(Entry::idlgas);
     thread_local Call c;
     if (!(t > 0.0) || !set_components(c, n, idx) || !valid_request(request)) {
         status = kBadInput;
@@ -263,6 +282,7 @@ void PPMON_ENTHL(const double& t, const double& p, const double* z, const std::i
                  const std::int64_t* idx, const std::int64_t* optset, const std::int64_t&,
                  const std::int64_t&, const std::int64_t& request, double& h, double& dh,
                  std::int64_t& status) {
+    count_call(Entry::enthl);
     enthalpy_entry(true, t, p, z, n, idx, optset, request, h, dh, status);
 }
 
@@ -270,6 +290,7 @@ void PPMON_ENTHV(const double& t, const double& p, const double* z, const std::i
                  const std::int64_t* idx, const std::int64_t* optset, const std::int64_t&,
                  const std::int64_t&, const std::int64_t& request, double& h, double& dh,
                  std::int64_t& status) {
+    count_call(Entry::enthv);
     enthalpy_entry(false, t, p, z, n, idx, optset, request, h, dh, status);
 }
 
@@ -279,6 +300,7 @@ void PPMON_VMTHRM(const double& t, const double& p, const double* y, const std::
                   const std::int64_t& r3, const std::int64_t& r4, const std::int64_t& r5,
                   double* v1, double* v2, double* v3, double* v4, double* v5, double* d1,
                   double* d2, double* d3, double* d4, double* d5, std::int64_t& status) {
+    count_call(Entry::vmthrm);
     const std::int64_t* req[5] = {&r1, &r2, &r3, &r4, &r5};
     double* const val[5] = {v1, v2, v3, v4, v5};
     double* const der[5] = {d1, d2, d3, d4, d5};
@@ -292,6 +314,7 @@ void PPMON_LMTHMY(const double& t, const double& p, const double* x, const doubl
                   const std::int64_t& r5, double* v1, double* v2, double* v3, double* v4,
                   double* v5, double* d1, double* d2, double* d3, double* d4, double* d5,
                   std::int64_t& status) {
+    count_call(Entry::lmthmy);
     const std::int64_t* req[5] = {&r1, &r2, &r3, &r4, &r5};
     double* const val[5] = {v1, v2, v3, v4, v5};
     double* const der[5] = {d1, d2, d3, d4, d5};
@@ -304,6 +327,7 @@ void PPMON_WATMON(const double& t, const double& p, const double* x, const std::
                   const std::int64_t& r11, const std::int64_t& r12, const double&, double& phil,
                   double& kw, double& korg, double& s, const double&, double& dphil, double& dkw,
                   double& dkorg, double& ds, double& phiv, double& dphiv, std::int64_t& status) {
+    count_call(Entry::watmon);
     thread_local Call c;
     status = prepare(c, t, p, n, idx, x, optset);
     const Component* water = water_component();
@@ -335,6 +359,7 @@ void PPMON_FUGLY(const double& t, const double& p, const double* x, const double
                  const std::int64_t& n, const std::int64_t* idx, const std::int64_t* optset,
                  const std::int64_t&, const std::int64_t& request, double* phi, const double&,
                  std::int64_t& status) {
+    count_call(Entry::fugly);
     thread_local Call c;
     status = prepare(c, t, p, n, idx, x, optset);
     if (status == kOk && !valid_request(request)) status = kBadInput;
@@ -346,11 +371,14 @@ void PPMON_FUGLY(const double& t, const double& p, const double* x, const double
 }
 
 void PPMON_GMACAL(const std::int64_t&, const std::int64_t&, const std::int64_t*,
-                  const std::int64_t*, const double&, const double&, const double*, const double&) {}
+                  const std::int64_t*, const double&, const double&, const double*, const double&) {
+    count_call(Entry::gmacal);
+}
 
 void PPMON_ENTHS(const double&, const double&, const double*, const std::int64_t&,
                  const std::int64_t*, const std::int64_t*, const std::int64_t&, const std::int64_t&,
                  const std::int64_t&, double& h, const double&, std::int64_t& status) {
+    count_call(Entry::enths);
     h = DMS_RGLOB.rmiss;
     status = kBadInput;
 }
@@ -359,6 +387,7 @@ void PPMON_ENTHMS(const double&, const double&, const std::int64_t& n_or_zero, v
                   void*, void* a7, void*, void*, void*, void*, void* a12, void*,
                   const std::int64_t*, const std::int64_t&, const std::int64_t&,
                   std::int64_t& status) {
+    count_call(Entry::enthms);
     *static_cast<double*>(n_or_zero > 0 ? a7 : a12) = DMS_RGLOB.rmiss;
     status = kBadInput;
 }
@@ -367,6 +396,7 @@ void PPMON_KVL(const double& t, const double& p, const double* x, const double* 
                const std::int64_t& n, const std::int64_t* idx, const std::int64_t* optset,
                const std::int64_t&, const std::int64_t& request, double* k, double* dk,
                std::int64_t& status) {
+    count_call(Entry::kvl);
     thread_local Call liq;
     thread_local std::vector<double> yn;
     status = prepare(liq, t, p, n, idx, x, optset);
@@ -379,6 +409,12 @@ void PPMON_KVL(const double& t, const double& p, const double* x, const double* 
     phase_properties(liq.method, true, liq.list(), t, p, liq.x.data(), rq, pl);
     phase_properties(liq.method, false, liq.list(), t, p, yn.data(), rq, pv);
     for (std::size_t i = 0; i < liq.comps.size(); ++i) {
+        HookedK hk;
+        if (hooked_k(*liq.comps[i], t, hk)) {
+            if (wants_value(request)) k[i] = hk.k;
+            if (wants_slope(request)) dk[i] = hk.dk;
+            continue;
+        }
         const double kv = std::exp(pl.lnphi[i] - pv.lnphi[i]);
         if (wants_value(request)) k[i] = kv;
         if (wants_slope(request)) dk[i] = kv * (pl.dlnphi_dt[i] - pv.dlnphi_dt[i]);
@@ -402,18 +438,21 @@ static void volume_entry(bool liquid, const double& t, const double& p, const do
 void PPMON_VOLL(const double& t, const double& p, const double* z, const std::int64_t& n,
                 const std::int64_t* idx, const std::int64_t* optset, const std::int64_t&,
                 const std::int64_t& request, double& v, double& dv, std::int64_t& status) {
+    count_call(Entry::voll);
     volume_entry(true, t, p, z, n, idx, optset, request, v, dv, status);
 }
 
 void PPMON_VOLV(const double& t, const double& p, const double* z, const std::int64_t& n,
                 const std::int64_t* idx, const std::int64_t* optset, const std::int64_t&,
                 const std::int64_t& request, double& v, double& dv, std::int64_t& status) {
+    count_call(Entry::volv);
     volume_entry(false, t, p, z, n, idx, optset, request, v, dv, status);
 }
 
 void PPMON_VISCL(const double& t, const double& p, const double* z, const std::int64_t& n,
                  const std::int64_t* idx, const std::int64_t* optset, const std::int64_t&,
                  double& mu, std::int64_t& status) {
+    count_call(Entry::viscl);
     thread_local Call c;
     status = prepare(c, t, p, n, idx, z, optset);
     if (status == kOk) mu = liquid_mixture_viscosity(c.list(), t, c.x.data());
@@ -422,6 +461,7 @@ void PPMON_VISCL(const double& t, const double& p, const double* z, const std::i
 void PPMON_VISCV(const double& t, const double& p, const double* z, const std::int64_t& n,
                  const std::int64_t* idx, const std::int64_t* optset, const std::int64_t&,
                  double& mu, std::int64_t& status) {
+    count_call(Entry::viscv);
     thread_local Call c;
     status = prepare(c, t, p, n, idx, z, optset);
     if (status == kOk) mu = vapour_mixture_viscosity(c.list(), t, c.x.data());
@@ -430,6 +470,7 @@ void PPMON_VISCV(const double& t, const double& p, const double* z, const std::i
 void PPMON_SRFTNY(const double& t, const double& p, const double* x, const double*,
                   const std::int64_t& n, const std::int64_t* idx, const std::int64_t* optset,
                   const std::int64_t&, double& sigma, std::int64_t& status) {
+    count_call(Entry::srftny);
     thread_local Call c;
     status = prepare(c, t, p, n, idx, x, optset);
     if (status == kOk) sigma = mixture_surface_tension(c.list(), t, c.x.data());
@@ -438,6 +479,7 @@ void PPMON_SRFTNY(const double& t, const double& p, const double* x, const doubl
 void PPMON_DIFCOL(const double& t, const double& p, const double* z, const std::int64_t& n,
                   const std::int64_t* idx, const std::int64_t* optset, const std::int64_t&,
                   double* d, std::int64_t& status) {
+    count_call(Entry::difcol);
     thread_local Call c;
     status = prepare(c, t, p, n, idx, z, optset);
     if (status == kOk) liquid_diffusivities(c.list(), t, c.x.data(), d);
@@ -446,6 +488,7 @@ void PPMON_DIFCOL(const double& t, const double& p, const double* z, const std::
 void PPMON_DIFCOV(const double& t, const double& p, const double* z, const std::int64_t& n,
                   const std::int64_t* idx, const std::int64_t* optset, const std::int64_t&,
                   double* d, std::int64_t& status) {
+    count_call(Entry::difcov);
     thread_local Call c;
     status = prepare(c, t, p, n, idx, z, optset);
     if (status == kOk) vapour_diffusivities(c.list(), t, p, c.x.data(), d);
@@ -465,10 +508,12 @@ static double data_area_mean(std::int64_t n, const std::int64_t* idx, const doub
 }
 
 double PPUTL_AVEMW(const std::int64_t& n, const std::int64_t* idx, const double* x) {
+    count_call(Entry::avemw);
     return data_area_mean(n, idx, x, DMS_IPOFF1.molar_mass);
 }
 
 double PPUTL_AVEVL(const std::int64_t& n, const std::int64_t* idx, const double* x) {
+    count_call(Entry::avevl);
     return data_area_mean(n, idx, x, DMS_IPOFF1.std_liquid_volume);
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/thermo/component.h"
+#include "engine/thermo/hooks.h"
 #include "engine/thermo/thermo.h"
 
 namespace ducol::engine::thermo {
@@ -17,6 +18,7 @@ struct ThermoState {
     std::int64_t last_flash_outcome = 0;
     std::string last_flash_message;
     std::string caller_message;         // text handed over by FLSH_FLSMSG
+    TestHooks hooks;
 };
 
 ThermoState& thermo_state();

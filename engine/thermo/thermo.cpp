@@ -1,6 +1,7 @@
 // Set-up of the stand-in's property and flash services.
 #include "engine/thermo/thermo.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include "engine/engine.h"
@@ -14,6 +15,36 @@ namespace thermo {
 ThermoState& thermo_state() {
     static ThermoState s;
     return s;
+}
+
+TestHooks& test_hooks() { return thermo_state().hooks; }
+
+namespace {
+
+// The engine number of a component of the list.
+std::int64_t engine_number(const Component& c) {
+    return &c - thermo_state().components.data() + 1;
+}
+
+}  // namespace
+
+bool k_model_covers(const Component& c) {
+    const std::int64_t k = engine_number(c);
+    return k >= 1 && k <= static_cast<std::int64_t>(test_hooks().k_model.size());
+}
+
+bool hooked_k(const Component& c, double t, HookedK& out) {
+    const TestHooks& h = test_hooks();
+    const std::int64_t k = engine_number(c);
+    if (k == h.zero_k_component) {
+        out = {0.0, 0.0};
+        return true;
+    }
+    if (!k_model_covers(c)) return false;
+    const auto [a, b] = h.k_model[static_cast<std::size_t>(k - 1)];
+    out.k = std::exp(a + b / t);
+    out.dk = -b / (t * t) * out.k;
+    return true;
 }
 
 }  // namespace thermo
@@ -77,6 +108,28 @@ void force_next_flash_outcome(std::int64_t outcome) {
 
 std::int64_t last_flash_outcome() { return thermo::thermo_state().last_flash_outcome; }
 const std::string& last_flash_message() { return thermo::thermo_state().last_flash_message; }
+
+void set_k_value_model(std::vector<std::pair<double, double>> ab) {
+    if (!ab.empty() && ab.size() != thermo::thermo_state().components.size())
+        throw std::invalid_argument("the K-value model needs one (a, b) pair per component");
+    thermo::test_hooks().k_model = std::move(ab);
+}
+
+void set_zero_k_component(std::int64_t k) {
+    if (k < 0 || k > static_cast<std::int64_t>(thermo::thermo_state().components.size()))
+        throw std::invalid_argument("no component " + std::to_string(k) + " for a zero K-value");
+    thermo::test_hooks().zero_k_component = k;
+}
+
+void set_enthalpy_cells(EnthalpyCells cells) { thermo::test_hooks().cells = cells; }
+
+std::int64_t property_call_count(std::string_view entry) {
+    for (std::size_t e = 0; e < thermo::kEntryNames.size(); ++e)
+        if (thermo::kEntryNames[e] == entry) return thermo::test_hooks().calls[e];
+    throw std::invalid_argument("not a property or flash entry: " + std::string(entry));
+}
+
+void reset_property_call_counts() { thermo::test_hooks().calls = {}; }
 
 void reset_thermo() {
     thermo::thermo_state() = thermo::ThermoState{};

@@ -29,7 +29,9 @@
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 namespace ducol::engine {
 
@@ -80,8 +82,45 @@ void force_next_flash_outcome(std::int64_t outcome);
 std::int64_t last_flash_outcome();
 const std::string& last_flash_message();
 
-// Clears the components, the default method, the flash hook and the flash
-// messages. engine::reset() calls it.
+// Test hooks of the property entries. Each holds until reset_thermo, which
+// switches them all off and zeroes the call counts.
+//
+// A closed-form K-value model: with one pair (a, b) per engine component, in
+// the order of set_thermo_components, the liquid fugacity coefficient of
+// component k becomes exp(a + b / T) and the vapour one 1, both with their
+// temperature derivatives, so that K = exp(a + b / T) exactly. It acts on the
+// fugacity coefficients of PPMON_LMTHMY, PPMON_VMTHRM and PPMON_FUGLY and on
+// the K-values of PPMON_KVL; enthalpies, entropies, Gibbs energies, volumes,
+// the water monitor and the flashes keep the method's values. An empty list
+// switches it off. Throws std::invalid_argument unless there is one pair per
+// component.
+void set_k_value_model(std::vector<std::pair<double, double>> ab);
+
+// Engine component k gets a liquid fugacity coefficient, and so a K-value, of
+// exactly 0 with derivative 0 in the same entries, with or without the
+// K-value model. 0 switches it off; throws std::invalid_argument for a k
+// that is not a component.
+void set_zero_k_component(std::int64_t k);
+
+// Which result cells the enthalpy evaluations (PPMON_ENTHL, PPMON_ENTHV and
+// the enthalpy requests of PPMON_LMTHMY and PPMON_VMTHRM) fill. A cell
+// switched off is left as it was, as by a method that does not supply it.
+struct EnthalpyCells {
+    bool departure = true;  // PPBASE_SPLIQ and PPBASE_SPVAP
+    bool mixture = true;    // PPBASE_MPLIQ and PPBASE_MPVAP
+    bool ideal_gas = true;  // PPMON_IGMX
+};
+void set_enthalpy_cells(EnthalpyCells cells);
+
+// Number of calls of a property or flash entry, by its name ("PPMON_ENTHL",
+// "PPBASE_IDLGAS", "FLSH_XFLASH", ...), since the last reset or
+// reset_property_call_counts. Every call counts, a failing one too. Throws
+// std::invalid_argument for a name that is not an entry of the stand-in.
+std::int64_t property_call_count(std::string_view entry);
+void reset_property_call_counts();
+
+// Clears the components, the default method, the flash hook, the flash
+// messages and the test hooks. engine::reset() calls it.
 void reset_thermo();
 
 }  // namespace ducol::engine

@@ -228,6 +228,26 @@ TEST_F(HeatMedium, NoTemperatureChangeLeavesTheHeatCapacityAlone) {
     EXPECT_EQ(cp, 12345.0) << "the property call fails";
 }
 
+// The first four steps are a fifth of the Newton step. With a small medium
+// flow the step is almost the exact Newton step (the term it leaves out is
+// FM CP / D, 3e-3 of it here), so an undamped iteration converges from 50 %
+// off within five monitor calls. The four fifth-steps leave 0.8^4 = 41 % of
+// the error, and the full steps that follow need about as many calls again.
+TEST_F(HeatMedium, FirstFourStepsAreDamped) {
+    const double hmin = enthalpy(1, tin), small_flow = 1e-4;
+    double solution = 29000.0;
+    DU_RADCPA(0, tp, comp, optset, p, tin, 1, solution, ua, small_flow, hmin);
+    for (double offset : {0.5, -0.5}) {
+        double cp = solution * (1 + offset);
+        engine::reset_property_call_counts();
+        DU_RADCPA(0, tp, comp, optset, p, tin, 1, cp, ua, small_flow, hmin);
+        const I calls = engine::property_call_count("PPMON_ENTHV");
+        EXPECT_GE(calls, 8) << offset;
+        EXPECT_LE(calls, 12) << offset;
+        EXPECT_NEAR(cp, solution, 1e-8 * solution) << offset;
+    }
+}
+
 class Holdups : public test::EngineTest {};
 
 TEST_F(Holdups, MostFrequentBasisWinsWithTiesToTheHigherCode) {

@@ -4,9 +4,12 @@
 
 #include <cmath>
 #include <cstdint>
+#include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "common/data_area.h"
+#include "engine/engine.h"
 #include "engine/thermo/thermo.h"
 #include "services/pp.h"
 #include "support/engine_test.h"
@@ -281,6 +284,74 @@ TEST_F(ThermoEntries, DiffusivitiesAndMixingRules) {
     PPMON_VISCV(300.0, 101325.0, z_air, two, air, opts, zero, mu, status);
     EXPECT_NEAR(mu, 18.5e-6, 0.5e-6);
     EXPECT_EQ(status, 0);
+}
+
+
+// The test hooks: a closed-form K-value model and a zero K-value in every
+// entry that gives K-values or fugacity coefficients, the enthalpy result
+// cells switched off, the call counts, and a reset that ends them all.
+TEST_F(ThermoEntries, TestHooksActOnTheirEntriesOnlyUntilReset) {
+    const double t = 330.0, p = 6e5;
+    const std::vector<std::pair<double, double>> ab = {
+        {9.0, -2000.0}, {8.0, -3000.0}, {7.0, -4000.0}, {6.0, -5000.0}, {5.0, -4500.0}};
+    double h_before = 0, h_after = 0, junk[10];
+    I status = -1;
+    PPMON_ENTHL(t, p, x, n, idx, opts, zero, zero, one, h_before, junk[0], status);
+    EXPECT_THROW(engine::set_k_value_model({{1.0, 2.0}}), std::invalid_argument);
+    EXPECT_THROW(engine::set_zero_k_component(6), std::invalid_argument);
+    engine::set_k_value_model(ab);
+    engine::set_zero_k_component(3);
+    engine::reset_property_call_counts();
+
+    double k[4], dk[4], phil[4], dphil[4], phiv[4], dphiv[4], fug[4];
+    PPMON_KVL(t, p, x, y, n, idx, opts, zero, three, k, dk, status);
+    PPMON_LMTHMY(t, p, x, y, n, idx, opts, zero, zero, three, zero, zero, zero, zero, phil, junk,
+                 junk, junk, junk, dphil, junk, junk, junk, junk, status);
+    PPMON_VMTHRM(t, p, y, n, idx, opts, zero, zero, three, zero, zero, zero, zero, phiv, junk, junk,
+                 junk, junk, dphiv, junk, junk, junk, junk, status);
+    PPMON_FUGLY(t, p, x, x, n, idx, opts, zero, one, fug, junk[0], status);
+    for (int i = 0; i < 4; ++i) {
+        const auto [a, b] = ab[static_cast<std::size_t>(idx[i] - 1)];
+        const double kk = idx[i] == 3 ? 0.0 : std::exp(a + b / t);
+        const double dkk = -b / (t * t) * kk;
+        EXPECT_NEAR(k[i], kk, 1e-14 * kk) << i;
+        EXPECT_NEAR(dk[i], dkk, 1e-14 * std::fabs(dkk)) << i;
+        EXPECT_NEAR(phil[i], kk, 1e-14 * kk) << i;
+        EXPECT_NEAR(dphil[i], dkk, 1e-14 * std::fabs(dkk)) << i;
+        EXPECT_EQ(fug[i], phil[i]) << i;
+        EXPECT_EQ(phiv[i], 1.0) << i;
+        EXPECT_EQ(dphiv[i], 0.0) << i;
+    }
+    EXPECT_EQ(k[2], 0.0) << "the zero K-value is exact";
+    PPMON_ENTHL(t, p, x, n, idx, opts, zero, zero, one, h_after, junk[0], status);
+    EXPECT_EQ(h_after, h_before) << "enthalpies keep the method's values";
+
+    // Result cells switched off keep what they held.
+    engine::set_enthalpy_cells({.departure = false, .mixture = true, .ideal_gas = false});
+    PPBASE_SPLIQ = PPBASE_MPLIQ = PPMON_IGMX = {rmiss(), rmiss()};
+    PPMON_ENTHL(t, p, x, n, idx, opts, zero, zero, three, h_after, junk[0], status);
+    EXPECT_EQ(PPBASE_SPLIQ.value, rmiss());
+    EXPECT_EQ(PPBASE_SPLIQ.derivative, rmiss());
+    EXPECT_EQ(PPMON_IGMX.value, rmiss());
+    EXPECT_EQ(PPBASE_MPLIQ.value, h_after);
+    EXPECT_EQ(PPBASE_MPLIQ.derivative, junk[0]);
+
+    EXPECT_EQ(engine::property_call_count("PPMON_KVL"), 1);
+    EXPECT_EQ(engine::property_call_count("PPMON_ENTHL"), 2);
+    EXPECT_EQ(engine::property_call_count("PPMON_ENTHV"), 0);
+    EXPECT_EQ(engine::property_call_count("FLSH_XFLASH"), 0);
+    EXPECT_THROW(engine::property_call_count("PPMON_NONE"), std::invalid_argument);
+
+    engine::reset();
+    engine::set_thermo_components({"methane", "propane", "n-hexane", "water",
+                                   engine::ThermoComponent::pseudo("CUT450", 450.0, 0.80)});
+    EXPECT_EQ(engine::property_call_count("PPMON_ENTHL"), 0);
+    PPMON_KVL(t, p, x, y, n, idx, opts, zero, one, k, dk, status);
+    EXPECT_GT(k[2], 0.0);
+    EXPECT_GT(std::fabs(k[0] - std::exp(9.0 - 2000.0 / t)), 0.1) << "the model is off";
+    PPBASE_SPLIQ.value = rmiss();
+    PPMON_ENTHL(t, p, x, n, idx, opts, zero, zero, one, h_after, junk[0], status);
+    EXPECT_NE(PPBASE_SPLIQ.value, rmiss()) << "the cells are filled again";
 }
 
 }  // namespace

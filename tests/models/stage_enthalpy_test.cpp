@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "common/data_area.h"
@@ -77,8 +78,12 @@ TEST_F(StageEnthalpy, RequestCodesDecideWhatIsCalledAndWritten) {
         double hl = kSentinel, dl = kSentinel, hv = kSentinel, dv = kSentinel;
         PPBASE_SPLIQ.value = PPBASE_SPVAP.value = 5.0;
         hig()(1) = 5.0;
+        engine::reset_property_call_counts();
         DU_RFENTH(nc, idx, optset, 0, 0, t, p, x, y, c.lreq, c.vreq, hl, dl, hv, dv, kFalse);
         const std::string what = "requests " + std::to_string(c.lreq) + ", " + std::to_string(c.vreq);
+        EXPECT_EQ(engine::property_call_count("PPMON_ENTHL"), c.hl || c.dl ? 1 : 0) << what;
+        EXPECT_EQ(engine::property_call_count("PPMON_ENTHV"), c.hv || c.dv ? 1 : 0) << what;
+        EXPECT_EQ(engine::property_call_count("PPBASE_IDLGAS"), 0) << what;
         EXPECT_EQ(hl != kSentinel, c.hl) << what;
         EXPECT_EQ(dl != kSentinel, c.dl) << what;
         EXPECT_EQ(hv != kSentinel, c.hv) << what;
@@ -102,6 +107,36 @@ TEST_F(StageEnthalpy, RequestCodesDecideWhatIsCalledAndWritten) {
     }
 }
 
+// Monitors that do not supply the departure: it is formed from the monitor's
+// enthalpy and one ideal-gas call serves both phases.
+TEST_F(StageEnthalpy, DeparturesFormedFromTheIdealGasSum) {
+    const double dl_ref = monitor(true, x) - ideal_gas_sum(x);
+    const double dv_ref = monitor(false, y) - ideal_gas_sum(y);
+    engine::set_enthalpy_cells({.departure = false, .mixture = true, .ideal_gas = true});
+    struct Case {
+        I lreq, vreq, ideal_gas_calls;
+    };
+    const Case cases[] = {{1, 0, 1}, {0, 1, 1}, {3, 3, 1}, {2, 2, 0}};
+    for (const Case& c : cases) {
+        double hl = kSentinel, dl = kSentinel, hv = kSentinel, dv = kSentinel;
+        hig()(1) = 5.0;   // left by an earlier call: not taken for the monitors' values
+        engine::reset_property_call_counts();
+        DU_RFENTH(nc, idx, optset, 0, 0, t, p, x, y, c.lreq, c.vreq, hl, dl, hv, dv, kFalse);
+        const std::string what = "requests " + std::to_string(c.lreq) + ", " + std::to_string(c.vreq);
+        EXPECT_EQ(engine::property_call_count("PPBASE_IDLGAS"), c.ideal_gas_calls) << what;
+        if (c.lreq % 2 == 1) {
+            EXPECT_NEAR(dl, dl_ref, 1e-9 * std::fabs(dl_ref)) << what;
+        } else {
+            EXPECT_EQ(dl, kSentinel) << what;
+        }
+        if (c.vreq % 2 == 1) {
+            EXPECT_NEAR(dv, dv_ref, 1e-9 * std::fabs(dv_ref) + 1e-6) << what;
+        } else {
+            EXPECT_EQ(dv, kSentinel) << what;
+        }
+    }
+}
+
 TEST_F(StageEnthalpy, LiquidCorrectionNeedsADepartureRequest) {
     // Per-component correction vectors: component 2 alone takes part.
     const I loc = engine::reserve(12);
@@ -114,10 +149,16 @@ TEST_F(StageEnthalpy, LiquidCorrectionNeedsADepartureRequest) {
         plex_real(loc + 4 + k) = hi[k];
         plex_real(loc + 8 + k) = lo[k];
     }
-    double hl = 0, plain = 0, corrected = 0, unused = 0;
-    DU_RFENTH(nc, idx, optset, 0, 0, t, p, x, y, 1, 0, hl, plain, unused, unused, kFalse);
-    DU_RFENTH(nc, idx, optset, 0, 0, t, p, x, y, 1, 0, hl, corrected, unused, unused, kTrue);
-    EXPECT_NEAR(plain - corrected, 0.6 * 400.0, 1e-6);
+    // The correction applies to a departure from the monitor and to a formed one alike.
+    for (bool formed : {false, true}) {
+        engine::set_enthalpy_cells({.departure = !formed});
+        double hl = 0, plain = 0, corrected = 0, unused = 0;
+        DU_RFENTH(nc, idx, optset, 0, 0, t, p, x, y, 1, 0, hl, plain, unused, unused, kFalse);
+        DU_RFENTH(nc, idx, optset, 0, 0, t, p, x, y, 1, 0, hl, corrected, unused, unused, kTrue);
+        EXPECT_NEAR(plain - corrected, 0.6 * 400.0, 1e-6) << (formed ? "formed" : "from the monitor");
+    }
+    engine::set_enthalpy_cells({});
+    double unused = 0;
     double h2 = 0, d2 = kSentinel;
     DU_RFENTH(nc, idx, optset, 0, 0, t, p, x, y, 2, 0, h2, d2, unused, unused, kTrue);
     EXPECT_EQ(d2, kSentinel);

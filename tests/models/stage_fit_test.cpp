@@ -2,9 +2,11 @@
 // Peng-Robinson stand-in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "common/data_area.h"
@@ -128,6 +130,7 @@ TEST_F(ClosedFormFit, SlopeIsTheWeightedMeanOfTheComponentSlopes) {
 struct Fit {
     static constexpr I nc = 3;
     double t = 330.0, p = 4e5, tref = 320.0;
+    double t2 = 0.0;   // temperature of the vapour side; 0: t
     std::vector<double> x{0.2, 0.3, 0.5}, y{0.5, 0.35, 0.15}, mw{0, 0, 0}, zin{0.3, 0.3, 0.4};
     std::vector<I> idx{1, 2, 3};
     I water_index = 3, w = 0;
@@ -141,19 +144,19 @@ struct Fit {
     double vv_a = -1, vv_b = -1, vl = -1;
     std::vector<double> k = std::vector<double>(3, -1), phil = k, phiv = k, dk = k, dphil = k, dphiv = k;
     std::vector<double> eff{1, 1, 1};
-    Logical eff_scale = kFalse, eff_mix = kFalse;
+    Logical eff_scale = kFalse, eff_mix = kFalse, extended = kFalse;
     I kwork = 1, hwork = 1;
     double placeholder = 0;
 
     void run() {
         I ngroups = 0, gcount = 0, gkind = 0;
         double gamount = 0, hs_a = 0, hs_b = 0;
-        DU_KHPARM(t, t, p, x.data(), y.data(), mw.data(), nc, idx.data(), water_index, w, optset, 0,
-                  0, tref, slopes, build, water_models, water_k, cap, mode, hslopes, kFalse,
+        DU_KHPARM(t, t2 > 0.0 ? t2 : t, p, x.data(), y.data(), mw.data(), nc, idx.data(),
+                  water_index, w, optset, 0, 0, tref, slopes, build, water_models, water_k, cap, mode, hslopes, kFalse,
                   alpha.data(), kb, weights.data(), kba, kbb, hva, hvb, hla, hlb, sol_a, sol_b,
                   kw_a, kw_b, hw_a, hw_b, vv_a, vv_b, vl, k.data(), phil.data(), phiv.data(),
                   dk.data(), dphil.data(), dphiv.data(), eff_scale, eff.data(), kwork, hwork, kFalse,
-                  kFalse, kFalse, kFalse, placeholder, zin.data(), eff_mix, 0, ngroups, &gcount,
+                  kFalse, extended, kFalse, placeholder, zin.data(), eff_mix, 0, ngroups, &gcount,
                   &gkind, &placeholder, &placeholder, &gamount, hs_a, hs_b);
     }
 };
@@ -283,6 +286,223 @@ TEST_F(StageFit, EfficiencyScalesKAndItsSlope) {
         EXPECT_NEAR(scaled.k[i], scaled.eff[i] * plain.k[i], 1e-12 * plain.k[i]);
         EXPECT_NEAR(scaled.dk[i], scaled.eff[i] * plain.dk[i], 1e-12 * std::fabs(plain.dk[i]));
     }
+}
+
+// The stand-in's closed-form K-values, ln K(i) = a(i) + b(i)/T with vapour
+// fugacity coefficients 1, fitted through DU_KHPARM itself: KBB is the
+// weighted mean of b (clamped), and Kb, KBA and ALPHA follow exactly.
+TEST_F(StageFit, ClosedFormKValuesGiveTheWeightedMeanSlope) {
+    struct Case {
+        const char* what;
+        double a[3], b[3];
+        I mode;
+        double cap;
+        I zero_k;                     // engine component with K exactly 0, or 0
+        std::vector<double> given;    // weights used as they are; empty: built
+    };
+    const Case cases[] = {
+        {"vapour weights", {8.0, 9.0, 10.5}, {-2500, -3200, -4100}, 0, 1e9, 0, {}},
+        {"liquid weights", {8.0, 9.0, 10.5}, {-2500, -3200, -4100}, 1, 1e9, 0, {}},
+        {"vapour over K + 1", {8.0, 9.0, 10.5}, {-2500, -3200, -4100}, 2, 1e9, 0, {}},
+        {"a K above 1e5 weighs nothing", {8.0, 9.0, 30.0}, {-2500, -3200, -4100}, 0, 1e9, 0, {}},
+        {"capped", {8.0, 9.0, 10.5}, {-2500, -3200, -4100}, 0, -3500.0, 0, {}},
+        {"floored at -6000", {24.0, 24.5, 25.0}, {-8000, -8000, -8000}, 0, 1e9, 0, {}},
+        {"a zero K", {8.0, 9.0, 10.5}, {-2500, -3200, -4100}, 0, 1e9, 2, {}},
+        {"a zero K with a given weight", {8.0, 9.0, 10.5}, {-2500, -3200, -4100}, 0, 1e9, 1, {0.5, 0.5, 0.0}},
+    };
+    for (const Case& c : cases) {
+        engine::set_k_value_model({{c.a[0], c.b[0]}, {c.a[1], c.b[1]}, {c.a[2], c.b[2]}});
+        engine::set_zero_k_component(c.zero_k);
+        DU_KHPFLG.zero_k_flag = 0;
+        Fit f;
+        f.mode = c.mode;
+        f.cap = c.cap;
+        if (!c.given.empty()) {
+            f.build = kFalse;
+            f.weights = c.given;
+        }
+        f.run();
+        const double t = f.t, d = 1 / t - 1 / f.tref;
+        double kk[3], w[3], wsum = 0;
+        for (int i = 0; i < 3; ++i) {
+            kk[i] = i + 1 == c.zero_k ? 0.0 : std::exp(c.a[i] + c.b[i] / t);
+            const bool counts = kk[i] >= 1e-5 && kk[i] <= 1e5;
+            const double by_mode[3] = {f.y[i], f.x[i], f.y[i] / (kk[i] + 1)};
+            w[i] = c.given.empty() ? (counts ? by_mode[c.mode] : 0.0) : c.given[i];
+            wsum += w[i];
+        }
+        double lnkb = 0, mean_b = 0;
+        for (int i = 0; i < 3; ++i) {
+            if (c.given.empty()) w[i] /= wsum;
+            if (kk[i] == 0.0) continue;
+            if (kk[i] <= 1e5) lnkb += w[i] * std::log(kk[i]);
+            mean_b += w[i] * c.b[i];
+        }
+        const double kbb = std::max(std::min(mean_b, c.cap), -6000.0);
+        const std::string what = c.what;
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_NEAR(f.weights[i], w[i], 1e-15) << what << ", component " << i + 1;
+            EXPECT_NEAR(f.k[i], kk[i], 1e-14 * kk[i]) << what << ", component " << i + 1;
+            EXPECT_NEAR(f.dk[i], -c.b[i] / (t * t) * kk[i], 1e-14 * std::fabs(c.b[i]) * kk[i] / (t * t))
+                << what << ", component " << i + 1;
+            const double alpha = kk[i] == 0.0 ? 0.0 : std::clamp(kk[i] / std::exp(lnkb), 1e-25, 1e25);
+            EXPECT_NEAR(f.alpha[i], alpha, 1e-12 * alpha) << what << ", component " << i + 1;
+        }
+        EXPECT_NEAR(f.kb, std::exp(lnkb), 1e-13 * f.kb) << what;
+        EXPECT_NEAR(f.kbb, kbb, 1e-10) << what;
+        EXPECT_NEAR(f.kba, lnkb - kbb * d, 1e-12) << what;
+        EXPECT_EQ(DU_KHPFLG.zero_k_flag, c.zero_k != 0 ? 1 : 0) << what;
+        if (kbb == mean_b) {
+            // Unclamped, the base model is the weighted mean of ln K at any temperature.
+            for (double tt : {300.0, 360.0}) {
+                double m = 0;
+                for (int i = 0; i < 3; ++i)
+                    if (kk[i] != 0.0 && kk[i] <= 1e5) m += w[i] * (c.a[i] + c.b[i] / tt);
+                EXPECT_NEAR(std::log(base_k_value(f.kba, f.kbb, f.tref, tt)), m, 1e-11) << what << " at " << tt;
+            }
+        }
+    }
+}
+
+// The efficiency with the composition of the entering stream, against the
+// scaling by the efficiency and the extended mode that switches both off.
+TEST_F(StageFit, EfficiencyWithTheEnteringComposition) {
+    const double a[3] = {8.0, 9.0, 10.5}, b[3] = {-2500, -3200, -4100};
+    engine::set_k_value_model({{a[0], b[0]}, {a[1], b[1]}, {a[2], b[2]}});
+    enum Rule { plain, scaled, mixed, capped };
+    struct Case {
+        const char* what;
+        std::vector<double> x, zin;
+        Logical eff_scale, eff_mix, extended;
+        Rule rule[3];
+    };
+    const Case cases[] = {
+        {"both present; no liquid; none entering", {0.4, 0.0, 0.6}, {0.3, 0.5, 0.0}, kFalse, kTrue, kFalse,
+         {mixed, plain, scaled}},
+        {"a trace in the liquid; traces in both; both present", {1e-22, 1e-18, 1.0}, {0.3, 1e-21, 0.5},
+         kFalse, kTrue, kFalse, {capped, plain, mixed}},
+        {"scaling takes precedence", {0.4, 0.0, 0.6}, {0.3, 0.5, 0.0}, kTrue, kTrue, kFalse,
+         {scaled, scaled, scaled}},
+        {"extended: no efficiency", {0.4, 0.0, 0.6}, {0.3, 0.5, 0.0}, kTrue, kTrue, kTrue,
+         {plain, plain, plain}},
+    };
+    for (const Case& c : cases) {
+        Fit f;
+        f.x = c.x;
+        f.zin = c.zin;
+        f.eff = {0.6, 0.7, 0.8};
+        f.eff_scale = c.eff_scale;
+        f.eff_mix = c.eff_mix;
+        f.extended = c.extended;
+        f.run();
+        for (int i = 0; i < 3; ++i) {
+            const double e = f.eff[i], k0 = std::exp(a[i] + b[i] / f.t), g = -b[i] / (f.t * f.t) * k0;
+            double k = k0, dk = e * g;
+            switch (c.rule[i]) {
+                case plain: dk = g; break;
+                case scaled: k = e * k0; break;
+                case mixed: k = e * k0 + (1 - e) * c.zin[i] / c.x[i]; break;
+                case capped: k = e * k0 + (1 - e) * std::exp(46.0517); break;   // z/x capped
+            }
+            EXPECT_NEAR(f.k[i], k, 1e-12 * k) << c.what << ", component " << i + 1;
+            EXPECT_NEAR(f.dk[i], dk, 1e-12 * std::fabs(dk)) << c.what << ", component " << i + 1;
+        }
+    }
+}
+
+TEST_F(StageFit, FreeWaterKValueTakesTheEfficiencyWithTheEnteringComposition) {
+    engine::set_thermo_components({"n-hexane", "n-heptane", "water"});
+    struct Case {
+        const char* what;
+        double xw;
+        bool applied;
+    };
+    const Case cases[] = {{"water in the liquid", 0.1, true}, {"no water in the liquid", 0.0, false}};
+    for (const Case& c : cases) {
+        Fit f;
+        f.t = 350.0;
+        f.p = 1.5e5;
+        f.x = {0.5, 0.5 - c.xw, c.xw};
+        f.y = {0.3, 0.2, 0.5};
+        f.zin = {0.4, 0.4, 0.2};
+        f.eff = {1.0, 1.0, 0.6};
+        f.w = 3;
+        f.water_k = kTrue;
+        f.eff_mix = kTrue;
+        f.run();
+        double korg = 0, dkorg = 0, sink = 0;
+        I status = 0;
+        const I idx[3] = {1, 2, 3};
+        const I optset[6] = {};
+        PPMON_WATMON(f.t, f.p, f.x.data(), 3, idx, optset, 0, 0, 0, 0, 3, 0, sink, sink, sink, korg,
+                     sink, sink, sink, sink, dkorg, sink, sink, sink, status);
+        const double e = f.eff[2];
+        const double k = c.applied ? e * korg + (1 - e) * f.zin[2] / c.xw : korg;
+        const double dk = c.applied ? e * dkorg : dkorg;
+        EXPECT_NEAR(f.k[2], k, 1e-12 * k) << c.what;
+        EXPECT_NEAR(f.dk[2], dk, 1e-12 * std::fabs(dk)) << c.what;
+    }
+}
+
+// The departures when the property services leave result cells empty: from
+// the mixture and ideal-gas cells, else from the ideal-gas sums at T1 and T2,
+// else none, and then the parameters keep their values whatever stale
+// mixture enthalpies the cells held.
+TEST_F(StageFit, DeparturesFormedFromWhatTheCellsSupply) {
+    struct Case {
+        const char* what;
+        engine::EnthalpyCells cells;
+        double t2;
+        I ideal_gas_calls;
+        bool fitted;
+    };
+    const Case cases[] = {
+        {"every cell", {true, true, true}, 335.0, 0, true},
+        {"mixture less ideal-gas cell", {false, true, true}, 335.0, 0, true},
+        {"ideal-gas sums at T1 and T2", {false, true, false}, 335.0, 2, true},
+        {"ideal-gas sums at one temperature", {false, true, false}, 330.0, 1, true},
+        {"no cell", {false, false, false}, 335.0, 2, false},
+    };
+    for (const Case& c : cases) {
+        Fit ref;
+        ref.t2 = c.t2;
+        ref.run();
+        engine::set_enthalpy_cells(c.cells);
+        PPBASE_MPLIQ = PPBASE_MPVAP = {1e3, 1e3};   // stale values of an earlier call
+        engine::reset_property_call_counts();
+        Fit f;
+        f.t2 = c.t2;
+        f.run();
+        engine::set_enthalpy_cells({});
+        EXPECT_EQ(engine::property_call_count("PPBASE_IDLGAS"), c.ideal_gas_calls) << c.what;
+        const double got[4] = {f.hla, f.hlb, f.hva, f.hvb};
+        const double want[4] = {ref.hla, ref.hlb, ref.hva, ref.hvb};
+        for (int j = 0; j < 4; ++j) {
+            if (c.fitted)
+                EXPECT_NEAR(got[j], want[j], 1e-9 * std::fabs(want[j])) << c.what << ", parameter " << j;
+            else
+                EXPECT_EQ(got[j], -1.0) << c.what << ", parameter " << j;
+        }
+        EXPECT_NEAR(f.kb, ref.kb, 1e-12 * ref.kb) << c.what;
+    }
+}
+
+TEST_F(StageFit, WaterDepartureFormedFromTheMixtureCell) {
+    engine::set_thermo_components({"n-hexane", "n-heptane", "water"});
+    Fit ref;
+    ref.t = 350.0;
+    ref.p = 1.5e5;
+    ref.x = {0.45, 0.45, 0.1};
+    ref.y = {0.3, 0.2, 0.5};
+    ref.w = 3;
+    ref.water_models = kTrue;
+    Fit f = ref;
+    ref.run();
+    engine::set_enthalpy_cells({.departure = false, .mixture = true, .ideal_gas = false});
+    f.run();
+    EXPECT_NEAR(f.hw_a, ref.hw_a, 1e-9 * std::fabs(ref.hw_a));
+    EXPECT_NEAR(f.hw_b, ref.hw_b, 1e-9 * std::fabs(ref.hw_b));
+    EXPECT_NE(ref.hw_a, -1.0);
 }
 
 }  // namespace
