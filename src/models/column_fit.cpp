@@ -1,0 +1,756 @@
+// The column fit engine and its three callers.
+//
+// One engine fits every stage, attached-stream slot and section slot of a
+// column and, when asked, measures how far the refit moved the models. The
+// initial fit, the outside-loop refit and the profile-formulation refit are
+// the three rows of the rule table below; everything else is shared.
+#include "models/column_fit.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <string_view>
+
+#include "common/data_area.h"
+#include "common/debug_print.h"
+#include "common/output.h"
+#include "common/views.h"
+#include "common/words.h"
+#include "driver/control_blocks.h"
+#include "inside/blocks.h"
+#include "models/blocks.h"
+#include "models/free_water.h"
+#include "models/stage_enthalpy.h"
+#include "models/stage_fit.h"
+#include "models/two_liquid_fit.h"
+#include "services/dms.h"
+#include "services/pp.h"
+#include "services/tpsr.h"
+#include "services/uu.h"
+
+namespace ducol {
+
+namespace {
+
+// How the fitted slope of the head liquid's water solubility is set.
+enum class SolubilitySlope {
+    fitted,  // from the water monitor's slope when the slopes are refitted; 0 while T(1) is no inside variable
+    zero,    // always 0: the model is a constant at the head-liquid temperature
+};
+
+// What sets one column fit apart from the others.
+struct FitRules {
+    std::string_view name;                    // the routine's name, the free-water trace line's text
+    std::string_view title[2];                // trace title, two text words
+    std::int64_t TpsrMfrac4Block::*print_level;
+    bool fresh;                    // a fresh fit: on entry clear the slopes of DU_MFRC12 (words 2 and 4)
+                                   // and, with a large return ratio, its constants; clear each stage's
+                                   // slopes and MFLAG; reset every slot to 1.0; build the Kb weights
+    bool slopes_on_switch;         // refit the temperature slopes only when DU_MFRAC2 word 3 is not 0
+    double stage_split_bound;      // a stage liquid holds two liquids when its organic fraction is
+                                   // farther than this from 0 and from 1
+    bool skip_frozen;              // stages with MFLAG 2 are not refitted
+    bool measure;                  // form the change terms, RMSERR, MFLAG and the outside-loop error
+    bool clamp_stream_temperature; // limit attached streams' temperatures to the engine's range
+    bool floor_organic_volatility; // floor the organic-liquid volatilities in the profile formulation
+    bool always_refit_water_slope; // refit the head liquid's water enthalpy slope even with slopes off
+    SolubilitySlope solubility_slope;
+    bool print_rmserr;             // the trace ends with RMSERR
+};
+
+constexpr FitRules kInitialFit{
+    "SMODIN", {"SMIN", "MF"}, &TpsrMfrac4Block::initial_fit,
+    /*fresh*/ true, /*slopes_on_switch*/ false, /*stage_split_bound*/ 1e-8,
+    /*skip_frozen*/ false, /*measure*/ false, /*clamp_stream_temperature*/ false,
+    /*floor_organic_volatility*/ true, /*always_refit_water_slope*/ true,
+    SolubilitySlope::fitted, /*print_rmserr*/ false};
+
+constexpr FitRules kOutsideRefit{
+    "SMODUP", {"SMOD", "UP"}, &TpsrMfrac4Block::model_update,
+    /*fresh*/ false, /*slopes_on_switch*/ true, /*stage_split_bound*/ 1e-8,
+    /*skip_frozen*/ true, /*measure*/ true, /*clamp_stream_temperature*/ true,
+    /*floor_organic_volatility*/ false, /*always_refit_water_slope*/ false,
+    SolubilitySlope::fitted, /*print_rmserr*/ true};
+
+constexpr FitRules kProfileRefit{
+    "UPDTMF", {"SMOD", "UP"}, &TpsrMfrac4Block::model_update,
+    /*fresh*/ false, /*slopes_on_switch*/ true, /*stage_split_bound*/ 1e-12,
+    /*skip_frozen*/ false, /*measure*/ false, /*clamp_stream_temperature*/ false,
+    /*floor_organic_volatility*/ true, /*always_refit_water_slope*/ true,
+    SolubilitySlope::zero, /*print_rmserr*/ true};
+
+// Numbers shared by every fit.
+constexpr double kStreamSplitBound = 1e-8;   // two-liquid test of attached liquid streams
+constexpr double kVolatilityFloor = 1e-25;
+constexpr double kTemperatureStep = 1.0;     // the enthalpy slopes are fitted over one degree
+constexpr double kSplitTolerance = 1e-8;     // of the free-water split
+constexpr std::int64_t kSplitLimit = 100;
+constexpr double kLargeReturnRatio = 1.0e4;
+
+// The scale of an enthalpy-model constant in a change term.
+double enthalpy_scale(double v) { return std::max(1.0e5, std::fabs(v)); }
+
+// True when an organic fraction leaves two liquids under `bound`.
+bool two_liquids(double organic_fraction, double bound) {
+    return bound < organic_fraction && bound < std::fabs(1.0 - organic_fraction);
+}
+
+// The arguments of one fit, wrapped once. What a routine does not have
+// (SMODIN's RMSERR, error and split-change flag; UPDTMF's MFLAG and error) is
+// left empty or points at a word of the routine's own: its rules never reach it.
+struct ColumnArgs {
+    std::int64_t nc, nstg, natt, nsec, nf;
+    Vec<const double> p, t, tref;
+    Mat<const double> x, y;
+    const std::int64_t* idx;
+    Mat<std::int64_t> optsets;
+    Mat<double> alpha;
+    Vec<double> hla, hlb, hva, hvb;
+    Vec<std::int64_t> mflag;
+    Vec<double> kb, kba, kbb;
+    Mat<double> kbw;
+    Vec<double> kwork, awork, xj, yj;
+    Vec<const std::int64_t> kind;
+    Vec<const double> ts, dts;
+    Vec<const std::int64_t> jstr, iphs;
+    Vec<double> phil, phiv, dk, dphil, dphiv;
+    Vec<const std::int64_t> nss;
+    Vec<const double> tsec, dtsec, xsec1;
+    Mat<const double> eff;
+    Mat<double> xorgs;
+    Vec<double> beta;
+    Vec<const std::int64_t> mspl;
+    Vec<double> horg_a, horg_b, ln_sol, zero, water_share, xorg;
+    Mat<double> alpha_org;
+    Vec<double> alpha_water;
+    Vec<std::int64_t> spl;
+    std::int64_t* nspl;
+    std::int64_t* split_change;
+    Vec<const std::int64_t> wstg;
+    Vec<double> rmserr, scratch;
+    double* error;
+    // Passed on to DU_YTOCMF as they came.
+    const std::int64_t *ncnt1, *ncnt2, *ncnt3, *ncnt4, *ptr, *list, *fstage;
+    const double *unused16, *itemflow, *unused18, *fflow, *fcomp, *ffactor, *sflow, *sfactor;
+    const double* y_raw;
+    Vec<double> zin;
+};
+
+// The sums of the outside-loop error.
+struct Changes {
+    double total = 0.0;
+    std::int64_t count = 0;
+    void add(double d) {
+        total += d * d;
+        ++count;
+    }
+};
+
+class ColumnFit {
+public:
+    ColumnFit(const FitRules& rules, ColumnArgs& a) : r_(rules), a_(a) {}
+
+    void run() {
+        enter();
+        if (a_.nstg >= 1 && a_.nc >= 1) {
+            for (std::int64_t j = 1; j <= a_.nstg; ++j) fit_stage(j);
+            for (std::int64_t l = 1; l <= a_.natt; ++l) fit_stream(l);
+            for (std::int64_t k = 1, head = 1; k <= a_.nsec; head += a_.nss(k), ++k)
+                fit_section(k, head);
+            if (r_.measure && free_water_mode()) {
+                // The free-water models of the head stage, as the stage-1 fit left them.
+                changes_.add((DU_MFRC12.water_enthalpy_a - entry_w3_) / enthalpy_scale(entry_w3_));
+                changes_.add(relative_change(DU_MFRC12.stage1_solubility_a, entry_w1_));
+            }
+            trace();
+        }
+        if (r_.measure) *a_.error = changes_.count > 0 ? std::sqrt(changes_.total / changes_.count) : 0.0;
+    }
+
+private:
+    static bool free_water_mode() { return bool(DU_MFRC13.free_water_mode); }
+    static bool profile_formulation() { return bool(DU_MFRC13.profile_formulation); }
+
+    // (now - old) / old; 0 when the old value is 0, where it is not defined.
+    static double relative_change(double now, double old) {
+        return old != 0.0 ? (now - old) / old : 0.0;
+    }
+
+    void enter() {
+        DU_MFRC12.head_solubility_temperature = rmiss();
+        entry_w1_ = DU_MFRC12.stage1_solubility_a;
+        entry_w3_ = DU_MFRC12.water_enthalpy_a;
+        kbb_cap_ = DU_MFRAC3.model_fit_control;
+        slopes_ = !r_.slopes_on_switch || DU_MFRAC2.model_update_control != 0;
+        *a_.nspl = 0;
+        *a_.split_change = 0;
+        if (r_.fresh) {
+            DU_MFRC12.stage1_solubility_b = 0.0;
+            DU_MFRC12.water_enthalpy_b = 0.0;
+            if (free_water_mode() && DU_MFRC12.free_water_return_ratio > kLargeReturnRatio) {
+                DU_MFRC12.stage1_solubility_a = 0.0;
+                DU_MFRC12.water_enthalpy_a = 0.0;
+            }
+        }
+    }
+
+    std::int64_t* optset(std::int64_t j) const { return a_.optsets.col(j).data(); }
+
+    void copy_row(const Mat<const double>& m, std::int64_t j, const Vec<double>& v) const {
+        for (std::int64_t i = 1; i <= a_.nc; ++i) v(i) = m(j, i);
+    }
+
+    void fit_stage(std::int64_t j) {
+        const std::int64_t nc = a_.nc;
+        const std::int64_t spl_before = a_.spl(j);
+        if (r_.skip_frozen && a_.mflag(j) == 2) {
+            // A frozen stage keeps its models and its split mark, which still
+            // counts among the split stages.
+            if (r_.measure) a_.rmserr(j) = 0.0;
+            if (a_.spl(j) == 1) ++*a_.nspl;
+            return;
+        }
+        const double kba_before = a_.kba(j), hva_before = a_.hva(j), hla_before = a_.hla(j);
+        if (r_.measure)
+            for (std::int64_t i = 1; i <= nc; ++i) a_.scratch(i) = a_.alpha(j, i);
+
+        a_.spl(j) = 0;
+        if (r_.measure) a_.rmserr(j) = 0.0;
+        copy_row(a_.x, j, a_.xj);
+        copy_row(a_.x, j, a_.xorg);
+        copy_row(a_.y, j, a_.yj);
+        if (r_.fresh) {
+            a_.hvb(j) = a_.hlb(j) = a_.kbb(j) = 0.0;
+            a_.mflag(j) = 0;
+        }
+        const Logical water_models = Logical::of(free_water_mode() && j == 1);
+        const Logical water_counted =
+            Logical::of(DU_MFRC14.free_water_position != 0 && optset(j)[5] <= 2);
+        const bool second_liquid = a_.mspl(j) > 0;
+
+        DU_YTOCMF(DU_MFRC23.inlet_composition_switch, j, nc, a_.nstg, a_.nf, a_.nsec, a_.natt,
+                  a_.nss.data(), a_.ncnt1, a_.ncnt2, a_.ncnt3, a_.ncnt4, a_.ptr, a_.list,
+                  a_.jstr.data(), a_.unused16, a_.itemflow, a_.unused18, a_.fstage, a_.fflow,
+                  a_.fcomp, a_.ffactor, a_.y_raw, a_.sflow, a_.sfactor, a_.zin.data());
+        a_.beta(j) = 1.0;
+
+        // The fit: the single-liquid fit unless the profile formulation asks
+        // for the two-liquid fit everywhere or the free-water split of a stage
+        // below the first leaves two liquids.
+        bool two_liquid_fit = false;
+        if ((free_water_mode() && j != 1) || profile_formulation()) {
+            if (a_.wstg(j) == 1) {
+                std::int64_t flag = 0;
+                double water_fraction = 0.0;
+                DU_WSPLIT(a_.t(j), a_.p(j), nc, a_.idx, a_.xj.data(), optset(j),
+                          UU_MFRAC6.property_option1, UU_MFRAC6.diagnostic_level,
+                          kSplitTolerance, kSplitLimit, flag, DU_MFRC14.free_water_position,
+                          a_.beta(j), water_fraction, a_.xorg.data(), a_.phil.data());
+                if (two_liquids(a_.beta(j), r_.stage_split_bound)) {
+                    a_.spl(j) = 1;
+                    ++*a_.nspl;
+                    two_liquid_fit = true;
+                }
+            }
+            two_liquid_fit = two_liquid_fit || profile_formulation();
+        }
+        if (two_liquid_fit)
+            fit_two_liquids(j, water_counted, second_liquid);
+        else
+            fit_one_liquid(j, water_models, water_counted);
+
+        // Volatilities, floored; their relative changes weigh as the components
+        // weigh in the base K-value.
+        double stage_sum = 0.0;
+        for (std::int64_t i = 1; i <= nc; ++i) {
+            double v = a_.awork(i);
+            if (!(v > kVolatilityFloor)) v = kVolatilityFloor;
+            if (r_.measure) {
+                const double d = (v - a_.scratch(i)) / v;
+                stage_sum += d * d * a_.kbw(i, j);
+            }
+            a_.awork(i) = v;
+            a_.alpha(j, i) = v;
+        }
+        if (r_.floor_organic_volatility && profile_formulation()) {
+            for (std::int64_t i = 1; i <= nc; ++i)
+                a_.alpha_org(i, j) = std::max(a_.alpha_org(i, j), kVolatilityFloor);
+            a_.alpha_water(j) = std::max(a_.alpha_water(j), kVolatilityFloor);
+        }
+        if (a_.spl(j) != spl_before) *a_.split_change = 1;
+        if (!r_.measure) return;
+
+        const double scale = enthalpy_scale(hla_before);
+        if (kba_before != 0.0) stage_sum += (a_.kba(j) - kba_before) * (a_.kba(j) - kba_before);
+        if (hva_before != 0.0) stage_sum += std::pow((a_.hva(j) - hva_before) / scale, 2);
+        if (hla_before != 0.0) stage_sum += std::pow((a_.hla(j) - hla_before) / scale, 2);
+        changes_.total += stage_sum;
+        changes_.count += nc + 3;
+        a_.rmserr(j) = std::sqrt(stage_sum / static_cast<double>(nc + 3));
+        const double tol = DU_MFRAC3.tolerance;
+        if (a_.rmserr(j) < 10.0 * tol) a_.mflag(j) = 1;
+        if (a_.rmserr(j) < 1.0e-5 * tol) a_.mflag(j) = 2;
+    }
+
+    void fit_one_liquid(std::int64_t j, const Logical& water_models, const Logical& water_counted) {
+        static const std::int64_t kOne = 1, kNone = 0;
+        double caller_mw = 0.0, kw_a = 0.0, kw_b = 0.0, vv_a = 0.0, vv_b = 0.0, vl = 0.0;
+        double activity_word = 0.0;
+        const Logical slopes = Logical::of(slopes_), build = Logical::of(r_.fresh);
+        // The stage fit writes into the index list only for solid groups,
+        // which these fits never ask for.
+        DU_KHPARM(a_.t(j), a_.t(j), a_.p(j), a_.xj.data(), a_.yj.data(), &caller_mw, a_.nc,
+                  const_cast<std::int64_t*>(a_.idx), DU_MFRC14.free_water_index,
+                  DU_MFRC14.free_water_position, optset(j), UU_MFRAC6.property_option1,
+                  UU_MFRAC6.property_option2, a_.tref(j), slopes, build, water_models,
+                  water_counted, kbb_cap_, DU_MFRAC2.fit_option, kOne, kFalse, a_.awork.data(),
+                  a_.kb(j), a_.kbw.col(j).data(), a_.kba(j), a_.kbb(j), a_.hva(j), a_.hvb(j),
+                  a_.hla(j), a_.hlb(j), DU_MFRC12.stage1_solubility_a,
+                  DU_MFRC12.stage1_solubility_b, kw_a, kw_b, DU_MFRC12.water_enthalpy_a,
+                  DU_MFRC12.water_enthalpy_b, vv_a, vv_b, vl, a_.kwork.data(), a_.phil.data(),
+                  a_.phiv.data(), a_.dk.data(), a_.dphil.data(), a_.dphiv.data(),
+                  DU_MFRC23.efficiency_switch, a_.eff.col(j).data(), kOne, kOne, kFalse, kFalse,
+                  kFalse, kFalse, activity_word, a_.zin.data(), DU_MFRC23.inlet_composition_switch,
+                  kNone, kNone, &DMS_INITV.integer_cell, &DMS_INITV.integer_cell,
+                  &DMS_INITV.real_cell, &DMS_INITV.real_cell, &DMS_INITV.real_cell,
+                  DMS_INITV.real_cell, DMS_INITV.real_cell);
+        if (water_models && DU_MFRCIL.top_temperature_variable == 0) {
+            // T(1) is no inside variable: the stage-1 solubility model is
+            // frozen at T(1), its slope folded into its constant.
+            DU_MFRC12.stage1_solubility_a +=
+                DU_MFRC12.stage1_solubility_b * (1.0 / a_.t(1) - 1.0 / a_.tref(1));
+            DU_MFRC12.stage1_solubility_b = 0.0;
+        }
+    }
+
+    void fit_two_liquids(std::int64_t j, const Logical& water_counted, bool second_liquid) {
+        static const std::int64_t kOne = 1;
+        const std::int64_t m = a_.mspl(j);
+        double caller_mw = 0.0;
+        // A slot's results start from its own values, so that what the fit
+        // does not refit stays the slot's and not another stage's.
+        double horg_a = 0.0, horg_b = 0.0, ln_sol = 0.0, zero = 0.0;
+        if (second_liquid) {
+            horg_a = a_.horg_a(m);
+            horg_b = a_.horg_b(m);
+            ln_sol = a_.ln_sol(m);
+            zero = a_.zero(m);
+        }
+        const Logical slopes = Logical::of(slopes_), build = Logical::of(r_.fresh);
+        const Logical water_models = Logical::of(free_water_mode() && j == 1);
+        KHPAR1(a_.t(j), a_.p(j), a_.xj.data(), a_.xorg.data(), a_.yj.data(), &caller_mw, a_.nc,
+               a_.idx, DU_MFRC14.free_water_index, DU_MFRC14.free_water_position, optset(j),
+               UU_MFRAC6.property_option1, UU_MFRAC6.property_option2, a_.tref(j), slopes, build,
+               water_models, water_counted, kbb_cap_, DU_MFRAC2.fit_option, kOne, kFalse,
+               a_.awork.data(), a_.kb(j), a_.kbw.col(j).data(), a_.kba(j), a_.kbb(j), a_.hva(j),
+               a_.hvb(j), a_.hla(j), a_.hlb(j), a_.kwork.data(), a_.phil.data(), a_.phiv.data(),
+               a_.dk.data(), a_.dphil.data(), a_.dphiv.data(), DU_MFRC23.efficiency_switch,
+               a_.eff.col(j).data(), a_.beta(j), Logical::of(second_liquid), horg_a, horg_b,
+               ln_sol, zero, a_.alpha_org.col(j).data(), a_.alpha_water(j),
+               DU_MFRC23.inlet_composition_switch, a_.zin.data());
+        if (second_liquid) {
+            a_.horg_a(m) = horg_a;
+            a_.horg_b(m) = horg_b;
+            a_.ln_sol(m) = ln_sol;
+            a_.zero(m) = zero;
+            // The share of the liquid's water that the organic liquid holds;
+            // a liquid without water has it all there.
+            const std::int64_t w = DU_MFRC14.free_water_position;
+            const bool has_water = w >= 1 && w <= a_.nc && a_.xj(w) != 0.0;
+            a_.water_share(m) = has_water ? a_.beta(j) * a_.xorg(w) / a_.xj(w) : a_.beta(j);
+            for (std::int64_t i = 1; i <= a_.nc; ++i) a_.xorgs(i, m) = a_.xorg(i);
+        }
+        if (a_.wstg(j) == 0) a_.alpha_water(j) = 2.0;
+    }
+
+    // Liquid (or vapour) departure per unit mass of the mixture at t.
+    struct Departure {
+        bool ok;
+        double per_mass;
+    };
+    Departure departure(std::int64_t j, bool vapour, double t, double mw, bool split,
+                        double organic_fraction) const {
+        static const std::int64_t kOne = 1, kNone = 0;
+        double dep = rmiss(), h = 0.0;
+        if (split) {
+            LWHDEP(a_.nc, a_.idx, optset(j), UU_MFRAC6.property_option1,
+                   UU_MFRAC6.property_option2, t, a_.p(j), organic_fraction, a_.xj.data(),
+                   a_.xorg.data(), h, dep);
+        } else {
+            DU_RFENTH(a_.nc, a_.idx, optset(j), UU_MFRAC6.property_option1,
+                      UU_MFRAC6.property_option2, t, a_.p(j), a_.xj.data(), a_.yj.data(),
+                      vapour ? kNone : kOne, vapour ? kOne : kNone, h, vapour ? h : dep, h,
+                      vapour ? dep : h, kFalse);
+        }
+        if (!given(dep) || !(mw > 0.0)) return {false, 0.0};
+        return {true, dep / mw};
+    }
+
+    // A linear departure model A + B (T - tref) fitted at t and, with slopes,
+    // t + 1: false when the departures are not available, and the model is
+    // then left as it is.
+    bool fit_departure_model(std::int64_t j, bool vapour, double t, double mw, double tref,
+                             bool split, double organic_fraction, double& a, double& b) const {
+        const Departure h1 = departure(j, vapour, t, mw, split, organic_fraction);
+        if (!h1.ok) return false;
+        double slope = b;
+        if (slopes_) {
+            const Departure h2 =
+                departure(j, vapour, t + kTemperatureStep, mw, split, organic_fraction);
+            if (!h2.ok) return false;
+            slope = (h2.per_mass - h1.per_mass) / ((t + kTemperatureStep) - t);
+        }
+        b = slope;
+        a = h1.per_mass - (t - tref) * b;
+        return true;
+    }
+
+    void fit_stream(std::int64_t l) {
+        const std::int64_t s = a_.nstg + l;
+        if (r_.fresh) a_.hla(s) = a_.hlb(s) = a_.hva(s) = a_.hvb(s) = 1.0;
+        const std::int64_t kind = a_.kind(l);
+        if (kind == 1) return;
+        const std::int64_t j = a_.jstr(l);
+        // A stream without a draw stage of this column, or of a kind that
+        // gives it no temperature, has no model to fit.
+        if (j < 1 || j > a_.nstg) return;
+        double t = 0.0;
+        if (kind == 2 || kind == 4)
+            t = a_.ts(l);
+        else if (kind == 3 || kind == 5)
+            t = a_.t(j) + a_.dts(l);
+        else
+            return;
+        if (r_.clamp_stream_temperature) {
+            t = std::min(t, DMS_RGLOB.upper_temperature);
+            t = std::max(t, DMS_RGLOB.lower_temperature);
+        }
+
+        const bool vapour = a_.iphs(l) == 1;
+        double mw = 0.0;
+        bool split = false;
+        double organic_fraction = 1.0;
+        if (vapour) {
+            copy_row(a_.y, j, a_.yj);
+            mw = PPUTL_AVEMW(a_.nc, a_.idx, a_.yj.data());
+        } else {
+            if (a_.mspl(j) >= 1)
+                for (std::int64_t i = 1; i <= a_.nc; ++i) a_.xj(i) = a_.xorgs(i, a_.mspl(j));
+            else
+                copy_row(a_.x, j, a_.xj);
+            mw = PPUTL_AVEMW(a_.nc, a_.idx, a_.xj.data());
+            if (free_water_mode()) {
+                std::int64_t flag = 0;
+                double water_fraction = 0.0;
+                DU_WSPLIT(t, a_.p(j), a_.nc, a_.idx, a_.xj.data(), optset(j),
+                          UU_MFRAC6.property_option1, UU_MFRAC6.diagnostic_level,
+                          kSplitTolerance, kSplitLimit, flag, DU_MFRC14.free_water_position,
+                          organic_fraction, water_fraction, a_.xorg.data(), a_.phil.data());
+                split = two_liquids(organic_fraction, kStreamSplitBound);
+            }
+        }
+
+        double& a_slot = vapour ? a_.hva(s) : a_.hla(s);
+        double& b_slot = vapour ? a_.hvb(s) : a_.hlb(s);
+        const double a_before = a_slot;
+        double a = a_slot, b = b_slot;
+        if (fit_departure_model(j, vapour, t, mw, a_.tref(j), split, organic_fraction, a, b)) {
+            a_slot = a;
+            b_slot = b;
+        }
+        if (r_.measure) {
+            // A vapour stream's change is scaled by its draw stage's liquid constant.
+            const double scale = enthalpy_scale(vapour ? a_.hla(j) : a_before);
+            changes_.add((a_slot - a_before) / scale);
+        }
+    }
+
+    void fit_section(std::int64_t k, std::int64_t head) {
+        const std::int64_t s = a_.nstg + a_.natt + k;
+        if (r_.fresh) a_.hla(s) = a_.hlb(s) = a_.hva(s) = a_.hvb(s) = 1.0;
+        if (!given(a_.tsec(k)) && !given(a_.dtsec(k))) return;
+        if (head < 1 || head > a_.nstg) return;   // stage counts beyond the column
+        if (k == 1)
+            for (std::int64_t i = 1; i <= a_.nc; ++i) a_.xj(i) = a_.xsec1(i);
+        else
+            copy_row(a_.x, head, a_.xj);
+        copy_row(a_.y, head, a_.yj);
+        const double mw = PPUTL_AVEMW(a_.nc, a_.idx, a_.xj.data());
+        // The head liquid's temperature, as the energy equations take it.
+        const double t = given(a_.tsec(k)) ? a_.tsec(k) : a_.t(head) - a_.dtsec(k);
+
+        // The energy equations refer every section's head liquid to TREF(1);
+        // its properties are those of stage 1's pressure and option set.
+        const double a_before = a_.hla(s);
+        double a = a_.hla(s), b = a_.hlb(s);
+        if (fit_departure_model(1, false, t, mw, a_.tref(1), false, 1.0, a, b)) {
+            a_.hla(s) = a;
+            a_.hlb(s) = b;
+        }
+        if (r_.measure) changes_.add((a_.hla(s) - a_before) / enthalpy_scale(a_before));
+        if (k == 1 && free_water_mode()) fit_head_water(t);
+    }
+
+    // The head liquid's water models of DU_MFRC12 at its temperature tr.
+    void fit_head_water(double tr) {
+        static const std::int64_t kOne = 1, kNone = 0;
+        static const double kPureWater = 1.0;
+        const std::int64_t w = DU_MFRC14.free_water_position;
+        if (w < 1 || w > a_.nc) return;   // no water component: no water models
+        const std::int64_t* set1 = optset(1);
+        const std::int64_t water_set[6] = {set1[4], 0, 0, 1, set1[4], set1[5]};
+        const std::int64_t& water = DU_MFRC14.free_water_index;
+        const double tref1 = a_.tref(1);
+        const double p1 = a_.p(1);
+        const double w8_before = DU_MFRC12.head_water_enthalpy_a;
+        const double w14_before = DU_MFRC12.head_solubility_a;
+
+        // Pure-water departures.
+        const auto water_departure = [&](double t) {
+            double dep = rmiss(), h = 0.0;
+            DU_RFENTH(kOne, &water, water_set, UU_MFRAC6.property_option1,
+                      UU_MFRAC6.property_option2, t, p1, &kPureWater, &kPureWater, kOne, kNone, h,
+                      dep, h, h, kFalse);
+            return dep;
+        };
+        const double mww = molar_mass(water);
+        const double hw1 = water_departure(tr);
+        const bool refit_slope = slopes_ || r_.always_refit_water_slope;
+        const double hw2 = refit_slope ? water_departure(tr + kTemperatureStep) : 0.0;
+        if (given(hw1) && (!refit_slope || given(hw2)) && mww > 0.0) {
+            if (refit_slope)
+                DU_MFRC12.head_water_enthalpy_b =
+                    (hw2 / mww - hw1 / mww) / ((tr + kTemperatureStep) - tr);
+            DU_MFRC12.head_water_enthalpy_a =
+                hw1 / mww - (tr - tref1) * DU_MFRC12.head_water_enthalpy_b;
+        }
+
+        // The water solubility in the head liquid.
+        static const std::int64_t kThree = 3;
+        const std::int64_t request = slopes_ ? 3 : 1;
+        double sink[8] = {};
+        std::int64_t status = 0;
+        std::int64_t* set1w = optset(1);
+        const std::int64_t saved = set1w[5];
+        set1w[5] = 3;
+        PPMON_LMTHMY(tr, p1, a_.xj.data(), a_.yj.data(), a_.nc, a_.idx, set1w,
+                     UU_MFRAC6.property_option1, UU_MFRAC6.property_option2, request, kNone, kNone,
+                     kNone, kNone, a_.phil.data(), &sink[0], &sink[1], &sink[2], &sink[3],
+                     a_.dphil.data(), &sink[4], &sink[5], &sink[6], &sink[7], status);
+        set1w[5] = saved;
+        double solubility = rmiss(), dsolubility = 0.0, scratch = 0.0;
+        PPMON_WATMON(tr, p1, a_.xj.data(), a_.nc, a_.idx, set1w, UU_MFRAC6.property_option1,
+                     kNone, kNone, kNone, kNone, kThree, scratch, a_.phil(w), scratch,
+                     a_.kwork(w), solubility, scratch, a_.dphil(w), scratch, a_.dk(w), dsolubility,
+                     a_.phiv(w), a_.dphiv(w), status);
+        if (given(solubility) && solubility > 0.0) {
+            if (DU_MFRCIL.top_temperature_variable == 0 || r_.solubility_slope == SolubilitySlope::zero)
+                DU_MFRC12.head_solubility_b = 0.0;
+            else if (slopes_)
+                DU_MFRC12.head_solubility_b = -dsolubility * tr * tr / solubility;
+            DU_MFRC12.head_solubility_temperature = tr;
+            DU_MFRC12.head_solubility_a =
+                std::log(solubility) - (1.0 / tr - 1.0 / tref1) * DU_MFRC12.head_solubility_b;
+        }
+        if (r_.measure) {
+            changes_.add((DU_MFRC12.head_water_enthalpy_a - w8_before) / enthalpy_scale(w8_before));
+            changes_.add(relative_change(DU_MFRC12.head_solubility_a, w14_before));
+        }
+    }
+
+    void trace() const {
+        const std::int64_t level = TPSR_MFRAC4.*r_.print_level;
+        if (level < 5) return;
+        const TextWord title[2] = {TextWord::of(r_.title[0]), TextWord::of(r_.title[1])};
+        if (profile_formulation()) DU_VPRINT(title, a_.beta.data(), a_.nstg, 34);
+        if (level < 6) return;
+        DU_VPRINT(title, a_.t.data(), a_.nstg, 1);
+        if (level < 7) return;
+        DU_ASFPRT(title, a_.alpha.data(), a_.nstg, a_.nc, 3);
+        DU_VPRINT(title, a_.kba.data(), a_.nstg, 15);
+        DU_VPRINT(title, a_.kbb.data(), a_.nstg, 16);
+        const std::int64_t slots = a_.nstg + a_.natt + a_.nsec;
+        DU_VPRINT(title, a_.hla.data(), slots, 11);
+        DU_VPRINT(title, a_.hlb.data(), slots, 12);
+        DU_VPRINT(title, a_.hva.data(), slots, 13);
+        DU_VPRINT(title, a_.hvb.data(), slots, 14);
+        if (free_water_mode()) {
+            const Mfrc12Block& b = DU_MFRC12;
+            write_formatted(diagnostic_unit(), "(1X,A8,2X,'H2O PROP',6(5X,G13.5))",
+                            {std::string(r_.name) + "  ", b.water_enthalpy_a, b.water_enthalpy_b,
+                             b.stage1_solubility_a, b.stage1_solubility_b,
+                             b.head_water_enthalpy_a, b.head_water_enthalpy_b});
+            write_formatted(diagnostic_unit(), "(19X,2(5X,G13.5))",
+                            {b.head_solubility_a, b.head_solubility_b});
+        }
+        if (r_.print_rmserr) DU_VPRINT(title, a_.rmserr.data(), a_.nstg, 28);
+    }
+
+    const FitRules& r_;
+    ColumnArgs& a_;
+    bool slopes_ = true;
+    double kbb_cap_ = 0.0;
+    double entry_w1_ = 0.0, entry_w3_ = 0.0;
+    Changes changes_;
+};
+
+}  // namespace
+
+void SMODIN(const std::int64_t& nc, const std::int64_t& nstg, const double* p, const double* t,
+            const double* tref, const double* x, const double* y, const std::int64_t* idx,
+            std::int64_t* optsets, double* alpha, double* hla, double* hlb, double* hva,
+            double* hvb, std::int64_t* mflag, double* kb, double* kba, double* kbb, double* kbw,
+            double* kwork, double* awork, double* xj, double* yj, const std::int64_t& natt,
+            const std::int64_t* kind, const double* ts, const double* dts,
+            const std::int64_t* jstr, const std::int64_t* iphs, double* phil, double* phiv,
+            double* dk, double* dphil, double* dphiv, const std::int64_t& nsec,
+            const std::int64_t* nss, const double* tsec, const double* dtsec, const std::int64_t*,
+            const double* xsec1, const double*, const double* eff, double* xorgs, double* beta,
+            const std::int64_t* mspl, double* horg_a, double* horg_b, double* ln_sol,
+            double* zero, double* water_share, double* xorg, double* alpha_org,
+            double* alpha_water, std::int64_t* spl, std::int64_t& nspl, const std::int64_t* wstg,
+            const std::int64_t& nf, const std::int64_t* ncnt1, const std::int64_t* ncnt2,
+            const std::int64_t* ncnt3, const std::int64_t* ncnt4, const std::int64_t* ptr,
+            const std::int64_t* list, const double* unused64, const double* itemflow,
+            const double* unused66, const std::int64_t* fstage, const double* fflow,
+            const double* fcomp, const double* ffactor, const double* sflow,
+            const double* sfactor, double* zin) {
+    const std::int64_t slots = nstg + natt + nsec;
+    std::int64_t split_change = 0;
+    double error = 0.0;
+    ColumnArgs a{nc, nstg, natt, nsec, nf,
+                 {p, nstg}, {t, nstg}, {tref, nstg},
+                 {x, nstg, nc}, {y, nstg, nc},
+                 idx, {optsets, 6, nstg}, {alpha, nstg, nc},
+                 {hla, slots}, {hlb, slots}, {hva, slots}, {hvb, slots},
+                 {mflag, nstg}, {kb, nstg}, {kba, nstg}, {kbb, nstg}, {kbw, nc, nstg},
+                 {kwork, nc}, {awork, nc}, {xj, nc}, {yj, nc},
+                 {kind, natt}, {ts, natt}, {dts, natt}, {jstr, natt}, {iphs, natt},
+                 {phil, nc}, {phiv, nc}, {dk, nc}, {dphil, nc}, {dphiv, nc},
+                 {nss, nsec}, {tsec, nsec}, {dtsec, nsec}, {xsec1, nc},
+                 {eff, nc, nstg}, {xorgs, nc}, {beta, nstg}, {mspl, nstg},
+                 {horg_a}, {horg_b}, {ln_sol}, {zero}, {water_share}, {xorg, nc},
+                 {alpha_org, nc, nstg}, {alpha_water, nstg}, {spl, nstg},
+                 &nspl, &split_change, {wstg, nstg},
+                 {}, {}, &error,
+                 ncnt1, ncnt2, ncnt3, ncnt4, ptr, list, fstage,
+                 unused64, itemflow, unused66, fflow, fcomp, ffactor, sflow, sfactor, y,
+                 {zin, nc}};
+    ColumnFit(kInitialFit, a).run();
+}
+
+namespace {
+
+// The argument list that SMODUP and UPDTMF share.
+ColumnArgs refit_args(const std::int64_t& nc, const std::int64_t& nstg, const double* p,
+                      const double* t, const double* tref, const double* x, const double* y,
+                      double* kbw, std::int64_t* mflag, const std::int64_t* idx,
+                      std::int64_t* optsets, double* alpha, double* kb, double* kba, double* kbb,
+                      double* hla, double* hlb, double* hva, double* hvb, double* rmserr,
+                      double* error, double* xj, double* yj, double* kwork, double* awork,
+                      const std::int64_t& natt, const std::int64_t* kind, const double* ts,
+                      const double* dts, const std::int64_t* jstr, const std::int64_t* iphs,
+                      double* phil, double* phiv, double* dk, double* dphil, double* dphiv,
+                      const std::int64_t& nsec, const std::int64_t* nss, const double* tsec,
+                      const double* dtsec, const double* xsec1, const double* eff, double* xorgs,
+                      double* beta, const std::int64_t* mspl, double* horg_a, double* horg_b,
+                      double* ln_sol, double* zero, double* water_share, double* xorg,
+                      double* alpha_org, double* alpha_water, std::int64_t* spl,
+                      std::int64_t& nspl, std::int64_t& split_change, const std::int64_t* wstg,
+                      double* scratch, const std::int64_t& nf, const std::int64_t* ncnt1,
+                      const std::int64_t* ncnt2, const std::int64_t* ncnt3,
+                      const std::int64_t* ncnt4, const std::int64_t* ptr, const std::int64_t* list,
+                      const double* unused69, const double* itemflow, const double* unused71,
+                      const std::int64_t* fstage, const double* fflow, const double* fcomp,
+                      const double* ffactor, const double* sflow, const double* sfactor,
+                      double* zin) {
+    const std::int64_t slots = nstg + natt + nsec;
+    return ColumnArgs{nc, nstg, natt, nsec, nf,
+                      {p, nstg}, {t, nstg}, {tref, nstg},
+                      {x, nstg, nc}, {y, nstg, nc},
+                      idx, {optsets, 6, nstg}, {alpha, nstg, nc},
+                      {hla, slots}, {hlb, slots}, {hva, slots}, {hvb, slots},
+                      {mflag, nstg}, {kb, nstg}, {kba, nstg}, {kbb, nstg}, {kbw, nc, nstg},
+                      {kwork, nc}, {awork, nc}, {xj, nc}, {yj, nc},
+                      {kind, natt}, {ts, natt}, {dts, natt}, {jstr, natt}, {iphs, natt},
+                      {phil, nc}, {phiv, nc}, {dk, nc}, {dphil, nc}, {dphiv, nc},
+                      {nss, nsec}, {tsec, nsec}, {dtsec, nsec}, {xsec1, nc},
+                      {eff, nc, nstg}, {xorgs, nc}, {beta, nstg}, {mspl, nstg},
+                      {horg_a}, {horg_b}, {ln_sol}, {zero}, {water_share}, {xorg, nc},
+                      {alpha_org, nc, nstg}, {alpha_water, nstg}, {spl, nstg},
+                      &nspl, &split_change, {wstg, nstg},
+                      {rmserr, nstg}, {scratch, nc}, error,
+                      ncnt1, ncnt2, ncnt3, ncnt4, ptr, list, fstage,
+                      unused69, itemflow, unused71, fflow, fcomp, ffactor, sflow, sfactor, y,
+                      {zin, nc}};
+}
+
+}  // namespace
+
+void SMODUP(const std::int64_t& nc, const std::int64_t& nstg, const std::int64_t&,
+            const double* p, const double* t, const double* tref, const double* x,
+            const double* y, double* kbw, std::int64_t* mflag, const std::int64_t* idx,
+            std::int64_t* optsets, double* alpha, double* kb, double* kba, double* kbb,
+            double* hla, double* hlb, double* hva, double* hvb, double* rmserr, double& error,
+            double* xj, double* yj, double* kwork, double* awork, const std::int64_t& natt,
+            const std::int64_t* kind, const double* ts, const double* dts,
+            const std::int64_t* jstr, const std::int64_t* iphs, double* phil, double* phiv,
+            double* dk, double* dphil, double* dphiv, const std::int64_t& nsec,
+            const std::int64_t* nss, const double* tsec, const double* dtsec, const std::int64_t*,
+            const double* xsec1, const double*, const double* eff, double* xorgs, double* beta,
+            const std::int64_t* mspl, double* horg_a, double* horg_b, double* ln_sol,
+            double* zero, double* water_share, double* xorg, double* alpha_org,
+            double* alpha_water, std::int64_t* spl, std::int64_t& nspl,
+            std::int64_t& split_change, const std::int64_t* wstg, double* scratch,
+            const std::int64_t& nf, const std::int64_t* ncnt1, const std::int64_t* ncnt2,
+            const std::int64_t* ncnt3, const std::int64_t* ncnt4, const std::int64_t* ptr,
+            const std::int64_t* list, const double* unused69, const double* itemflow,
+            const double* unused71, const std::int64_t* fstage, const double* fflow,
+            const double* fcomp, const double* ffactor, const double* sflow,
+            const double* sfactor, double* zin) {
+    ColumnArgs a = refit_args(nc, nstg, p, t, tref, x, y, kbw, mflag, idx, optsets, alpha, kb,
+                              kba, kbb, hla, hlb, hva, hvb, rmserr, &error, xj, yj, kwork, awork,
+                              natt, kind, ts, dts, jstr, iphs, phil, phiv, dk, dphil, dphiv, nsec,
+                              nss, tsec, dtsec, xsec1, eff, xorgs, beta, mspl, horg_a, horg_b,
+                              ln_sol, zero, water_share, xorg, alpha_org, alpha_water, spl, nspl,
+                              split_change, wstg, scratch, nf, ncnt1, ncnt2, ncnt3, ncnt4, ptr,
+                              list, unused69, itemflow, unused71, fstage, fflow, fcomp, ffactor,
+                              sflow, sfactor, zin);
+    ColumnFit(kOutsideRefit, a).run();
+}
+
+void UPDTMF(const std::int64_t& nc, const std::int64_t& nstg, const std::int64_t&,
+            const double* p, const double* t, const double* tref, const double* x,
+            const double* y, double* kbw, std::int64_t*, const std::int64_t* idx,
+            std::int64_t* optsets, double* alpha, double* kb, double* kba, double* kbb,
+            double* hla, double* hlb, double* hva, double* hvb, const double* rmserr, double&,
+            double* xj, double* yj, double* kwork, double* awork, const std::int64_t& natt,
+            const std::int64_t* kind, const double* ts, const double* dts,
+            const std::int64_t* jstr, const std::int64_t* iphs, double* phil, double* phiv,
+            double* dk, double* dphil, double* dphiv, const std::int64_t& nsec,
+            const std::int64_t* nss, const double* tsec, const double* dtsec, const std::int64_t*,
+            const double* xsec1, const double*, const double* eff, double* xorgs, double* beta,
+            const std::int64_t* mspl, double* horg_a, double* horg_b, double* ln_sol,
+            double* zero, double* water_share, double* xorg, double* alpha_org,
+            double* alpha_water, std::int64_t* spl, std::int64_t& nspl,
+            std::int64_t& split_change, const std::int64_t* wstg, double* scratch,
+            const std::int64_t& nf, const std::int64_t* ncnt1, const std::int64_t* ncnt2,
+            const std::int64_t* ncnt3, const std::int64_t* ncnt4, const std::int64_t* ptr,
+            const std::int64_t* list, const double* unused69, const double* itemflow,
+            const double* unused71, const std::int64_t* fstage, const double* fflow,
+            const double* fcomp, const double* ffactor, const double* sflow,
+            const double* sfactor, double* zin) {
+    // Neither MFLAG nor the outside-loop error is touched: the rules never
+    // read or write them, and RMSERR is only printed.
+    ColumnArgs a = refit_args(nc, nstg, p, t, tref, x, y, kbw, nullptr, idx, optsets, alpha, kb,
+                              kba, kbb, hla, hlb, hva, hvb, const_cast<double*>(rmserr), nullptr,
+                              xj, yj, kwork, awork, natt, kind, ts, dts, jstr, iphs, phil, phiv,
+                              dk, dphil, dphiv, nsec, nss, tsec, dtsec, xsec1, eff, xorgs, beta,
+                              mspl, horg_a, horg_b, ln_sol, zero, water_share, xorg, alpha_org,
+                              alpha_water, spl, nspl, split_change, wstg, scratch, nf, ncnt1,
+                              ncnt2, ncnt3, ncnt4, ptr, list, unused69, itemflow, unused71,
+                              fstage, fflow, fcomp, ffactor, sflow, sfactor, zin);
+    ColumnFit(kProfileRefit, a).run();
+}
+
+}  // namespace ducol

@@ -1,0 +1,744 @@
+// The column fits: the initial fit, the outside-loop refit with its error and
+// the profile-formulation refit, on the property stand-in.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/data_area.h"
+#include "driver/control_blocks.h"
+#include "engine/engine.h"
+#include "engine/thermo/thermo.h"
+#include "inside/blocks.h"
+#include "models/blocks.h"
+#include "models/column_fit.h"
+#include "models/free_water.h"
+#include "models/stage_enthalpy.h"
+#include "services/dms.h"
+#include "services/pp.h"
+#include "services/tpsr.h"
+#include "support/engine_test.h"
+
+namespace ducol {
+namespace {
+
+using I = std::int64_t;
+using V = std::vector<double>;
+using IV = std::vector<I>;
+constexpr double kR = engine::kRmiss;
+constexpr I kWater = 3;   // n-hexane, n-heptane, water
+
+// One column's arguments of the three fits, with a plain profile: stage j
+// at 340 + 4 (j - 1) K, 1.5 bar, a liquid of 1 % water and a lighter vapour.
+struct Column {
+    I nc = 3, nstg, natt, nsec, nf = 0;
+    V p, t, tref, x, y;
+    IV idx{1, 2, 3}, optsets;
+    V alpha, hla, hlb, hva, hvb;
+    IV mflag;
+    V kb, kba, kbb, kbw, kwork, awork, xj, yj;
+    IV kind, jstr, iphs;
+    V ts, dts, phil, phiv, dk, dphil, dphiv;
+    IV nss, sflag;
+    V tsec, dtsec, xsec1, tfix, eff, xorgs, beta;
+    IV mspl;
+    V horg_a, horg_b, ln_sol, zero, water_share, xorg, alpha_org, alpha_water;
+    IV spl, wstg;
+    I nspl = -1, split_change = -1;
+    IV ncnt, ptr, list, fstage{0};
+    V unused{0.0}, itemflow, fflow{0.0}, fcomp{0.0}, ffactor{0.0}, sflow, sfactor, zin;
+    V rmserr, scratch;
+    double error = -1.0;
+
+    Column(I stages, I streams = 0, I sections = 0)
+        : nstg(stages), natt(streams), nsec(sections) {
+        const auto n = [](I k) { return static_cast<std::size_t>(std::max<I>(k, 1)); };
+        const I slots = nstg + natt + nsec;
+        p.assign(n(nstg), 1.5e5);
+        t.resize(n(nstg));
+        tref.resize(n(nstg));
+        x.resize(n(nstg * nc));
+        y.resize(n(nstg * nc));
+        for (I j = 1; j <= nstg; ++j) {
+            t[j - 1] = 340.0 + 4.0 * (j - 1);
+            tref[j - 1] = t[j - 1] - 3.0;
+            set_liquid(j, 0.01);
+            set_vapour(j, {0.6, 0.35, 0.05});
+        }
+        optsets.assign(n(6 * nstg), 0);
+        alpha.assign(n(nstg * nc), 0.0);
+        for (V* v : {&hla, &hlb, &hva, &hvb}) v->assign(n(slots), 0.0);
+        mflag.assign(n(nstg), 0);
+        for (V* v : {&kb, &kba, &kbb, &beta, &alpha_water, &rmserr, &sflow, &sfactor})
+            v->assign(n(nstg), 0.0);
+        for (V* v : {&kbw, &eff, &xorgs, &alpha_org}) v->assign(n(nc * nstg), 1.0);
+        for (V* v : {&kwork, &awork, &xj, &yj, &phil, &phiv, &dk, &dphil, &dphiv, &xorg, &zin,
+                     &scratch})
+            v->assign(n(nc), 0.0);
+        kind.assign(n(natt), 1);
+        jstr.assign(n(natt), 1);
+        iphs.assign(n(natt), 0);
+        ts.assign(n(natt), 0.0);
+        dts.assign(n(natt), 0.0);
+        itemflow.assign(n(natt), 0.0);
+        nss.assign(n(nsec), nsec > 0 ? std::max<I>(nstg / nsec, 1) : 1);
+        sflag.assign(n(nsec), 0);
+        tsec.assign(n(nsec), kR);
+        dtsec.assign(n(nsec), kR);
+        xsec1 = {0.4, 0.6, 0.0};
+        tfix.assign(n(nstg), kR);
+        mspl.assign(n(nstg), 0);
+        for (V* v : {&horg_a, &horg_b, &ln_sol, &zero, &water_share}) v->assign(n(nstg), 0.0);
+        spl.assign(n(nstg), 0);
+        wstg.assign(n(nstg), 0);
+        ncnt.assign(n(nstg), 0);
+        ptr.assign(n(4 * nstg), 1);
+        list.assign(n(4 * natt), 1);
+    }
+
+    double& X(I j, I i) { return x[(j - 1) + (i - 1) * nstg]; }
+    double& Y(I j, I i) { return y[(j - 1) + (i - 1) * nstg]; }
+    double& Alpha(I j, I i) { return alpha[(j - 1) + (i - 1) * nstg]; }
+    double& AlphaOrg(I i, I j) { return alpha_org[(i - 1) + (j - 1) * nc]; }
+    I slot_of_stream(I l) const { return nstg + l; }
+    I slot_of_section(I k) const { return nstg + natt + k; }
+
+    // Stage j's liquid: water fraction w, the rest hexane and heptane 2 : 3.
+    void set_liquid(I j, double w) {
+        X(j, 1) = 0.4 * (1.0 - w);
+        X(j, 2) = 0.6 * (1.0 - w);
+        X(j, 3) = w;
+    }
+    void set_vapour(I j, const V& z) {
+        for (I i = 1; i <= nc; ++i) Y(j, i) = z[i - 1];
+    }
+
+    void smodin() {
+        SMODIN(nc, nstg, p.data(), t.data(), tref.data(), x.data(), y.data(), idx.data(),
+               optsets.data(), alpha.data(), hla.data(), hlb.data(), hva.data(), hvb.data(),
+               mflag.data(), kb.data(), kba.data(), kbb.data(), kbw.data(), kwork.data(),
+               awork.data(), xj.data(), yj.data(), natt, kind.data(), ts.data(), dts.data(),
+               jstr.data(), iphs.data(), phil.data(), phiv.data(), dk.data(), dphil.data(),
+               dphiv.data(), nsec, nss.data(), tsec.data(), dtsec.data(), sflag.data(),
+               xsec1.data(), tfix.data(), eff.data(), xorgs.data(), beta.data(), mspl.data(),
+               horg_a.data(), horg_b.data(), ln_sol.data(), zero.data(), water_share.data(),
+               xorg.data(), alpha_org.data(), alpha_water.data(), spl.data(), nspl, wstg.data(),
+               nf, ncnt.data(), ncnt.data(), ncnt.data(), ncnt.data(), ptr.data(), list.data(),
+               unused.data(), itemflow.data(), unused.data(), fstage.data(), fflow.data(),
+               fcomp.data(), ffactor.data(), sflow.data(), sfactor.data(), zin.data());
+    }
+    void smodup() {
+        SMODUP(nc, nstg, 1, p.data(), t.data(), tref.data(), x.data(), y.data(), kbw.data(),
+               mflag.data(), idx.data(), optsets.data(), alpha.data(), kb.data(), kba.data(),
+               kbb.data(), hla.data(), hlb.data(), hva.data(), hvb.data(), rmserr.data(), error,
+               xj.data(), yj.data(), kwork.data(), awork.data(), natt, kind.data(), ts.data(),
+               dts.data(), jstr.data(), iphs.data(), phil.data(), phiv.data(), dk.data(),
+               dphil.data(), dphiv.data(), nsec, nss.data(), tsec.data(), dtsec.data(),
+               sflag.data(), xsec1.data(), tfix.data(), eff.data(), xorgs.data(), beta.data(),
+               mspl.data(), horg_a.data(), horg_b.data(), ln_sol.data(), zero.data(),
+               water_share.data(), xorg.data(), alpha_org.data(), alpha_water.data(), spl.data(),
+               nspl, split_change, wstg.data(), scratch.data(), nf, ncnt.data(), ncnt.data(),
+               ncnt.data(), ncnt.data(), ptr.data(), list.data(), unused.data(), itemflow.data(),
+               unused.data(), fstage.data(), fflow.data(), fcomp.data(), ffactor.data(),
+               sflow.data(), sfactor.data(), zin.data());
+    }
+    void updtmf() {
+        UPDTMF(nc, nstg, 1, p.data(), t.data(), tref.data(), x.data(), y.data(), kbw.data(),
+               mflag.data(), idx.data(), optsets.data(), alpha.data(), kb.data(), kba.data(),
+               kbb.data(), hla.data(), hlb.data(), hva.data(), hvb.data(), rmserr.data(), error,
+               xj.data(), yj.data(), kwork.data(), awork.data(), natt, kind.data(), ts.data(),
+               dts.data(), jstr.data(), iphs.data(), phil.data(), phiv.data(), dk.data(),
+               dphil.data(), dphiv.data(), nsec, nss.data(), tsec.data(), dtsec.data(),
+               sflag.data(), xsec1.data(), tfix.data(), eff.data(), xorgs.data(), beta.data(),
+               mspl.data(), horg_a.data(), horg_b.data(), ln_sol.data(), zero.data(),
+               water_share.data(), xorg.data(), alpha_org.data(), alpha_water.data(), spl.data(),
+               nspl, split_change, wstg.data(), scratch.data(), nf, ncnt.data(), ncnt.data(),
+               ncnt.data(), ncnt.data(), ptr.data(), list.data(), unused.data(), itemflow.data(),
+               unused.data(), fstage.data(), fflow.data(), fcomp.data(), ffactor.data(),
+               sflow.data(), sfactor.data(), zin.data());
+    }
+};
+
+class ColumnFitTest : public test::EngineTest {
+public:
+    void SetUp() override {
+        EngineTest::SetUp();
+        engine::set_thermo_components({"n-hexane", "n-heptane", "water"});
+        engine::set_parameter(35, std::vector<Word>(16, Word{.r = 0.0}));
+        engine::set_parameter(24, std::vector<Word>(8, Word{.r = 0.0}));
+        DU_MFRAC3.tolerance = 1e-4;
+        DU_MFRAC3.model_fit_control = 1e9;
+        DU_MFRAC2.model_update_control = 1;
+        DU_MFRCIL.top_temperature_variable = 1;
+        DU_MFRC14.free_water_position = kWater;
+        DU_MFRC14.free_water_index = kWater;
+    }
+    static void free_water(bool on) { DU_MFRC13.free_water_mode = on; }
+    // The water solubility of the column's organic liquid at t: the water
+    // fraction of the organic liquid of a split with plenty of free water.
+    static double solubility(double t) {
+        const double xw[3] = {0.2, 0.3, 0.5};
+        const I idx[3] = {1, 2, 3}, optset[6] = {};
+        double forg = 0, fwat = 0, xorg[3], xwat[3];
+        I flag = 0;
+        DU_WSPLIT(t, 1.5e5, 3, idx, xw, optset, 0, 0, 1e-14, 100, flag, kWater, forg, fwat, xorg,
+                  xwat);
+        return xorg[kWater - 1];
+    }
+    // The liquid water fraction whose split leaves free water `share` of the liquid.
+    static double water_for_free_share(double t, double share) {
+        const double s = solubility(t);
+        return share * (1.0 - s) + s;
+    }
+    // Rigorous liquid departure per unit mass of liquid z at (t, p).
+    static double liquid_departure(const V& z, double t, double p) {
+        const I idx[3] = {1, 2, 3}, optset[6] = {};
+        double h = 0, dep = 0;
+        DU_RFENTH(3, idx, optset, 0, 0, t, p, z.data(), z.data(), 1, 0, h, dep, h, h, kFalse);
+        return dep / PPUTL_AVEMW(3, idx, z.data());
+    }
+};
+
+// ---------------------------------------------------------------------------
+// The fit a stage gets, seen in the property calls it makes and in what it
+// writes: the two-liquid fit writes the stage's organic-liquid volatilities
+// (preset to 1000 here, a value no fit leaves) and, on a stage that requests
+// no split, sets its free-water volatility to 2.
+
+TEST_F(ColumnFitTest, InitialFitChoosesEachStagesFit) {
+    enum Liquid { little_water, much_water, free_above_bound, free_below_bound };
+    struct Case {
+        const char* what;
+        bool fw, profile;
+        I j, wstg;
+        Liquid liquid;
+        bool two_liquid_fit;
+        I spl;
+    };
+    const Case cases[] = {
+        {"plain column", false, false, 2, 1, much_water, false, 0},
+        {"free water, stage 1: single-liquid fit with the water models", true, false, 1, 1,
+         much_water, false, 0},
+        {"free water, no split requested", true, false, 2, 0, much_water, false, 0},
+        {"free water, split into two liquids", true, false, 2, 1, much_water, true, 1},
+        {"free water just above the bound", true, false, 2, 1, free_above_bound, true, 1},
+        {"free water just below the bound: one liquid", true, false, 2, 1, free_below_bound,
+         false, 0},
+        {"dissolved water only: one liquid", true, false, 2, 1, little_water, false, 0},
+        {"profile formulation, no split requested", false, true, 1, 0, much_water, true, 0},
+        {"profile formulation splits even without free-water mode", false, true, 2, 1,
+         much_water, true, 1},
+        {"profile formulation, stage 1 split too", true, true, 1, 1, much_water, true, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        free_water(c.fw);
+        DU_MFRC13.profile_formulation = c.profile;
+        Column col(3);
+        const double t = col.t[c.j - 1];
+        const double w = c.liquid == much_water         ? 0.3
+                         : c.liquid == free_above_bound ? water_for_free_share(t, 2e-8)
+                         : c.liquid == free_below_bound ? water_for_free_share(t, 0.5e-8)
+                                                        : 0.5 * solubility(t);
+        col.set_liquid(c.j, w);
+        col.wstg[c.j - 1] = c.wstg;
+        std::fill(col.alpha_org.begin(), col.alpha_org.end(), 1000.0);
+        std::fill(col.alpha_water.begin(), col.alpha_water.end(), 1000.0);
+        DU_MFRC12.water_enthalpy_a = 1234.0;
+        engine::reset_property_call_counts();
+        col.smodin();
+
+        // Pure water's enthalpy is asked for once by every two-liquid fit and
+        // by the single-liquid fit of stage 1 that fits the water models.
+        const I two_liquid_fits = c.profile ? 3 : (c.two_liquid_fit ? 1 : 0);
+        EXPECT_EQ(engine::property_call_count("PPMON_ENTHL"),
+                  two_liquid_fits + (c.fw && !c.profile ? 1 : 0));
+
+        EXPECT_EQ(col.AlphaOrg(1, c.j) != 1000.0, c.two_liquid_fit);
+        EXPECT_EQ(col.alpha_water[c.j - 1] == 2.0, c.two_liquid_fit && c.wstg == 0);
+        EXPECT_EQ(col.spl[c.j - 1], c.spl);
+        EXPECT_EQ(col.nspl, c.spl);
+        if (c.liquid == free_above_bound || c.liquid == free_below_bound) {
+            EXPECT_NEAR(1.0 - col.beta[c.j - 1], c.liquid == free_above_bound ? 2e-8 : 0.5e-8,
+                        0.1e-8);
+        }
+        const bool split_tried = c.wstg == 1 && ((c.fw && c.j > 1) || c.profile);
+        if (!split_tried) {
+            EXPECT_EQ(col.beta[c.j - 1], 1.0);
+        }
+        // Stage 1's single-liquid fit in free-water mode fits the head
+        // stage's free-water models; the two-liquid fit leaves them.
+        EXPECT_EQ(DU_MFRC12.water_enthalpy_a != 1234.0, c.fw && !c.profile);
+        for (I k = 1; k <= 3; ++k) EXPECT_GE(col.Alpha(c.j, k), 1e-25);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The outside-loop refit.
+
+TEST_F(ColumnFitTest, RefitOfUnchangedModelsMeasuresNoChange) {
+    for (const bool free : {false, true}) {
+        for (const I slopes : {1, 0}) {
+            SCOPED_TRACE(std::string(free ? "free water" : "plain") + ", slope switch " +
+                         std::to_string(slopes));
+            engine::reset();
+            SetUp();
+            free_water(free);
+            DU_MFRCIL.top_temperature_variable = 0;   // the stage-1 solubility model is folded
+            DU_MFRAC2.model_update_control = slopes;
+            Column col(4, 2, 2);
+            col.kind = {3, 2};
+            col.jstr = {2, 4};
+            col.iphs = {0, 1};
+            col.dts = {-2.0, 0.0};
+            col.ts = {0.0, 360.0};
+            col.dtsec = {5.0, 3.0};
+            col.wstg = {0, 1, 1, 0};
+            col.set_liquid(3, 0.3);
+            col.smodin();
+            col.smodup();
+            EXPECT_NEAR(col.error, 0.0, 1e-12);
+            for (I j = 1; j <= col.nstg; ++j) {
+                EXPECT_NEAR(col.rmserr[j - 1], 0.0, 1e-12) << "stage " << j;
+                EXPECT_EQ(col.mflag[j - 1], 2) << "stage " << j;
+            }
+            EXPECT_EQ(col.split_change, 0);
+        }
+    }
+}
+
+TEST_F(ColumnFitTest, StageFlagsFollowTheChangeAroundTheTolerance) {
+    // Moving KBA of stage 2 by d before the refit gives the stage's only
+    // change term, so its RMSERR is |d| / sqrt(NC + 3).
+    struct Case {
+        double rmserr;
+        I flag_before, flag_after;
+    };
+    const Case cases[] = {
+        {5.0e-4, 0, 1},    // below 10 TOL
+        {1.01e-3, 0, 0},   // not below: the flag stays
+        {1.01e-3, 1, 1},
+        {2.0e-9, 0, 1},    // below 10 TOL, not below 1e-5 TOL
+        {5.0e-10, 0, 2},   // below 1e-5 TOL: frozen
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rmserr);
+        Column col(3);
+        col.smodin();
+        const double fitted = col.kba[1];
+        col.kba[1] = fitted + c.rmserr * std::sqrt(6.0);
+        col.mflag[1] = c.flag_before;
+        col.smodup();
+        EXPECT_NEAR(col.rmserr[1], c.rmserr, 1e-6 * c.rmserr);
+        EXPECT_EQ(col.mflag[1], c.flag_after);
+        EXPECT_EQ(col.kba[1], fitted);
+        // Two unchanged stages and this one: the error is the column mean.
+        EXPECT_NEAR(col.error, std::sqrt(6.0 * c.rmserr * c.rmserr / 18.0), 1e-6 * c.rmserr);
+    }
+
+    // A frozen stage is not refitted and adds nothing to the error.
+    Column col(3);
+    col.smodin();
+    col.mflag = {2, 2, 2};
+    col.kba[1] += 0.5;
+    const double moved = col.kba[1];
+    col.smodup();
+    EXPECT_EQ(col.kba[1], moved);
+    EXPECT_EQ(col.error, 0.0) << "nothing counted";
+}
+
+TEST_F(ColumnFitTest, SlopeSwitchKeepsOrRefitsEverySlope) {
+    free_water(true);
+    Column col(3, 1, 1);
+    col.kind = {2};
+    col.ts = {350.0};
+    col.jstr = {2};
+    col.dtsec = {4.0};
+    col.smodin();
+    const Column fitted = col;
+    struct Case {
+        const char* what;
+        I control;
+        bool refit;
+    };
+    for (const Case c : {Case{"switch 0: slopes kept", 0, false},
+                         Case{"switch 1: slopes refitted", 1, true}}) {
+        SCOPED_TRACE(c.what);
+        col = fitted;
+        for (V* v : {&col.kbb, &col.hlb, &col.hvb})
+            for (double& e : *v) e += 7.0;
+        DU_MFRC12.head_water_enthalpy_b += 7.0;
+        DU_MFRC12.head_solubility_b += 7.0;
+        const Column before = col;
+        const double w9 = DU_MFRC12.head_water_enthalpy_b, w15 = DU_MFRC12.head_solubility_b;
+        DU_MFRAC2.model_update_control = c.control;
+        col.smodup();
+        for (I j = 1; j <= col.nstg; ++j) {
+            EXPECT_EQ(col.kbb[j - 1] == before.kbb[j - 1], !c.refit) << j;
+            if (c.refit) {
+                EXPECT_NEAR(col.kbb[j - 1], fitted.kbb[j - 1], 1e-9 * std::fabs(fitted.kbb[j - 1]));
+            }
+        }
+        for (I s = 1; s <= col.nstg + 2; ++s)   // the stages, the liquid stream, the section
+            EXPECT_EQ(col.hlb[s - 1] == before.hlb[s - 1], !c.refit) << "slot " << s;
+        for (I s = 1; s <= col.nstg; ++s)
+            EXPECT_EQ(col.hvb[s - 1] == before.hvb[s - 1], !c.refit) << "slot " << s;
+        EXPECT_EQ(DU_MFRC12.head_water_enthalpy_b == w9, !c.refit);
+        EXPECT_EQ(DU_MFRC12.head_solubility_b == w15, !c.refit);
+        if (!c.refit) {
+            // The constants are refitted under the kept slopes: the models
+            // still give the rigorous departure at the fit temperature.
+            const double tsub = col.t[0] - 4.0;
+            EXPECT_NEAR(col.hla[4] + col.hlb[4] * (tsub - col.tref[0]),
+                        fitted.hla[4] + fitted.hlb[4] * (tsub - fitted.tref[0]), 1e-6);
+        }
+    }
+}
+
+TEST_F(ColumnFitTest, RefitLimitsStreamTemperaturesToTheEngineRange) {
+    DMS_RGLOB.upper_temperature = 390.0;
+    DMS_RGLOB.lower_temperature = 300.0;
+    // The slot fitted at the limit itself.
+    const auto slot_after = [&](double ts, bool refit_profile) {
+        Column col(3, 2);
+        col.kind = {2, 4};
+        col.iphs = {1, 0};
+        col.jstr = {2, 3};
+        col.ts = {ts, ts};
+        col.smodin();
+        if (refit_profile) col.updtmf(); else col.smodup();
+        return std::vector<double>{col.hva[3], col.hvb[3], col.hla[4], col.hlb[4]};
+    };
+    struct Case {
+        const char* what;
+        double ts, limit;
+    };
+    for (const Case& c : {Case{"above the upper limit", 430.0, 390.0},
+                          Case{"below the lower limit", 280.0, 300.0}}) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(slot_after(c.ts, false), slot_after(c.limit, false));
+        EXPECT_NE(slot_after(c.ts, true), slot_after(c.limit, true)) << "the profile refit does not limit";
+    }
+}
+
+TEST_F(ColumnFitTest, SplitMarksCountAndRaiseTheChangeFlag) {
+    free_water(true);
+    struct Case {
+        const char* what;
+        double water;   // liquid water of stage 2
+        I spl_before, mflag_before;
+        I spl_after, nspl, split_change;
+    };
+    const Case cases[] = {
+        {"one liquid becomes two", 0.3, 0, 0, 1, 2, 1},
+        {"two liquids stay two", 0.3, 1, 0, 1, 2, 0},
+        {"two liquids become one", 0.0, 1, 0, 0, 1, 1},
+        {"a frozen stage keeps its mark and counts", 0.0, 1, 2, 1, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Column col(3);
+        col.wstg = {0, 1, 1};
+        col.set_liquid(2, c.water);
+        col.set_liquid(3, 0.3);   // stage 3 splits every time
+        col.smodin();
+        col.spl[1] = c.spl_before;
+        col.mflag[1] = c.mflag_before;
+        col.smodup();
+        EXPECT_EQ(col.spl[1], c.spl_after);
+        EXPECT_EQ(col.spl[2], 1);
+        EXPECT_EQ(col.nspl, c.nspl);
+        EXPECT_EQ(col.split_change, c.split_change);
+    }
+}
+
+TEST_F(ColumnFitTest, RefitErrorStaysFiniteWhenOldWaterModelsAreZero) {
+    free_water(true);
+    DU_MFRCIL.top_temperature_variable = 1;
+    Column col(3, 0, 1);
+    col.dtsec = {5.0};
+    col.smodin();
+    ASSERT_LT(DU_MFRC12.head_solubility_temperature, kR) << "a head-liquid solubility model";
+    DU_MFRC12.head_solubility_a = 0.0;
+    DU_MFRC12.stage1_solubility_a = 0.0;
+    col.smodup();
+    EXPECT_TRUE(std::isfinite(col.error));
+    EXPECT_LT(col.error, 1e-6) << "the zero models add no term; the rest did not move";
+    EXPECT_NE(DU_MFRC12.head_solubility_a, 0.0);
+}
+
+// ---------------------------------------------------------------------------
+// The head liquid of a section: fitted where the energy equations evaluate it
+// and referred to TREF(1), in every fit.
+
+TEST_F(ColumnFitTest, SectionHeadLiquidIsFittedWhereTheEnergyEquationsTakeIt) {
+    struct Case {
+        const char* what;
+        double tsec, dtsec;
+        double (*temperature)(const Column&, I head, double tsec, double dtsec);
+    };
+    const auto given_t = [](const Column&, I, double tsec, double) { return tsec; };
+    const auto subcooled = [](const Column& c, I head, double, double dtsec) {
+        return c.t[head - 1] - dtsec;
+    };
+    const Case cases[] = {
+        {"temperature given", 345.0, kR, given_t},
+        {"subcooled below the head stage", kR, 6.0, subcooled},
+        {"both given: the temperature", 345.0, 6.0, given_t},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Column col(6, 0, 2);   // sections of 3 stages; section 2's head is stage 4
+        col.tsec = {kR, c.tsec};
+        col.dtsec = {kR, c.dtsec};
+        col.tref[3] = col.tref[0] + 15.0;   // TREF(4) far from TREF(1)
+        col.smodin();
+        const I s = col.slot_of_section(2);
+        const double t = c.temperature(col, 4, c.tsec, c.dtsec);
+        const V x4{col.X(4, 1), col.X(4, 2), col.X(4, 3)};
+        const double h1 = liquid_departure(x4, t, col.p[0]);
+        const double h2 = liquid_departure(x4, t + 1.0, col.p[0]);
+        const auto model = [&](double tt) { return col.hla[s - 1] + col.hlb[s - 1] * (tt - col.tref[0]); };
+        EXPECT_NEAR(model(t), h1, 1e-6 * std::fabs(h1));
+        EXPECT_NEAR(model(t + 1.0), h2, 1e-6 * std::fabs(h2));
+        EXPECT_EQ(col.hla[col.slot_of_section(1) - 1], 1.0) << "section 1 has no specification";
+
+        // The refits keep the same reference: at an unchanged profile they
+        // leave the slot where it was.
+        const double hla = col.hla[s - 1];
+        col.smodup();
+        EXPECT_NEAR(col.hla[s - 1], hla, 1e-9 * std::fabs(hla)) << "outside-loop refit";
+        col.updtmf();
+        EXPECT_NEAR(col.hla[s - 1], hla, 1e-9 * std::fabs(hla)) << "profile refit";
+    }
+}
+
+TEST_F(ColumnFitTest, HeadWaterModelsOfASingleStageColumn) {
+    // One stage: the pure-water option set is built from stage 1's own six
+    // words (word 5 its method), not read on into a second stage's.
+    free_water(true);
+    DU_MFRCIL.top_temperature_variable = 1;
+    Column col(1, 0, 1);
+    col.optsets = {0, 0, 0, 0, 1, 0};   // free water by the ideal method
+    col.dtsec = {5.0};
+    col.smodin();
+    const double tr = col.t[0] - 5.0;
+    EXPECT_EQ(DU_MFRC12.head_solubility_temperature, tr);
+    const I water = kWater, water_set[6] = {1, 0, 0, 1, 1, 0};
+    const double one = 1.0;
+    double h = 0, dep = 0;
+    DU_RFENTH(1, &water, water_set, 0, 0, tr, col.p[0], &one, &one, 1, 0, h, dep, h, h, kFalse);
+    const double mww = molar_mass(kWater);
+    const double tref1 = col.tref[0];
+    EXPECT_NEAR(DU_MFRC12.head_water_enthalpy_a + DU_MFRC12.head_water_enthalpy_b * (tr - tref1),
+                dep / mww, 1e-9 * std::fabs(dep / mww));
+    const double s = solubility(tr);
+    EXPECT_NEAR(std::exp(DU_MFRC12.head_solubility_a +
+                         DU_MFRC12.head_solubility_b * (1.0 / tr - 1.0 / tref1)),
+                s, 1e-6 * s);
+    EXPECT_LT(DU_MFRC12.head_solubility_b, 0.0) << "T(1) is an inside variable: a fitted slope";
+    EXPECT_EQ(col.optsets[5], 0) << "word 6 restored";
+}
+
+// ---------------------------------------------------------------------------
+// The profile-formulation refit.
+
+TEST_F(ColumnFitTest, ProfileRefitDiffersFromTheOutsideRefitAsStated) {
+    free_water(true);
+    DU_MFRCIL.top_temperature_variable = 1;
+    const auto column = [] {
+        Column col(3, 0, 1);
+        col.dtsec = {5.0};
+        col.wstg = {0, 1, 0};
+        col.set_liquid(2, water_for_free_share(col.t[1], 1e-9));
+        return col;
+    };
+
+    // Free water of 1e-9 of the liquid is a second liquid only here.
+    Column up = column();
+    up.smodin();
+    up.smodup();
+    EXPECT_EQ(up.spl[1], 0);
+    EXPECT_NE(DU_MFRC12.head_solubility_b, 0.0);
+    DU_MFRC13.profile_formulation = true;
+    Column pf = column();
+    pf.smodin();
+    EXPECT_EQ(pf.spl[1], 0) << "the initial fit's bound is 1e-8";
+    pf.smodup();
+    EXPECT_EQ(pf.spl[1], 0);
+    pf.updtmf();
+    EXPECT_EQ(pf.spl[1], 1);
+    EXPECT_EQ(pf.nspl, 1);
+    EXPECT_EQ(pf.split_change, 1);
+    EXPECT_EQ(DU_MFRC12.head_solubility_b, 0.0) << "the head solubility is a constant";
+
+    // Frozen stages are refitted, and neither MFLAG nor the error is touched.
+    pf.mflag = {2, 2, 2};
+    pf.error = -5.0;
+    pf.rmserr = {9.0, 9.0, 9.0};
+    const double kba = pf.kba[0];
+    pf.kba[0] += 1.0;
+    pf.updtmf();
+    EXPECT_NEAR(pf.kba[0], kba, 1e-12 * std::fabs(kba));
+    EXPECT_EQ(pf.mflag, (IV{2, 2, 2}));
+    EXPECT_EQ(pf.error, -5.0);
+    EXPECT_EQ(pf.rmserr, (V{9.0, 9.0, 9.0}));
+
+    // Slope switch 0: the stage slopes stay, the head water's slope is refitted.
+    DU_MFRAC2.model_update_control = 0;
+    pf.kbb[1] += 3.0;
+    pf.hlb[1] += 3.0;
+    const double kbb = pf.kbb[1], hlb = pf.hlb[1];
+    DU_MFRC12.head_water_enthalpy_b += 3.0;
+    const double w9 = DU_MFRC12.head_water_enthalpy_b;
+    pf.updtmf();
+    EXPECT_EQ(pf.kbb[1], kbb);
+    EXPECT_EQ(pf.hlb[1], hlb);
+    EXPECT_NEAR(DU_MFRC12.head_water_enthalpy_b, w9 - 3.0, 1e-9 * std::fabs(w9));
+}
+
+// ---------------------------------------------------------------------------
+// A ten-stage column on the Peng-Robinson stand-in: the outside-loop error
+// of a refit falls to 0 as the profile returns to the one fitted.
+
+TEST_F(ColumnFitTest, OutsideErrorFallsAsTheProfileReturns) {
+    Column fitted(10, 1, 1);
+    for (I j = 1; j <= 10; ++j) {
+        const double lj = (j - 1) / 9.0;
+        fitted.t[j - 1] = 335.0 + 40.0 * lj;
+        fitted.tref[j - 1] = fitted.t[j - 1];
+        fitted.set_liquid(j, 0.0);
+        fitted.X(j, 1) = 0.8 - 0.6 * lj;
+        fitted.X(j, 2) = 0.2 + 0.6 * lj;
+        fitted.set_vapour(j, {0.95 - 0.5 * lj, 0.05 + 0.5 * lj, 0.0});
+    }
+    fitted.kind = {3};
+    fitted.jstr = {5};
+    fitted.dts = {-3.0};
+    fitted.dtsec = {5.0};
+    fitted.smodin();
+
+    double last = 1e300;
+    for (const double eps : {4.0, 2.0, 1.0, 0.5}) {
+        Column col = fitted;
+        for (I j = 1; j <= 10; ++j) {
+            col.t[j - 1] += eps * std::sin(0.7 * j);
+            col.X(j, 1) += 0.002 * eps;
+            col.X(j, 2) -= 0.002 * eps;
+        }
+        col.smodup();
+        EXPECT_GT(col.error, 0.0) << eps;
+        EXPECT_LT(col.error, last) << eps;
+        EXPECT_LT(col.error, 0.01 * eps) << eps;
+        if (last < 1e300) {
+            EXPECT_NEAR(col.error / last, 0.5, 0.1) << "first order in the move";
+        }
+        last = col.error;
+    }
+    Column back = fitted;
+    back.smodup();
+    EXPECT_NEAR(back.error, 0.0, 1e-12);
+}
+
+// ---------------------------------------------------------------------------
+// Bad sizes and references: nothing is read out of range and nothing is fitted
+// that has no stage to belong to.
+
+TEST_F(ColumnFitTest, NothingToFitWithoutStagesOrWithBadReferences) {
+    free_water(true);
+    {
+        Column col(0, 1, 1);
+        col.kind = {2};
+        col.ts = {350.0};
+        col.tsec = {340.0};
+        col.hla = {-9.0, -9.0};
+        DU_MFRC12.stage1_solubility_b = 5.0;
+        col.smodin();
+        EXPECT_EQ(col.hla, (V{-9.0, -9.0})) << "stream and section loops skipped";
+        EXPECT_EQ(DU_MFRC12.head_solubility_temperature, kR);
+        EXPECT_EQ(DU_MFRC12.stage1_solubility_b, 0.0) << "entry resets still done";
+        col.error = -1.0;
+        col.smodup();
+        EXPECT_EQ(col.error, 0.0);
+    }
+    // Streams without a draw stage of the column or of an unknown kind, and a
+    // section whose head stage lies beyond the column, keep their slots.
+    Column col(3, 3, 2);
+    col.kind = {2, 2, 7};
+    col.jstr = {0, 4, 2};
+    col.ts = {350.0, 350.0, 350.0};
+    col.nss = {3, 3};
+    col.tsec = {kR, 345.0};
+    col.smodin();
+    for (I s = 4; s <= 8; ++s) EXPECT_EQ(col.hla[s - 1], 1.0) << "slot " << s;
+    col.smodup();
+    for (I s = 4; s <= 8; ++s) EXPECT_EQ(col.hla[s - 1], 1.0) << "slot " << s;
+    EXPECT_TRUE(std::isfinite(col.error));
+}
+
+// ---------------------------------------------------------------------------
+// Traces.
+
+TEST_F(ColumnFitTest, TraceLinesFollowThePrintLevels) {
+    free_water(true);
+    const auto has = [](const std::string& prefix) {
+        const auto& lines = diagnostic_lines();
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    };
+    struct Case {
+        const char* routine;
+        bool profile;
+        I initial_level, update_level;
+        std::vector<std::string> present, absent;
+    };
+    const Case cases[] = {
+        {"SMODIN", true, 4, 9, {}, {" SMINMF", " SMODIN"}},
+        {"SMODIN", true, 5, 0, {" SMINMF  BETA"}, {" SMINMF  T   "}},
+        {"SMODIN", true, 6, 0, {" SMINMF  BETA", " SMINMF  T   "}, {" SMINMF  KBA"}},
+        {"SMODIN", false, 7, 0,
+         {" SMINMF  T   ", " SMINMF       ALPHA", " SMINMF  KBA", " SMINMF  KBB", " SMINMF  HLA",
+          " SMINMF  HVB", " SMODIN    H2O PROP"},
+         {" SMINMF  BETA", " SMINMF  RMSERR"}},
+        {"SMODUP", false, 9, 4, {}, {" SMODUP", " SMINMF"}},
+        {"SMODUP", false, 0, 7,
+         {" SMODUP  T   ", " SMODUP  HVB", " SMODUP    H2O PROP", " SMODUP  RMSERR"}, {}},
+        {"UPDTMF", true, 0, 7,
+         {" SMODUP  BETA", " SMODUP  HLA", " UPDTMF    H2O PROP", " SMODUP  RMSERR"}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.routine) + " at levels " + std::to_string(c.initial_level) +
+                     ", " + std::to_string(c.update_level));
+        DU_MFRC13.profile_formulation = c.profile;
+        Column col(2, 0, 1);
+        col.dtsec = {5.0};
+        TPSR_MFRAC4.initial_fit = std::string(c.routine) == "SMODIN" ? c.initial_level : 0;
+        TPSR_MFRAC4.model_update = 0;
+        col.smodin();
+        if (std::string(c.routine) != "SMODIN") {
+            engine::clear_unit(engine::kDiagnosticUnit);
+            TPSR_MFRAC4.initial_fit = c.initial_level;
+            TPSR_MFRAC4.model_update = c.update_level;
+            if (std::string(c.routine) == "SMODUP") col.smodup(); else col.updtmf();
+        }
+        for (const std::string& p : c.present) EXPECT_TRUE(has(p)) << p;
+        for (const std::string& p : c.absent) EXPECT_FALSE(has(p)) << p;
+        const auto& lines = diagnostic_lines();
+        const auto water = std::find_if(lines.begin(), lines.end(), [](const std::string& l) {
+            return l.find("H2O PROP") != std::string::npos;
+        });
+        if (water != lines.end()) {
+            EXPECT_EQ(water->size(), 19u + 6u * 18u) << *water;
+            ASSERT_NE(water + 1, lines.end());
+            EXPECT_EQ((water + 1)->substr(0, 24), std::string(24, ' '));
+            EXPECT_EQ((water + 1)->size(), 19u + 2u * 18u) << *(water + 1);
+        }
+        engine::clear_unit(engine::kDiagnosticUnit);
+    }
+}
+
+}  // namespace
+}  // namespace ducol
