@@ -1,0 +1,441 @@
+#include "inside/component_balance.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/data_area.h"
+#include "common/debug_print.h"
+#include "common/output.h"
+#include "common/views.h"
+#include "driver/control_blocks.h"
+#include "inside/blocks.h"
+#include "inside/stage_system.h"
+#include "models/blocks.h"
+#include "services/tpsr.h"
+#include "services/uu.h"
+
+namespace ducol {
+
+namespace {
+
+// Views of the arrays of one pass.
+struct BalanceViews {
+    explicit BalanceViews(const BalanceArrays& a)
+        : nstg(a.nstg), nc(a.nc), natt(a.natt),
+          fi(a.fi, a.nc), nofeed(a.nofeed, a.nstg), kwl(a.kwl, a.nstg), kwv(a.kwv, a.nstg),
+          nss(a.nss, a.nsec), alpha(a.alpha, a.nstg, a.nc), v(a.v, a.nstg), rl(a.rl, a.nstg),
+          rv(a.rv, a.nstg), s(a.s, a.nstg), icon(a.icon, a.natt), li(a.li, a.nstg, a.nc),
+          vi(a.vi, a.nstg, a.nc), upper(a.upper, a.nstg, a.nc), diag(a.diag, a.nstg, a.nc),
+          rhs(a.rhs, a.nstg, a.nc), lower(a.lower, a.nstg, a.nc),
+          border(a.border, a.nstg, a.natt > 0 ? a.natt : 1, a.nc), super(a.super, a.nstg, a.nc),
+          iwd(a.iwd, a.nstg), fwd(a.fwd) {}
+
+    Index nstg, nc, natt;
+    Mat<const double> fi;
+    Vec<const Logical> nofeed, kwl, kwv;
+    Vec<const std::int64_t> nss;
+    Mat<const double> alpha;
+    Vec<double> v;
+    Vec<const double> rl, rv, s;
+    Vec<std::int64_t> icon;
+    Mat<double> li, vi, upper, diag, rhs, lower;
+    Arr3<double> border;
+    Mat<double> super;
+    Vec<const std::int64_t> iwd;
+    Vec<const double> fwd;
+
+    double strip(Index j, Index k) const { return s(j) * alpha(j, k); }
+};
+
+// The going-on factor of component k's liquid on stage j beyond RL(j): the
+// water's going-on fraction on a water-draw stage, else 1.
+double water_draw_factor(const BalanceViews& w, const BalancePassOptions& o, Index water_draws_k,
+                         Index j, Index k) {
+    if (!o.water_draw_factors || k != water_draws_k || w.iwd.data() == nullptr) return 1.0;
+    const Index q = w.iwd(j);
+    return q > 0 ? w.fwd(q) : 1.0;
+}
+
+// Position of stage m in the sorted connection list, 0 when it is not there.
+Index connection_position(const Vec<std::int64_t>& icon, Index ncon, Index m) {
+    const std::int64_t* first = icon.data();
+    const std::int64_t* last = first + ncon;
+    const std::int64_t* it = std::lower_bound(first, last, m);
+    return it != last && *it == m ? (it - first) + 1 : 0;
+}
+
+RatioBasis pass_on_basis(const BalanceArrays& a) {
+    return {ItemRatio::of_remainder, a.fatt, a.rl, a.rv};
+}
+
+// Solves the balances of components first..last (all but `skip`), steps 1 to
+// 8 of a pass over one component range. Returns zero_pivot at once when the
+// bordered elimination fails. On return `restart` says that the water pass
+// must run again because free water formed or vanished.
+BalanceOutcome solve_range(const BalanceArrays& a, const BalanceViews& w,
+                           const BalancePassOptions& o, FreeWaterPass& fw, Index first, Index last,
+                           Index skip, bool& restart) {
+    restart = false;
+    const Index nstg = w.nstg;
+    const Index ncon = *a.ncon;
+    const Index iwr = free_water_position(w.nc);
+    const Mfrc12Block& w12 = DU_MFRC12;
+    const bool present = static_cast<bool>(DU_MFRC13.free_water_present);
+    const auto in_range = [&](Index k) { return k != skip; };
+
+    // Clear the bordered columns, the super-diagonals and UPPER, so that the
+    // first stage of every section has no multiplier and the last no
+    // super-diagonal.
+    for (Index k = first; k <= last; ++k) {
+        if (!in_range(k)) continue;
+        for (Index c = 1; c <= w.natt; ++c)
+            for (Index j = 1; j <= nstg; ++j) w.border(j, c, k) = 0.0;
+        for (Index j = 1; j <= nstg; ++j) w.super(j, k) = w.upper(j, k) = 0.0;
+    }
+
+    // The items' coefficients in the bordered columns.
+    if (ncon > 0) {
+        const RatioBasis basis = pass_on_basis(a);
+        for (Index j = 1; j <= nstg; ++j) {
+            for_each_entering(a.table, j, basis, [&](Index kind, const AttachedItem& it) {
+                const Index m = it.draw_stage;
+                const Index c = connection_position(w.icon, ncon, m);
+                for (Index k = first; k <= last; ++k) {
+                    if (!in_range(k)) continue;
+                    const double sm = w.strip(m, k);
+                    const double fw_m = water_draw_factor(w, o, iwr, m, k);
+                    double coef = 0.0;
+                    switch (kind) {
+                    case 1: coef = -w.rl(m) * fw_m / sm; break;
+                    case 2: coef = -w.rv(m); break;
+                    case 3: coef = -it.ratio * (1.0 - w.rl(m)) / sm * fw_m; break;
+                    default: coef = -it.ratio * (1.0 - w.rv(m)); break;
+                    }
+                    w.border(j, c, k) += coef;
+                }
+            });
+        }
+    }
+
+    // The tridiagonal systems.
+    Index feed_column = 0;
+    for (Index j = 1; j <= nstg; ++j) {
+        if (!w.nofeed(j)) ++feed_column;
+        for (Index k = first; k <= last; ++k)
+            if (in_range(k)) w.rhs(j, k) = w.nofeed(j) ? 0.0 : w.fi(k, feed_column);
+    }
+    for_each_section(a.nsec, w.nss, [&](Index, const StageRange& sec) {
+        for (Index j = sec.first; j <= sec.last; ++j) {
+            for (Index k = first; k <= last; ++k) {
+                if (!in_range(k)) continue;
+                const double sj = w.strip(j, k);
+                w.diag(j, k) = 1.0 / sj;
+                if (j == sec.last) continue;
+                const double factor = water_draw_factor(w, o, iwr, j, k);
+                const double rlp = w.rl(j) * factor;
+                w.super(j, k) = -w.rv(j + 1);
+                w.upper(j + 1, k) = rlp / sj;
+                w.lower(j, k) = w.kwl(j) || w.kwv(j + 1) || factor != 1.0
+                                    ? (1.0 - w.rv(j + 1) * rlp) / sj
+                                    : 0.0;
+            }
+        }
+    });
+
+    // The decanter row of the water while free water is present. Its return
+    // to stage 2 exists only when stage 2 belongs to section 1.
+    const Index iw = fw.water;
+    if (fw.water_pass && present && iw >= first && iw <= last) {
+        const bool stage2_in_section1 = a.nsec >= 1 && w.nss(1) >= 2;
+        const double w7 = w12.free_water_return_ratio;
+        w.diag(1, iw) = 1.0;
+        w.rhs(1, iw) -= w12.dissolved_water + fw.cq * w.v(1) * w.strip(1, iw);
+        if (stage2_in_section1) {
+            w.lower(1, iw) = 1.0 - w.rv(2) * w7;
+            w.super(1, iw) = -w.rv(2);
+            w.upper(2, iw) = w7;
+            w.rhs(2, iw) += w12.dissolved_water * w.rl(1);
+        }
+    }
+
+    const Logical water_pass = Logical::of(fw.water_pass);
+    LTRIDG(w.nc, nstg, a.nsec, a.nss, a.upper, a.diag, a.upper, a.diag, a.lower, w.v(1),
+           water_pass);
+
+    for (Index k = first; k <= last; ++k) {
+        if (!in_range(k)) continue;
+        double* const pk = w.upper.col(k).data();
+        double* const qk = w.super.col(k).data();
+        double* const rk = w.diag.col(k).data();
+        double* const bk = w.rhs.col(k).data();
+        for (Index c = 1; c <= ncon; ++c) {
+            double* const col = &w.border(1, c, k);
+            TRISLV(nstg, pk, qk, rk, col, col, a.sweep);
+        }
+        TRISLV(nstg, pk, qk, rk, bk, bk, a.sweep);
+        for (Index c = 1; c <= ncon; ++c) w.border(w.icon(c), c, k) += 1.0;
+        double* const ak = ncon > 0 ? &w.border(1, 1, k) : nullptr;
+        ROWELM(nstg, ncon, a.icon, ak, bk, w.vi.col(k).data(), kFalse);
+        if (DU_ROWERR.status == -1) return BalanceOutcome::zero_pivot;
+
+        // Free water forms, vanishes or is decanted.
+        if (fw.water_pass && k == iw) {
+            const double s1 = w.strip(1, iw);
+            if (!DU_MFRC13.free_water_present) {
+                w.li(1, iw) = w.vi(1, iw) / s1;
+                const double xw = w.li(1, iw) / (fw.sumnw + w.li(1, iw));
+                const double margin = o.relative_appearance_margin ? 1.0e-4 * fw.xd : 1.0e-4;
+                if (xw >= fw.xd && std::fabs(xw - fw.xd) >= margin) {
+                    ++fw.appearances;
+                    if (fw.appearances <= o.appearance_limit) {
+                        DU_MFRC13.free_water_present = kTrue;
+                        restart = true;
+                        return BalanceOutcome::solved;
+                    }
+                    if (o.report_further_appearance) UU_MFRAC6.balance_not_converged = 1;
+                }
+            } else if (w.vi(1, iw) < 0.0) {
+                DU_MFRC13.free_water_present = kFalse;
+                DU_MFRC12.returned_free_water = 0.0;
+                DU_MFRC12.decanted_free_water = 0.0;
+                DU_MFRC12.dissolved_water_difference = 0.0;
+                restart = true;
+                return BalanceOutcome::solved;
+            } else {
+                DU_MFRC12.decanted_free_water = w.vi(1, iw);
+                DU_MFRC12.returned_free_water = w12.free_water_return_ratio * w.vi(1, iw);
+                DU_MFRC12.dissolved_water_difference = fw.cq - w12.dissolved_water;
+                w.vi(1, iw) = s1 * fw.cq;
+            }
+        }
+
+        for (Index j = 1; j <= nstg; ++j) {
+            w.vi(j, k) = std::max(w.vi(j, k), 0.0);
+            w.li(j, k) = w.vi(j, k) / w.strip(j, k);
+        }
+        if (fw.water >= 1 && k != fw.water) fw.sumnw += w.li(1, k);
+    }
+    return BalanceOutcome::solved;
+}
+
+}  // namespace
+
+void free_water_solubilities(double t1, double tref1, double& x1, double& xd) {
+    const Mfrc12Block& w = DU_MFRC12;
+    x1 = std::exp(w.stage1_solubility_a + w.stage1_solubility_b * (1.0 / t1 - 1.0 / tref1));
+    if (given(w.head_solubility_temperature) && DU_MFRC30.first_section_subcooling == 0)
+        xd = std::exp(w.head_solubility_a +
+                      w.head_solubility_b * (1.0 / w.head_solubility_temperature - 1.0 / tref1));
+    else
+        xd = x1;
+}
+
+void build_connection_list(const BalanceArrays& a) {
+    const Vec<std::int64_t> icon(a.icon, a.natt);
+    for (Index c = 1; c <= a.natt; ++c) icon(c) = 0;
+    Index ncon = 0;
+    const RatioBasis basis = pass_on_basis(a);
+    for (Index j = 1; j <= a.nstg; ++j) {
+        for_each_entering(a.table, j, basis, [&](Index, const AttachedItem& it) {
+            for (Index c = 1; c <= ncon; ++c)
+                if (icon(c) == it.draw_stage) return;
+            if (ncon < a.natt) icon(++ncon) = it.draw_stage;
+        });
+    }
+    std::sort(icon.data(), icon.data() + ncon);
+    *a.ncon = ncon;
+}
+
+bool connection_list_usable(const BalanceArrays& a) {
+    const Index ncon = *a.ncon;
+    if (ncon < 0 || ncon > a.natt) return false;
+    const Vec<std::int64_t> icon(a.icon, a.natt);
+    for (Index c = 1; c <= ncon; ++c) {
+        if (icon(c) < 1 || icon(c) > a.nstg) return false;
+        if (c > 1 && icon(c) <= icon(c - 1)) return false;
+    }
+    bool complete = true;
+    const RatioBasis basis = pass_on_basis(a);
+    for (Index j = 1; j <= a.nstg && complete; ++j) {
+        for_each_entering(a.table, j, basis, [&](Index, const AttachedItem& it) {
+            if (connection_position(icon, ncon, it.draw_stage) == 0) complete = false;
+        });
+    }
+    return complete;
+}
+
+BalanceOutcome component_balance_pass(const BalanceArrays& a, const BalancePassOptions& options,
+                                      FreeWaterPass& fw) {
+    const BalanceViews w(a);
+    fw.water_pass = false;
+    fw.sumnw = 0.0;
+    fw.cq = 0.0;
+    bool restart = false;
+    if (solve_range(a, w, options, fw, 1, a.nc, fw.water, restart) == BalanceOutcome::zero_pivot)
+        return BalanceOutcome::zero_pivot;
+    if (fw.water < 1) return BalanceOutcome::solved;
+
+    // The water pass, with the non-water liquid of stage 1 known.
+    DU_MFRC12.dissolved_water = fw.sumnw / (1.0 / fw.xd - 1.0);
+    fw.cq = fw.sumnw / (1.0 / fw.x1 - 1.0);
+    fw.water_pass = true;
+    do {
+        if (solve_range(a, w, options, fw, fw.water, fw.water, 0, restart) ==
+            BalanceOutcome::zero_pivot)
+            return BalanceOutcome::zero_pivot;
+    } while (restart);
+    return BalanceOutcome::solved;
+}
+
+void split_excess_water(double x1w, double li1w, double sumnw, double rl1, double tref1) {
+    Mfrc12Block& w = DU_MFRC12;
+    const double x2 =
+        std::exp(w.head_solubility_a +
+                 w.head_solubility_b * (1.0 / w.head_solubility_temperature - 1.0 / tref1));
+    if (x2 > x1w) {
+        w.returned_excess_water = 0.0;
+        return;
+    }
+    const double lt = sumnw + li1w;
+    const double ex = (x1w - x2) * lt / (1.0 - x2);
+    DU_MFRAC7.top_liquid_flow = lt;
+    w.dissolved_water = x2 * (lt - ex);
+    w.returned_excess_water = rl1 * ex;
+}
+
+void CMBMFR(const std::int64_t& natt, const double* fi, const Logical* nofeed,
+            const std::int64_t* ncnt1, const std::int64_t* ncnt2, const std::int64_t* ncnt3,
+            const std::int64_t* ncnt4, const Logical* kwl, const Logical* kwv,
+            const std::int64_t* nss_, const double* alpha_, double* v_, const double*,
+            const double*, const double* rl_, const double* rv, const std::int64_t& nc,
+            const std::int64_t& nstg, const std::int64_t& nsec, std::int64_t& ncon, const void*,
+            const double* s, const void*, double* li_, double* vi_, double* x_, double* y_,
+            std::int64_t* icon, double* upper, double* diag, double* rhs, double* lower,
+            double* border, double* super, const void*, double* sweep, double* kb_,
+            const double*, const double*, const double* tref_, const void*, const void*,
+            const double* t_, const void*, const double*, const double*, const double*,
+            const double*, const void*, const void*, const void*, const void*, const void*,
+            const void*, const void*, const void*, const void*, const std::int64_t* map,
+            const std::int64_t* list, const std::int64_t* ptr, const void*, const void*,
+            const void*, double* l_, const double* fatt, double* rw_, const std::int64_t* iwd_,
+            const double* fwd_, double* wd_, double* xwd_, const std::int64_t& mode, const void*,
+            const void*, const void*) {
+    UU_MFRAC6.balance_not_converged = 0;
+
+    // A column description the balances cannot be laid out on is refused
+    // before any array is touched.
+    const Vec<const std::int64_t> nss(nss_, nsec > 0 ? nsec : 0);
+    if (nstg < 1 || nc < 0 || natt < 0 || !sections_cover(nsec, nss, nstg, 1)) {
+        UU_MFRAC6.balance_not_converged = 1;
+        if (message_wanted("CMBMFR", Severity::input_error, 1))
+            write_message({" THE COLUMN SECTIONS DO NOT COVER THE STAGES OF THE COLUMN:",
+                           " THE COMPONENT BALANCES ARE NOT SOLVED."});
+        return;
+    }
+
+    const Mat<const double> alpha(alpha_, nstg, nc);
+    const Vec<double> v(v_, nstg), kb(kb_, nstg), l(l_, nstg);
+    const Vec<const double> rl(rl_, nstg), tref(tref_, nstg), t(t_, nstg);
+    const Mat<double> li(li_, nstg, nc), vi(vi_, nstg, nc), x(x_, nstg, nc), y(y_, nstg, nc);
+    const double tol = zero_tolerance();
+
+    const BalanceArrays a{
+        .natt = natt, .nc = nc, .nstg = nstg, .nsec = nsec, .fi = fi, .nofeed = nofeed,
+        .table = AttachmentTable{natt, nstg, {ncnt1, ncnt2, ncnt3, ncnt4}, ptr, list, map},
+        .fatt = fatt, .kwl = kwl, .kwv = kwv, .nss = nss_, .alpha = alpha_, .v = v_, .rl = rl_,
+        .rv = rv, .s = s, .ncon = &ncon, .icon = icon, .li = li_, .vi = vi_, .upper = upper,
+        .diag = diag, .rhs = rhs, .lower = lower, .border = border, .super = super,
+        .sweep = sweep, .iwd = iwd_, .fwd = fwd_};
+
+    const double v1_entry = v(1);
+    v(1) = DU_MFRAC7.top_vapour_fraction_spec < tol ? 0.0 : 1.0;
+
+    // The connection list is rebuilt on request, and also when the kept list
+    // cannot serve the items as they stand.
+    if (DU_MFRAC5.rebuild_connections || !connection_list_usable(a)) {
+        DU_MFRAC5.rebuild_connections = kFalse;
+        build_connection_list(a);
+    }
+
+    DU_MFRC12.returned_free_water = 0.0;
+    DU_MFRC12.decanted_free_water = 0.0;
+    FreeWaterPass fw;
+    fw.water = separate_water_component(nc);
+    if (fw.water >= 1) free_water_solubilities(t(1), tref(1), fw.x1, fw.xd);
+
+    if (component_balance_pass(a, BalancePassOptions{}, fw) == BalanceOutcome::zero_pivot) {
+        // The remaining flows would be stale: stop here and say so.
+        UU_MFRAC6.balance_not_converged = 1;
+        v(1) = v1_entry;
+        return;
+    }
+
+    // Totals, mole fractions and base K-values.
+    for (Index j = 1; j <= nstg; ++j) {
+        double lj = 0.0, vj = 0.0;
+        for (Index k = 1; k <= nc; ++k) {
+            lj += li(j, k);
+            vj += vi(j, k);
+        }
+        l(j) = lj;
+        v(j) = vj;
+        if (lj >= tol && vj >= tol) {
+            double sv = 0.0;
+            for (Index k = 1; k <= nc; ++k) {
+                x(j, k) = li(j, k) / lj;
+                y(j, k) = vi(j, k) / vj;
+                if (vi(j, k) != 0.0) sv += vi(j, k) / alpha(j, k);
+            }
+            kb(j) = sv / vj;
+        }
+        if (kb(j) < tol) kb(j) = 1.0;
+    }
+
+    // Water draws of the profile formulation.
+    const Index iwr = free_water_position(nc);
+    if (DU_MFRC13.profile_formulation && iwr >= 1 && iwd_ != nullptr) {
+        const Vec<const std::int64_t> iwd(iwd_, nstg);
+        const Vec<const double> fwd(fwd_);
+        const Vec<double> rw(rw_, nstg), wd(wd_);
+        const Mat<double> xwd(xwd_, nc);
+        for (Index j = 1; j <= nstg; ++j) {
+            const Index q = iwd(j);
+            if (q <= 0) continue;
+            wd(q) = (1.0 - fwd(q)) * li(j, iwr);
+            // A stage without liquid leaves its (empty) liquid as it is.
+            const double r = l(j) >= tol ? (l(j) - wd(q)) / l(j) : 1.0;
+            for (Index k = 1; k <= nc; ++k)
+                if (k != iwr) xwd(k, q) = x(j, k) / r;
+            xwd(iwr, q) = std::max((x(j, iwr) - 1.0 + r) / r, 1.0e-30);
+            if (mode != 2) rw(j) = r;
+        }
+    }
+
+    // The decanter balance of the head stage. Without a separate water
+    // component (none in the list, or the profile formulation) there is no
+    // decanter to balance.
+    const Mfrc12Block& w12 = DU_MFRC12;
+    if (fw.water >= 1) {
+        if (DU_MFRC30.first_section_subcooling == 0) {
+            if (given(w12.head_solubility_temperature))
+                l(1) -= w12.dissolved_water_difference;
+            DU_MFRC12.returned_excess_water = 0.0;
+        } else if (!is_rmiss(w12.head_solubility_temperature)) {
+            split_excess_water(x(1, fw.water), li(1, fw.water), fw.sumnw, rl(1), tref(1));
+        } else {
+            DU_MFRC12.returned_excess_water = 0.0;
+        }
+    } else {
+        DU_MFRC12.returned_excess_water = 0.0;
+    }
+
+    if (TPSR_MFRAC4.component_balances >= 10) {
+        const TextPair title = TextPair::of("CMBMFR");
+        DU_ASFPRT(title.w, x_, nstg, nc, 1);
+        DU_ASFPRT(title.w, y_, nstg, nc, 2);
+        DU_ASFPRT(title.w, li_, nstg, nc, 7);
+        DU_ASFPRT(title.w, vi_, nstg, nc, 8);
+    }
+}
+
+}  // namespace ducol

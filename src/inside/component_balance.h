@@ -1,0 +1,221 @@
+// Component material balances of every stage in stripping-factor form.
+//
+// The variable of component k on stage j is the vapour component flow
+// v(j, k) = VI(j, k); the liquid component flow is v(j, k) / s(j, k) with the
+// component stripping factor s(j, k) = S(j) ALPHA(j, k). The balance of stage
+// j (section stages a to b) reads
+//
+//   e(j) v(j) + v(j)/s(j) - RL'(j-1) v(j-1)/s(j-1) - RV(j+1) v(j+1)
+//       + sum over items P entering j of c(P) v(MAP(P)) = f(j)
+//
+// without the v(j-1) term at j = a and the v(j+1) term at j = b; e(1) is the
+// top switch held in V(1) during the pass (1: the vapour of stage 1 leaves the
+// column, 0: it does not), e(j) = 1 otherwise. RL' is RL times the water's
+// going-on fraction FWD(IWD(j)) for the free-water component on a water-draw
+// stage. With m = MAP(P) and the ratio rho of GETPR, the item coefficients are
+//
+//   kind 1  -RL'(m)/s(m)      kind 3  -rho (1 - RL(m))/s(m), times FWD(IWD(m)) for the water
+//   kind 2  -RV(m)            kind 4  -rho (1 - RV(m))
+//
+// Per component the sections form tridiagonal systems (stage_system.h); the
+// items couple them through a bordered system over the connection stages,
+// the stages that items are drawn from.
+//
+// Free water. In free-water mode the free-water component is solved in a
+// second pass of its own. While free water is present the water balance of
+// stage 1 is the decanter row (1 + w7) v(1) - RV(2) v(2) + ... = f(1) - w17 -
+// CQ e(1) s(1), where v(1) stands for the decanted free water, of which w7 v(1)
+// flows back to stage 2 (wN: word N of DU_MFRC12).
+#pragma once
+
+#include <cstdint>
+
+#include "common/words.h"
+#include "inside/column_terms.h"
+
+namespace ducol {
+
+// The arrays of one balance pass, in the roles of the balance routines'
+// arguments (names as there). Stage-by-component arrays are (NSTG, NC).
+struct BalanceArrays {
+    std::int64_t natt, nc, nstg, nsec;
+    const double* fi;             // feed component flows (NC, feeds), a column per stage with a feed
+    const Logical* nofeed;        // NSTG
+    AttachmentTable table;        // counts, PTR, LIST, MAP
+    const double* fatt;           // item quantities, the F vector of GETPR (NATT)
+    const Logical* kwl;           // NSTG
+    const Logical* kwv;           // NSTG
+    const std::int64_t* nss;      // NSEC
+    const double* alpha;          // (NSTG, NC)
+    double* v;                    // NSTG; V(1) holds the top switch during the pass
+    const double* rl;             // NSTG
+    const double* rv;             // NSTG
+    const double* s;              // NSTG
+    std::int64_t* ncon;           // length of the connection list
+    std::int64_t* icon;           // connection list (NATT)
+    double* li;                   // (NSTG, NC) out
+    double* vi;                   // (NSTG, NC) out
+    double* upper;                // scratch (NSTG, NC): UPPER, then the multipliers
+    double* diag;                 // scratch (NSTG, NC): DIAG, then the pivots
+    double* rhs;                  // scratch (NSTG, NC): right-hand sides, solved in place
+    double* lower;                // scratch (NSTG, NC): LOWER terms
+    double* border;               // scratch (NSTG, NATT, NC): bordered columns
+    double* super;                // scratch (NSTG, NC): super-diagonals
+    double* sweep;                // scratch (NSTG): forward sweep
+    const std::int64_t* iwd;      // water-draw number of each stage (NSTG); null: no water draws
+    const double* fwd;            // going-on fraction of the water of each water draw
+};
+
+// How a pass differs between the inside loop and the initialisation passes.
+struct BalancePassOptions {
+    // RL is multiplied by the water's going-on fraction on water-draw stages.
+    bool water_draw_factors = true;
+    // Free water forms when the water fraction xw of the stage-1 liquid reaches
+    // xD and |xw - xD| >= 1e-4 xD (relative) or >= 1e-4 (absolute).
+    bool relative_appearance_margin = true;
+    // Appearances of free water within one pass that set the free-water flag
+    // and restart the water pass; a further one leaves the flag clear and the
+    // pass goes on with the last water solution.
+    int appearance_limit = 1;
+    // A further appearance sets word 5 of UU_MFRAC6.
+    bool report_further_appearance = true;
+};
+
+// The free-water values of a pass. A pass clears the water-pass flag, CQ and
+// SUMNW on entry; the count of appearances is the caller's (one per call of
+// the inside-loop balances) and water, x1 and xD are set by the caller.
+struct FreeWaterPass {
+    Index water = 0;          // the component solved in a pass of its own (0 = none)
+    double x1 = 0.0;          // water solubility in the non-water liquid at T(1)
+    double xd = 0.0;          // the same at the head-liquid solubility temperature
+    bool water_pass = false;  // the water pass is running
+    int appearances = 0;
+    double cq = 0.0;          // water dissolved in the stage-1 non-water liquid at x1
+    double sumnw = 0.0;       // non-water liquid leaving stage 1
+};
+
+enum class BalanceOutcome { solved, zero_pivot };
+
+// The water solubilities of the balances from the free-water models of
+// DU_MFRC12: x1 at the stage-1 temperature t1, and xD at the head-liquid
+// solubility temperature when that model exists and the decanter mode (word 1
+// of DU_MFRC30) is 0, else x1.
+void free_water_solubilities(double t1, double tref1, double& x1, double& xd);
+
+// Rebuilds the connection list: the draw stages of all items, without
+// repeats, sorted ascending.
+void build_connection_list(const BalanceArrays& a);
+
+// True when the connection list can be used as it is: its length lies in 0 to
+// NATT, its stages are strictly increasing within 1 to NSTG and hold the draw
+// stage of every item.
+bool connection_list_usable(const BalanceArrays& a);
+
+// One balance pass over all components: the component range without the
+// water, then (when fw.water is set) the water pass, with the free-water
+// decisions and the words of DU_MFRC12 and DU_MFRC13 it implies. Returns
+// zero_pivot, with the flows of the components solved so far, when the
+// bordered elimination meets a zero pivot.
+//
+// The caller sets V(1) to the top switch, passes a usable connection list
+// (connection_list_usable) and sets fw.water to the component LTRIDG treats
+// apart (separate_water_component; the two agree outside the profile
+// formulation). The factors, the eliminated bordered columns and the
+// solved right-hand sides stay in the scratch arrays, so that derivative
+// solves can reuse them with TRISLV and ROWELM (DONE true).
+BalanceOutcome component_balance_pass(const BalanceArrays& a, const BalancePassOptions& options,
+                                      FreeWaterPass& fw);
+
+// The water above the head-liquid solubility in the stage-1 liquid: when the
+// saturation x2 of the head-liquid model at its temperature does not exceed
+// X(1, IW), the total stage-1 liquid LT goes into word 5 of DU_MFRAC7, the
+// dissolved water x2 (LT - EX) into word 17 and RL(1) EX into word 19 of
+// DU_MFRC12, with EX = (X(1, IW) - x2) LT / (1 - x2); otherwise word 19 := 0.
+void split_excess_water(double x1w, double li1w, double sumnw, double rl1, double tref1);
+
+/// One pass of the component balances of the inside loop (see above): the
+/// component flows, total flows, mole fractions and base K-value of every
+/// stage for the current stripping factors, draw fractions and item flows.
+///
+/// Writes word 5 of UU_MFRAC6 (1: free water formed a second time in the
+/// call, or the bordered system met a zero pivot, or the column description
+/// is inconsistent), word 2 of DU_MFRAC5, word 2 of DU_MFRC13, word 5 of
+/// DU_MFRAC7 and words 5, 6, 17, 18 and 19 of DU_MFRC12. On a zero pivot the
+/// call stops at once: V(1) gets its entry value back, the components solved
+/// so far keep their new flows and the totals, mole fractions and KB are not
+/// updated.
+///
+/// @param[in]     natt    number of attached items; capacity of the connection list
+/// @param[in]     fi      feed component flows (NC, feeds), one column per stage with a feed
+/// @param[in]     nofeed  stage has no feed column (NSTG)
+/// @param[in]     ncnt1   items of kind 1 entering each stage (NSTG); ncnt2 to ncnt4 likewise
+/// @param[in]     kwl     stage has a liquid draw (NSTG)
+/// @param[in]     kwv     stage has a vapour draw (NSTG)
+/// @param[in]     nss     stages per section (NSEC)
+/// @param[in]     alpha   relative volatilities (NSTG, NC)
+/// @param[in,out] v       vapour flow of each stage (NSTG)
+/// @param         -       (two arguments, not read)
+/// @param[in]     rl      going-on fraction of each stage's liquid (NSTG)
+/// @param[in]     rv      going-on fraction of each stage's vapour (NSTG)
+/// @param[in]     nc      number of components
+/// @param[in]     nstg    number of stages
+/// @param[in]     nsec    number of sections
+/// @param[in,out] ncon    length of the connection list
+/// @param         -       (not read)
+/// @param[in]     s       stage stripping factors (NSTG)
+/// @param         -       (not read)
+/// @param[out]    li      liquid component flows (NSTG, NC)
+/// @param[out]    vi      vapour component flows (NSTG, NC)
+/// @param[in,out] x       liquid mole fractions (NSTG, NC)
+/// @param[in,out] y       vapour mole fractions (NSTG, NC)
+/// @param[in,out] icon    connection list (NATT)
+/// @param         upper   scratch (NSTG, NC); then the multipliers
+/// @param         diag    scratch (NSTG, NC); then the pivots
+/// @param         rhs     scratch (NSTG, NC)
+/// @param         lower   scratch (NSTG, NC)
+/// @param         border  scratch (NSTG, NATT, NC)
+/// @param         super   scratch (NSTG, NC)
+/// @param         -       (not read)
+/// @param         sweep   scratch (NSTG)
+/// @param[in,out] kb      base K-value of each stage (NSTG)
+/// @param         -       (two arguments, not read)
+/// @param[in]     tref    reference temperatures (NSTG; element 1 read)
+/// @param         -       (two arguments, not read)
+/// @param[in]     t       stage temperatures (NSTG; element 1 read)
+/// @param         -       (arguments 44 to 57, not read)
+/// @param[in]     map     draw stage of each item (NATT)
+/// @param[in]     list    LIST of the stage-attachment table (4 NATT)
+/// @param[in]     ptr     PTR of the stage-attachment table (4 NSTG)
+/// @param         -       (three arguments, not read)
+/// @param[out]    l       liquid flow of each stage (NSTG)
+/// @param[in]     fatt    item quantities (NATT)
+/// @param[out]    rw      liquid fraction left after each stage's water draw (NSTG)
+/// @param[in]     iwd     water-draw number of each stage, 0 for none (NSTG)
+/// @param[in]     fwd     going-on fraction of the water of each water draw
+/// @param[out]    wd      water decanted by each water draw
+/// @param[out]    xwd     liquid composition after each water draw (NC, water draws)
+/// @param[in]     mode    2: RW is not written
+/// @param         -       (three arguments, not read)
+void CMBMFR(const std::int64_t& natt, const double* fi, const Logical* nofeed,
+            const std::int64_t* ncnt1, const std::int64_t* ncnt2, const std::int64_t* ncnt3,
+            const std::int64_t* ncnt4, const Logical* kwl, const Logical* kwv,
+            const std::int64_t* nss, const double* alpha, double* v, const double* unused13,
+            const double* unused14, const double* rl, const double* rv, const std::int64_t& nc,
+            const std::int64_t& nstg, const std::int64_t& nsec, std::int64_t& ncon,
+            const void* unused21, const double* s, const void* unused23, double* li, double* vi,
+            double* x, double* y, std::int64_t* icon, double* upper, double* diag, double* rhs,
+            double* lower, double* border, double* super, const void* unused35, double* sweep,
+            double* kb, const double* unused38, const double* unused39, const double* tref,
+            const void* unused41, const void* unused42, const double* t, const void* unused44,
+            const double* unused45, const double* unused46, const double* unused47,
+            const double* unused48, const void* unused49, const void* unused50,
+            const void* unused51, const void* unused52, const void* unused53,
+            const void* unused54, const void* unused55, const void* unused56,
+            const void* unused57, const std::int64_t* map, const std::int64_t* list,
+            const std::int64_t* ptr, const void* unused61, const void* unused62,
+            const void* unused63, double* l, const double* fatt, double* rw,
+            const std::int64_t* iwd, const double* fwd, double* wd, double* xwd,
+            const std::int64_t& mode, const void* unused72, const void* unused73,
+            const void* unused74);
+
+}  // namespace ducol

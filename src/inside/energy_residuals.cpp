@@ -1,0 +1,401 @@
+#include "inside/energy_residuals.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "common/data_area.h"
+#include "common/output.h"
+#include "common/views.h"
+#include "driver/control_blocks.h"
+#include "inside/blocks.h"
+#include "inside/column_terms.h"
+#include "inside/stream_enthalpy.h"
+#include "models/blocks.h"
+#include "models/stage_model.h"
+#include "services/dms.h"
+#include "services/uu.h"
+
+namespace ducol {
+
+namespace {
+
+constexpr Index kMaxTripletIndex = 32767;
+
+bool in_set(std::int64_t code, std::initializer_list<std::int64_t> set) {
+    return std::find(set.begin(), set.end(), code) != set.end();
+}
+
+}  // namespace
+
+bool energy_column_usable(const char* routine, std::int64_t nstg, std::int64_t nc,
+                          const std::int64_t* nss_) {
+    const Index nsec = DU_MFRC10.section_count;
+    const Index natt = DU_MFRC10.attached_count;
+    const Vec<const std::int64_t> nss(nss_, nsec > 0 ? nsec : 0);
+    std::string problem;
+    if (nstg < 1 || nc < 0 || natt < 0)
+        problem = " THE COLUMN HAS NO STAGES OR A NEGATIVE COUNT.";
+    else if (2 * nstg > kMaxTripletIndex || DU_MFRAC1.energy_order > kMaxTripletIndex)
+        problem = " " + std::to_string(nstg) +
+                  " STAGES EXCEED THE 32767 ROWS AND COLUMNS OF THE ENERGY EQUATIONS.";
+    else if (!sections_cover(nsec, nss, nstg, 0))
+        problem = " THE COLUMN SECTIONS DO NOT COVER THE STAGES OF THE COLUMN.";
+    else if (nsec >= 1 &&
+             (DU_MFRC19.section_temperatures < 1 || DU_MFRC19.section_subcooling < 1 ||
+              DU_MFRC19.section_flags < 1 || DU_MFRC22.head_balance_switches < 1))
+        problem = " THE SECTION SPECIFICATIONS ARE NOT LOCATED IN THE WORK ARRAYS.";
+    if (problem.empty()) return true;
+    if (message_wanted(routine, Severity::input_error, 1))
+        write_message({problem, " THE ENERGY EQUATIONS OF THE COLUMN ARE NOT FORMED."});
+    return false;
+}
+
+void EMBMFR(const std::int64_t& nstg, const std::int64_t& nc, const std::int64_t* nss_,
+            const double* f_, const double* fc_, const Logical* nofeed_, const double* fh_,
+            const double* q_, double* wl_, double* wv_, const Logical* kwl_, const Logical* kwv_,
+            const std::int64_t* ncnt1, const std::int64_t* ncnt2, const std::int64_t* ncnt3,
+            const std::int64_t* ncnt4, const double* kb_, const double* kba_, const double* kbb_,
+            const double* tref_, const double* hla_, const double* hlb_, const double* hva_,
+            const double* hvb_, const double* x_, const double* y_, double* t_, const double* l_,
+            const double* v_, const double* rl_, const double* rv_, double* hl_, double* hv_,
+            double* hig_, double* value_, double* evar_, std::int16_t* irn_, std::int16_t* icn_,
+            double* erhs_, const double* xw1_, const std::int64_t* idx_,
+            const std::int64_t* sectyp_, const std::int64_t* iqcal_, const std::int64_t* map,
+            const std::int64_t* list, const std::int64_t* ptr, double* fatt_,
+            const double* qatt_, const double* ts, const double* dts, const std::int64_t* kind_,
+            const std::int64_t* dtype_, double* fil_, std::int64_t& nfil, const double* frac_,
+            const std::int64_t* ispc_, const double* rw_, const std::int64_t* iwd_, const void*,
+            double* wd_, const double* xwd_, const double* axwd_, const double* bxwd_,
+            double* hxwd_, const std::int64_t& mode, const double* lnxw_, const double* kwc_,
+            const double* kfw_, const std::int64_t* irwv_, const std::int64_t* iwork_,
+            const double* rwork_, const Logical& lrwfix, const double* rwgiv_) {
+    UU_MFRAC6.step_status = 0;
+    nfil = 0;
+    if (!energy_column_usable("EMBMFR", nstg, nc, nss_)) {
+        UU_MFRAC6.column_status = kStatusInitialisationFailed;
+        return;
+    }
+
+    const Index nsec = DU_MFRC10.section_count;
+    const Index natt = DU_MFRC10.attached_count;
+    const Index nslot = nstg + natt + nsec;
+    const double tol = zero_tolerance();
+
+    const Vec<const std::int64_t> nss(nss_, nsec), sectyp(sectyp_, nsec);
+    const Vec<const double> f(f_, nstg), fh(fh_, nstg), q(q_, nstg);
+    const Mat<const double> fc(fc_, nc);
+    const Vec<const Logical> nofeed(nofeed_, nstg), kwl(kwl_, nstg), kwv(kwv_, nstg);
+    const Vec<double> wl(wl_, nstg), wv(wv_, nstg), t(t_, nstg), hl(hl_, nstg), hv(hv_, nstg);
+    const Vec<const double> kb(kb_, nstg), kba(kba_, nstg), kbb(kbb_, nstg), tref(tref_, nstg);
+    const Vec<const double> hla(hla_, nslot), hlb(hlb_, nslot), hva(hva_, nslot),
+        hvb(hvb_, nslot);
+    const Mat<const double> x(x_, nstg, nc), y(y_, nstg, nc);
+    const Vec<const double> l(l_, nstg), v(v_, nstg), rl(rl_, nstg), rv(rv_, nstg);
+    const Mat<double> hig(hig_, nc, nstg + 1);
+    const Mat<const double> higc(hig_, nc, nstg + 1);
+    const Vec<double> value(value_), evar(evar_, 2 * nstg), erhs(erhs_);
+    const Vec<std::int16_t> irn(irn_), icn(icn_);
+    const Mat<const double> xw1(xw1_, nc, 1);
+    const Vec<const std::int64_t> idx(idx_, nc), iqcal(iqcal_, nstg), mapv(map, natt);
+    const Vec<double> fatt(fatt_, natt), fil(fil_);
+    const Vec<const double> qatt(qatt_, natt), frac(frac_, natt);
+    const Vec<const std::int64_t> kind(kind_, natt), dtype(dtype_, natt), ispc(ispc_, natt);
+    const Vec<const double> rw(rw_, nstg);
+    const Vec<const std::int64_t> iwd(iwd_, nstg);
+    const Vec<double> wd(wd_), hxwd(hxwd_);
+    const Mat<const double> xwd(xwd_, nc);
+    const Vec<const double> axwd(axwd_), bxwd(bxwd_);
+    const Vec<const std::int64_t> iwork(iwork_);
+    const Vec<const double> rwork(rwork_);
+
+    // The section vectors of the work regions.
+    const double* const tsec_ = nsec >= 1 ? rwork.at(DU_MFRC19.section_temperatures) : nullptr;
+    const double* const dtsec_ = nsec >= 1 ? rwork.at(DU_MFRC19.section_subcooling) : nullptr;
+    const std::int64_t* const sflag_ = nsec >= 1 ? iwork.at(DU_MFRC19.section_flags) : nullptr;
+    const Vec<const double> tsec(tsec_, nsec), dtsec(dtsec_, nsec);
+    const auto head_balance = [&](Index k) {
+        return iwork(DU_MFRC22.head_balance_switches + k - 1);
+    };
+
+    // 1. Right-hand sides start from 0.
+    for (Index r = 1; r <= DU_MFRAC1.energy_order; ++r) erhs(r) = 0.0;
+
+    // 2. Side draws and the flow vector.
+    for (Index j = 1; j <= nstg; ++j) {
+        evar(j) = v(j);
+        evar(nstg + j) = l(j);
+        if (kwl(j)) wl(j) = l(j) * (1.0 - rl(j)) * (iwd(j) != 0 ? rw(j) : 1.0);
+        if (iwd(j) > 0) wd(iwd(j)) = l(j) * (1.0 - rw(j));
+        if (kwv(j)) wv(j) = v(j) * (1.0 - rv(j));
+    }
+
+    // 3. Top product and its vapour fraction. An empty top product has no
+    //    vapour fraction to speak of: RDV is 0 rather than 0/0.
+    double rdv = 0.0;
+    if (tol > DU_MFRAC7.top_vapour_fraction_spec) {
+        evar(1) = wl(1);
+    } else {
+        evar(1) = wl(1) + v(1);
+        rdv = std::fabs(evar(1)) > tol ? v(1) / evar(1) : 0.0;
+    }
+    DU_MFRAC7.top_vapour_fraction = rdv;
+
+    // 4. Item flows.
+    for (Index p = 1; p <= natt; ++p) {
+        const Index s = mapv(p);
+        switch (dtype(p)) {
+        case 1: fatt(p) = rl(s) * l(s); break;
+        case 2: fatt(p) = rv(s) * v(s); break;
+        case 3: fatt(p) = frac(p) * l(s) * (iwd(s) != 0 ? rw(s) : 1.0); break;
+        default: fatt(p) = frac(p) * v(s); break;
+        }
+    }
+
+    // 5. Stage temperatures from the base K-values, departures and ideal-gas
+    //    enthalpies. A temperature falls by at most 100 degrees per call and
+    //    never below the engine's lower limit.
+    static double scratch;
+    static std::int64_t status;
+    static const std::int64_t values = 1;
+    // Handed on to the ideal-gas routine, which reads none of them.
+    const double* const ig_a =
+        DU_MFRC24.ideal_gas_vector_a >= 1 ? rwork.at(DU_MFRC24.ideal_gas_vector_a) : rwork_;
+    const double* const ig_b =
+        DU_MFRC24.ideal_gas_vector_b >= 1 ? rwork.at(DU_MFRC24.ideal_gas_vector_b) : rwork_;
+    for (Index j = 1; j <= nstg; ++j) {
+        const double floor = std::max(t(j) - 100.0, DMS_RGLOB.lower_temperature);
+        double tk = 0.0, dtdkb = 0.0;
+        t(j) = temperature_from_base_k(kb(j), kba(j), kbb(j), tref(j), tk, dtdkb)
+                   ? std::max(tk, floor)
+                   : floor;
+        const double dt = t(j) - tref(j);
+        hl(j) = mixture_molar_mass(Composition::row(x, j), nc, idx) * (hla(j) + hlb(j) * dt);
+        hv(j) = mixture_molar_mass(Composition::row(y, j), nc, idx) * (hva(j) + hvb(j) * dt);
+        if (nc > 0)
+            DU_IDLGMF(t(j), nc, idx_, UU_MFRAC6.property_option1, UU_MFRAC6.property_option2,
+                      values, &hig(1, j), &scratch, DU_MFRC24.ideal_gas_option, ig_a, ig_b,
+                      status);
+        if (iwd(j) > 0)
+            hxwd(iwd(j)) = mixture_molar_mass(Composition::column(xwd, iwd(j)), nc, idx) *
+                           (axwd(iwd(j)) + bxwd(iwd(j)) * dt);
+    }
+
+    // 6. Enthalpy scale and the free-water enthalpies of the head stage.
+    const double sh = hv(1) - hl(1);
+    const Index iw = free_water_position(nc);
+    const std::int64_t water_index = DU_MFRC14.free_water_index;
+    const bool present = static_cast<bool>(DU_MFRC13.free_water_present);
+    Mfrc12Block& w12 = DU_MFRC12;
+    if (present && water_index >= 1 && water_index <= component_count()) {
+        const double mww = molar_mass(water_index);
+        w12.water_departure_stage1 =
+            mww * (w12.water_enthalpy_a + w12.water_enthalpy_b * (t(1) - tref(1)));
+        ideal_gas_enthalpies_at(t(1), 1, &DU_MFRC14.free_water_index, &w12.ideal_gas_water_stage1);
+        w12.ideal_gas_water_head = w12.ideal_gas_water_stage1;
+        double tr = 0.0;
+        if (nsec >= 1 && section_liquid_temperature(tsec(1), dtsec(1), t(1), tr)) {
+            w12.water_departure_head =
+                mww * (w12.head_water_enthalpy_a + w12.head_water_enthalpy_b * (tr - tref(1)));
+            ideal_gas_enthalpies_at(tr, 1, &DU_MFRC14.free_water_index, &w12.ideal_gas_water_head);
+        } else {
+            w12.water_departure_head = w12.water_departure_stage1;
+        }
+    }
+
+    // 7. Energy rows.
+    const StreamModels models{
+        .natt = natt, .nstg = nstg, .nc = nc, .nsec = nsec, .kind = kind_, .idx = idx_,
+        .ts = ts, .dts = dts, .t = t_, .tref = tref_, .x = x_, .y = y_, .hla = hla_,
+        .hlb = hlb_, .hva = hva_, .hvb = hvb_, .hl = hl_, .hv = hv_, .hig = hig_, .nss = nss_,
+        .tsec = tsec_, .dtsec = dtsec_, .sflag = sflag_, .xwd = xwd_, .hxwd = hxwd_};
+    const AttachmentTable table{natt, nstg, {ncnt1, ncnt2, ncnt3, ncnt4}, ptr, list, map};
+    const RatioBasis basis{ItemRatio::of_remainder, frac_, rl_, rv_};
+    const bool fw_mode = static_cast<bool>(DU_MFRC13.free_water_mode);
+    const bool excess_water = DU_MFRC30.first_section_subcooling == 1;
+    Index nz = 0;
+    Index feed_column = 0;
+
+    for_each_section(nsec, nss, [&](Index k, const StageRange& sec) {
+        const std::int64_t code = sectyp(k);
+        const bool first_row = in_set(code, {2, 8, 12}) || head_balance(k) != 0;
+        const bool last_row = in_set(code, {4, 8, 14}) || sec.size() <= 1;
+        double tsub = 0.0;
+        const bool subcooled =
+            !sec.empty() && section_liquid_temperature(tsec(k), dtsec(k), t(sec.first), tsub);
+
+        for (Index j = sec.first; j <= sec.last; ++j) {
+            if (!nofeed(j)) ++feed_column;
+            if ((j == sec.first && !first_row) || (j == sec.last && !last_row) || iqcal(j) != 0)
+                continue;
+            const Index r = ++nfil;
+            erhs(r) = 0.0;
+            const auto entry = [&](Index col, double val) {
+                ++nz;
+                value(nz) = val;
+                irn(nz) = static_cast<std::int16_t>(r);
+                icn(nz) = static_cast<std::int16_t>(col);
+            };
+            const auto item_duty = [&](Index p) {
+                if (kind(p) == 1 || kind(p) >= 4) erhs(r) -= qatt(p) / sh;
+            };
+
+            // Free water of the head stage.
+            if (present && j == 1) erhs(r) = free_water_stage1_term(hl(1)) / sh;
+            if (iw >= 1 && j == 2) {
+                const double dh = free_water_stage2_difference(hl(2), higc(iw, 2));
+                if (present) erhs(r) = dh * w12.returned_free_water / sh;
+                if (fw_mode && given(w12.head_solubility_temperature) && excess_water)
+                    erhs(r) += dh * w12.returned_excess_water / sh;
+            }
+
+            // Vapour leaving.
+            entry(j, (hl(j) - hv(j)) / sh * (j == 1 ? rdv : 1.0));
+
+            // Vapour from below.
+            if (j < sec.last) {
+                const double c = relative_enthalpy(hv(j + 1), hl(j), Composition::row(y, j + 1),
+                                                   nc, higc, j + 1, j) / sh;
+                entry(j + 1, c);
+                if (kwv(j + 1)) erhs(r) += c * wv(j + 1);
+            }
+
+            // Vapour items.
+            for_each_entering(table, 2, j, basis, [&](const AttachedItem& it) {
+                const Index s = it.draw_stage;
+                const StreamState st = stream_from_stage(models, s, it.item, true, true);
+                const double c = relative_enthalpy(st.h, hl(j), Composition::row(y, s), nc, higc,
+                                                   st.column, j) / sh;
+                entry(s, c);
+                if (kwv(s)) erhs(r) += c * wv(s);
+                item_duty(it.item);
+            });
+
+            // Liquid from above; g is the relative enthalpy with its sign reversed.
+            if (j > sec.first) {
+                double g = 0.0;
+                const Index a = sec.first;
+                if (j == a + 1 && subcooled) {
+                    if (nc > 0) ideal_gas_enthalpies_at(tsub, nc, idx_, &hig(1, nstg + 1));
+                    const Composition z = k == 1 && fw_mode ? Composition::column(xw1, 1)
+                                                            : Composition::row(x, a);
+                    const double hsub = head_liquid_departure(z, nc, idx, hla, hlb,
+                                                              nstg + natt + k, tsub, tref(1));
+                    g = -relative_enthalpy(hsub, hl(j), z, nc, higc, nstg + 1, j) / sh;
+                    if (excess_water) erhs(r) -= w12.returned_excess_water * g;
+                } else if (iwd(j - 1) > 0) {
+                    const Index qd = iwd(j - 1);
+                    g = -relative_enthalpy(hxwd(qd), hl(j), Composition::column(xwd, qd), nc,
+                                           higc, j - 1, j) / sh;
+                } else {
+                    g = -relative_enthalpy(hl(j - 1), hl(j), Composition::row(x, j - 1), nc,
+                                           higc, j - 1, j) / sh;
+                }
+                if (j == 2) entry(1, (1.0 - rdv) * g);
+                entry(nstg + j - 1, -g * (iwd(j - 1) > 0 ? rw(j - 1) : 1.0));
+                if (kwl(j - 1) && j != 2) erhs(r) -= g * wl(j - 1);
+            }
+
+            // Liquid items.
+            for_each_entering(table, 1, j, basis, [&](const AttachedItem& it) {
+                const Index s = it.draw_stage;
+                const StreamState st = stream_from_stage(models, s, it.item, false, true);
+                const double g = -relative_enthalpy(st.h, hl(j), Composition::row(x, s), nc, higc,
+                                                    st.column, j) / sh;
+                entry(nstg + s, -g);
+                if (kwl(s)) erhs(r) -= g * wl(s);
+                item_duty(it.item);
+            });
+
+            // Shares of liquid draws.
+            for_each_entering(table, 3, j, basis, [&](const AttachedItem& it) {
+                const Index s = it.draw_stage;
+                const Index qd = iwd(s);
+                const StreamState st =
+                    qd > 0 ? stream_after_water_draw(models, s, it.item, qd, true)
+                           : stream_from_stage(models, s, it.item, false, true);
+                const Composition z =
+                    qd > 0 ? Composition::column(xwd, qd) : Composition::row(x, s);
+                const double g =
+                    -relative_enthalpy(st.h, hl(j), z, nc, higc, st.column, j) / sh;
+                erhs(r) += g * it.ratio * wl(s);
+                item_duty(it.item);
+            });
+
+            // Shares of vapour draws.
+            for_each_entering(table, 4, j, basis, [&](const AttachedItem& it) {
+                const Index s = it.draw_stage;
+                const StreamState st = stream_from_stage(models, s, it.item, true, true);
+                const double g = -relative_enthalpy(st.h, hl(j), Composition::row(y, s), nc, higc,
+                                                    st.column, j) / sh;
+                erhs(r) += g * it.ratio * wv(s);
+                item_duty(it.item);
+            });
+
+            erhs(r) -= q(j) / sh;
+            if (!nofeed(j))
+                erhs(r) += feed_term(f(j), fh(j), hl(j), fc, feed_column, nc, higc, j) / sh;
+        }
+    });
+
+    // 8. Residuals of the energy rows.
+    for (Index e = 1; e <= nz; ++e) erhs(irn(e)) -= value(e) * evar(icn(e));
+    const double sf = DU_MFRAC7.total_feed_flow;
+    for (Index r = 1; r <= nfil; ++r) fil(r) = erhs(r) / sf;
+
+    // 9. Duty-specification rows: the given duty against the enthalpy change
+    //    between the draw and the return of the item.
+    for (Index p = 1; p <= natt; ++p) {
+        if (kind(p) < 4 || ispc(p) > 0) continue;
+        const Index s = mapv(p);
+        const bool liquid = dtype(p) == 1 || dtype(p) == 3;
+        const Index qd = liquid ? iwd(s) : 0;
+        const StreamState st = qd > 0 ? stream_after_water_draw(models, s, p, qd, false)
+                                      : stream_from_stage(models, s, p, !liquid, false);
+        const Composition z = qd > 0  ? Composition::column(xwd, qd)
+                              : liquid ? Composition::row(x, s)
+                                       : Composition::row(y, s);
+        const double hs = qd > 0 ? hxwd(qd) : liquid ? hl(s) : hv(s);
+        const double hret = st.h + ideal_gas_sum(z, nc, higc, st.column);
+        const double hdraw = hs + ideal_gas_sum(z, nc, higc, s);
+        const double d = std::fabs(qatt(p)) > tol ? qatt(p) : sh;
+        fil(++nfil) = (qatt(p) - (hret - hdraw) * fatt(p)) / d;
+    }
+
+    // 10. Water-draw rows of the profile formulation. Rows that need the
+    //     free-water component cannot be formed without one.
+    if (!DU_MFRC13.profile_formulation || (mode != 2 && mode != 3)) return;
+    const Vec<const double> lnxw(lnxw_), kfw(kfw_, nstg), rwgiv(rwgiv_, nstg);
+    const Mat<const double> kwc(kwc_, nc, nstg);
+    const Vec<const std::int64_t> irwv(irwv_, nstg);
+    bool missing_water = false;
+    for (Index j = 1; j <= nstg; ++j) {
+        if (mode == 2) {
+            const Index qd = iwd(j);
+            if (qd <= 0) continue;
+            if (iw < 1) {
+                missing_water = true;
+                continue;
+            }
+            fil(++nfil) = std::log(xwd(iw, qd) / std::exp(lnxw(qd)));
+        } else {
+            if (irwv(j) == 0) continue;
+            if (lrwfix) {
+                fil(++nfil) = rw(j) - rwgiv(j);
+                continue;
+            }
+            if (iw < 1) {
+                missing_water = true;
+                continue;
+            }
+            const double xs = kfw(j) / kwc(iw, j);
+            fil(++nfil) = iwd(j) <= 0 ? rw(j) - (x(j, iw) - 1.0) / (xs - 1.0)
+                                      : std::log(xwd(iw, iwd(j)) / xs);
+        }
+    }
+    if (missing_water && message_wanted("EMBMFR", Severity::warning, 2))
+        write_message({" THE COLUMN HAS WATER DRAWS BUT NO FREE-WATER COMPONENT:",
+                       " THE WATER-DRAW EQUATIONS ARE LEFT OUT."});
+}
+
+}  // namespace ducol

@@ -1,0 +1,88 @@
+// Kernels of the component material balances in stripping-factor form.
+//
+// Per component the balances of a column form one tridiagonal system per
+// column section. LTRIDG factors the systems of all selected components in
+// place, TRISLV solves one of them for one right-hand side, and ROWELM solves
+// the small bordered system that couples the stages receiving streams drawn
+// from other stages (an identity matrix in which a few columns are replaced).
+//
+// Stage-by-component arrays are column-major with the stage first: element
+// (j, k) of an array with leading dimension LD is at (k - 1) LD + j. None of
+// the kernels allocates; ROWELM reports a zero pivot in DU_ROWERR.
+#pragma once
+
+#include <cstdint>
+
+#include "common/words.h"
+
+namespace ducol {
+
+/// Solves L U x = d for one tridiagonal system whose factors are given: L unit
+/// lower bidiagonal with the multipliers P, U upper bidiagonal with the pivots
+/// R and the super-diagonal Q. A zero pivot gives non-finite values. Nothing
+/// is done when N < 1.
+///
+/// @param[in]  n  order of the system
+/// @param[in]  p  multipliers (N); P(1) is not read
+/// @param[in]  q  super-diagonal (N); Q(N) is not read
+/// @param[in]  r  pivots (N)
+/// @param[in]  d  right-hand side (N)
+/// @param[out] x  solution (N); may be the same array as D
+/// @param[out] w  work array of the forward sweep (N)
+void TRISLV(const std::int64_t& n, const double* p, const double* q, const double* r,
+            const double* d, double* x, double* w);
+
+/// Pivots and multipliers of the tridiagonal systems of all selected
+/// components, section by section. The matrix of section s (stages a to b) is
+///
+///     A(a, a) = t + DIAG(a),   A(j, j) = 1 + DIAG(j)          (a < j <= b)
+///     A(j, j - 1) = -UPPER(j)                                  (a < j <= b)
+///     A(j, j + 1) such that LOWER(j) = DIAG(j) + UPPER(j + 1) A(j, j + 1)
+///
+/// with the start term t = TOP for section 1 (the free-water return ratio,
+/// word 7 of DU_MFRC12, for the free-water component while free water is
+/// present) and t = 1 for the others. The unit part of each diagonal is
+/// carried separately, so a pivot is never the difference of two nearly
+/// equal numbers. The caller passes the same arrays as UPPER and MULT and as
+/// DIAG and PIV: each element is read before it is written.
+///
+/// The free-water component IW is word 1 of DU_MFRC14 in free-water mode
+/// outside the profile formulation (DU_MFRC13), else none.
+///
+/// @param[in]  nc      number of components
+/// @param[in]  ld      leading dimension of the stage-by-component arrays
+/// @param[in]  nsec    number of sections; nothing is done when below 1
+/// @param[in]  nss     stages per section (NSEC); a section below 1 stage is skipped
+/// @param[in]  upper   -A(j, j - 1), read for every stage but the first of a section (LD, NC)
+/// @param[in]  diag    the diagonal less its unit part (LD, NC)
+/// @param[out] mult    multipliers A(j, j - 1) / u(j - 1), written for every stage but
+///                     the first of each section (LD, NC)
+/// @param[out] piv     pivots u(j), written for every stage (LD, NC)
+/// @param[in]  lower   coupling term of row j with row j + 1, read for every stage but
+///                     the last of a section (LD, NC)
+/// @param[in]  top     start term of section 1
+/// @param[in]  lwater  false: every component but IW; true: component IW only
+void LTRIDG(const std::int64_t& nc, const std::int64_t& ld, const std::int64_t& nsec,
+            const std::int64_t* nss, const double* upper, const double* diag, double* mult,
+            double* piv, const double* lower, const double& top, const Logical& lwater);
+
+/// Solves M x = b, where M is the N x N identity matrix except that column
+/// IPIV(c) is A(., c) for c = 1 to NCOL. The columns are eliminated in order
+/// with their own row as pivot and no pivot search, so IPIV must be strictly
+/// increasing. Writes word 1 of DU_ROWERR: 0 when solved, -1 on a pivot that
+/// is exactly 0, in which case the back substitution stops there (X(i + 1) to
+/// X(N) solved, X(i) its reduced right-hand side, X(1) to X(i - 1) untouched).
+///
+/// @param[in]     n     order of the system
+/// @param[in]     ncol  number of replaced columns (0 allowed)
+/// @param[in]     ipiv  row and variable of each replaced column (NCOL), strictly
+///                      increasing in 1 to N
+/// @param[in,out] a     the replaced columns (N, NCOL); overwritten by their elimination
+/// @param[in,out] b     right-hand side (N); overwritten by the forward substitution
+/// @param[out]    x     solution (N)
+/// @param[in]     done  true: A already holds the elimination of an earlier call with
+///                      the same IPIV, and only B is transformed
+void ROWELM(const std::int64_t& n, const std::int64_t& ncol, const std::int64_t* ipiv, double* a,
+            double* b, double* x, const Logical& done);
+
+}  // namespace ducol

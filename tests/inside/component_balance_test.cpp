@@ -1,0 +1,453 @@
+// The component balances of the inside loop: conservation against a dense
+// solve of the balances as written, the connection list, the zero pivot of
+// the bordered system and the free-water decisions.
+#include <gtest/gtest.h>
+
+#include <Eigen/Dense>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "driver/control_blocks.h"
+#include "engine/engine.h"
+#include "inside/blocks.h"
+#include "inside/component_balance.h"
+#include "models/blocks.h"
+#include "services/uu.h"
+#include "support/engine_test.h"
+
+namespace ducol {
+namespace {
+
+using I = std::int64_t;
+constexpr double kR = engine::kRmiss;
+
+// An item of the stage-attachment table: kind, the stage it enters, the
+// stage it is drawn from and its quantity (the share of the draw stage's
+// liquid or vapour for kinds 3 and 4).
+struct Item {
+    I kind, enters, from;
+    double quantity;
+};
+
+// Every argument of CMBMFR for a column of nstg stages and nc components.
+struct Column {
+    I nstg, nc, nsec, natt;
+    std::vector<I> nss;
+    std::vector<double> s, alpha, rl, rv, fi, fatt, t, tref, fwd;
+    std::vector<Logical> kwl, kwv, nofeed;
+    std::vector<Item> items;
+    std::vector<I> iwd;
+    I mode = 0;
+
+    // Outputs and scratch.
+    std::vector<double> v, l, li, vi, x, y, kb, rw, wd, xwd;
+    std::vector<double> upper, diag, rhs, lower, border, super, sweep;
+    std::vector<I> ncnt[4], ptr, list, map, icon;
+    I ncon = 0;
+
+    Column(I stages, I comps, std::vector<I> sections)
+        : nstg(stages), nc(comps), nsec(static_cast<I>(sections.size())), natt(0),
+          nss(std::move(sections)), s(stages, 1.0), alpha(stages * comps, 1.0), rl(stages, 1.0),
+          rv(stages, 1.0), t(stages, 350.0), tref(stages, 350.0), fwd(4, 1.0),
+          kwl(stages, kFalse), kwv(stages, kFalse), nofeed(stages, kTrue), iwd(stages, 0) {}
+
+    double& a(I j, I k) { return alpha[(k - 1) * nstg + j - 1]; }
+    double li_(I j, I k) const { return li[(k - 1) * nstg + j - 1]; }
+    double vi_(I j, I k) const { return vi[(k - 1) * nstg + j - 1]; }
+    void feed(I j, std::vector<double> f) {
+        nofeed[j - 1] = kFalse;
+        fi.clear();
+        feeds.push_back({j, std::move(f)});
+        for (I jj = 1; jj <= nstg; ++jj)
+            for (auto& fd : feeds)
+                if (fd.first == jj) fi.insert(fi.end(), fd.second.begin(), fd.second.end());
+    }
+    std::vector<std::pair<I, std::vector<double>>> feeds;
+
+    // Lays the items out in the table: kind by kind, stage by stage.
+    void layout() {
+        natt = static_cast<I>(items.size());
+        const I n1 = std::max<I>(natt, 1);
+        for (auto& c : ncnt) c.assign(nstg, 0);
+        ptr.assign(4 * nstg, 1);
+        list.assign(4 * n1, 0);
+        map.assign(n1, 0);
+        fatt.assign(n1, 0.0);
+        for (I k = 1; k <= 4; ++k) {
+            I pos = 1;
+            for (I j = 1; j <= nstg; ++j) {
+                ptr[(k - 1) * nstg + j - 1] = pos;
+                for (I p = 1; p <= natt; ++p) {
+                    const Item& it = items[p - 1];
+                    if (it.kind != k || it.enters != j) continue;
+                    list[(k - 1) * n1 + pos - 1] = p;
+                    ++ncnt[k - 1][j - 1];
+                    ++pos;
+                }
+            }
+        }
+        for (I p = 1; p <= natt; ++p) {
+            map[p - 1] = items[p - 1].from;
+            fatt[p - 1] = items[p - 1].quantity;
+        }
+        icon.assign(n1, 0);
+        v.assign(nstg, 0.0);
+        l.assign(nstg, -5.0);
+        kb.assign(nstg, 1.0);
+        rw.assign(nstg, 1.0);
+        wd.assign(4, 0.0);
+        xwd.assign(nc * 4, 0.0);
+        for (auto* m : {&li, &vi, &x, &y, &upper, &diag, &rhs, &lower, &super})
+            m->assign(nstg * nc, 0.0);
+        border.assign(nstg * n1 * nc, 0.0);
+        sweep.assign(nstg, 0.0);
+    }
+
+    void run() {
+        const double* none = nullptr;
+        CMBMFR(natt, fi.empty() ? none : fi.data(), nofeed.data(), ncnt[0].data(), ncnt[1].data(),
+               ncnt[2].data(), ncnt[3].data(), kwl.data(), kwv.data(), nss.data(), alpha.data(),
+               v.data(), none, none, rl.data(), rv.data(), nc, nstg, nsec, ncon, nullptr, s.data(),
+               nullptr, li.data(), vi.data(), x.data(), y.data(), icon.data(), upper.data(),
+               diag.data(), rhs.data(), lower.data(), border.data(), super.data(), nullptr,
+               sweep.data(), kb.data(), none, none, tref.data(), nullptr, nullptr, t.data(),
+               nullptr, none, none, none, none, nullptr, nullptr, nullptr, nullptr, nullptr,
+               nullptr, nullptr, nullptr, nullptr, map.data(), list.data(), ptr.data(), nullptr,
+               nullptr, nullptr, l.data(), fatt.data(), rw.data(), iwd.data(), fwd.data(),
+               wd.data(), xwd.data(), mode, nullptr, nullptr, nullptr);
+    }
+
+    // The going-on factor of the water's liquid on a water-draw stage.
+    double factor(I j, I k, I water) const {
+        return k == water && iwd[j - 1] > 0 ? fwd[iwd[j - 1] - 1] : 1.0;
+    }
+
+    // The balance of component k as written, solved densely: e(j) v(j) +
+    // v(j)/s(j) - RL'(j-1) v(j-1)/s(j-1) - RV(j+1) v(j+1) + sum c(P) v(MAP(P)) = f(j).
+    Eigen::VectorXd dense_solution(I k, double e1, I water) {
+        Eigen::MatrixXd m = Eigen::MatrixXd::Zero(nstg, nstg);
+        Eigen::VectorXd f = Eigen::VectorXd::Zero(nstg);
+        const auto sk = [&](I j) { return s[j - 1] * a(j, k); };
+        I first = 1;
+        for (I n : nss) {
+            const I last = first + n - 1;
+            for (I j = first; j <= last; ++j) {
+                m(j - 1, j - 1) = (j == 1 ? e1 : 1.0) + 1.0 / sk(j);
+                if (j > first) m(j - 1, j - 2) -= rl[j - 2] * factor(j - 1, k, water) / sk(j - 1);
+                if (j < last) m(j - 1, j) -= rv[j];
+            }
+            first = last + 1;
+        }
+        for (const Item& it : items) {
+            const I mm = it.from;
+            double c = 0.0;
+            switch (it.kind) {
+            case 1: c = -rl[mm - 1] * factor(mm, k, water) / sk(mm); break;
+            case 2: c = -rv[mm - 1]; break;
+            case 3: c = -it.quantity / sk(mm) * factor(mm, k, water); break;
+            default: c = -it.quantity; break;
+            }
+            m(it.enters - 1, mm - 1) += c;
+        }
+        for (auto& fd : feeds) f(fd.first - 1) = fd.second[k - 1];
+        return m.partialPivLu().solve(f);
+    }
+};
+
+class ComponentBalances : public test::EngineTest {
+protected:
+    void SetUp() override {
+        EngineTest::SetUp();
+        DU_MFRAC7.top_vapour_fraction_spec = 1.0;   // the vapour of stage 1 is a product
+        DU_MFRAC5.rebuild_connections = kTrue;
+    }
+};
+
+// Six stages: a main column (stages 1-4) and a side stripper (5-6). Stage 2
+// sends a share of its liquid draw to the stripper, whose top vapour returns
+// to stage 2; stage 3 pumps a share of its liquid draw around to stage 1;
+// stage 4 has a vapour side draw. Feeds enter stages 2 and 6.
+Column side_draw_and_pumparound() {
+    Column c(6, 3, {4, 2});
+    c.s = {1.3, 0.9, 1.1, 0.7, 1.5, 0.8};
+    const double base[3] = {2.0, 1.0, 0.4};
+    for (I j = 1; j <= 6; ++j)
+        for (I k = 1; k <= 3; ++k) c.a(j, k) = base[k - 1] * (1.0 + 0.05 * j);
+    c.rl = {0.6, 0.7, 0.5, 1, 1, 1};
+    c.rv = {1, 1, 1, 0.8, 1, 1};
+    c.kwl = {kTrue, kTrue, kTrue, kFalse, kFalse, kFalse};
+    c.kwv = {kFalse, kFalse, kFalse, kTrue, kFalse, kFalse};
+    c.feed(2, {30, 40, 30});
+    c.feed(6, {5, 10, 20});
+    c.items = {{3, 5, 2, 0.2}, {3, 1, 3, 0.4}, {2, 2, 5, 0.0}};
+    return c;
+}
+
+TEST_F(ComponentBalances, FlowsSatisfyEveryStageBalanceAndTheOverallBalance) {
+    struct Case {
+        const char* what;
+        bool water_draw;
+    };
+    for (const Case& cs : {Case{"side draw and pumparound", false},
+                           Case{"with a water draw on stage 3 (profile formulation)", true}}) {
+        Column c = side_draw_and_pumparound();
+        const I water = cs.water_draw ? 3 : 0;
+        if (cs.water_draw) {
+            DU_MFRC13.profile_formulation = kTrue;
+            DU_MFRC14.free_water_position = 3;
+            c.iwd[2] = 1;
+            c.fwd[0] = 0.6;
+        }
+        c.layout();
+        c.run();
+        ASSERT_EQ(UU_MFRAC6.balance_not_converged, 0) << cs.what;
+        for (I k = 1; k <= c.nc; ++k) {
+            const Eigen::VectorXd v = c.dense_solution(k, 1.0, water);
+            double scale = 0.0, feeds = 0.0;
+            for (I j = 1; j <= c.nstg; ++j) scale = std::max(scale, std::fabs(v(j - 1)));
+            for (I j = 1; j <= c.nstg; ++j)
+                EXPECT_NEAR(c.vi_(j, k), v(j - 1), 1e-10 * scale)
+                    << cs.what << ", component " << k << ", stage " << j;
+            for (auto& fd : c.feeds) feeds += fd.second[k - 1];
+
+            // What leaves the column: the top vapour, the liquid draws less the
+            // items they feed, the water decanted, the bottoms of both
+            // sections, the vapour draw and nothing of the stripper's top
+            // vapour, which returns whole.
+            const auto lq = [&](I j) { return c.li_(j, k); };
+            const auto fw = [&](I j) { return c.factor(j, k, water); };
+            const double products =
+                c.vi_(1, k) + (1 - c.rl[0]) * lq(1) + ((1 - c.rl[1]) - 0.2) * lq(2) +
+                ((1 - c.rl[2]) - 0.4) * fw(3) * lq(3) + (1 - fw(3)) * lq(3) + lq(4) +
+                (1 - c.rv[3]) * c.vi_(4, k) + lq(6);
+            EXPECT_NEAR(products, feeds, 1e-10 * feeds) << cs.what << ", component " << k;
+        }
+        // Totals and mole fractions follow from the component flows.
+        for (I j = 1; j <= c.nstg; ++j) {
+            double lj = 0, vj = 0;
+            for (I k = 1; k <= c.nc; ++k) lj += c.li_(j, k), vj += c.vi_(j, k);
+            EXPECT_NEAR(c.l[j - 1], lj, 1e-12 * lj);
+            EXPECT_NEAR(c.v[j - 1], vj, 1e-12 * vj);
+            EXPECT_NEAR(c.x[j - 1], c.li_(j, 1) / lj, 1e-14);
+        }
+        if (cs.water_draw) {
+            const double wd = (1 - 0.6) * c.li_(3, 3);
+            EXPECT_NEAR(c.wd[0], wd, 1e-12 * wd);
+            EXPECT_NEAR(c.rw[2], (c.l[2] - wd) / c.l[2], 1e-14);
+            double sum = 0;
+            for (I k = 1; k <= 3; ++k) sum += c.xwd[k - 1];
+            EXPECT_NEAR(sum, 1.0, 1e-14) << "the remaining liquid's composition";
+        }
+    }
+}
+
+TEST_F(ComponentBalances, TwoStagesOneComponentByHand) {
+    // s = S ALPHA = (2, 0.5); feed 10 to stage 2.
+    //   vapour product: v1 + v1/2 - v2 = 0, v2 + 2 v2 - v1/2 = 10
+    //     -> v1 = 10 / (1.5 * 3 - 0.5) = 2.5, v2 = 3.75, l = (1.25, 7.5)
+    //   no vapour product: v1/2 - v2 = 0, 3 v2 - v1/2 = 10 -> v2 = 5, v1 = 10, l = (5, 10)
+    struct Case {
+        const char* what;
+        double top_spec;
+        double v1, v2, l1, l2;
+    };
+    const Case cases[] = {
+        {"vapour top product", 1.0, 2.5, 3.75, 1.25, 7.5},
+        {"no vapour product: the top switch is 0", 0.0, 10.0, 5.0, 5.0, 10.0},
+    };
+    for (const Case& cs : cases) {
+        DU_MFRAC7.top_vapour_fraction_spec = cs.top_spec;
+        Column c(2, 1, {2});
+        c.s = {1.0, 0.25};
+        c.alpha = {2.0, 2.0};
+        c.feed(2, {10.0});
+        c.layout();
+        c.run();
+        EXPECT_NEAR(c.v[0], cs.v1, 1e-13) << cs.what;
+        EXPECT_NEAR(c.v[1], cs.v2, 1e-13) << cs.what;
+        EXPECT_NEAR(c.l[0], cs.l1, 1e-13) << cs.what;
+        EXPECT_NEAR(c.l[1], cs.l2, 1e-13) << cs.what;
+        EXPECT_DOUBLE_EQ(c.kb[0], 0.5) << cs.what << ": sum (VI / ALPHA) / V";
+        EXPECT_DOUBLE_EQ(c.x[0], 1.0);
+        EXPECT_EQ(c.ncon, 0);
+    }
+}
+
+TEST_F(ComponentBalances, ConnectionListIsRebuiltOnRequest) {
+    Column c = side_draw_and_pumparound();
+    c.items.push_back({3, 4, 3, 0.05});   // a second item drawn from stage 3
+    c.layout();
+    c.run();
+    ASSERT_EQ(c.ncon, 3);
+    EXPECT_EQ(c.icon[0], 2);
+    EXPECT_EQ(c.icon[1], 3);
+    EXPECT_EQ(c.icon[2], 5);
+    EXPECT_FALSE(DU_MFRAC5.rebuild_connections) << "the request is cleared";
+    const std::vector<double> vi = c.vi;
+
+    // Without a request a usable list is kept, even with a stage that no
+    // item is drawn from; the flows do not change.
+    c.icon = {1, 2, 3, 5};
+    c.ncon = 4;
+    c.run();
+    EXPECT_EQ(c.ncon, 4);
+    EXPECT_EQ(c.icon[0], 1);
+    for (std::size_t e = 0; e < vi.size(); ++e) EXPECT_NEAR(c.vi[e], vi[e], 1e-12 * (1 + vi[e]));
+
+    // A kept list that misses a draw stage cannot serve the items: it is rebuilt.
+    c.icon = {2, 5, 0, 0};
+    c.ncon = 2;
+    c.run();
+    EXPECT_EQ(c.ncon, 3);
+    EXPECT_EQ(c.icon[1], 3);
+    for (std::size_t e = 0; e < vi.size(); ++e) EXPECT_NEAR(c.vi[e], vi[e], 1e-12 * (1 + vi[e]));
+}
+
+TEST_F(ComponentBalances, ZeroPivotRaisesTheBalanceFlagAndStops) {
+    // Two one-stage sections that exchange their vapours: with s = 1 and the
+    // vapour fractions 2 the bordered system is [[1, -1], [-1, 1]], singular
+    // in exact arithmetic.
+    Column c(2, 1, {1, 1});
+    c.rv = {2.0, 2.0};
+    c.feed(1, {1.0});
+    c.items = {{2, 1, 2, 0.0}, {2, 2, 1, 0.0}};
+    c.layout();
+    c.v[0] = 42.0;
+    c.run();
+    EXPECT_EQ(DU_ROWERR.status, -1);
+    EXPECT_EQ(UU_MFRAC6.balance_not_converged, 1);
+    EXPECT_EQ(c.v[0], 42.0) << "V(1) gets its entry value back";
+    EXPECT_EQ(c.l[0], -5.0) << "no totals are formed from the stale flows";
+}
+
+// Three stages, organic (1) and water (2), free-water mode; feed on stage 2.
+class FreeWater : public ComponentBalances {
+protected:
+    Column c{3, 2, {3}};
+    void SetUp() override {
+        ComponentBalances::SetUp();
+        DU_MFRC13.free_water_mode = kTrue;
+        DU_MFRC14.free_water_position = 2;
+        DU_MFRC12.free_water_return_ratio = 0.5;
+        DU_MFRC12.head_solubility_temperature = 300.0;
+        c.t[0] = c.tref[0] = 300.0;
+        c.s = {1.0, 1.2, 0.8};
+        c.alpha = {3.0, 3.0, 3.0, 1.5, 1.5, 1.5};
+        c.feed(2, {90.0, 10.0});
+        c.layout();
+    }
+    // Solubilities: x1 at T(1) and xD at the head-liquid temperature.
+    void solubilities(double x1, double xd) {
+        DU_MFRC12.stage1_solubility_a = std::log(x1);
+        DU_MFRC12.head_solubility_a = std::log(xd);
+    }
+    // The water fraction of the stage-1 liquid without a decanter.
+    double water_fraction() {
+        solubilities(1e-4, 0.49);
+        c.run();
+        EXPECT_FALSE(DU_MFRC13.free_water_present);
+        return c.li_(1, 2) / (c.li_(1, 1) + c.li_(1, 2));
+    }
+};
+
+TEST_F(FreeWater, FormsOnlyAtTheSolubilityWithItsMargin) {
+    const double xw = water_fraction();
+    struct Case {
+        const char* what;
+        double xd;
+        bool forms;
+    };
+    const Case cases[] = {
+        {"below the solubility", xw * 1.01, false},
+        {"above by less than 1e-4 relative", xw * (1 - 0.5e-4), false},
+        {"above by more", xw * (1 - 2e-4), true},
+    };
+    for (const Case& cs : cases) {
+        DU_MFRC13.free_water_present = kFalse;
+        solubilities(1e-4, cs.xd);
+        c.run();
+        EXPECT_EQ(static_cast<bool>(DU_MFRC13.free_water_present), cs.forms) << cs.what;
+        EXPECT_EQ(UU_MFRAC6.balance_not_converged, 0) << cs.what;
+    }
+}
+
+TEST_F(FreeWater, DecantedWaterSatisfiesTheDecanterRows) {
+    solubilities(1e-3, 1e-3);
+    c.run();
+    ASSERT_TRUE(DU_MFRC13.free_water_present);
+    const Mfrc12Block& w = DU_MFRC12;
+    const double sumnw = c.li_(1, 1);
+    const double cq = sumnw / (1 / 1e-3 - 1);
+    const double s1 = c.s[0] * 1.5, s2 = c.s[1] * 1.5;
+    EXPECT_NEAR(w.dissolved_water, sumnw / (1 / 1e-3 - 1), 1e-12);
+    EXPECT_GT(w.decanted_free_water, 0.0);
+    EXPECT_DOUBLE_EQ(w.returned_free_water, 0.5 * w.decanted_free_water);
+    EXPECT_NEAR(w.dissolved_water_difference, cq - w.dissolved_water, 1e-14);
+    EXPECT_NEAR(c.li_(1, 2), cq, 1e-14) << "the stage-1 liquid holds the dissolved water";
+    // (1 + w7) v(1) - RV(2) v(2) = f(1) - w17 - CQ s(1), v(1) the decanted water;
+    // stage 2 receives w7 v(1) and the dissolved water of the reflux.
+    const double v1 = w.decanted_free_water, v2 = c.vi_(2, 2), v3 = c.vi_(3, 2);
+    EXPECT_NEAR(1.5 * v1 - v2, -w.dissolved_water - cq * s1, 1e-12);
+    EXPECT_NEAR(v2 + v2 / s2 - 0.5 * v1 - v3, 10.0 + w.dissolved_water, 1e-12);
+    // With the head-liquid solubility model in decanter mode 0 the stage-1
+    // liquid leaves without the dissolved-water difference.
+    EXPECT_NEAR(c.l[0], c.li_(1, 1) + c.li_(1, 2) - w.dissolved_water_difference, 1e-12);
+    EXPECT_EQ(w.returned_excess_water, 0.0);
+}
+
+TEST_F(FreeWater, FormingVanishingAndFormingAgainRaisesTheBalanceFlag) {
+    // Water dissolves up to x1 = 0.45 at T(1): the decanter would have to hand
+    // back more water than reaches it, so the free water vanishes, and without
+    // the decanter it forms again.
+    solubilities(0.45, 1e-3);
+    c.run();
+    EXPECT_EQ(UU_MFRAC6.balance_not_converged, 1);
+    EXPECT_FALSE(DU_MFRC13.free_water_present);
+    EXPECT_EQ(DU_MFRC12.decanted_free_water, 0.0);
+    EXPECT_EQ(DU_MFRC12.returned_free_water, 0.0);
+    EXPECT_EQ(DU_MFRC12.dissolved_water_difference, 0.0);
+}
+
+TEST_F(FreeWater, WithoutAWaterPassTheDecanterIsLeftAlone) {
+    // The profile formulation, or no free-water component in the list: no
+    // water pass and no decanter balance, whatever earlier calls left.
+    struct Case {
+        const char* what;
+        bool profile;
+        I position;
+    };
+    for (const Case& cs : {Case{"profile formulation", true, 2}, Case{"no free-water component", false, 0}}) {
+        DU_MFRC13.profile_formulation = Logical::of(cs.profile);
+        DU_MFRC14.free_water_position = cs.position;
+        DU_MFRC12.dissolved_water_difference = 5.0;
+        DU_MFRC12.returned_excess_water = 3.0;
+        solubilities(1e-3, 1e-3);
+        c.run();
+        EXPECT_FALSE(DU_MFRC13.free_water_present) << cs.what;
+        EXPECT_NEAR(c.l[0], c.li_(1, 1) + c.li_(1, 2), 1e-12) << cs.what;
+        EXPECT_EQ(DU_MFRC12.returned_excess_water, 0.0) << cs.what;
+    }
+}
+
+TEST_F(FreeWater, ExcessWaterAboveTheHeadSolubilityGoesOnWithTheReflux) {
+    // Decanter mode 1: the water above the head-liquid saturation x2 in the
+    // stage-1 liquid is split off at the end; no free water forms below x1.
+    c.rl[0] = 0.4;
+    c.kwl[0] = kTrue;
+    const double xw = water_fraction();
+    DU_MFRC30.first_section_subcooling = 1;
+    const double x2 = 0.5 * xw;
+    solubilities(std::min(2 * xw, 0.49), x2);
+    c.run();
+    ASSERT_FALSE(DU_MFRC13.free_water_present);
+    const double lt = c.li_(1, 1) + c.li_(1, 2);
+    const double ex = (xw - x2) * lt / (1 - x2);
+    EXPECT_NEAR(DU_MFRAC7.top_liquid_flow, lt, 1e-12 * lt);
+    EXPECT_NEAR(DU_MFRC12.dissolved_water, x2 * (lt - ex), 1e-12);
+    EXPECT_NEAR(DU_MFRC12.returned_excess_water, 0.4 * ex, 1e-12);
+}
+
+}  // namespace
+}  // namespace ducol

@@ -1,0 +1,249 @@
+// The tridiagonal and bordered stage-system kernels against dense solves.
+#include <gtest/gtest.h>
+
+#include <Eigen/Dense>
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "driver/control_blocks.h"
+#include "inside/blocks.h"
+#include "inside/stage_system.h"
+#include "models/blocks.h"
+#include "support/engine_test.h"
+
+namespace ducol {
+namespace {
+
+using I = std::int64_t;
+
+// Stage-by-component arrays of a multi-section system, filled with the terms
+// LTRIDG reads, and the dense matrix of each component that those terms
+// describe: diagonal t + DIAG at a section's first stage and 1 + DIAG below
+// it, sub-diagonal -UPPER, super-diagonal Q with LOWER(j) = DIAG(j) +
+// UPPER(j + 1) Q(j). Nothing couples two sections.
+struct TridiagonalSystem {
+    I nstg = 0, nc = 0;
+    std::vector<I> nss;
+    std::vector<double> upper, diag, lower, super;
+
+    TridiagonalSystem(std::vector<I> sections, I ncomp, std::mt19937& rng) : nc(ncomp), nss(std::move(sections)) {
+        for (I n : nss) nstg += n;
+        upper.assign(nstg * nc, 0.0);
+        diag.assign(nstg * nc, 0.0);
+        lower.assign(nstg * nc, 0.0);
+        super.assign(nstg * nc, 0.0);
+        std::uniform_real_distribution<double> strip(0.2, 5.0), frac(0.3, 1.0);
+        for (I k = 1; k <= nc; ++k) {
+            I first = 1;
+            for (I n : nss) {
+                const I last = first + n - 1;
+                for (I j = first; j <= last; ++j) {
+                    const double s = strip(rng);
+                    at(diag, j, k) = 1.0 / s;
+                    if (j < last) {
+                        const double rl = frac(rng), rv = frac(rng);
+                        at(super, j, k) = -rv;
+                        at(upper, j + 1, k) = rl / s;
+                        at(lower, j, k) = (1.0 - rv * rl) / s;
+                    }
+                }
+                first = last + 1;
+            }
+        }
+    }
+    double& at(std::vector<double>& a, I j, I k) const { return a[(k - 1) * nstg + (j - 1)]; }
+
+    Eigen::MatrixXd dense(I k, double top) {
+        Eigen::MatrixXd a = Eigen::MatrixXd::Zero(nstg, nstg);
+        I first = 1;
+        for (std::size_t s = 0; s < nss.size(); ++s) {
+            const I last = first + nss[s] - 1;
+            for (I j = first; j <= last; ++j) {
+                const double unit = j > first ? 1.0 : s == 0 ? top : 1.0;
+                a(j - 1, j - 1) = unit + at(diag, j, k);
+                if (j > first) a(j - 1, j - 2) = -at(upper, j, k);
+                if (j < last) a(j - 1, j) = at(super, j, k);
+            }
+            first = last + 1;
+        }
+        return a;
+    }
+};
+
+class StageSystem : public test::EngineTest {};
+
+TEST_F(StageSystem, FactorAndSolveMatchADenseLuOnEverySection) {
+    std::mt19937 rng(7);
+    struct Case {
+        const char* what;
+        std::vector<I> nss;
+        double top;
+    };
+    const Case cases[] = {
+        {"one section, vapour top product", {5}, 1.0},
+        {"three sections, no vapour product", {4, 1, 3}, 0.0},
+        {"sections of one stage", {1, 1, 2}, 1.0},
+    };
+    for (const Case& c : cases) {
+        TridiagonalSystem sys(c.nss, 3, rng);
+        std::vector<double> mult = sys.upper, piv = sys.diag;   // in place, as the callers factor
+        const I nsec = static_cast<I>(sys.nss.size());
+        LTRIDG(sys.nc, sys.nstg, nsec, sys.nss.data(), mult.data(), piv.data(), mult.data(),
+               piv.data(), sys.lower.data(), c.top, kFalse);
+        for (I k = 1; k <= sys.nc; ++k) {
+            const Eigen::MatrixXd a = sys.dense(k, c.top);
+            Eigen::VectorXd d = Eigen::VectorXd::LinSpaced(sys.nstg, 1.0, 2.0 * k);
+            const Eigen::VectorXd expected = a.partialPivLu().solve(d);
+            const double* p = &mult[(k - 1) * sys.nstg];
+            const double* q = &sys.super[(k - 1) * sys.nstg];
+            const double* r = &piv[(k - 1) * sys.nstg];
+            std::vector<double> w(sys.nstg), x(sys.nstg), inplace(d.data(), d.data() + sys.nstg);
+            TRISLV(sys.nstg, p, q, r, d.data(), x.data(), w.data());
+            TRISLV(sys.nstg, p, q, r, inplace.data(), inplace.data(), w.data());
+            for (I j = 1; j <= sys.nstg; ++j) {
+                EXPECT_NEAR(x[j - 1], expected(j - 1), 1e-12 * std::fabs(expected(j - 1)))
+                    << c.what << ", component " << k << ", stage " << j;
+                EXPECT_EQ(inplace[j - 1], x[j - 1]) << c.what << ": the solve in place";
+            }
+        }
+    }
+}
+
+TEST_F(StageSystem, StrippingFactorIdentityGivesThePivotsOfTheColumnMatrix) {
+    // TOP = 1, LOWER = 0, DIAG(j) = 1/sigma(j), UPPER(j + 1) = 1/sigma(j): the
+    // matrix with diagonal 1 + 1/sigma(j), sub-diagonal -1/sigma(j - 1) and
+    // super-diagonal -1, whose pivots a plain elimination also gives.
+    const std::vector<double> sigma = {1e-6, 0.5, 3.0, 1e6, 2.0};
+    const I n = 5, nc = 1, nsec = 1, nss[1] = {5};
+    std::vector<double> up(n, 0.0), dg(n), lw(n, 0.0);
+    for (I j = 1; j <= n; ++j) {
+        dg[j - 1] = 1.0 / sigma[j - 1];
+        if (j < n) up[j] = 1.0 / sigma[j - 1];
+    }
+    LTRIDG(nc, n, nsec, nss, up.data(), dg.data(), up.data(), dg.data(), lw.data(), 1.0, kFalse);
+    // The reference recurrence subtracts nearly equal numbers where 1/sigma is
+    // tiny (stage 4: u = 1 + 1e-6 - 0.33.../0.33...): it runs in extended
+    // precision, which the factorisation's form does not need.
+    long double u = 1.0L + 1.0L / sigma[0];
+    EXPECT_NEAR(dg[0], static_cast<double>(u), 1e-15 * static_cast<double>(u));
+    for (I j = 2; j <= n; ++j) {
+        const long double prev = u;
+        u = 1.0L + 1.0L / sigma[j - 1] - (1.0L / sigma[j - 2]) / prev;
+        EXPECT_NEAR(dg[j - 1], static_cast<double>(u), 1e-12 * static_cast<double>(u)) << "stage " << j;
+        EXPECT_NEAR(up[j - 1], static_cast<double>(-(1.0L / sigma[j - 2]) / prev),
+                    1e-12 * std::fabs(up[j - 1])) << "multiplier " << j;
+    }
+}
+
+TEST_F(StageSystem, SectionStartsAndTheComponentSelection) {
+    // Two sections (2 + 2 stages), two components; component 2 is the
+    // free-water component of a free-water column with free water present.
+    DU_MFRC13.free_water_mode = kTrue;
+    DU_MFRC13.free_water_present = kTrue;
+    DU_MFRC14.free_water_position = 2;
+    DU_MFRC12.free_water_return_ratio = 0.25;
+    const I nc = 2, ld = 4, nss[2] = {2, 2};
+    const double sentinel = -777.0;
+    const std::vector<double> upper0 = {sentinel, 0.5, sentinel, 0.5, sentinel, 0.5, sentinel, 0.5};
+    const std::vector<double> diag0 = {2, 2, 2, 2, 3, 3, 3, 3};
+    const std::vector<double> lower(8, 0.0);
+    struct Case {
+        const char* what;
+        I nsec;
+        Logical lwater;
+        double piv1, piv3;   // expected first pivots of both sections, component 1 and 2
+        double piv1w, piv3w;
+    };
+    const Case cases[] = {
+        {"no sections: nothing written", 0, kFalse, 2, 2, 3, 3},
+        {"the other components start with TOP and 1", 2, kFalse, 0.5 + 2, 1 + 2, 3, 3},
+        {"the water alone starts with the return ratio", 2, kTrue, 2, 2, 0.25 + 3, 1 + 3},
+    };
+    for (const Case& c : cases) {
+        std::vector<double> up = upper0, dg = diag0;
+        LTRIDG(nc, ld, c.nsec, nss, up.data(), dg.data(), up.data(), dg.data(), lower.data(), 0.5,
+               c.lwater);
+        EXPECT_DOUBLE_EQ(dg[0], c.piv1) << c.what;
+        EXPECT_DOUBLE_EQ(dg[2], c.piv3) << c.what;
+        EXPECT_DOUBLE_EQ(dg[4], c.piv1w) << c.what;
+        EXPECT_DOUBLE_EQ(dg[6], c.piv3w) << c.what;
+        for (I e : {0, 2, 4, 6})
+            EXPECT_EQ(up[e], sentinel) << c.what << ": the multiplier of a section's first stage";
+    }
+    // Outside free-water mode every component is eliminated in the first pass.
+    DU_MFRC13.free_water_mode = kFalse;
+    std::vector<double> up = upper0, dg = diag0;
+    LTRIDG(nc, ld, 2, nss, up.data(), dg.data(), up.data(), dg.data(), lower.data(), 0.5, kFalse);
+    EXPECT_DOUBLE_EQ(dg[4], 0.5 + 3);
+}
+
+TEST_F(StageSystem, TrislvOfOrderOne) {
+    const I n = 1;
+    const double p = 9, q = 9, r = 4, d = 10;
+    double x = 0, w = 0;
+    TRISLV(n, &p, &q, &r, &d, &x, &w);
+    EXPECT_DOUBLE_EQ(x, 2.5);
+}
+
+// The bordered system: identity with the columns IPIV replaced by A.
+Eigen::MatrixXd bordered(I n, const std::vector<I>& ipiv, const std::vector<double>& a) {
+    Eigen::MatrixXd m = Eigen::MatrixXd::Identity(n, n);
+    for (std::size_t c = 0; c < ipiv.size(); ++c)
+        for (I i = 1; i <= n; ++i) m(i - 1, ipiv[c] - 1) = a[c * n + (i - 1)];
+    return m;
+}
+
+TEST_F(StageSystem, RowelmMatchesADenseSolveAndReusesItsElimination) {
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(-0.6, 0.6);
+    struct Case {
+        const char* what;
+        I n;
+        std::vector<I> ipiv;
+    };
+    const Case cases[] = {
+        {"no replaced column: X = B", 5, {}},
+        {"three columns, the last pivot row is N", 7, {2, 5, 7}},
+        {"every column replaced", 4, {1, 2, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        const I ncol = static_cast<I>(c.ipiv.size());
+        std::vector<double> a(std::max<I>(ncol, 1) * c.n);
+        for (I col = 0; col < ncol; ++col)
+            for (I i = 1; i <= c.n; ++i) a[col * c.n + i - 1] = (i == c.ipiv[col] ? 1.5 : 0.0) + u(rng);
+        const Eigen::MatrixXd m = bordered(c.n, c.ipiv, a);
+        for (int rhs = 0; rhs < 2; ++rhs) {
+            Eigen::VectorXd b(c.n);
+            for (I i = 0; i < c.n; ++i) b(i) = u(rng) + rhs;
+            const Eigen::VectorXd expected = m.partialPivLu().solve(b);
+            std::vector<double> bb(b.data(), b.data() + c.n), x(c.n, 0.0);
+            DU_ROWERR.status = 99;
+            // The first call eliminates A, the second reuses the elimination.
+            ROWELM(c.n, ncol, c.ipiv.data(), a.data(), bb.data(), x.data(), Logical::of(rhs == 1));
+            EXPECT_EQ(DU_ROWERR.status, 0) << c.what;
+            for (I i = 0; i < c.n; ++i)
+                EXPECT_NEAR(x[i], expected(i), 1e-12) << c.what << ", right-hand side " << rhs;
+        }
+    }
+}
+
+TEST_F(StageSystem, RowelmReportsAZeroPivotAndStopsThere) {
+    // Column 1 (row 3) has a zero pivot; rows below it are solved first.
+    const I n = 5, ncol = 2;
+    const std::vector<I> ipiv = {3, 4};
+    std::vector<double> a = {0.1, 0.2, 0.0, 0.3, 0.4,   0.5, 0.1, 0.2, 2.0, 0.3};
+    std::vector<double> b = {1, 2, 3, 4, 5};
+    std::vector<double> x(n, -1.0);
+    ROWELM(n, ncol, ipiv.data(), a.data(), b.data(), x.data(), kFalse);
+    EXPECT_EQ(DU_ROWERR.status, -1);
+    EXPECT_EQ(x[0], -1.0) << "rows above the zero pivot are untouched";
+    EXPECT_EQ(x[1], -1.0);
+    EXPECT_TRUE(std::isfinite(x[2])) << "the pivot row holds its reduced right-hand side";
+    EXPECT_TRUE(std::isfinite(x[3]) && std::isfinite(x[4])) << "rows below are solved";
+}
+
+}  // namespace
+}  // namespace ducol
