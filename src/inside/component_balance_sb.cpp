@@ -58,6 +58,10 @@ double top_vapour_ratio(double rl1, double rdv) {
     return (1.0 - rl1) * r / (1.0 - r);
 }
 
+// A stripping factor the balances can divide by: positive, finite, and with a
+// finite reciprocal.
+bool usable_stripping_factor(double s) { return s > 0.0 && std::isnormal(s); }
+
 enum class Next { rdv_loop, new_pass, uncounted_pass, finish };
 enum class PassOutcome { solved, zero_pivot, underflow };
 
@@ -90,7 +94,9 @@ struct Call {
     Index maxsb = 0, maxrdv = 0, nsbact = 0, npass = 0, nrdv = 1;
     double tolsb = 0.0, tolrdv = 0.0;
     double norm = 0.0, prev = 0.0, stepnorm = 0.0, err = 0.0, dsbp = 0.0, sbp = 0.0;
-    bool backoff = false, stepped = false, fallback_available = true, finder_failed = false;
+    bool backoff = false, stepped = false, fallback_available = true;
+    bool rdv_sets_s1 = true;       // the top ratio gives a usable S(1)
+    bool rdv_step_failed = false;  // a step of the RDV loop was needed but could not be made
     int backoff_count = 0;
     FreeWaterPass fw{};
 };
@@ -248,6 +254,11 @@ Next rdv_iteration(Call& c) {
                         {static_cast<I>(c.nrdv), rdv, c.err});
     if (c.maxrdv <= 1) c.err = 0.0;
     if (c.nrdv >= c.maxrdv || c.tolrdv > c.err) return Next::finish;
+    if (!c.rdv_sets_s1) {
+        // No value of RDV moves S(1): the loop stops where it is, RDV unchanged.
+        c.rdv_step_failed = true;
+        return Next::finish;
+    }
 
     if (c.maxsb > 1 || DU_MFRC13.free_water_mode) {
         double* const w = finder.state;
@@ -256,7 +267,7 @@ Next rdv_iteration(Call& c) {
         if (finder.status < 0) {
             c.rdv_low = 0.0;
             c.rdv_high = 0.0;
-            c.finder_failed = true;
+            c.rdv_step_failed = true;
             return Next::finish;
         }
         if (rdv >= kRdvLow && rdv <= kRdvHigh) {
@@ -299,8 +310,8 @@ bool temperature_fixed(const Call& c, Index j) {
 void finish(Call& c, double v1_entry) {
     const double tol = zero_tolerance();
     if (c.tolsb > c.stepnorm || c.tolsb > c.norm) UU_MFRAC6.balance_not_converged = 0;
-    // A root finder that gave up leaves no small last change to show for it.
-    if (c.top_fixed && c.err > c.tolrdv && (std::fabs(c.dsbp) > c.tolrdv || c.finder_failed))
+    // A step that could not be made leaves no small last change to show for it.
+    if (c.top_fixed && c.err > c.tolrdv && (std::fabs(c.dsbp) > c.tolrdv || c.rdv_step_failed))
         UU_MFRAC6.column_status = kStatusRdvFailed;
 
     for (Index j = 1; j <= c.nstg; ++j) {
@@ -451,7 +462,13 @@ extern "C" void DU_CMBSFR(
     if (c.top_fixed) {
         if (UU_MFRAC6.column_status == kStatusRdvFailed) UU_MFRAC6.column_status = kStatusOk;
         c.sbp = top_vapour_ratio(c.rl(1), DU_MFRAC7.top_vapour_fraction);
-        c.s(1) = c.kb(1) * c.sbp;
+        // Without a liquid top product (RL(1) = 1) SBP is 0 whatever RDV is, and
+        // S(1) = 0 would leave stage 1 without vapour and the balances without
+        // an answer. S(1) then keeps the caller's value, and the RDV loop checks
+        // it but cannot step (column status -9 when the check fails).
+        const double s1 = c.kb(1) * c.sbp;
+        c.rdv_sets_s1 = usable_stripping_factor(s1);
+        if (c.rdv_sets_s1) c.s(1) = s1;
         c.tolrdv = DU_MFRC25.clip_rdv_tolerance ? std::max(std::min(0.01 * tol, 1.0e-6), 1.0e-12)
                                                 : 0.01 * tol;
         finder.step = 0.1;

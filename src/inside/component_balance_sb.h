@@ -24,7 +24,10 @@
 // value KB(1): by the numerical service's root finder when the SB loop or
 // free-water mode is on, else by Newton steps on SBP = (1 - RL(1)) RDV /
 // (1 - RDV), the top vapour per stage-1 liquid. S(1) = KB(1) SBP; without a
-// fixed top temperature S(1) keeps the caller's value.
+// fixed top temperature S(1) keeps the caller's value, and so it does when
+// that product gives no usable S(1) (RL(1) = 1: no liquid top product, SBP 0
+// whatever RDV is). Then no RDV step can be made: a failed check ends the loop
+// with RDV unchanged and column status -9.
 #pragma once
 
 #include <cstdint>

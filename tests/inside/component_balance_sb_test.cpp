@@ -426,6 +426,42 @@ TEST_F(RdvLoop, AnRdvAtItsEndsGivesAFiniteStage1) {
     }
 }
 
+TEST_F(RdvLoop, WithoutALiquidTopProductS1KeepsTheCallersValue) {
+    // RL(1) = 1 makes SBP 0 whatever RDV is: S(1) = KB(1) SBP would be 0 and
+    // the balances and the Newton step on SBP would divide by it. S(1) keeps
+    // the caller's 1.2, and the RDV loop checks it but cannot step.
+    struct Case {
+        const char* what;
+        I sb_passes;
+        bool met;   // KB(1) is the one S(1) = 1.2 gives
+    };
+    const Case cases[] = {{"Newton steps: the check fails", 1, false},
+                          {"root finder: the check fails", 30, false},
+                          {"the caller's S(1) meets KB(1)", 1, true}};
+    for (const Case& cs : cases) {
+        SetUp();
+        DU_MFRAC2.sb_passes = cs.sb_passes;
+        TPSR_MFRAC4.component_balances = 6;
+        c.rl[0] = 1.0;
+        c.kwl[0] = kFalse;
+        if (cs.met) {
+            DU_MFRAC7.top_temperature_spec = kRmiss;
+            c.run();   // KB(1) from the flows of S(1) = 1.2
+            DU_MFRAC7.top_temperature_spec = 350.0;
+            engine::clear_unit(engine::kDiagnosticUnit);
+        }
+        c.run();
+        EXPECT_EQ(UU_MFRAC6.column_status, cs.met ? kStatusOk : kStatusRdvFailed) << cs.what;
+        EXPECT_EQ(lines_starting(" ITRDV:"), 1) << cs.what;
+        EXPECT_EQ(DU_MFRAC7.top_vapour_fraction, 0.3) << cs.what << ": RDV is kept";
+        EXPECT_EQ(c.s[0], 1.2) << cs.what;
+        EXPECT_EQ(UU_MFRAC6.balance_not_converged, 0) << cs.what;
+        for (const std::vector<double>* a : {&c.li, &c.vi, &c.x, &c.y, &c.kb, &c.s, &c.sb})
+            for (double e : *a) EXPECT_TRUE(std::isfinite(e)) << cs.what;
+        TearDown();
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Exits, output, input
 
@@ -580,6 +616,57 @@ TEST_F(InitialisationBalances, FreeWaterFormsBeyondAnAbsoluteMargin) {
         c.run();
         EXPECT_EQ(static_cast<bool>(DU_MFRC13.free_water_present), cs.forms) << cs.below;
         EXPECT_EQ(UU_MFRAC6.balance_not_converged, 0) << cs.below;
+    }
+}
+
+TEST_F(InitialisationBalances, ExcessWaterOfTheDecanterSplit) {
+    // One stage, S(1) = 1 and volatilities 1: the feed of 60 organic and 40
+    // water splits evenly, so the stage-1 liquid is 30 + 20, water fraction
+    // 0.4. The solubility at TR = 300 is exp(ln 0.2 + 0.5 - 1050 (1/300 -
+    // 1/350)) = 0.2; in decanter mode free water forms against the stage-1
+    // solubility 0.9, so it does not. Of the liquid LT = 50, EX = (0.4 - 0.2)
+    // 50 / 0.8 = 12.5 is water above saturation, 0.2 (50 - 12.5) = 7.5 stays
+    // dissolved, and RL(1) = 0.5 of the excess goes on with the liquid: 6.25.
+    struct Case {
+        const char* what;
+        I decanter_mode;
+        double x2;   // solubility at TR; 0 for no solubility model (TR = RMISS)
+        double excess, top_liquid;
+    };
+    const double untouched = -1.0;
+    const Case cases[] = {
+        {"excess water above the solubility", 1, 0.2, 6.25, 50.0},
+        {"solubility above the water fraction", 1, 0.5, 0.0, untouched},
+        {"no solubility model", 1, 0.0, 0.0, untouched},
+        {"decanter mode off", 0, 0.2, 0.0, untouched},
+    };
+    for (const Case& cs : cases) {
+        SetUp();
+        DU_MFRAC2.sb_passes = 1;
+        DU_MFRC13.free_water_mode = kTrue;
+        DU_MFRC14.free_water_position = 2;
+        DU_MFRC30.first_section_subcooling = cs.decanter_mode;
+        SbColumn c(1, 2, {1});
+        c.rl = {0.5};
+        c.feed(1, {60.0, 40.0});
+        c.layout();
+        Mfrc12Block& w12 = DU_MFRC12;
+        w12.stage1_solubility_a = std::log(0.9);
+        w12.head_solubility_temperature = cs.x2 > 0.0 ? 300.0 : kRmiss;
+        w12.head_solubility_a = std::log(cs.x2 > 0.0 ? cs.x2 : 0.2) + 0.5;
+        w12.head_solubility_b = -1050.0;
+        w12.returned_excess_water = untouched;
+        DU_MFRAC7.top_liquid_flow = untouched;
+        c.run();
+        ASSERT_NEAR(c.li_(1, 1), 30.0, 1e-12) << cs.what;
+        ASSERT_NEAR(c.li_(1, 2), 20.0, 1e-12) << cs.what;
+        EXPECT_NEAR(w12.returned_excess_water, cs.excess, 1e-12) << cs.what;
+        EXPECT_NEAR(DU_MFRAC7.top_liquid_flow, cs.top_liquid, 1e-12) << cs.what;
+        if (cs.excess != 0.0) {
+            // The pass left 30 / (1/0.9 - 1) = 270 here (saturation at x1).
+            EXPECT_NEAR(w12.dissolved_water, 7.5, 1e-12) << cs.what;
+        }
+        TearDown();
     }
 }
 
