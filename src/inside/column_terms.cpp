@@ -1,14 +1,26 @@
 #include "inside/column_terms.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 #include "common/attachments.h"
 #include "common/data_area.h"
 #include "driver/control_blocks.h"
 #include "inside/blocks.h"
+#include "inside/stream_enthalpy.h"
 #include "models/blocks.h"
 #include "services/pp.h"
 #include "services/uu.h"
 
 namespace ducol {
+
+namespace {
+
+bool in_set(std::int64_t code, std::initializer_list<std::int64_t> set) {
+    return std::find(set.begin(), set.end(), code) != set.end();
+}
+
+}  // namespace
 
 bool sections_cover(Index nsec, const Vec<const std::int64_t>& nss, Index nstg,
                     Index min_stages) {
@@ -19,6 +31,33 @@ bool sections_cover(Index nsec, const Vec<const std::int64_t>& nss, Index nstg,
         total += nss(k);
     }
     return total == nstg;
+}
+
+SectionSpecs section_specs(Index nsec, const std::int64_t* iwork_, const double* rwork_) {
+    if (nsec < 1) return SectionSpecs{nsec, nullptr, nullptr, nullptr, nullptr, nullptr};
+    const Vec<const std::int64_t> iwork(iwork_);
+    const Vec<const double> rwork(rwork_);
+    const Mfrc19Block& b = DU_MFRC19;
+    return SectionSpecs{
+        .nsec = nsec,
+        .tsec = rwork.at(b.section_temperatures),
+        .dtsec = rwork.at(b.section_subcooling),
+        .sflag = iwork.at(b.section_flags),
+        .qsec = b.section_corrections >= 1 ? rwork.at(b.section_corrections) : nullptr,
+        .head_switches = iwork.at(DU_MFRC22.head_balance_switches)};
+}
+
+bool SectionSpecs::head_liquid_temperature(Index k, double t_head, double& t) const {
+    return section_liquid_temperature(Vec<const double>(tsec, nsec)(k),
+                                      Vec<const double>(dtsec, nsec)(k), t_head, t);
+}
+
+double SectionSpecs::correction(Index k) const {
+    return qsec != nullptr ? Vec<const double>(qsec, nsec)(k) : 0.0;
+}
+
+std::int64_t SectionSpecs::head_balance(Index k) const {
+    return Vec<const std::int64_t>(head_switches, nsec)(k);
 }
 
 Index AttachmentTable::count(Index kind, Index j) const {
@@ -81,6 +120,158 @@ void ideal_gas_enthalpies_at(double t, Index nc, const std::int64_t* idx, double
                   UU_MFRAC6.property_option2, values, zero, zero, zero, zero, zero, out,
                   placeholder, placeholder, &placeholder, placeholder, placeholder, placeholder,
                   placeholder, placeholder, placeholder, placeholder, placeholder, status);
+}
+
+ReturnChange return_change(const StreamModels& m, Index stage, Index item, bool liquid,
+                           Index water_draw, bool only23) {
+    const Mat<const double> x(m.x, m.nstg, m.nc), y(m.y, m.nstg, m.nc), xwd(m.xwd, m.nc),
+        hig(m.hig, m.nc, m.nstg + 1);
+    const Vec<const double> hl(m.hl, m.nstg), hv(m.hv, m.nstg), hxwd(m.hxwd);
+    const StreamState st = water_draw > 0
+                               ? stream_after_water_draw(m, stage, item, water_draw, only23)
+                               : stream_from_stage(m, stage, item, !liquid, only23);
+    const Composition z = water_draw > 0 ? Composition::column(xwd, water_draw)
+                          : liquid       ? Composition::row(x, stage)
+                                         : Composition::row(y, stage);
+    const double h_draw = water_draw > 0 ? hxwd(water_draw) : liquid ? hl(stage) : hv(stage);
+    return ReturnChange{(st.h + ideal_gas_sum(z, m.nc, hig, st.column)) -
+                            (h_draw + ideal_gas_sum(z, m.nc, hig, stage)),
+                        st.section};
+}
+
+void return_temperature_duties(const StreamModels& m, const StageFlows& flows,
+                               const std::int64_t* map_, const std::int64_t* dtype_,
+                               const double* fatt_, const SectionSpecs& specs, double* qatt_) {
+    const Index natt = m.natt;
+    const Vec<const std::int64_t> map(map_, natt), dtype(dtype_, natt), kind(m.kind, natt);
+    const Vec<const std::int64_t> iwd(flows.iwd, m.nstg);
+    const Vec<const double> l(flows.l, m.nstg), v(flows.v, m.nstg), wl(flows.wl, m.nstg),
+        wv(flows.wv, m.nstg), fatt(fatt_, natt);
+    const Vec<double> qatt(qatt_, natt);
+    for (Index p = 1; p <= natt; ++p) {
+        if (duty_is_given(kind(p))) continue;
+        const Index s = map(p);
+        const bool liquid = dtype(p) == 1 || dtype(p) == 3;
+        const Index water_draw = liquid ? iwd(s) : 0;
+        const ReturnChange r = return_change(m, s, p, liquid, water_draw, true);
+        double dh = r.dh;
+        if (liquid && water_draw <= 0 && r.section > 0) dh -= specs.correction(r.section);
+        switch (dtype(p)) {
+        case 1: qatt(p) = dh * (l(s) - wl(s)); break;
+        case 2: qatt(p) = dh * (v(s) - wv(s)); break;
+        case 3:
+        case 4: qatt(p) = dh * fatt(p); break;
+        default: qatt(p) = dh; break;
+        }
+    }
+}
+
+void stage_duties(const DutyColumn& c, bool type8_end, double* q_) {
+    const StreamModels& m = c.models;
+    const Index nstg = m.nstg, nc = m.nc, natt = m.natt, nsec = m.nsec;
+    const Index nslot = nstg + natt + nsec;
+    const Vec<const std::int64_t> nss(m.nss, nsec), sectyp(c.sectyp, nsec),
+        iqcal(c.iqcal, nstg), idx(m.idx, nc), kind(m.kind, natt), iwd(c.flows.iwd, nstg);
+    const Vec<const double> f(c.f, nstg), fh(c.fh, nstg), rw(c.rw, nstg), t(m.t, nstg),
+        tref(m.tref, nstg), l(c.flows.l, nstg), v(c.flows.v, nstg), wl(c.flows.wl, nstg),
+        wv(c.flows.wv, nstg), hl(m.hl, nstg), hv(m.hv, nstg), hla(m.hla, nslot),
+        hlb(m.hlb, nslot), hxwd(m.hxwd), qatt(c.qatt, natt);
+    const Vec<const Logical> nofeed(c.nofeed, nstg);
+    const Mat<const double> fc(c.fc, nc), x(m.x, nstg, nc), y(m.y, nstg, nc), xwd(m.xwd, nc),
+        xw1(c.xw1, nc, 1);
+    const Mat<double> hig(m.hig, nc, nstg + 1);
+    const Mat<const double> higc(m.hig, nc, nstg + 1);
+    const Vec<double> q(q_, nstg);
+
+    const bool fw_mode = static_cast<bool>(DU_MFRC13.free_water_mode);
+    const bool present = static_cast<bool>(DU_MFRC13.free_water_present);
+    const Index iw = free_water_position(nc);
+    const Mfrc12Block& w12 = DU_MFRC12;
+    Index feed_column = 0;
+
+    for_each_section(nsec, nss, [&](Index k, const StageRange& sec) {
+        const std::int64_t code = sectyp(k);
+        const bool head_duty =
+            in_set(code, {1, 3, 4, 11, 13, 14}) && c.specs.head_balance(k) == 0;
+        const bool end_duty =
+            sec.size() > 1 && (in_set(code, {1, 2, 3, 11, 12, 13}) || (code == 8 && type8_end));
+        double tsub = 0.0;
+        const bool subcooled =
+            !sec.empty() && c.specs.head_liquid_temperature(k, t(sec.first), tsub);
+
+        for (Index j = sec.first; j <= sec.last; ++j) {
+            if (!nofeed(j)) ++feed_column;
+            if (!((j == sec.first && head_duty) || (j == sec.last && end_duty) || iqcal(j) > 0))
+                continue;
+            double duty = nofeed(j) ? 0.0 : feed_term(f(j), fh(j), hl(j), fc, feed_column, nc,
+                                                       higc, j);
+
+            // Liquid from above; b is the relative enthalpy with its sign reversed.
+            if (j > sec.first) {
+                const Index a = sec.first;
+                double b = 0.0;
+                if (j == a + 1 && subcooled) {
+                    if (nc > 0) ideal_gas_enthalpies_at(tsub, nc, m.idx, &hig(1, nstg + 1));
+                    const Composition z = k == 1 && fw_mode ? Composition::column(xw1, 1)
+                                                            : Composition::row(x, a);
+                    const double hsub = head_liquid_departure(z, nc, idx, hla, hlb,
+                                                              nstg + natt + k, tsub, tref(1));
+                    b = -relative_enthalpy(hsub, hl(j), z, nc, higc, nstg + 1, j);
+                    duty += (l(a) - wl(a)) * b;
+                } else if (iwd(j - 1) > 0) {
+                    const Index wd = iwd(j - 1);
+                    b = -relative_enthalpy(hxwd(wd), hl(j), Composition::column(xwd, wd), nc,
+                                           higc, j - 1, j);
+                    duty += (rw(j - 1) * l(j - 1) - wl(j - 1)) * b;
+                } else {
+                    b = -relative_enthalpy(hl(j - 1), hl(j), Composition::row(x, j - 1), nc, higc,
+                                           j - 1, j);
+                    duty += (l(j - 1) - wl(j - 1)) * b;
+                }
+                // The decanter returns its free water to stage 2 when stage 2
+                // continues the section of stage 1.
+                if (j == 2 && iw >= 1) {
+                    const double dh = free_water_stage2_difference(hl(2), higc(iw, 2));
+                    if (present) duty += dh * w12.returned_free_water;
+                    if (fw_mode && given(w12.head_solubility_temperature) &&
+                        DU_MFRC30.first_section_subcooling == 1)
+                        duty += (dh - b) * w12.returned_excess_water;
+                }
+            }
+            if (present && j == 1) duty += free_water_stage1_term(hl(1));
+
+            // Vapour leaving and vapour from below.
+            duty += v(j) * (hv(j) - hl(j));
+            if (j < sec.last)
+                duty += (v(j + 1) - wv(j + 1)) *
+                        -relative_enthalpy(hv(j + 1), hl(j), Composition::row(y, j + 1), nc, higc,
+                                           j + 1, j);
+
+            // Attached streams entering the stage; a given duty is part of
+            // the stage's balance.
+            for_each_entering(c.table, j, c.basis, [&](Index kd, const AttachedItem& it) {
+                const Index s = it.draw_stage;
+                const bool vapour = kd == 2 || kd == 4;
+                const Index wd = kd == 3 ? iwd(s) : 0;
+                const StreamState st = wd > 0
+                                           ? stream_after_water_draw(m, s, it.item, wd, true)
+                                           : stream_from_stage(m, s, it.item, vapour, true);
+                const Composition z = wd > 0   ? Composition::column(xwd, wd)
+                                      : vapour ? Composition::row(y, s)
+                                               : Composition::row(x, s);
+                double flow = 0.0;
+                switch (kd) {
+                case 1: flow = l(s) - wl(s); break;
+                case 2: flow = v(s) - wv(s); break;
+                case 3: flow = it.ratio * wl(s); break;
+                default: flow = it.ratio * wv(s); break;
+                }
+                duty += flow * -relative_enthalpy(st.h, hl(j), z, nc, higc, st.column, j);
+                if (duty_is_given(kind(it.item))) duty -= qatt(it.item);
+            });
+            q(j) = duty;
+        }
+    });
 }
 
 bool section_liquid_temperature(double tsec, double dtsec, double t_head, double& t) {

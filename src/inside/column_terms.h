@@ -1,9 +1,12 @@
 // Building blocks shared by the balance and energy routines of the inside
-// loop and of the energy Newton step: the stage range of each column section,
-// the walk over the attached items that enter a stage, compositions read from
-// a row or a column of a matrix, mixture molar masses, the relative enthalpy
-// of a stream entering a stage, the subcooled head liquid of a section, the
-// feed term and the free-water terms of the head stages.
+// loop and of the energy Newton step: the stage range of each column section
+// and the section specifications in the work regions, the walk over the
+// attached items that enter a stage, compositions read from a row or a column
+// of a matrix, mixture molar masses, the relative enthalpy of a stream
+// entering a stage, the enthalpy change and duty of an attached stream between
+// its draw and its return, the stage duties of the energy post-steps, the
+// subcooled head liquid of a section, the feed term and the free-water terms
+// of the head stages.
 //
 // Relative enthalpy. The energy equations count a stream that enters stage j
 // with molar departure H, mole fractions z and the ideal-gas enthalpies of its
@@ -19,6 +22,8 @@
 #include <cstdint>
 
 #include "common/views.h"
+#include "common/words.h"
+#include "inside/stream_enthalpy.h"
 
 namespace ducol {
 
@@ -49,6 +54,34 @@ void for_each_section(Index nsec, const Vec<const std::int64_t>& nss, F&& f) {
 // stages and the sections cover exactly nstg stages.
 bool sections_cover(Index nsec, const Vec<const std::int64_t>& nss, Index nstg,
                     Index min_stages);
+
+// The per-section specifications that the block model keeps in its work
+// regions, located by DU_MFRC19 and DU_MFRC22: the head-liquid temperature
+// TSEC, the subcooling DTSEC, the switch SFLAG of the stream enthalpies, the
+// correction QSEC and the head-balance switch of each section. The pointers
+// are null when the column has no sections, qsec also when the block model
+// keeps no corrections.
+struct SectionSpecs {
+    Index nsec;
+    const double* tsec;
+    const double* dtsec;
+    const std::int64_t* sflag;
+    const double* qsec;
+    const std::int64_t* head_switches;
+
+    // The temperature of the liquid section k returns from its head stage,
+    // whose own temperature is t_head (section_liquid_temperature).
+    bool head_liquid_temperature(Index k, double t_head, double& t) const;
+    // QSEC(k); 0 when the block model keeps no corrections.
+    double correction(Index k) const;
+    // The head-balance switch of section k: not 0 keeps the energy balance of
+    // its head stage.
+    std::int64_t head_balance(Index k) const;
+};
+
+// The section specifications of a column of nsec sections, from the bases of
+// the block model's work regions.
+SectionSpecs section_specs(Index nsec, const std::int64_t* iwork, const double* rwork);
 
 // ---------------------------------------------------------------------------
 // Attached items entering a stage
@@ -143,6 +176,90 @@ double ideal_gas_sum(const Composition& z, Index nc, const Mat<const double>& hi
 // The ideal-gas molar enthalpies of the nc listed components at t, from the
 // property service, into out(1..nc). The service's status is not examined.
 void ideal_gas_enthalpies_at(double t, Index nc, const std::int64_t* idx, double* out);
+
+// ---------------------------------------------------------------------------
+// Attached streams between their draw and their return
+
+// Temperature kinds whose duty QATT is given rather than formed from the
+// return temperature: 1, and 4 and above.
+inline bool duty_is_given(std::int64_t kind) { return kind == 1 || kind >= 4; }
+
+// What an attached stream gains from the state in which it leaves its draw
+// stage to its return state: the change of its molar enthalpy, ideal-gas part
+// included, and the section whose head-liquid temperature its return was
+// built on (0 if none; always 0 for the liquid after a water draw).
+struct ReturnChange {
+    double dh;
+    Index section;
+};
+
+// The return change of attached stream `item` drawn from stage `stage`: a
+// liquid stream leaves in the stage's liquid or, with water_draw = m > 0, in
+// the liquid left after water draw m (XWD(., m), HXWD(m)); a vapour stream in
+// the stage's vapour. The return state is that of ENHSTR or ENHTPA with the
+// only-kinds-2-and-3 switch `only23`; column NSTG + 1 of HIG is overwritten.
+ReturnChange return_change(const StreamModels& m, Index stage, Index item, bool liquid,
+                           Index water_draw, bool only23);
+
+// The flows of the stages as the post-steps count the attached streams:
+// L, V, the side draws WL and WV (NSTG each) and the water draw of each stage
+// (IWD, 0 none).
+struct StageFlows {
+    const double* l;
+    const double* v;
+    const double* wl;
+    const double* wv;
+    const std::int64_t* iwd;
+};
+
+// QATT(P) of every attached stream whose return temperature is given (its
+// temperature kind is not a duty_is_given kind): its return change, less
+// QSEC(k) for a liquid whose return was built on the head liquid of section
+// k, times its flow by draw type MAP/DTYPE: L - WL of the draw stage (1),
+// V - WV (2), FATT(P) (3 and 4), 1 (any other type). The other streams keep
+// their QATT.
+void return_temperature_duties(const StreamModels& m, const StageFlows& flows,
+                               const std::int64_t* map, const std::int64_t* dtype,
+                               const double* fatt, const SectionSpecs& specs, double* qatt);
+
+// ---------------------------------------------------------------------------
+// Stage duties of the energy post-steps
+
+// What a post-step forms the stage duties from: the stream models (stages,
+// compositions, enthalpies, HIG), the stage flows, the section types and
+// specifications, IQCAL, the feeds (F, FC, NOFEED, FH), the share RW of the
+// liquid a water-draw stage passes on, the head-stage liquid XW1 without free
+// water, and the attached streams entering the stages (table and ratio
+// basis) with their duties QATT.
+struct DutyColumn {
+    StreamModels models;
+    StageFlows flows;
+    SectionSpecs specs;
+    AttachmentTable table;
+    RatioBasis basis;
+    const std::int64_t* sectyp;
+    const std::int64_t* iqcal;
+    const double* f;
+    const double* fc;
+    const Logical* nofeed;
+    const double* fh;
+    const double* rw;
+    const double* xw1;
+    const double* qatt;
+};
+
+// Q(j) of every stage whose duty the column solve determines: the first
+// stage of a section of type 1, 3, 4, 11, 13 or 14 whose head-balance switch
+// is 0, the last stage of a section of more than one stage of type 1, 2, 3,
+// 11, 12 or 13 (and of type 8 when type8_end), and every stage with
+// IQCAL > 0. Q(j) is the duty that closes the stage's energy balance in
+// relative enthalpies: the feed, the liquid from above (the subcooled head
+// liquid of the section at its second stage, the liquid left after a water
+// draw, or the liquid of the stage above), the free water of the head stages,
+// the vapour leaving and the vapour from below, and every attached stream
+// entering the stage, less the given QATT of a duty_is_given kind. The other
+// stages keep their Q; column NSTG + 1 of HIG is overwritten.
+void stage_duties(const DutyColumn& c, bool type8_end, double* q);
 
 // ---------------------------------------------------------------------------
 // Section head liquid

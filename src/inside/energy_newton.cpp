@@ -210,25 +210,8 @@ struct EnergyStep {
             if (kind(n) < 4) continue;
             const Index s = map(n);
             const bool liquid = dtype(n) == 1 || dtype(n) == 3;
-            const Index m = liquid ? iwd(s) : 0;
-            StreamState st{};
-            double hs = 0.0;
-            Composition z = Composition::row(x, s);
-            if (m > 0) {
-                st = stream_after_water_draw(models, s, n, m, false);
-                z = Composition::column(xwd, m);
-                hs = hxwd(m);
-            } else if (liquid) {
-                st = stream_from_stage(models, s, n, false, false);
-                hs = hl(s);
-            } else {
-                st = stream_from_stage(models, s, n, true, false);
-                z = Composition::row(y, s);
-                hs = hv(s);
-            }
-            const double hdraw = hs + ideal_gas_sum(z, nc, higc, s);
-            const double hret = st.h + ideal_gas_sum(z, nc, higc, st.column);
-            const double quotient = qatt(n) / (hret - hdraw);
+            const double dh = return_change(models, s, n, liquid, liquid ? iwd(s) : 0, false).dh;
+            const double quotient = qatt(n) / dh;
             const double flow = std::isfinite(quotient) ? std::max(quotient, tol) : tol;
             fatt(n) = flow;
             if (liquid)
@@ -412,11 +395,7 @@ extern "C" void DU_EMBSFR(
     const Index nadj = DU_MFRC18.adjusted_count;
     const Index n = DU_MFRAC1.energy_order;
     const Index nslot = nstg + natt + nsec;
-    const Vec<const std::int64_t> iworkv(iwork);
-    const Vec<const double> rworkv(rwork);
-    const double* const tsec = rworkv.at(DU_MFRC19.section_temperatures);
-    const double* const dtsec = rworkv.at(DU_MFRC19.section_subcooling);
-    const std::int64_t* const sflag = iworkv.at(DU_MFRC19.section_flags);
+    const SectionSpecs specs = section_specs(nsec, iwork, rwork);
 
     EnergyStep step{
         .nstg = nstg, .nc = nc, .nsec = nsec, .natt = natt, .nadj = nadj, .order = n,
@@ -428,8 +407,8 @@ extern "C" void DU_EMBSFR(
                 .map = map, .fatt = fatt, .qatt = qatt, .kind = kind, .ts = ts, .dts = dts,
                 .x = x, .y = y, .t = t, .tref = tref, .hla = hla, .hlb = hlb, .hva = hva,
                 .hvb = hvb, .hl = hl, .hv = hv, .hig = hig, .xw1 = xw1, .idx = idx, .xwd = xwd,
-                .hxwd = hxwd, .tsec = tsec, .dtsec = dtsec, .sflag = sflag, .sh = 0.0,
-                .rdv = DU_MFRAC7.top_vapour_fraction},
+                .hxwd = hxwd, .tsec = specs.tsec, .dtsec = specs.dtsec, .sflag = specs.sflag,
+                .sh = 0.0, .rdv = DU_MFRAC7.top_vapour_fraction},
         .t = {t, nstg}, .l = {l, nstg}, .v = {v, nstg}, .wl = {wl, nstg}, .wv = {wv, nstg},
         .hl = {hl, nstg}, .hv = {hv, nstg}, .hxwd = {hxwd}, .fatt = {fatt, natt},
         .rhs = {rhs, n}, .kb = {kb, nstg}, .kba = {kba, nstg}, .kbb = {kbb, nstg},
@@ -438,7 +417,7 @@ extern "C" void DU_EMBSFR(
         .iwd = {iwd, nstg}, .map = {map, natt}, .kind = {kind, natt}, .dtype = {dtype, natt},
         .ltot = {ltot, nstg}, .vtot = {vtot, nstg}, .x = {x, nstg, nc}, .y = {y, nstg, nc},
         .xwd = {xwd, nc}, .hig = {hig, nc, nstg + 1}, .higc = {hig, nc, nstg + 1},
-        .iwork = iworkv, .rwork = rworkv, .entry_state = {}};
+        .iwork = {iwork}, .rwork = {rwork}, .entry_state = {}};
 
     // The outside counter chooses between analysis and refactorisation.
     const std::int64_t outside = DU_MFRAC1.outside_iteration;

@@ -2,26 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 
-#include "common/attachments.h"
 #include "common/data_area.h"
 #include "common/debug_print.h"
 #include "common/views.h"
 #include "driver/control_blocks.h"
-#include "inside/blocks.h"
 #include "inside/column_terms.h"
 #include "inside/stream_enthalpy.h"
-#include "models/blocks.h"
 #include "services/tpsr.h"
 
 namespace ducol {
 
 namespace {
-
-bool in_set(std::int64_t code, std::initializer_list<std::int64_t> set) {
-    return std::find(set.begin(), set.end(), code) != set.end();
-}
 
 // Bounds of the stripping factors of stages without liquid or without
 // vapour: wide once the outside loop runs, narrow before.
@@ -60,171 +52,43 @@ void EMBSFP(const std::int64_t& nstg, const std::int64_t& nc, const std::int64_t
             const std::int64_t* iwork_, const double* rwork_) {
     const Index nsec = DU_MFRC10.section_count;
     const Index natt = DU_MFRC10.attached_count;
-    const Index nslot = nstg + natt + nsec;
     const double eps = zero_tolerance();
     const double rdv = DU_MFRAC7.top_vapour_fraction;
 
-    const Vec<const std::int64_t> nss(nss_, nsec), sectyp(sectyp_, nsec);
-    const Vec<const double> f(f_, nstg), fh(fh_, nstg), wl(wl_, nstg), wv(wv_, nstg);
-    const Mat<const double> fc(fc_, nc);
-    const Vec<const Logical> nofeed(nofeed_, nstg);
-    const Vec<double> q(q_, nstg);
-    const Vec<const double> kb(kb_, nstg), tref(tref_, nstg), t(t_, nstg), l(l_, nstg),
-        v(v_, nstg);
-    const Vec<const double> hla(hla_, nslot), hlb(hlb_, nslot);
-    const Mat<const double> x(x_, nstg, nc), y(y_, nstg, nc);
+    const Vec<const std::int64_t> nss(nss_, nsec);
+    const Vec<const double> wl(wl_, nstg), wv(wv_, nstg), kb(kb_, nstg), l(l_, nstg),
+        v(v_, nstg), rw(rw_, nstg), lmark(lmark_, nstg), vmark(vmark_, nstg);
     const Vec<double> rl(rl_, nstg), rv(rv_, nstg), s(s_, nstg), lns(lns_, nstg),
-        sr(sr_, nstg), srl(srl_, nstg), sb(sb_, nsec);
-    const Vec<const double> hl(hl_, nstg), hv(hv_, nstg);
-    const Mat<double> hig(hig_, nc, nstg + 1);
-    const Mat<const double> higc(hig_, nc, nstg + 1);
-    const Mat<const double> xw1(xw1_, nc, 1);
-    const Vec<const std::int64_t> idx(idx_, nc), iqcal(iqcal_, nstg), mapv(map, natt);
-    const Vec<const double> fatt(fatt_, natt);
-    const Vec<double> qatt(qatt_, natt), rlvpa(rlvpa_, natt), rlprod(rlprod_, nstg),
+        sr(sr_, nstg), srl(srl_, nstg), sb(sb_, nsec), rlprod(rlprod_, nstg),
         rvprod(rvprod_, nstg);
-    const Vec<const std::int64_t> kind(kind_, natt), dtype(dtype_, natt);
-    const Vec<const double> lmark(lmark_, nstg), vmark(vmark_, nstg), rw(rw_, nstg);
     const Vec<const std::int64_t> ltot(ltot_, nstg), vtot(vtot_, nstg), iwd(iwd_, nstg);
-    const Mat<const double> xwd(xwd_, nc);
-    const Vec<const double> hxwd(hxwd_);
-    const Vec<const std::int64_t> iwork(iwork_);
-    const Vec<const double> rwork(rwork_);
+    const Vec<const std::int64_t> mapv(map, natt), dtype(dtype_, natt);
+    const Vec<const double> fatt(fatt_, natt);
+    const Vec<double> rlvpa(rlvpa_, natt);
 
-    const double* const tsec_ = nsec >= 1 ? rwork.at(DU_MFRC19.section_temperatures) : nullptr;
-    const double* const dtsec_ = nsec >= 1 ? rwork.at(DU_MFRC19.section_subcooling) : nullptr;
-    const std::int64_t* const sflag_ = nsec >= 1 ? iwork.at(DU_MFRC19.section_flags) : nullptr;
-    const Vec<const double> tsec(tsec_, nsec), dtsec(dtsec_, nsec);
-    // A column without section corrections subtracts nothing.
-    const auto qsec = [&](Index k) {
-        const Index w = DU_MFRC19.section_corrections;
-        return w >= 1 ? rwork(w + k - 1) : 0.0;
-    };
-    const auto head_balance = [&](Index k) {
-        return iwork(DU_MFRC22.head_balance_switches + k - 1);
-    };
-
+    const SectionSpecs specs = section_specs(nsec, iwork_, rwork_);
     const StreamModels models{
         .natt = natt, .nstg = nstg, .nc = nc, .nsec = nsec, .kind = kind_, .idx = idx_,
         .ts = ts, .dts = dts, .t = t_, .tref = tref_, .x = x_, .y = y_, .hla = hla_,
         .hlb = hlb_, .hva = hva_, .hvb = hvb_, .hl = hl_, .hv = hv_, .hig = hig_, .nss = nss_,
-        .tsec = tsec_, .dtsec = dtsec_, .sflag = sflag_, .xwd = xwd_, .hxwd = hxwd_};
+        .tsec = specs.tsec, .dtsec = specs.dtsec, .sflag = specs.sflag, .xwd = xwd_,
+        .hxwd = hxwd_};
 
     // 1. Duties of the attached streams whose return temperature is given.
-    for (Index p = 1; p <= natt; ++p) {
-        if (kind(p) == 1 || kind(p) >= 4) continue;
-        const Index j = mapv(p);
-        const bool liquid = dtype(p) == 1 || dtype(p) == 3;
-        const Index m = liquid ? iwd(j) : 0;
-        const StreamState st = m > 0 ? stream_after_water_draw(models, j, p, m, true)
-                                     : stream_from_stage(models, j, p, !liquid, true);
-        const Composition z = m > 0   ? Composition::column(xwd, m)
-                              : liquid ? Composition::row(x, j)
-                                       : Composition::row(y, j);
-        const double href = m > 0 ? hxwd(m) : liquid ? hl(j) : hv(j);
-        double dh = (st.h + ideal_gas_sum(z, nc, higc, st.column)) -
-                    (href + ideal_gas_sum(z, nc, higc, j));
-        if (liquid && m <= 0 && st.section > 0) dh -= qsec(st.section);
-        switch (dtype(p)) {
-        case 1: qatt(p) = dh * (l(j) - wl(j)); break;
-        case 2: qatt(p) = dh * (v(j) - wv(j)); break;
-        case 3:
-        case 4: qatt(p) = dh * fatt(p); break;
-        default: qatt(p) = dh; break;
-        }
-    }
+    const StageFlows flows{l_, v_, wl_, wv_, iwd_};
+    return_temperature_duties(models, flows, map, dtype_, fatt_, specs, qatt_);
 
-    // 2. Duties of the stages whose energy balance the step did not keep.
-    const AttachmentTable table{natt, nstg, {ncnt1, ncnt2, ncnt3, ncnt4}, ptr, list, map};
-    const RatioBasis basis{ItemRatio::of_draw, fatt_, wl_, wv_};
-    const bool fw_mode = static_cast<bool>(DU_MFRC13.free_water_mode);
-    const bool present = static_cast<bool>(DU_MFRC13.free_water_present);
-    const Index iw = free_water_position(nc);
-    const Mfrc12Block& w12 = DU_MFRC12;
-    const bool type8_duty =
+    // 2. Duties of the stages whose energy balance the step did not keep; in
+    //    the first initialisation mode before the outside loop also the last
+    //    stage of a type-8 section.
+    const bool type8_end =
         DU_MFRAC2.initialisation_mode == 1 && DU_MFRAC1.outside_iteration <= 0;
-    Index feed_column = 0;
-
-    for_each_section(nsec, nss, [&](Index k, const StageRange& sec) {
-        const std::int64_t code = sectyp(k);
-        const bool head_duty = in_set(code, {1, 3, 4, 11, 13, 14}) && head_balance(k) == 0;
-        const bool end_duty = sec.size() > 1 && (in_set(code, {1, 2, 3, 11, 12, 13}) ||
-                                                 (code == 8 && type8_duty));
-        double tsub = 0.0;
-        const bool subcooled =
-            !sec.empty() && section_liquid_temperature(tsec(k), dtsec(k), t(sec.first), tsub);
-
-        for (Index j = sec.first; j <= sec.last; ++j) {
-            if (!nofeed(j)) ++feed_column;
-            if (!((j == sec.first && head_duty) || (j == sec.last && end_duty) || iqcal(j) > 0))
-                continue;
-            double duty = nofeed(j) ? 0.0 : feed_term(f(j), fh(j), hl(j), fc, feed_column, nc,
-                                                       higc, j);
-
-            // Liquid from above; c is the relative enthalpy with its sign reversed.
-            if (j > sec.first) {
-                const Index a = sec.first;
-                double c = 0.0;
-                if (j == a + 1 && subcooled) {
-                    if (nc > 0) ideal_gas_enthalpies_at(tsub, nc, idx_, &hig(1, nstg + 1));
-                    const Composition z = k == 1 && fw_mode ? Composition::column(xw1, 1)
-                                                            : Composition::row(x, a);
-                    const double hsub = head_liquid_departure(z, nc, idx, hla, hlb,
-                                                              nstg + natt + k, tsub, tref(1));
-                    c = -relative_enthalpy(hsub, hl(j), z, nc, higc, nstg + 1, j);
-                    duty += (l(a) - wl(a)) * c;
-                } else if (iwd(j - 1) > 0) {
-                    const Index m = iwd(j - 1);
-                    c = -relative_enthalpy(hxwd(m), hl(j), Composition::column(xwd, m), nc, higc,
-                                           j - 1, j);
-                    duty += (rw(j - 1) * l(j - 1) - wl(j - 1)) * c;
-                } else {
-                    c = -relative_enthalpy(hl(j - 1), hl(j), Composition::row(x, j - 1), nc, higc,
-                                           j - 1, j);
-                    duty += (l(j - 1) - wl(j - 1)) * c;
-                }
-                // The decanter returns its free water to stage 2 when stage 2
-                // continues the section of stage 1.
-                if (j == 2 && iw >= 1) {
-                    const double dh = free_water_stage2_difference(hl(2), higc(iw, 2));
-                    if (present) duty += dh * w12.returned_free_water;
-                    if (fw_mode && given(w12.head_solubility_temperature) &&
-                        DU_MFRC30.first_section_subcooling == 1)
-                        duty += (dh - c) * w12.returned_excess_water;
-                }
-            }
-            if (present && j == 1) duty += free_water_stage1_term(hl(1));
-
-            // Vapour leaving and vapour from below.
-            duty += v(j) * (hv(j) - hl(j));
-            if (j < sec.last)
-                duty += (v(j + 1) - wv(j + 1)) *
-                        -relative_enthalpy(hv(j + 1), hl(j), Composition::row(y, j + 1), nc, higc,
-                                           j + 1, j);
-
-            // Attached streams entering the stage.
-            for_each_entering(table, j, basis, [&](Index kd, const AttachedItem& it) {
-                const Index sd = it.draw_stage;
-                const bool vapour = kd == 2 || kd == 4;
-                const Index m = kd == 3 ? iwd(sd) : 0;
-                const StreamState st = m > 0
-                                           ? stream_after_water_draw(models, sd, it.item, m, true)
-                                           : stream_from_stage(models, sd, it.item, vapour, true);
-                const Composition z = m > 0   ? Composition::column(xwd, m)
-                                      : vapour ? Composition::row(y, sd)
-                                               : Composition::row(x, sd);
-                double flow = 0.0;
-                switch (kd) {
-                case 1: flow = l(sd) - wl(sd); break;
-                case 2: flow = v(sd) - wv(sd); break;
-                case 3: flow = it.ratio * wl(sd); break;
-                default: flow = it.ratio * wv(sd); break;
-                }
-                duty += flow * -relative_enthalpy(st.h, hl(j), z, nc, higc, st.column, j);
-            });
-            q(j) = duty;
-        }
-    });
+    stage_duties(DutyColumn{.models = models, .flows = flows, .specs = specs,
+                            .table = {natt, nstg, {ncnt1, ncnt2, ncnt3, ncnt4}, ptr, list, map},
+                            .basis = {ItemRatio::of_draw, fatt_, wl_, wv_}, .sectyp = sectyp_,
+                            .iqcal = iqcal_, .f = f_, .fc = fc_, .nofeed = nofeed_, .fh = fh_,
+                            .rw = rw_, .xw1 = xw1_, .qatt = qatt_},
+                 type8_end, q_);
 
     // 3. Pass-on and product ratios. The liquid product of stage 1 is first
     //    related to its liquid here and then converted once more with the

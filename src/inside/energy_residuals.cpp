@@ -106,17 +106,9 @@ void EMBMFR(const std::int64_t& nstg, const std::int64_t& nc, const std::int64_t
     const Vec<double> wd(wd_), hxwd(hxwd_);
     const Mat<const double> xwd(xwd_, nc);
     const Vec<const double> axwd(axwd_), bxwd(bxwd_);
-    const Vec<const std::int64_t> iwork(iwork_);
     const Vec<const double> rwork(rwork_);
 
-    // The section vectors of the work regions.
-    const double* const tsec_ = nsec >= 1 ? rwork.at(DU_MFRC19.section_temperatures) : nullptr;
-    const double* const dtsec_ = nsec >= 1 ? rwork.at(DU_MFRC19.section_subcooling) : nullptr;
-    const std::int64_t* const sflag_ = nsec >= 1 ? iwork.at(DU_MFRC19.section_flags) : nullptr;
-    const Vec<const double> tsec(tsec_, nsec), dtsec(dtsec_, nsec);
-    const auto head_balance = [&](Index k) {
-        return iwork(DU_MFRC22.head_balance_switches + k - 1);
-    };
+    const SectionSpecs specs = section_specs(nsec, iwork_, rwork_);
 
     // 1. Right-hand sides start from 0.
     for (Index r = 1; r <= DU_MFRAC1.energy_order; ++r) erhs(r) = 0.0;
@@ -194,7 +186,7 @@ void EMBMFR(const std::int64_t& nstg, const std::int64_t& nc, const std::int64_t
         ideal_gas_enthalpies_at(t(1), 1, &DU_MFRC14.free_water_index, &w12.ideal_gas_water_stage1);
         w12.ideal_gas_water_head = w12.ideal_gas_water_stage1;
         double tr = 0.0;
-        if (nsec >= 1 && section_liquid_temperature(tsec(1), dtsec(1), t(1), tr)) {
+        if (nsec >= 1 && specs.head_liquid_temperature(1, t(1), tr)) {
             w12.water_departure_head =
                 mww * (w12.head_water_enthalpy_a + w12.head_water_enthalpy_b * (tr - tref(1)));
             ideal_gas_enthalpies_at(tr, 1, &DU_MFRC14.free_water_index, &w12.ideal_gas_water_head);
@@ -208,7 +200,8 @@ void EMBMFR(const std::int64_t& nstg, const std::int64_t& nc, const std::int64_t
         .natt = natt, .nstg = nstg, .nc = nc, .nsec = nsec, .kind = kind_, .idx = idx_,
         .ts = ts, .dts = dts, .t = t_, .tref = tref_, .x = x_, .y = y_, .hla = hla_,
         .hlb = hlb_, .hva = hva_, .hvb = hvb_, .hl = hl_, .hv = hv_, .hig = hig_, .nss = nss_,
-        .tsec = tsec_, .dtsec = dtsec_, .sflag = sflag_, .xwd = xwd_, .hxwd = hxwd_};
+        .tsec = specs.tsec, .dtsec = specs.dtsec, .sflag = specs.sflag, .xwd = xwd_,
+        .hxwd = hxwd_};
     const AttachmentTable table{natt, nstg, {ncnt1, ncnt2, ncnt3, ncnt4}, ptr, list, map};
     const RatioBasis basis{ItemRatio::of_remainder, frac_, rl_, rv_};
     const bool fw_mode = static_cast<bool>(DU_MFRC13.free_water_mode);
@@ -218,11 +211,11 @@ void EMBMFR(const std::int64_t& nstg, const std::int64_t& nc, const std::int64_t
 
     for_each_section(nsec, nss, [&](Index k, const StageRange& sec) {
         const std::int64_t code = sectyp(k);
-        const bool first_row = in_set(code, {2, 8, 12}) || head_balance(k) != 0;
+        const bool first_row = in_set(code, {2, 8, 12}) || specs.head_balance(k) != 0;
         const bool last_row = in_set(code, {4, 8, 14}) || sec.size() <= 1;
         double tsub = 0.0;
         const bool subcooled =
-            !sec.empty() && section_liquid_temperature(tsec(k), dtsec(k), t(sec.first), tsub);
+            !sec.empty() && specs.head_liquid_temperature(k, t(sec.first), tsub);
 
         for (Index j = sec.first; j <= sec.last; ++j) {
             if (!nofeed(j)) ++feed_column;
@@ -237,7 +230,7 @@ void EMBMFR(const std::int64_t& nstg, const std::int64_t& nc, const std::int64_t
                 icn(nz) = static_cast<std::int16_t>(col);
             };
             const auto item_duty = [&](Index p) {
-                if (kind(p) == 1 || kind(p) >= 4) erhs(r) -= qatt(p) / sh;
+                if (duty_is_given(kind(p))) erhs(r) -= qatt(p) / sh;
             };
 
             // Free water of the head stage.
@@ -349,17 +342,9 @@ void EMBMFR(const std::int64_t& nstg, const std::int64_t& nc, const std::int64_t
         if (kind(p) < 4 || ispc(p) > 0) continue;
         const Index s = mapv(p);
         const bool liquid = dtype(p) == 1 || dtype(p) == 3;
-        const Index qd = liquid ? iwd(s) : 0;
-        const StreamState st = qd > 0 ? stream_after_water_draw(models, s, p, qd, false)
-                                      : stream_from_stage(models, s, p, !liquid, false);
-        const Composition z = qd > 0  ? Composition::column(xwd, qd)
-                              : liquid ? Composition::row(x, s)
-                                       : Composition::row(y, s);
-        const double hs = qd > 0 ? hxwd(qd) : liquid ? hl(s) : hv(s);
-        const double hret = st.h + ideal_gas_sum(z, nc, higc, st.column);
-        const double hdraw = hs + ideal_gas_sum(z, nc, higc, s);
+        const double dh = return_change(models, s, p, liquid, liquid ? iwd(s) : 0, false).dh;
         const double d = std::fabs(qatt(p)) > tol ? qatt(p) : sh;
-        fil(++nfil) = (qatt(p) - (hret - hdraw) * fatt(p)) / d;
+        fil(++nfil) = (qatt(p) - dh * fatt(p)) / d;
     }
 
     // 10. Water-draw rows of the profile formulation. Rows that need the

@@ -207,7 +207,7 @@ private:
 
     // The given duty of an attached stream that enters the current energy row.
     void item_duty(Index n) {
-        if (kind_(n) == 1 || kind_(n) >= 4) rhs() -= qatt_(n) / sh_;
+        if (duty_is_given(kind_(n))) rhs() -= qatt_(n) / sh_;
     }
 
     double dspec(Index k) const { return rwork(DU_MFRC17.distillate_targets_mole)(k); }
