@@ -846,5 +846,42 @@ TEST_F(EnergyNewtonStep, StreamsWithAGivenReturnTemperatureGetTheirDuties) {
     }
 }
 
+TEST_F(EnergyNewtonStep, AStageDutyClosesTheBalanceTheStepSolvedWithItsGivenDuties) {
+    // Stage 2 keeps its energy row (IQCAL 2 with the duty-stage switch) and
+    // has its duty formed by the post-step as well. A pumparound of given duty
+    // returns to it: the row counts that duty, so the duty the post-step forms
+    // from the solved flows must give back the Q(2) the row balanced.
+    constexpr double kHeater = 4.0e6, kSentinel = -777.0;
+    struct Case {
+        const char* what;
+        AttachedItemSpec item;
+        double given_draw;   // already in the draw of the draw stage
+    };
+    const Case cases[] = {
+        {"a liquid share whose duty sets its flow", {3, 2, 3, 4, 3, 0.0, -2.0e6, 320.0}, 0.0},
+        {"a liquid share of given flow and duty", {3, 2, 3, 1, 3, 20.0, -2.0e6, 320.0}, 20.0},
+        {"a vapour share whose duty sets its flow", {4, 2, 4, 4, 4, 0.0, 2.0e6, 380.0}, 0.0},
+    };
+    for (const Case& cs : cases) {
+        c.lay_out({cs.item});
+        c.iqcal[1] = 2;
+        DU_MFRC22.duty_stage_rows = 1;
+        c.q = {-1.0, kHeater, 0.0, -4.0};
+        c.kwl[2] = kTrue;
+        c.kwv[3] = kTrue;
+        c.l = {50, 50, 50, 50};
+        c.v = {10, 60, 70, 80};
+        c.wl = {0, 0, cs.item.draw_type == 3 ? cs.given_draw : 0.0, 0};
+        c.wv = {0, 0, 0, cs.item.draw_type == 4 ? cs.given_draw : 0.0};
+        c.step();
+        ASSERT_EQ(UU_MFRAC6.column_status, 0) << cs.what;
+        ASSERT_GT(c.fatt[0], 0.0) << cs.what;
+
+        c.q[1] = kSentinel;
+        c.post_step();
+        EXPECT_NEAR(c.q[1], kHeater, 1e-6 * kLatentHeat) << cs.what;
+    }
+}
+
 }  // namespace
 }  // namespace ducol
