@@ -1,7 +1,7 @@
 // Stream, heat-medium and holdup services for the column block models: the
 // mixing of inlet streams into an outlet, the duty of a block's heat stream,
 // the mean heat capacity of a heat-exchange medium, condensed holdup
-// specifications, and the allotment of a further specification.
+// specifications, and the allotment of a further spec.
 #pragma once
 
 #include <cstdint>
@@ -82,9 +82,9 @@ void DU_KINPAR(const std::int64_t& n, const std::int64_t& on1, const std::int64_
                std::int64_t& bas1, double& hld1, double& rtm1, std::int64_t& bas2, double& hld2,
                double& rtm2);
 
-/// Decides whether a further specification is to be allotted: when MODE2 = 2,
+/// Decides whether a further spec is to be allotted: when MODE2 = 2,
 /// L1 is true, L2 false, PR differs from 1 by more than the zero tolerance and
-/// neither V1 nor V2 is given, and no specification of type 18, basis 1 and ID
+/// neither V1 nor V2 is given, and no spec of type 18, basis 1 and ID
 /// 1 (IMISS when MODE1 = 2) exists, COUNTER goes up by one and is allotted.
 ///
 /// @param[in]  mode1, mode2          modes

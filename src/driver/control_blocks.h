@@ -39,7 +39,7 @@ struct Mfrac1Block {
     std::int64_t driver_real_scratch;    // RW: the drivers' real scratch partition
     std::int64_t driver_integer_scratch; // IW: the drivers' integer scratch (the perturbation Jacobian's integer work)
     std::int64_t connection_count;       // NCON, entries of the component balances' connection list, kept between calls
-    std::int64_t function_rows;          // rows of FIL filled so far in an inside pass (energy rows first, then specification rows)
+    std::int64_t function_rows;          // rows of FIL filled so far in an inside pass (energy rows first, then spec rows)
     Unused<2> w15_16;
 };
 DUCOL_WORD(Mfrac1Block, inside_vars, 1);
@@ -160,7 +160,7 @@ DUCOL_BLOCK_SIZE(Mfrac5Block, 4);
 struct Mfrac7Block {
     double reflux_ratio;                 // RR, reflux ratio of section 1 (stage-1 liquid to top product), mole basis
     double top_vapour_fraction;          // RDV, vapour fraction of the top product, mole basis
-    double sb_energy_scale;              // scale of an SB-loop energy specification whose heat input is at or below the zero tolerance
+    double sb_energy_scale;              // scale of an SB-loop energy spec whose heat input is at or below the zero tolerance
     double top_vapour_flow;              // V(1) after the energy Newton step (the step's total top product D)
     double top_liquid_flow;              // L(1), total liquid of stage 1, after the energy step and the decanter balance
     double inside_tolerance;             // current inside tolerance
@@ -218,7 +218,7 @@ struct Mfrc11Block {
     std::int64_t feed_flows;             // RW: molar flow of each feed
     std::int64_t feed_compositions;      // RW: composition of each feed, NC per feed
     std::int64_t side_item_types;        // IW2: side-item type code
-    std::int64_t spec_targets;           // RW2: target of each design specification
+    std::int64_t spec_targets;           // RW2: target of each design spec
     std::int64_t spec_scales;            // RW2: its scale
     std::int64_t spec_weights;           // RW2: its weight
     std::int64_t spec_phases;            // IW2: its phase
@@ -227,7 +227,7 @@ struct Mfrc11Block {
     std::int64_t spec_component_groups;  // IW: its component groups
     std::int64_t spec_stream_lists;      // IW: its stream lists
     std::int64_t spec_base_records;      // IW: its base records
-    std::int64_t final_spec_residuals;   // RW: residuals of the final design-specification evaluation
+    std::int64_t final_spec_residuals;   // RW: residuals of the final design-spec evaluation
     std::int64_t final_side_item_values; // RW2: final value of each side item (out)
     Unused<17> w15_31;
     std::int64_t side_item_sections;     // IW: section of each side item
@@ -235,7 +235,7 @@ struct Mfrc11Block {
     std::int64_t side_item_positions;    // IW2: storage position of each side item
     Unused<7> w35_41;
     std::int64_t stored_duties;          // RW: duties stored by the multi-column side-item evaluation
-    std::int64_t design_spec_types;      // IW2: design-specification type code, 1 to 43
+    std::int64_t design_spec_types;      // IW2: design-spec type code, 1 to 43
     std::int64_t section_bottom_codes;   // IW2: code of each section's bottom, its section type (8 = last stage's duty given)
     std::int64_t liquid_draw_targets;    // RW: liquid draw-rate targets, mole basis
     std::int64_t vapour_draw_targets;    // RW: vapour draw-rate targets, mole basis
@@ -247,18 +247,18 @@ struct Mfrc11Block {
     std::int64_t side_item_streams;      // IW2: attached stream of each side item
     std::int64_t attached_kinds;         // IW2: kind (draw type) of each attached stream: 1, 2 pass-on, 3, 4 draw (liquid, vapour)
     std::int64_t attached_parameter_slots;  // IW2: ISPEC, where a stream's enthalpy parameter lies (0 HLA, 1 HVA)
-    std::int64_t attached_spec_codes;    // IW2: ICODEA, specification (temperature kind) code of each attached stream
+    std::int64_t attached_spec_codes;    // IW2: ICODEA, spec (temperature kind) code of each attached stream
     std::int64_t attached_duties;        // RW2: specified duty of each attached stream
     std::int64_t attached_temperatures;  // RW2: specified return temperature of each attached stream
     std::int64_t attached_temperature_changes;  // RW2: specified temperature difference (offset) of each attached stream
     Unused<1> w59;
-    std::int64_t property_set_descriptors;  // IW: property-set descriptors, 16 words per specification
+    std::int64_t property_set_descriptors;  // IW: property-set descriptors, 16 words per spec
     std::int64_t auxiliary_products;     // RW: auxiliary product streams, 2 NSEC records of NC + 2 words (the SB loop's fixed streams)
-    std::int64_t spec_computed_values;   // RW2: computed value of each specification (out)
+    std::int64_t spec_computed_values;   // RW2: computed value of each spec (out)
     std::int64_t base_stream_phases;     // IW2: phase of each base stream
     std::int64_t hydraulic_int_lists[2];   // IW2, words 64-65: integer lists of the return-condition and stage-hydraulics routines
     std::int64_t hydraulic_real_lists[7];  // RW2, words 66-72: real lists of the return-condition and stage-hydraulics routines
-    std::int64_t percent_distilled;      // RW2: percent distilled of each curve-point specification
+    std::int64_t percent_distilled;      // RW2: percent distilled of each curve-point spec
     Unused<3> w74_76;
 };
 DUCOL_WORD(Mfrc11Block, feed_flows, 1);
@@ -335,7 +335,7 @@ struct Mfrc17Block {
     std::int64_t attached_flow_bases;    // IW: basis of each attached-stream flow target
     std::int64_t top_vapour_fraction_basis;  // basis of the specified top vapour fraction; negative also: no stage-1 temperature row
     std::int64_t reflux_ratio_basis;     // basis of the specified reflux ratio (sign ignored)
-    std::int64_t distillate_targets;     // RW: top-specification (distillate) rate target of each section
+    std::int64_t distillate_targets;     // RW: top-spec (distillate) rate target of each section
     std::int64_t distillate_bases;       // IW: basis of each distillate target (absolute value 2 mole, 1 mass, other volume)
     std::int64_t distillate_targets_mole;  // RW: distillate (top vapour-product) target of each section, mole basis
     std::int64_t top_liquid_targets_mole;  // RW: top-stage liquid (reflux) target of each section, mole basis
@@ -438,7 +438,7 @@ struct Mfrc27Block {
     std::int64_t vapour_draw_fractions;  // RW2: FV(NST), vapour draw fraction of each stage
     std::int64_t attached_status;        // IW: ISTAT(NATT), <= 0 the stream's fraction is an inside variable
     std::int64_t duty_selectors;         // IW: QSEL(NATT), non-zero makes the stream close its return stage's duty
-    std::int64_t recode_flags;           // IW: RCFLAG(NATT), 1 = recode the stream's specification code (the per-item duty-row switch)
+    std::int64_t recode_flags;           // IW: RCFLAG(NATT), 1 = recode the stream's spec code (the per-item duty-row switch)
     std::int64_t limit_code;             // 0, or the signed code of the bound that stopped the inside step; -1000000 - j: bad phase fraction
     std::int64_t stage_count;            // NST, written by the solver driver at entry
 };

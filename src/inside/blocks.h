@@ -59,7 +59,7 @@ struct Mfrc19Block {
     std::int64_t section_temperatures;   // RW: TSEC, liquid temperature of the section's head liquid (RMISS = none)
     std::int64_t section_subcooling;     // RW: DTSEC, its subcooling below the section's first stage (RMISS = none)
     std::int64_t section_corrections;    // RW: QSEC, subtracted from the duty of a liquid stream whose temperature came from the section
-    std::int64_t section_flags;          // IW: SFLAG, 1 = stream enthalpies ignore the section's specification; the first is SUBMODE(1)
+    std::int64_t section_flags;          // IW: SFLAG, 1 = stream enthalpies ignore the section's spec; the first is SUBMODE(1)
     Unused<3> w6_8;
 };
 DUCOL_WORD(Mfrc19Block, section_temperatures, 2);
@@ -90,7 +90,7 @@ DUCOL_BLOCK_SIZE(Mfrc25Block, 8);
 
 // Switch of the SB loop's product specifications.
 struct Mfrc29Block {
-    std::int64_t half_section_products;  // 1 = a product specification also counts the products of the half section next to its end
+    std::int64_t half_section_products;  // 1 = a product spec also counts the products of the half section next to its end
     Unused<3> w2_4;
 };
 DUCOL_WORD(Mfrc29Block, half_section_products, 1);

@@ -113,7 +113,7 @@ extern "C" {
 /// @param[in]     kba     KBA (SBJAC); kbb likewise
 /// @param[in]     tref    reference temperatures (NSTG; element 1 read here)
 /// @param[in]     q       stage duties (SBJAC)
-/// @param[in]     esw     energy-specification marks (SBJAC)
+/// @param[in]     esw     energy-spec marks (SBJAC)
 /// @param[in,out] t       stage temperatures (NSTG; element 1 read here; SBJAC)
 /// @param[in]     qadd    second heat input per stage (SBJAC)
 /// @param[in]     hla     enthalpy parameters per slot (SBJAC); hlb, hva, hvb likewise
@@ -124,7 +124,7 @@ extern "C" {
 /// @param         hig     scratch (NC); dhig likewise
 /// @param         d       scratch (NSEC, NSTG, NC)
 /// @param[in]     idx     engine component numbers (NC)
-/// @param[in]     spcode  specification code of each section (NSEC)
+/// @param[in]     spcode  spec code of each section (NSEC)
 /// @param[in]     map     draw stage of each item (NATT)
 /// @param[in]     list    LIST of the stage-attachment table (4 NATT)
 /// @param[in]     ptr     PTR of the stage-attachment table (4 NSTG)

@@ -106,7 +106,7 @@ bool energy_step_usable(std::int64_t nstg, std::int64_t nc, const std::int64_t* 
             for (Index n = 1; n <= nratio; ++n) {
                 if (n > first_group && ratio(n) < zero_tolerance()) continue;
                 if (!stage_in_column(s1(n)) || !stage_in_column(s2(n)))
-                    problem = " FLOW-RATIO SPECIFICATION " + std::to_string(n) +
+                    problem = " FLOW-RATIO SPEC " + std::to_string(n) +
                               " NAMES NO STAGE OF THE COLUMN.";
             }
         }

@@ -336,7 +336,7 @@ void EMBMFR(const std::int64_t& nstg, const std::int64_t& nc, const std::int64_t
     const double sf = DU_MFRAC7.total_feed_flow;
     for (Index r = 1; r <= nfil; ++r) fil(r) = erhs(r) / sf;
 
-    // 9. Duty-specification rows: the given duty against the enthalpy change
+    // 9. Duty-spec rows: the given duty against the enthalpy change
     //    between the draw and the return of the item.
     for (Index p = 1; p <= natt; ++p) {
         if (kind(p) < 4 || ispc(p) > 0) continue;

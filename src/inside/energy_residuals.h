@@ -1,16 +1,16 @@
-// Energy and specification residuals of the inside loop.
+// Energy and spec residuals of the inside loop.
 //
 // In every inside evaluation, after the component balances, EMBMFR turns the
 // stage flows, compositions and approximate models into the first rows of the
 // inside-loop function vector FIL, in this order:
 //
 //   1. the energy balance of every stage that keeps one, in stage order;
-//   2. one duty-specification row per attached stream of temperature kind 4
+//   2. one duty-spec row per attached stream of temperature kind 4
 //      or above whose duty-row switch ISPC is 0 or below;
 //   3. in the profile formulation, the water-draw rows (by MODE, the
 //      start-vector mode of the water draws).
 //
-// It leaves their number in NFIL, where the driver's specification rows go on.
+// It leaves their number in NFIL, where the driver's spec rows go on.
 // On the way it recomputes the stage temperatures from the base K-values, the
 // stage departures HL and HV, the ideal-gas enthalpies HIG of every stage,
 // the side draws, the item flows FATT, the top-product vapour fraction RDV
@@ -38,7 +38,7 @@
 
 namespace ducol {
 
-/// The energy, duty-specification and water-draw rows of the inside loop.
+/// The energy, duty-spec and water-draw rows of the inside loop.
 ///
 /// A column that the 16-bit triplet list cannot hold (2 NSTG or the order N of
 /// word 4 of DU_MFRAC1 above 32767), whose sections do not cover its stages,
@@ -93,7 +93,7 @@ namespace ducol {
 /// @param[out]    fil     inside-loop function vector
 /// @param[in,out] nfil    row counter: set to 0, then the number of rows written
 /// @param[in]     frac    share of the draw stage's liquid or vapour (NATT)
-/// @param[in]     ispc    duty-specification switch per item (NATT)
+/// @param[in]     ispc    duty-spec switch per item (NATT)
 /// @param[in]     rw      fraction of the liquid left after the water draw (NSTG)
 /// @param[in]     iwd     water-draw number per stage, 0 for none (NSTG)
 /// @param         -       (not read)

@@ -345,7 +345,7 @@ private:
     }
 
     // Whether stage j of section k keeps its energy balance: the section type
-    // decides at the end stages whether a specification row stands in for it.
+    // decides at the end stages whether a spec row stands in for it.
     bool keeps_energy_row(Index k, Index j, const StageRange& sec) const {
         const std::int64_t code = sectyp_(k);
         if (j == sec.first && !in_set(code, {2, 8, 12}) && head_balance(k) == 0) return false;

@@ -83,7 +83,9 @@ double fixed_stream_flow(const SbColumn& c, I b, Index r) {
     return mean * flow;
 }
 
-Spec specification(const SbColumn& c, Index k) {
+// Which spec section k closes: its top product, its bottom product, or its
+// energy balance.
+Spec spec_kind(const SbColumn& c, Index k) {
     if (c.spcode(k) > 10) return Spec::top_product;
     if (k >= 2 && c.spcode(k) == 8 && is_rmiss(c.esw(section_range(c, k).last)))
         return Spec::energy;
@@ -138,7 +140,7 @@ struct ProductSpec {
     double target;   // T(k)
 };
 
-// The value and target of the product specification of section k. Only with
+// The value and target of the product spec of section k. Only with
 // `row` is the value formed and are D(k, ., .) and J(k, k) written; without it
 // the call gives the target alone, the scale of the row.
 ProductSpec product_specification(SbColumn& c, Index k, Spec spec, bool row) {
@@ -463,7 +465,7 @@ void SBJAC(const std::int64_t& nsec, const std::int64_t& ncon, const std::int64_
             c.g(k) = 0.0;
             continue;
         }
-        const Spec spec = specification(c, k);
+        const Spec spec = spec_kind(c, k);
         if (spec == Spec::energy) {
             const double f = energy_specification(c, k);
             c.g(k) = -f / row_scale(c, k, spec);
@@ -508,7 +510,7 @@ void SBJAC(const std::int64_t& nsec, const std::int64_t& ncon, const std::int64_
     // Scaling of the rows by their specifications' scales.
     for (Index k = 1; k <= nsec; ++k) {
         if (c.nss(k) == 1) continue;
-        const double e = row_scale(c, k, specification(c, k));
+        const double e = row_scale(c, k, spec_kind(c, k));
         for (Index l = 1; l <= nsec; ++l)
             if (c.nss(l) != 1) c.jac(k, l) /= e;
     }

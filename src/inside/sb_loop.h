@@ -3,16 +3,16 @@
 // The component balances of the initialisation passes carry one
 // stripping-factor variable SB(k) per column section: every stage j >= 2 of
 // section k has the stripping factor S(j) = SR(j) SB(k); S(1) depends on no
-// SB. Each section has one specification, chosen by its code SPCODE(k):
+// SB. Each section has one spec, chosen by its code SPCODE(k):
 //
 //   SPCODE(k) > 10         the top product of the section (target TGTT(k), basis BAST(k))
 //   SPCODE(k) <= 10        the bottom product (target TGTB(k), basis BASB(k))
 //   SPCODE(k) = 8, k >= 2, ESW(b) = RMISS
 //                          the energy balance of the section (scale: its heat input)
 //
-// A product specification forms a value Q and a target T(k) (the target less
+// A product spec forms a value Q and a target T(k) (the target less
 // the flow of the section's fixed stream on the same basis, plus the given
-// products it counts); an energy specification a heat function f. With
+// products it counts); an energy spec a heat function f. With
 // f_k = Q - T(k) or the heat function and the scale E_k = T(k) or the heat
 // input, the residual is G(k) = -f_k / E_k and J(k, l) = (d f_k / d SB(l)) / E_k,
 // so that the Newton correction of the SB variables solves J x = G.
@@ -24,7 +24,7 @@
 // ROWELM on the eliminated bordered columns). Energy specifications take
 // stage temperatures and enthalpies from the stage models (KBTMP1 to KBTMP3).
 //
-// A section of one stage has no specification: its residual is 0 and its row
+// A section of one stage has no spec: its residual is 0 and its row
 // of J the unit row, and no derivative is formed for its variable. The first
 // section is no exception: its one stage is stage 1, which no SB moves, so its
 // residual is reported but its row is the unit row.
@@ -47,7 +47,7 @@ namespace ducol {
 /// each stage with their bases (RMISS = none), the 2 NSEC fixed-stream records
 /// (NC mole fractions, then the flow) and the section temperature
 /// specifications. With word 1 of DU_MFRC29 equal to 1, the product
-/// specification of a section of more than 3 stages also counts the given
+/// spec of a section of more than 3 stages also counts the given
 /// products of the half of the section next to its end.
 ///
 /// Energy specifications evaluate stages and write rows of X and Y, KB and T
@@ -73,14 +73,14 @@ namespace ducol {
 /// @param[out]    y       vapour mole fractions, rows of the evaluated stages (NSTG, NC)
 /// @param         -       (not read)
 /// @param[in]     esw     per stage; RMISS at the last stage of a section with code 8
-///                        makes its specification the energy balance (NSTG)
+///                        makes its spec the energy balance (NSTG)
 /// @param[in]     q       stage duties (NSTG)
 /// @param[in,out] t       stage temperatures (NSTG)
 /// @param[in]     kba     KBA of each stage; kbb, tref likewise (NSTG)
 /// @param[in]     hla     liquid departure at TREF per slot; hlb, hva, hvb likewise
 ///                        (slots: NSTG stages, NATT items, NSEC section head liquids)
 /// @param[in]     v       V(1), the top switch (1: the vapour of stage 1 is a product)
-/// @param[out]    hsec    heat input of each section with an energy specification (NSEC)
+/// @param[out]    hsec    heat input of each section with an energy spec (NSEC)
 /// @param[in]     qadd    second heat input of each stage (NSTG)
 /// @param         hig     scratch (NC): ideal-gas enthalpies of the latest evaluation
 /// @param         w       scratch (NSTG): solution of the current derivative solve
@@ -101,10 +101,10 @@ namespace ducol {
 /// @param[in]     natt    number of attached items
 /// @param[in]     icon    connection list (NATT)
 /// @param         sweep   scratch (NSTG): forward sweep
-/// @param[in]     efall   scale of an energy specification whose heat input is at or
+/// @param[in]     efall   scale of an energy spec whose heat input is at or
 ///                        below the zero tolerance
 /// @param[in]     idx     engine component number of each component (NC)
-/// @param[in]     spcode  specification code of each section (NSEC)
+/// @param[in]     spcode  spec code of each section (NSEC)
 /// @param[in]     map     draw stage of each item (NATT)
 /// @param[in]     list    LIST of the stage-attachment table (4 NATT)
 /// @param[in]     ptr     PTR of the stage-attachment table (4 NSTG)

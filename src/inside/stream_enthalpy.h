@@ -29,7 +29,7 @@ namespace ducol {
 ///
 /// A vapour stream (phase 1) starts from the stage's vapour departure HV(J).
 /// A liquid stream (any other phase) drawn from the head stage of a section
-/// whose liquid temperature specification (TSEC, or DTSEC below the stage
+/// whose liquid temperature spec (TSEC, or DTSEC below the stage
 /// temperature) applies and whose SFLAG is not 1 starts from the section's
 /// head liquid: its temperature is the section temperature, its ideal-gas
 /// enthalpies are evaluated into column NSTG + 1, and its molar departure is
@@ -64,10 +64,10 @@ namespace ducol {
 /// @param[in]     only23  only streams of kinds 2 and 3 are evaluated
 /// @param[in]     nsec    number of sections
 /// @param[in]     nss     stages per section (NSEC)
-/// @param[in]     tsec    liquid temperature specification of each section (NSEC; RMISS none)
-/// @param[in]     dtsec   subcooling specification of each section (NSEC; RMISS none)
-/// @param[out]    section the section whose specification applied, 0 if none
-/// @param[in]     sflag   1: the section's specification is ignored (NSEC)
+/// @param[in]     tsec    liquid temperature spec of each section (NSEC; RMISS none)
+/// @param[in]     dtsec   subcooling spec of each section (NSEC; RMISS none)
+/// @param[out]    section the section whose spec applied, 0 if none
+/// @param[in]     sflag   1: the section's spec is ignored (NSEC)
 void ENHSTR(const std::int64_t& j, const std::int64_t& l, const std::int64_t& natt,
             const std::int64_t& nstg, const std::int64_t& nc, const std::int64_t& phase,
             const std::int64_t* kind, const std::int64_t* idx, const double* ts,
@@ -143,7 +143,7 @@ struct StreamModels {
 
 // A stream as the energy equations count it: its molar departure, the column
 // of HIG that holds its components' ideal-gas enthalpies, and the section
-// whose head-liquid specification gave its temperature (0 if none).
+// whose head-liquid spec gave its temperature (0 if none).
 struct StreamState {
     double h;
     std::int64_t column;

@@ -13,7 +13,7 @@
 //     of its own (kinds 2 to 5), from the departures at that temperature and
 //     one degree above;
 //   - slot NSTG + NATT + k of every section k whose head liquid has a
-//     temperature specification, fitted at the temperature at which the
+//     temperature spec, fitted at the temperature at which the
 //     energy equations evaluate it (TSEC(k), or the head stage's temperature
 //     less DTSEC(k)) and referred to TREF(1), as they refer it;
 //   - for section 1 in free-water mode, the head-liquid water enthalpy and

@@ -14,7 +14,7 @@
 
 extern "C" {
 
-// Flash of N components at pressure P and one more specification.
+// Flash of N components at pressure P and one more spec.
 //  1 N        number of components
 //  2 IDX      their engine component numbers
 //  3 Z        feed mole fractions (normalised by the flash)
@@ -22,14 +22,14 @@ extern "C" {
 //  5 Y        out: vapour mole fractions. A phase that is absent comes back as
 //             the incipient phase in equilibrium with the feed.
 //  6-14       not touched (integer and real placeholders)
-// 15 T        temperature: the specification of type 2; otherwise an estimate
+// 15 T        temperature: the spec of type 2; otherwise an estimate
 //             in (RMISS or outside the engine's temperature limits: the flash
 //             finds its own start) and the result out
 // 16 P        pressure
 // 17 VF       vapour fraction, moles of vapour per mole of feed: the
-//             specification of type 3 (0 the bubble point, 1 the dew point);
+//             spec of type 3 (0 the bubble point, 1 the dew point);
 //             out for types 1 and 2
-// 18 H        molar enthalpy of the feed, the specification of type 1
+// 18 H        molar enthalpy of the feed, the spec of type 1
 // 19 HL       out: molar enthalpy of the liquid X
 // 20 HV       out: molar enthalpy of the vapour Y
 // 21-24       not touched (placeholders, the print level, option word 1)

@@ -1,4 +1,4 @@
-// Stream mixing, heat-stream duties, holdup condensation and specification
+// Stream mixing, heat-stream duties, holdup condensation and spec
 // allotment.
 #include <gtest/gtest.h>
 
@@ -322,8 +322,8 @@ TEST_F(SpecificationAllotment, NothingIsAllottedUnlessEveryConditionHolds) {
         {"PR within the tolerance of 1", 1, 2, true, false, {}, {}, {}, kR, kR, 1.0 + tol / 2},
         {"V1 given", 1, 2, true, false, {}, {}, {}, 3.0, kR, 0.5},
         {"V2 given", 1, 2, true, false, {}, {}, {}, kR, 3.0, 0.5},
-        {"matching specification exists", 1, 2, true, false, {4, 18}, {1, 1}, {1, 1}, kR, kR, 0.5},
-        {"matching specification with ID IMISS in mode 2", 2, 2, true, false, {18}, {engine::kImiss}, {1}, kR, kR, 0.5},
+        {"matching spec exists", 1, 2, true, false, {4, 18}, {1, 1}, {1, 1}, kR, kR, 0.5},
+        {"matching spec with ID IMISS in mode 2", 2, 2, true, false, {18}, {engine::kImiss}, {1}, kR, kR, 0.5},
     };
     for (const Case& c : cases) {
         check(c.mode1, c.mode2, c.l1, c.l2, c.stype, c.sid, c.sbasis, c.v1, c.v2, c.pr);
@@ -331,7 +331,7 @@ TEST_F(SpecificationAllotment, NothingIsAllottedUnlessEveryConditionHolds) {
         EXPECT_EQ(num, 0) << c.what;
         EXPECT_EQ(counter, 0) << c.what;
     }
-    // Near misses of the matching specification do not block the allotment.
+    // Near misses of the matching spec do not block the allotment.
     check(2, 2, true, false, {18, 18, 17}, {1, engine::kImiss, engine::kImiss}, {1, 2, 1}, kR, kR, 0.5);
     EXPECT_EQ(num, 1);
 }

@@ -1,4 +1,4 @@
-// The energy and specification rows of the inside loop and the duties of the
+// The energy and spec rows of the inside loop and the duties of the
 // stages without a row.
 #include <gtest/gtest.h>
 

@@ -27,7 +27,7 @@ namespace ducol::test {
 inline constexpr double kRmiss = engine::kRmiss;
 
 // Three real components (engine components 1 to 3), work regions for the
-// specification vectors, and the words every call reads.
+// spec vectors, and the words every call reads.
 inline void set_up_sb_engine() {
     engine::set_thermo_components({"n-hexane", "n-heptane", "n-octane"});
     engine::set_work_regions(4000, 1000);

@@ -146,14 +146,14 @@ TEST_F(SbJacobian, ProductResidualsAreRelativeToTheirTargets) {
 }
 
 TEST_F(SbJacobian, HalfSectionProducts) {
-    // Section 1 has 5 stages (1 to 5): a top specification counts stage 2, a
-    // bottom specification stages 3 and 4; section 2 (2 stages) none.
+    // Section 1 has 5 stages (1 to 5): a top spec counts stage 2, a
+    // bottom spec stages 3 and 4; section 2 (2 stages) none.
     struct Case {
         const char* what;
         I spcode1;
         std::vector<I> counted;
     };
-    const Case cases[] = {{"top specification", 11, {2}}, {"bottom specification", 5, {3, 4}}};
+    const Case cases[] = {{"top spec", 11, {2}}, {"bottom spec", 5, {3, 4}}};
     for (const Case& cs : cases) {
         SbColumn c = test::main_column_with_stripper();
         DU_MFRC29.half_section_products = 1;
@@ -247,7 +247,7 @@ TEST_F(SbJacobian, EnergySpecificationWithItemsAtTheirOwnTemperatures) {
 
 TEST_F(SbJacobian, EnergySumsStartAfreshInEverySection) {
     // Two identical strippers fed alike from stage 3, each with an energy
-    // specification: the two rows must be the same.
+    // spec: the two rows must be the same.
     SbColumn c(9, 3, {5, 2, 2});
     const double base[3] = {2.2, 1.0, 0.45};
     for (I j = 1; j <= 9; ++j)
@@ -288,7 +288,7 @@ TEST_F(SbJacobian, EnergySpecificationWithoutHeatInputIsScaledByTheFallback) {
 }
 
 TEST_F(SbJacobian, OneStageSections) {
-    // A one-stage section has no specification: residual 0 and a unit row. A
+    // A one-stage section has no spec: residual 0 and a unit row. A
     // one-stage first section is stage 1, which no SB moves: its residual is
     // reported, its row is the unit row.
     struct Case {

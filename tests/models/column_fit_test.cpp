@@ -504,7 +504,7 @@ TEST_F(ColumnFitTest, SectionHeadLiquidIsFittedWhereTheEnergyEquationsTakeIt) {
         const auto model = [&](double tt) { return col.hla[s - 1] + col.hlb[s - 1] * (tt - col.tref[0]); };
         EXPECT_NEAR(model(t), h1, 1e-6 * std::fabs(h1));
         EXPECT_NEAR(model(t + 1.0), h2, 1e-6 * std::fabs(h2));
-        EXPECT_EQ(col.hla[col.slot_of_section(1) - 1], 1.0) << "section 1 has no specification";
+        EXPECT_EQ(col.hla[col.slot_of_section(1) - 1], 1.0) << "section 1 has no spec";
 
         // The refits keep the same reference: at an unchanged profile they
         // leave the slot where it was.
