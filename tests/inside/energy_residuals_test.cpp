@@ -17,6 +17,7 @@
 #include "inside/energy_residuals.h"
 #include "models/blocks.h"
 #include "models/stage_model.h"
+#include "services/tpsr.h"
 #include "services/uu.h"
 #include "support/engine_test.h"
 
@@ -234,6 +235,25 @@ TEST_F(EnergyRows, ConstantMolarOverflowColumnBalancesAtItsExactFlows) {
     EXPECT_NEAR(c.q[3], 180 * kLambda, 1e-6);
     EXPECT_EQ(c.q[1], 2.0);
     EXPECT_EQ(c.q[2], 3.0);
+}
+
+TEST_F(EnergyRows, PostStepDumpsTemperaturesAndFlowsFromPrintLevelTen) {
+    // T (350 K on every stage), then L and V of the column's exact flows,
+    // under the energy equations' print level.
+    c.residuals();
+    const std::string dump = R"(
+ EMBMFP  T          1  3.50000000E+02   2  3.50000000E+02   3  3.50000000E+02   4  3.50000000E+02
+
+ EMBMFP  L          1  1.80000000E+02   2  2.20000000E+02   3  2.20000000E+02   4  4.00000000E+01
+
+ EMBMFP  V          1  0.00000000E+00   2  1.80000000E+02   3  1.80000000E+02   4  1.80000000E+02
+)";
+    for (I level : {9, 10}) {
+        engine::clear_unit(engine::kDiagnosticUnit);
+        TPSR_MFRAC4.energy_equations = level;
+        c.duties();
+        EXPECT_EQ(joined(diagnostic_lines()), level < 10 ? std::string() : dump) << level;
+    }
 }
 
 TEST_F(EnergyRows, ARowIsTheEnergyBalanceDividedByBothScales) {
