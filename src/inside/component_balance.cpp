@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "common/data_area.h"
 #include "common/debug_print.h"
@@ -220,6 +221,8 @@ BalanceOutcome solve_range(const BalanceArrays& a, const BalanceViews& w,
 
 }  // namespace
 
+bool usable_stripping_factor(double s) { return s > 0.0 && std::isnormal(s); }
+
 void free_water_solubilities(double t1, double tref1, double& x1, double& xd) {
     const Mfrc12Block& w = DU_MFRC12;
     x1 = std::exp(w.stage1_solubility_a + w.stage1_solubility_b * (1.0 / t1 - 1.0 / tref1));
@@ -266,6 +269,19 @@ bool connection_list_usable(const BalanceArrays& a) {
 
 BalanceOutcome component_balance_pass(const BalanceArrays& a, const BalancePassOptions& options,
                                       FreeWaterPass& fw) {
+    // Every balance divides by the stripping factors: one that is zero,
+    // negative, infinite or not a number would turn the flows into NaNs.
+    const Vec<const double> s(a.s, a.nstg);
+    for (Index j = 1; j <= a.nstg; ++j) {
+        if (usable_stripping_factor(s(j))) continue;
+        UU_MFRAC6.balance_not_converged = 1;
+        if (message_wanted(options.routine, Severity::input_error, 2))
+            write_message({" THE STRIPPING FACTOR OF STAGE " + std::to_string(j) +
+                               " IS NOT A POSITIVE NUMBER:",
+                           " THE COMPONENT BALANCES ARE NOT SOLVED."});
+        return BalanceOutcome::refused;
+    }
+
     const BalanceViews w(a);
     fw.water_pass = false;
     fw.sumnw = 0.0;
@@ -363,9 +379,14 @@ void CMBMFR(const std::int64_t& natt, const double* fi, const Logical* nofeed,
     fw.water = separate_water_component(nc);
     if (fw.water >= 1) free_water_solubilities(t(1), tref(1), fw.x1, fw.xd);
 
-    if (component_balance_pass(a, BalancePassOptions{}, fw) == BalanceOutcome::zero_pivot) {
+    switch (component_balance_pass(a, BalancePassOptions{}, fw)) {
+    case BalanceOutcome::solved: break;
+    case BalanceOutcome::zero_pivot:
         // The remaining flows would be stale: stop here and say so.
         UU_MFRAC6.balance_not_converged = 1;
+        v(1) = v1_entry;
+        return;
+    case BalanceOutcome::refused:   // reported by the pass; no flow was written
         v(1) = v1_entry;
         return;
     }

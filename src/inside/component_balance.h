@@ -29,6 +29,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "common/words.h"
 #include "inside/column_terms.h"
@@ -79,6 +80,8 @@ struct BalancePassOptions {
     int appearance_limit = 1;
     // A further appearance sets word 5 of UU_MFRAC6.
     bool report_further_appearance = true;
+    // The routine a refused pass reports under.
+    std::string_view routine = "CMBMFR";
 };
 
 // The free-water values of a pass. A pass clears the water-pass flag, CQ and
@@ -94,7 +97,11 @@ struct FreeWaterPass {
     double sumnw = 0.0;       // non-water liquid leaving stage 1
 };
 
-enum class BalanceOutcome { solved, zero_pivot };
+enum class BalanceOutcome { solved, zero_pivot, refused };
+
+// True when the balances can divide by the stage stripping factor s: positive,
+// finite, and with a finite reciprocal.
+bool usable_stripping_factor(double s);
 
 // The water solubilities of the balances from the free-water models of
 // DU_MFRC12: x1 at the stage-1 temperature t1, and xD at the head-liquid
@@ -115,7 +122,11 @@ bool connection_list_usable(const BalanceArrays& a);
 // water, then (when fw.water is set) the water pass, with the free-water
 // decisions and the words of DU_MFRC12 and DU_MFRC13 it implies. Returns
 // zero_pivot, with the flows of the components solved so far, when the
-// bordered elimination meets a zero pivot.
+// bordered elimination meets a zero pivot. A stage stripping factor S(j) that
+// is not usable (usable_stripping_factor) would make every flow a NaN: the
+// pass is then refused before it writes anything, with word 5 of UU_MFRAC6
+// set to 1 and an input-error message under options.routine, and returns
+// refused.
 //
 // The caller sets V(1) to the top switch, passes a usable connection list
 // (connection_list_usable) and sets fw.water to the component LTRIDG treats
@@ -143,7 +154,8 @@ void split_excess_water(double x1w, double li1w, double sumnw, double rl1, doubl
 /// DU_MFRAC7 and words 5, 6, 17, 18 and 19 of DU_MFRC12. On a zero pivot the
 /// call stops at once: V(1) gets its entry value back, the components solved
 /// so far keep their new flows and the totals, mole fractions and KB are not
-/// updated.
+/// updated. A stage stripping factor that is not a positive number is refused
+/// with a message: V(1) gets its entry value back and no flow is written.
 ///
 /// @param[in]     natt    number of attached items; capacity of the connection list
 /// @param[in]     fi      feed component flows (NC, feeds), one column per stage with a feed

@@ -33,7 +33,8 @@ using I = std::int64_t;
 constexpr BalancePassOptions kInitialisationPass{.water_draw_factors = false,
                                                  .relative_appearance_margin = false,
                                                  .appearance_limit = 1,
-                                                 .report_further_appearance = false};
+                                                 .report_further_appearance = false,
+                                                 .routine = "CMBSFR"};
 
 // RDV range within which the root finder's value moves SBP.
 constexpr double kRdvLow = 1.0e-4;
@@ -58,12 +59,8 @@ double top_vapour_ratio(double rl1, double rdv) {
     return (1.0 - rl1) * r / (1.0 - r);
 }
 
-// A stripping factor the balances can divide by: positive, finite, and with a
-// finite reciprocal.
-bool usable_stripping_factor(double s) { return s > 0.0 && std::isnormal(s); }
-
 enum class Next { rdv_loop, new_pass, uncounted_pass, finish };
-enum class PassOutcome { solved, zero_pivot, underflow };
+enum class PassOutcome { solved, zero_pivot, underflow, refused };
 
 // One call: its arguments as views and the values of its loops.
 struct Call {
@@ -124,8 +121,11 @@ PassOutcome balance_pass(Call& c) {
         for (Index j = std::max<Index>(sec.first, 2); j <= sec.last; ++j) c.s(j) = c.sr(j) * c.sb(k);
     });
     c.fw.appearances = 0;
-    if (component_balance_pass(c.arrays, kInitialisationPass, c.fw) == BalanceOutcome::zero_pivot)
-        return PassOutcome::zero_pivot;
+    switch (component_balance_pass(c.arrays, kInitialisationPass, c.fw)) {
+    case BalanceOutcome::solved: break;
+    case BalanceOutcome::zero_pivot: return PassOutcome::zero_pivot;
+    case BalanceOutcome::refused: return PassOutcome::refused;
+    }
     for (Index j = 1; j <= c.nstg; ++j) {
         double l = 0.0, v = 0.0;
         for (Index k = 1; k <= c.nc; ++k) {
@@ -452,9 +452,12 @@ extern "C" void DU_CMBSFR(
     const double v1_entry = c.v(1);
     c.v(1) = DU_MFRAC7.top_vapour_fraction_spec < zero_tolerance() ? 0.0 : 1.0;
     finder.status = 0;
-    // The entry values of SB, for the one-variable restart and the last pass.
+    // The entry values of SB, for the one-variable restart and the last pass,
+    // and of S, which a refused call hands back as it came.
     const RealScratch saved(nsec);
     for (Index k = 1; k <= nsec; ++k) saved(k) = c.sb(k);
+    const RealScratch entry_s(nstg);
+    for (Index j = 1; j <= nstg; ++j) entry_s(j) = c.s(j);
     // DX holds the steps of this call only.
     for (Index k = 1; k <= nsec; ++k) c.dx(k) = 0.0;
 
@@ -490,6 +493,13 @@ extern "C" void DU_CMBSFR(
         if (counted) ++c.npass;
         counted = true;
         const PassOutcome outcome = balance_pass(c);
+        if (outcome == PassOutcome::refused) {
+            // A stripping factor the balances cannot use (reported by the
+            // pass): the caller's arrays stay as they came.
+            for (Index j = 1; j <= nstg; ++j) c.s(j) = entry_s(j);
+            c.v(1) = v1_entry;
+            return;
+        }
         if (outcome != PassOutcome::solved) {
             if (outcome == PassOutcome::zero_pivot && c.print >= 8) {
                 write_line(diagnostic_unit(), "");

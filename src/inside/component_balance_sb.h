@@ -69,7 +69,9 @@ extern "C" {
 /// loops unconverged. At the end X, Y and KB follow from the flows (KB not on
 /// stages of fixed temperature; a stage without liquid or vapour keeps them).
 /// Columns whose sections do not cover their stages are refused with a message
-/// and word 5 of UU_MFRAC6 set to 1. The free-water component gets its own
+/// and word 5 of UU_MFRAC6 set to 1, and so is a stage stripping factor that
+/// is not a positive number (S(1) as passed, or SR(j) SB(k) of the other
+/// stages): then S, the flows, X, Y and KB stay as they came. The free-water component gets its own
 /// water pass in free-water mode outside the profile formulation (the
 /// formulation in which the initialisation passes do not call this routine).
 ///

@@ -4,6 +4,7 @@
 // the trace lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -584,6 +585,60 @@ TEST_F(InitialisationBalances, SectionsThatDoNotCoverTheStagesAreRefused) {
     ASSERT_EQ(engine::messages().size(), 1u);
     EXPECT_EQ(engine::messages()[0].routine, "CMBSFR  ");
     for (double e : c.li) EXPECT_EQ(e, -1.0);
+}
+
+TEST_F(InitialisationBalances, UnusableStrippingFactorsAreRefused) {
+    // S(1) as passed, or SR(j) SB(k) of a later stage, that is zero, negative
+    // or not a number would turn the flows into NaNs: the call is refused with
+    // a message before any pass, and S and every output stay as they came.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        std::function<void(SbColumn&)> spoil;
+        I stage;
+    };
+    const Case cases[] = {
+        {"S(1) = 0", [](SbColumn& c) { c.s[0] = 0.0; }, 1},
+        {"SR(j) < 0 mid-column", [](SbColumn& c) { c.sr[3] = -0.9; }, 4},
+        {"SB of the stripper not a number", [nan](SbColumn& c) { c.sb[1] = nan; }, 6},
+    };
+    for (const Case& cs : cases) {
+        SetUp();
+        TPSR_MFRAC4.component_balances = 10;
+        SbColumn c = test::main_column_with_stripper();
+        c.layout();
+        cs.spoil(c);
+        const double sentinel = -7.0;
+        for (auto* out : {&c.li, &c.vi, &c.x, &c.y, &c.kb, &c.g, &c.jac})
+            std::fill(out->begin(), out->end(), sentinel);
+        const std::vector<double> s = c.s;
+        c.v[0] = 42.0;
+        c.run();
+        EXPECT_EQ(UU_MFRAC6.balance_not_converged, 1) << cs.what;
+        ASSERT_EQ(engine::messages().size(), 1u) << cs.what;
+        const engine::Message& m = engine::messages()[0];
+        EXPECT_EQ(m.routine, "CMBSFR  ") << cs.what;
+        EXPECT_EQ(m.severity, 2) << cs.what << ": an input error";
+        EXPECT_EQ(m.lines, (std::vector<std::string>{
+                               " THE STRIPPING FACTOR OF STAGE " + std::to_string(cs.stage) +
+                                   " IS NOT A POSITIVE NUMBER:",
+                               " THE COMPONENT BALANCES ARE NOT SOLVED."}))
+            << cs.what;
+        for (auto* out : {&c.li, &c.vi, &c.x, &c.y, &c.kb, &c.g, &c.jac})
+            for (double e : *out) EXPECT_EQ(e, sentinel) << cs.what;
+        for (std::size_t j = 0; j < s.size(); ++j)
+            EXPECT_TRUE(c.s[j] == s[j] || (std::isnan(s[j]) && std::isnan(c.s[j])))
+                << cs.what << ", S(" << j + 1 << ")";
+        for (double e : c.dx) EXPECT_EQ(e, 0.0) << cs.what;
+        EXPECT_EQ(c.v[0], 42.0) << cs.what;
+        EXPECT_EQ(diagnostic_lines(), m.lines) << cs.what << ": the message alone, no trace";
+        const Mfrc12Block& w = DU_MFRC12;
+        for (double e : {w.returned_free_water, w.decanted_free_water, w.dissolved_water,
+                         w.dissolved_water_difference, w.returned_excess_water,
+                         DU_MFRAC7.top_liquid_flow, DU_MFRAC7.top_vapour_fraction})
+            EXPECT_TRUE(std::isfinite(e)) << cs.what;
+        TearDown();
+    }
 }
 
 TEST_F(InitialisationBalances, FreeWaterFormsBeyondAnAbsoluteMargin) {

@@ -1,12 +1,15 @@
 // The component balances of the inside loop: conservation against a dense
 // solve of the balances as written, the connection list, the zero pivot of
-// the bordered system and the free-water decisions.
+// the bordered system, the refusal of unusable stripping factors, the debug
+// dump and the free-water decisions.
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <string>
 #include <vector>
 
 #include "driver/control_blocks.h"
@@ -14,6 +17,7 @@
 #include "inside/blocks.h"
 #include "inside/component_balance.h"
 #include "models/blocks.h"
+#include "services/tpsr.h"
 #include "services/uu.h"
 #include "support/engine_test.h"
 
@@ -240,6 +244,143 @@ TEST_F(ComponentBalances, FlowsSatisfyEveryStageBalanceAndTheOverallBalance) {
             for (I k = 1; k <= 3; ++k) sum += c.xwd[k - 1];
             EXPECT_NEAR(sum, 1.0, 1e-14) << "the remaining liquid's composition";
         }
+    }
+}
+
+TEST_F(ComponentBalances, KindOneItemFromAWaterDrawStageCarriesOnlyTheWaterThatGoesOn) {
+    // Two shells: stages 1-3 and 4-5. The liquid that goes on from stage 3,
+    // a water-draw stage, is carried by a kind-1 item to the head of the
+    // second shell (stage 4), whose vapour returns whole to stage 3. Of the
+    // water in the stage-3 liquid the draw decants 1 - FWD; the rest is split
+    // by RL(3) between the side draw and the item, so the item carries
+    // RL(3) FWD of it. Carrying RL(3) of all of it would count the decanted
+    // water twice.
+    DU_MFRC13.profile_formulation = kTrue;
+    DU_MFRC14.free_water_position = 3;
+    const I water = 3;
+    Column c(5, 3, {3, 2});
+    c.s = {1.3, 0.9, 1.1, 0.8, 1.4};
+    const double base[3] = {2.0, 1.0, 0.3};
+    for (I j = 1; j <= 5; ++j)
+        for (I k = 1; k <= 3; ++k) c.a(j, k) = base[k - 1] * (1.0 + 0.04 * j);
+    c.rl = {0.5, 1, 0.7, 1, 1};
+    c.kwl = {kTrue, kFalse, kTrue, kFalse, kFalse};
+    c.iwd[2] = 1;
+    c.fwd[0] = 0.6;
+    c.feed(2, {30, 40, 30});
+    c.items = {{1, 4, 3, 0.0}, {2, 3, 4, 0.0}};
+    c.layout();
+    c.run();
+    ASSERT_EQ(UU_MFRAC6.balance_not_converged, 0);
+    for (I k = 1; k <= c.nc; ++k) {
+        const double feed = c.feeds[0].second[k - 1];
+        const auto lq = [&](I j) { return c.li_(j, k); };
+        const double fw = c.factor(3, k, water);
+        // Stage 4 receives the going-on part of the stage-3 liquid.
+        EXPECT_NEAR(lq(4) + c.vi_(4, k), c.rl[2] * fw * lq(3) + c.vi_(5, k), 1e-10 * feed)
+            << "stage 4, component " << k;
+        // Top vapour, stage-1 liquid product, stage-3 side draw and decanted
+        // water, bottoms of the second shell.
+        const double products = c.vi_(1, k) + (1 - c.rl[0]) * lq(1) +
+                                (1 - c.rl[2]) * fw * lq(3) + (1 - fw) * lq(3) + lq(5);
+        EXPECT_NEAR(products, feed, 1e-10 * feed) << "component " << k;
+    }
+    EXPECT_NEAR(c.wd[0], 0.4 * c.li_(3, water), 1e-12 * c.li_(3, water));
+    EXPECT_GT(c.wd[0], 1.0) << "the draw decants water";
+}
+
+TEST_F(ComponentBalances, UnusableStrippingFactorsAreRefused) {
+    // A zero, negative or NaN stage stripping factor would turn the flows
+    // into NaNs: the call is refused with a message and leaves every output
+    // as it came.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* what;
+        I stage;
+        double s;
+    };
+    const Case cases[] = {{"S(1) = 0", 1, 0.0},
+                          {"S(j) < 0 mid-column", 3, -1.1},
+                          {"S(j) not a number", 5, nan}};
+    for (const Case& cs : cases) {
+        SetUp();
+        DU_MFRC13.profile_formulation = kTrue;
+        DU_MFRC14.free_water_position = 3;
+        Column c = side_draw_and_pumparound();
+        c.iwd[2] = 1;
+        c.fwd[0] = 0.6;
+        c.layout();
+        c.s[cs.stage - 1] = cs.s;
+        const double sentinel = -7.0;
+        for (auto* out : {&c.li, &c.vi, &c.x, &c.y, &c.kb, &c.l, &c.v, &c.rw, &c.wd, &c.xwd})
+            std::fill(out->begin(), out->end(), sentinel);
+        c.run();
+        EXPECT_EQ(UU_MFRAC6.balance_not_converged, 1) << cs.what;
+        ASSERT_EQ(engine::messages().size(), 1u) << cs.what;
+        const engine::Message& m = engine::messages()[0];
+        EXPECT_EQ(m.routine, "CMBMFR  ") << cs.what;
+        EXPECT_EQ(m.severity, 2) << cs.what << ": an input error";
+        EXPECT_EQ(m.lines, (std::vector<std::string>{
+                               " THE STRIPPING FACTOR OF STAGE " + std::to_string(cs.stage) +
+                                   " IS NOT A POSITIVE NUMBER:",
+                               " THE COMPONENT BALANCES ARE NOT SOLVED."}))
+            << cs.what;
+        for (auto* out : {&c.li, &c.vi, &c.x, &c.y, &c.kb, &c.l, &c.v, &c.rw, &c.wd, &c.xwd})
+            for (double e : *out) EXPECT_EQ(e, sentinel) << cs.what;
+        const Mfrc12Block& w = DU_MFRC12;
+        for (double e : {w.returned_free_water, w.decanted_free_water, w.dissolved_water,
+                         w.dissolved_water_difference, w.returned_excess_water,
+                         DU_MFRAC7.top_liquid_flow})
+            EXPECT_TRUE(std::isfinite(e)) << cs.what;
+        TearDown();
+    }
+}
+
+TEST_F(ComponentBalances, DumpsTheCompositionsAndFlowsFromPrintLevelTen) {
+    // Two stages, s = S ALPHA: component 1 (ALPHA 2) as in the hand case
+    // below, v = (2.5, 3.75), l = (1.25, 7.5); component 2 (ALPHA 4, s = (4,
+    // 1), feed 9 to stage 2): v1 + v1/4 - v2 = 0, 2 v2 - v1/4 = 9 -> v1 = 4,
+    // v2 = 5, l = (1, 5). Totals L = (2.25, 12.5), V = (6.5, 8.75), so
+    // X(1, .) = (0.55556, 0.44444), X(2, .) = (0.6, 0.4), Y(1, .) = (0.38462,
+    // 0.61538), Y(2, .) = (0.42857, 0.57143). Each matrix prints with the
+    // stages down and the components across.
+    const std::string dump = R"(
+ CMBMFR       X                 5 LINES
+
+         1            2
+  1 0.55556      0.44444    
+  2 0.60000      0.40000    
+
+ CMBMFR       Y                 5 LINES
+
+         1            2
+  1 0.38462      0.61538    
+  2 0.42857      0.57143    
+
+ CMBMFR       LI                5 LINES
+
+         1            2
+  1  1.2500       1.0000    
+  2  7.5000       5.0000    
+
+ CMBMFR       VI                5 LINES
+
+         1            2
+  1  2.5000       4.0000    
+  2  3.7500       5.0000    
+)";
+    for (I level : {9, 10}) {
+        SetUp();
+        TPSR_MFRAC4.component_balances = level;
+        Column c(2, 2, {2});
+        c.s = {1.0, 0.25};
+        c.alpha = {2.0, 2.0, 4.0, 4.0};
+        c.feed(2, {10.0, 9.0});
+        c.layout();
+        c.run();
+        ASSERT_NEAR(c.vi_(1, 2), 4.0, 1e-13);
+        EXPECT_EQ(joined(diagnostic_lines()), level < 10 ? std::string() : dump) << level;
+        TearDown();
     }
 }
 
