@@ -10,7 +10,8 @@
 
 #include "engine/engine.h"
 #include "engine/state.h"
-#include "services/chemistry.h"
+#include "services/flsh.h"
+#include "services/pp.h"
 #include "services/dms.h"
 #include "services/shs.h"
 

@@ -12,7 +12,8 @@
 #include "common/output.h"
 #include "common/scratch.h"
 #include "common/views.h"
-#include "services/chemistry.h"
+#include "services/flsh.h"
+#include "services/pp.h"
 #include "services/dms.h"
 #include "services/shs.h"
 

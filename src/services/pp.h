@@ -268,4 +268,9 @@ void PPMON_DIFCOV(const double& t, const double& p, const double* z, const std::
 double PPUTL_AVEMW(const std::int64_t& n, const std::int64_t* idx, const double* x);
 double PPUTL_AVEVL(const std::int64_t& n, const std::int64_t* idx, const double* x);
 
+// Position (from 1) of `key` in list(1), list(1 + inc), ..., the n entries of
+// `list` taken `inc` apart (1: consecutive); 0 when it is not there.
+std::int64_t PPUTL_KIVEC(const std::int64_t& key, const std::int64_t* list,
+                         const std::int64_t& inc, const std::int64_t& n);
+
 }  // extern "C"

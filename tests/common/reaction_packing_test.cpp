@@ -15,7 +15,8 @@
 #include "common/data_area.h"
 #include "engine/chemistry.h"
 #include "engine/engine.h"
-#include "services/chemistry.h"
+#include "services/flsh.h"
+#include "services/pp.h"
 #include "services/dms.h"
 #include "support/engine_test.h"
 
