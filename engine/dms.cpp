@@ -179,6 +179,7 @@ int property_bracket_errors() { return state().bracket_errors; }
 int scratch_release_errors() { return state().scratch_errors; }
 std::int64_t property_iterations() { return state().property_iterations; }
 void request_stop(bool stop) { state().stop_requested = stop; }
+void dirty_scratch(bool dirty) { state().dirty_scratch = dirty; }
 
 }  // namespace ducol::engine
 
@@ -230,7 +231,8 @@ static void allocate_scratch(const std::int64_t& n, std::int64_t& handle, std::i
     if (s.scratch_floor - words <= s.next_free) throw std::length_error("data area exhausted");
     s.scratch_floor -= words;
     loc = s.scratch_floor;
-    std::memset(static_cast<void*>(&DMS_PLEX[loc - 1]), 0, sizeof(ducol::Word) * static_cast<std::size_t>(words));
+    std::memset(static_cast<void*>(&DMS_PLEX[loc - 1]), s.dirty_scratch ? 0x5A : 0,
+                sizeof(ducol::Word) * static_cast<std::size_t>(words));
     handle = ++s.last_handle;
     s.scratch.push_back({handle, loc, words});
 }

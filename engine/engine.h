@@ -102,6 +102,10 @@ int property_bracket_errors();   // DMS_PPEXT without an open bracket
 int scratch_release_errors();    // DMS_ATFREE of a handle that is not live
 std::int64_t property_iterations();
 
+// Makes DMS_ALLOCR and DMS_ALLOCI hand out scratch filled with a non-zero
+// pattern instead of zeros, as an engine that does not clear scratch would.
+void dirty_scratch(bool dirty);
+
 // Makes DMS_IAPCBR answer 1 (stop) or 0.
 void request_stop(bool stop);
 

@@ -26,6 +26,7 @@ struct State {
     std::int64_t last_handle = 0;
     std::vector<ScratchArea> scratch;
     int scratch_errors = 0;
+    bool dirty_scratch = false;
 
     int bracket_depth = 0;
     int bracket_errors = 0;

@@ -13,10 +13,16 @@
 
 namespace ducol {
 
-// n reals of scratch (DMS_ALLOCR), released with DMS_ATFREE.
+// The engine does not promise zeroed scratch, so both guards clear what they
+// take: a routine may count on its scratch starting at zero.
+
+// n reals of scratch (DMS_ALLOCR), zeroed, released with DMS_ATFREE.
 class RealScratch {
 public:
-    explicit RealScratch(std::int64_t n) : n_(n) { DMS_ALLOCR(n_, handle_, loc_); }
+    explicit RealScratch(std::int64_t n) : n_(n) {
+        DMS_ALLOCR(n_, handle_, loc_);
+        for (std::int64_t i = 1; i <= n_; ++i) (*this)(i) = 0.0;
+    }
     ~RealScratch() { DMS_ATFREE(handle_); }
     RealScratch(const RealScratch&) = delete;
     RealScratch& operator=(const RealScratch&) = delete;
@@ -33,10 +39,13 @@ private:
     std::int64_t loc_ = 0;
 };
 
-// n integers of scratch (DMS_ALLOCI), released with DMS_ATFREE.
+// n integers of scratch (DMS_ALLOCI), zeroed, released with DMS_ATFREE.
 class IntScratch {
 public:
-    explicit IntScratch(std::int64_t n) : n_(n) { DMS_ALLOCI(n_, handle_, loc_); }
+    explicit IntScratch(std::int64_t n) : n_(n) {
+        DMS_ALLOCI(n_, handle_, loc_);
+        for (std::int64_t i = 1; i <= n_; ++i) (*this)(i) = 0;
+    }
     ~IntScratch() { DMS_ATFREE(handle_); }
     IntScratch(const IntScratch&) = delete;
     IntScratch& operator=(const IntScratch&) = delete;

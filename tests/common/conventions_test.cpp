@@ -191,6 +191,22 @@ TEST_F(Scratch, AreasAreDistinctZeroedAndReused) {
     EXPECT_EQ(c(1), 0.0);   // handed out zeroed again
 }
 
+TEST_F(Scratch, GuardsClearWhatAnEngineHandsOutDirty) {
+    engine::dirty_scratch(true);
+    {
+        std::int64_t handle = 0, loc = 0;
+        DMS_ALLOCR(2, handle, loc);
+        EXPECT_NE(plex_int(loc), 0);   // the engine really hands out a pattern
+        DMS_ATFREE(handle);
+    }
+    RealScratch r(3);
+    IntScratch i(3);
+    for (std::int64_t k = 1; k <= 3; ++k) {
+        EXPECT_EQ(r(k), 0.0);
+        EXPECT_EQ(i(k), 0);
+    }
+}
+
 TEST_F(Scratch, TheFixtureSeesALeak) {
     std::int64_t handle = 0, loc = 0;
     DMS_ALLOCR(3, handle, loc);
