@@ -141,7 +141,9 @@ extern "C" void ZMTH_DOGLEG(const std::int64_t& n, const std::int64_t& nz, doubl
     default: {
         const double squares = dot(f, f, n);
         const double fall = w.f0_squares - squares;
-        const double ratio = w.predicted > 0.0 ? fall / w.predicted : (fall > 0.0 ? 1.0 : -1.0);
+        // Without a predicted fall (a zero step at a root) any fall that is
+        // not negative meets the test.
+        const double ratio = w.predicted > 0.0 ? fall / w.predicted : (fall >= 0.0 ? 1.0 : -1.0);
         if (std::isfinite(squares) && ratio >= 1e-4) {
             if (ratio > 0.75)
                 radius = std::max(radius, 2.0 * w.step_length);

@@ -172,6 +172,26 @@ TEST_F(TrustRegion, DoglegConvergesFromAPoorStartWithFallingResiduals) {
     EXPECT_GT(rejections, 0);        // the large first radius is cut back on the way
 }
 
+TEST_F(TrustRegion, ZeroStepAtARootIsAccepted) {
+    // At a root the Newton step is 0: the model predicts no fall and none
+    // occurs, which meets the acceptance test; a rejection here would leave
+    // a caller that starts at the solution stepping forever.
+    std::vector<double> x = {1.0, 1.0}, s(2, 7.0), work(7);
+    const std::vector<double> f = residual(x);
+    const Sparse j = jacobian(x);
+    const std::vector<double> yn = {0.0, 0.0};
+    double radius = 0.5;
+    std::int64_t count = 0, status = -9;
+    ZMTH_DOGLEG(2, 4, x.data(), yn.data(), s.data(), f.data(), j.row.data(), j.col.data(),
+                j.a.data(), work.data(), radius, count, ducol::kDoglegFirst, status);
+    EXPECT_EQ(s, yn);
+    ZMTH_DOGLEG(2, 4, x.data(), yn.data(), s.data(), f.data(), j.row.data(), j.col.data(),
+                j.a.data(), work.data(), radius, count, ducol::kDoglegCheck, status);
+    EXPECT_EQ(status, ducol::kDoglegAccepted);
+    EXPECT_EQ(x, (std::vector<double>{1.0, 1.0}));
+    EXPECT_EQ(radius, 0.5);
+}
+
 TEST_F(TrustRegion, RejectedStepRestoresThePointAndShrinksTheRadius) {
     // Near the line x1 = -x2 the Jacobian is nearly singular and the Newton
     // step overshoots: with a large radius the full step is taken and the
