@@ -529,5 +529,32 @@ TEST_F(EnergyRows, ColumnsTheTripletListCannotHoldAreRefused) {
     EXPECT_EQ(engine::messages().size(), 3u);
 }
 
+TEST_F(EnergyRows, PostStepFormsTheDutiesOfItemsWithAReturnTemperature) {
+    // Section 1 returns its head liquid 5 below stage 1 (345 K) and subtracts
+    // its correction QSEC from a liquid built on it. Item 1 takes the
+    // continuing liquid of stage 1 back at 2 above that (kind 3); item 2, of
+    // kind 0, leaves as the stage-3 vapour it is; item 3 has a given duty.
+    rwork(1)(2) = 5.0;   // DTSEC(1)
+    rwork(1)(3) = 1.0e5;   // QSEC(1)
+    c.layout({{1, 3, 1, 3, 1, 0.0, 0.0, 300.0},
+              {2, 2, 3, 0, 2, 0.0, 7.0, 300.0},
+              {1, 4, 2, 1, 1, 0.0, 5.0, 300.0}});
+    c.dts = {2.0, 0.0, 0.0};
+    c.hla[4] = 2.0e6;   // item 1's own model, molar mass 1
+    c.residuals();
+    c.duties();
+
+    std::vector<double> ig347(2, 0.0);
+    double sink = 0.0;
+    I status = 0;
+    DU_IDLGMF(347.0, 2, c.idx.data(), 0, 0, 1, ig347.data(), &sink, 0, nullptr, nullptr, status);
+    const double x1[2] = {c.x[0], c.x[4]};
+    const double dh = (2.0e6 + x1[0] * ig347[0] + x1[1] * ig347[1]) -
+                      (0.0 + x1[0] * ig350[0] + x1[1] * ig350[1]) - 1.0e5;
+    EXPECT_NEAR(c.qatt[0], dh * (180.0 - 60.0), 1e-9 * std::fabs(dh * 120.0));
+    EXPECT_NEAR(c.qatt[1], 0.0, 1e-6);
+    EXPECT_EQ(c.qatt[2], 5.0);
+}
+
 }  // namespace
 }  // namespace ducol
