@@ -45,7 +45,29 @@ struct BalanceViews {
     Vec<const std::int64_t> iwd;
     Vec<const double> fwd;
 
-    double strip(Index j, Index k) const { return s(j) * alpha(j, k); }
+    // The component stripping factor of component k on stage j. A component
+    // with a K-value of 0 (ALPHA = 0) has none: its factor is raised to
+    // kLeastStrip, so that the balance solves for its liquid through
+    // v(j, k) / s(j, k) while v(j, k) itself is negligible and is set to 0
+    // afterwards (see zero_strip). Factors at or above the floor, and the
+    // nonsense of a negative or NaN ALPHA, are left as they are.
+    double strip(Index j, Index k) const {
+        const double sjk = s(j) * alpha(j, k);
+        return sjk >= 0.0 && sjk < kLeastStrip ? kLeastStrip : sjk;
+    }
+    bool zero_strip(Index j, Index k) const {
+        const double sjk = s(j) * alpha(j, k);
+        return sjk >= 0.0 && sjk < kLeastStrip;
+    }
+
+    // About the square root of the least normal double. The balances divide
+    // by the factor (DIAG, UPPER, LOWER and the bordered columns grow as
+    // 1/s) and the bordered elimination multiplies two such terms at most,
+    // which stays finite; the vapour flow, about s times the liquid, stays a
+    // normal number for liquids down to 1e-150, so the liquid recovered from
+    // it keeps full precision. The vapour the floor lets through is a
+    // fraction of about 1e-150 of the liquid.
+    static constexpr double kLeastStrip = 1.0e-150;
 };
 
 // The going-on factor of component k's liquid on stage j beyond RL(j): the
@@ -213,6 +235,7 @@ BalanceOutcome solve_range(const BalanceArrays& a, const BalanceViews& w,
         for (Index j = 1; j <= nstg; ++j) {
             w.vi(j, k) = std::max(w.vi(j, k), 0.0);
             w.li(j, k) = w.vi(j, k) / w.strip(j, k);
+            if (w.zero_strip(j, k)) w.vi(j, k) = 0.0;   // no vapour: all of it leaves as liquid
         }
         if (fw.water >= 1 && k != fw.water) fw.sumnw += w.li(1, k);
     }

@@ -463,6 +463,86 @@ TEST_F(ComponentBalances, ZeroPivotRaisesTheBalanceFlagAndStops) {
     EXPECT_EQ(c.l[0], -5.0) << "no totals are formed from the stale flows";
 }
 
+TEST_F(ComponentBalances, ComponentWithZeroKValueLeavesWhollyInTheLiquid) {
+    // The side-draw column with a fourth component whose K-value is 0 on some
+    // stages: on those it carries no vapour, every stage still balances, and
+    // the other components come out exactly as beside a volatile fourth one.
+    const auto column = [](const std::vector<I>& zero_stages) {
+        const Column three = side_draw_and_pumparound();
+        Column c(6, 4, {4, 2});
+        c.s = three.s;
+        c.rl = three.rl;
+        c.rv = three.rv;
+        c.kwl = three.kwl;
+        c.kwv = three.kwv;
+        c.items = three.items;
+        for (I j = 1; j <= 6; ++j) {
+            for (I k = 1; k <= 3; ++k) c.a(j, k) = three.alpha[(k - 1) * 6 + j - 1];
+            c.a(j, 4) = 0.3;
+        }
+        for (I j : zero_stages) c.a(j, 4) = 0.0;
+        c.feed(2, {30, 40, 30, 12});
+        c.feed(6, {5, 10, 20, 7});
+        c.layout();
+        c.run();
+        return c;
+    };
+    const Column reference = column({});
+    struct Case {
+        const char* what;
+        std::vector<I> zero_stages;
+    };
+    for (const Case& cs : {Case{"every stage", {1, 2, 3, 4, 5, 6}},
+                           Case{"stage 3, whose liquid is pumped around", {3}},
+                           Case{"stage 5, whose vapour returns to stage 2", {5}}}) {
+        Column c = column(cs.zero_stages);
+        ASSERT_EQ(UU_MFRAC6.balance_not_converged, 0) << cs.what;
+        for (const auto* out : {&c.li, &c.vi, &c.x, &c.y, &c.l, &c.v, &c.kb})
+            for (double value : *out) ASSERT_TRUE(std::isfinite(value)) << cs.what;
+        for (I j : cs.zero_stages) EXPECT_EQ(c.vi_(j, 4), 0.0) << cs.what << ", stage " << j;
+
+        for (I k = 1; k <= c.nc; ++k) {
+            const auto lq = [&](I j) { return c.li_(j, k); };
+            const auto vp = [&](I j) { return c.vi_(j, k); };
+            double feeds = 0.0;
+            for (auto& fd : c.feeds) feeds += fd.second[k - 1];
+
+            // Every stage: what leaves it equals what enters it.
+            std::vector<double> in(c.nstg + 1, 0.0);
+            for (auto& fd : c.feeds) in[fd.first] += fd.second[k - 1];
+            I first = 1;
+            for (I n : c.nss) {
+                for (I j = first; j < first + n; ++j) {
+                    if (j > first) in[j] += c.rl[j - 2] * lq(j - 1);
+                    if (j < first + n - 1) in[j] += c.rv[j] * vp(j + 1);
+                }
+                first += n;
+            }
+            for (const Item& it : c.items) {
+                const I m = it.from;
+                in[it.enters] += it.kind == 1   ? c.rl[m - 1] * lq(m)
+                                 : it.kind == 2 ? c.rv[m - 1] * vp(m)
+                                 : it.kind == 3 ? it.quantity * lq(m)
+                                                : it.quantity * vp(m);
+            }
+            for (I j = 1; j <= c.nstg; ++j)
+                EXPECT_NEAR(lq(j) + vp(j), in[j], 1e-10 * feeds)
+                    << cs.what << ", component " << k << ", stage " << j;
+
+            const double products = vp(1) + (1 - c.rl[0]) * lq(1) + ((1 - c.rl[1]) - 0.2) * lq(2) +
+                                    ((1 - c.rl[2]) - 0.4) * lq(3) + lq(4) +
+                                    (1 - c.rv[3]) * vp(4) + lq(6);
+            EXPECT_NEAR(products, feeds, 1e-10 * feeds) << cs.what << ", component " << k;
+
+            if (k == 4) continue;
+            for (I j = 1; j <= c.nstg; ++j) {
+                EXPECT_EQ(lq(j), reference.li_(j, k)) << cs.what << ", component " << k;
+                EXPECT_EQ(vp(j), reference.vi_(j, k)) << cs.what << ", component " << k;
+            }
+        }
+    }
+}
+
 // Three stages, organic (1) and water (2), free-water mode; feed on stage 2.
 class FreeWater : public ComponentBalances {
 protected:
