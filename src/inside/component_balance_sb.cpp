@@ -225,6 +225,9 @@ double kbc_slope(Call& c, double v1, double sv1) {
     double sum1 = 0.0, sum2 = 0.0;
     for (Index k = 1; k <= c.nc; ++k) {
         if (decanter && k == c.fw.water) continue;
+        // A component with a zero K-value on stage 1 sends no vapour up: it
+        // stays out of SV1, and its stage-1 liquid does not move with SBP.
+        if (c.alpha(1, k) == 0.0) continue;
         for (Index j = 1; j <= c.nstg; ++j) c.rhs(j, k) = 0.0;
         const double dl = c.vi(1, k) / (kb1 * sbp2 * c.alpha(1, k));
         c.rhs(1, k) = dl;
@@ -244,7 +247,8 @@ Next rdv_iteration(Call& c) {
     double v1 = 0.0, sv1 = 0.0;
     for (Index k = 1; k <= c.nc; ++k) {
         v1 += c.vi(1, k);
-        sv1 += c.vi(1, k) / c.alpha(1, k);
+        // A component without stage-1 vapour adds nothing, whatever its ALPHA.
+        if (c.vi(1, k) != 0.0) sv1 += c.vi(1, k) / c.alpha(1, k);
     }
     const double r = sv1 / v1 - c.kb(1);
     double& rdv = DU_MFRAC7.top_vapour_fraction;

@@ -55,7 +55,7 @@ protected:
         double v1 = 0, sv1 = 0;
         for (I k = 1; k <= c.nc; ++k) {
             v1 += c.vi_(1, k);
-            sv1 += c.vi_(1, k) / c.alpha[(k - 1) * c.nstg];
+            if (c.vi_(1, k) != 0.0) sv1 += c.vi_(1, k) / c.alpha[(k - 1) * c.nstg];
         }
         return sv1 / v1;
     }
@@ -349,6 +349,25 @@ TEST_F(RdvLoop, MeetsTheTopBaseKValue) {
             EXPECT_NEAR(c.flow(5, true, 2), 35.0, 1e-8) << cs.what;
             EXPECT_NEAR(c.flow(7, true, 2), 15.0, 1e-8) << cs.what;
         }
+    }
+}
+
+TEST_F(RdvLoop, AComponentWithZeroKOnTheTopStageStaysInTheLiquid) {
+    // The fit gives ALPHA = 0 to a component whose rigorous K-value is 0.
+    // Both RDV paths must then meet KB(1) with that component out of SV1
+    // instead of dividing its zero vapour by its zero ALPHA.
+    for (const I sb_passes : {I{1}, I{30}}) {
+        DU_MFRAC2.sb_passes = sb_passes;
+        DU_MFRAC7.top_vapour_fraction = 0.3;
+        c.sb = {1.0, 1.0};
+        c.a(1, 3) = 0.0;   // the heaviest; KBC then spans about 0.61 to 0.71
+        c.kb[0] = 0.65;
+        c.run();
+        EXPECT_EQ(UU_MFRAC6.column_status, 0) << sb_passes;
+        EXPECT_TRUE(std::isfinite(DU_MFRAC7.top_vapour_fraction)) << sb_passes;
+        EXPECT_EQ(c.vi_(1, 3), 0.0) << sb_passes;
+        EXPECT_NEAR(kbc(c), 0.65, 1e-6) << sb_passes;
+        for (const double v : c.s) EXPECT_TRUE(std::isfinite(v)) << sb_passes;
     }
 }
 
