@@ -455,6 +455,100 @@ TEST_F(ColumnFitTest, SplitMarksCountAndRaiseTheChangeFlag) {
     }
 }
 
+// The outside-loop error is the root mean square over every term the refit
+// counts. A free-water column of 3 stages (NC = 3), 2 fitted streams and 1
+// section with a head-liquid spec counts
+//   3 stages x (NC volatilities + KBA + HVA + HLA) = 18
+//   + 1 per stream slot = 2, + 1 per section slot = 1
+//   + 2 for the head liquid's water enthalpy and solubility
+//   + 2 for the head stage's free-water enthalpy and solubility models
+//   = 25 terms.
+// Moving one fitted parameter away before the refit leaves exactly one
+// non-zero term d, so the error is |d| / sqrt(25).
+TEST_F(ColumnFitTest, RefitErrorAveragesOverEveryCountedTerm) {
+    constexpr double kCount = 25.0;
+    free_water(true);
+    DU_MFRCIL.top_temperature_variable = 0;   // the refit reproduces the fit exactly
+    Column fitted(3, 2, 1);
+    fitted.kind = {3, 2};
+    fitted.jstr = {2, 3};
+    fitted.iphs = {0, 1};
+    fitted.dts = {-2.0, 0.0};
+    fitted.ts = {0.0, 360.0};
+    fitted.dtsec = {5.0};
+    fitted.smodin();
+    const Mfrc12Block water_fit = DU_MFRC12;
+
+    struct Case {
+        const char* what;
+        double (*move)(Column&);   // moves one parameter, returns its change term
+    };
+    const Case cases[] = {
+        {"stage 2's KBA by 1e-3", [](Column& c) {
+             c.kba[1] += 1e-3;
+             return -1e-3;
+         }},
+        {"the section slot's HLA by 0.2 %", [](Column& c) {
+             double& a = c.hla[c.slot_of_section(1) - 1];
+             const double fit = a;
+             a *= 1.002;
+             return (fit - a) / std::max(1e5, std::fabs(a));
+         }},
+        {"the head liquid's solubility constant by 0.2 %", [](Column&) {
+             double& a = DU_MFRC12.head_solubility_a;
+             const double fit = a;
+             a *= 1.002;
+             return (fit - a) / a;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Column col = fitted;
+        DU_MFRC12 = water_fit;
+        const double d = c.move(col);
+        ASSERT_GT(std::fabs(d), 1e-5);
+        col.smodup();
+        EXPECT_NEAR(col.error, std::fabs(d) / std::sqrt(kCount), 1e-6 * std::fabs(d));
+    }
+}
+
+// The head liquid's water monitor call asks for the fugacity coefficients and
+// their slopes when the slopes are fitted, and for the coefficients alone when
+// the outside-loop refit keeps the slopes: the slopes then stay in argument 33
+// only when they were asked for.
+TEST_F(ColumnFitTest, WaterPassAsksForSlopesOnlyWhenTheyAreFitted) {
+    free_water(true);
+    DU_MFRCIL.top_temperature_variable = 1;
+    Column fitted(3, 0, 1);
+    fitted.dtsec = {5.0};
+    fitted.smodin();
+
+    // The monitor's own answer at the head liquid: T(1) - DTSEC, stage 1's
+    // pressure and option set (word 6 at 3), the section-1 liquid.
+    const double tr = fitted.t[0] - 5.0;
+    const I set[6] = {0, 0, 0, 0, 0, 3};
+    const V ys{fitted.Y(1, 1), fitted.Y(1, 2), fitted.Y(1, 3)};
+    V phi(3), dphi(3);
+    double sink[8] = {};
+    I status = 0;
+    PPMON_LMTHMY(tr, fitted.p[0], fitted.xsec1.data(), ys.data(), 3, fitted.idx.data(), set, 0,
+                 0, 3, 0, 0, 0, 0, phi.data(), &sink[0], &sink[1], &sink[2], &sink[3],
+                 dphi.data(), &sink[4], &sink[5], &sink[6], &sink[7], status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(fitted.phil, phi);
+    EXPECT_EQ(fitted.dphil, dphi) << "the initial fit always asks for slopes";
+
+    for (const I control : {1, 0}) {
+        SCOPED_TRACE("slope switch " + std::to_string(control));
+        DU_MFRAC2.model_update_control = control;
+        Column col = fitted;
+        col.dphil.assign(3, -7.0);   // no slope the monitor could return
+        col.smodup();
+        EXPECT_EQ(col.phil, phi);
+        EXPECT_EQ(col.dphil == dphi, control != 0);
+    }
+}
+
 TEST_F(ColumnFitTest, RefitErrorStaysFiniteWhenOldWaterModelsAreZero) {
     free_water(true);
     DU_MFRCIL.top_temperature_variable = 1;
