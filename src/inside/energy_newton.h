@@ -31,8 +31,8 @@
 //    written beyond the caller's triplet arrays or right-hand side;
 //  - factorisation storage LICN or LIRN (words 6 and 7) below 4 and 2 times
 //    the entry count, with two lines on the diagnostic file;
-//  - a failed analysis, with " DECOMPOSITION FAILED, ERROR CODE = " and
-//    " CHECK PROBLEM SPECIFICATION" on the diagnostic file.
+//  - a failed analysis, with the error-code line and a line asking the user
+//    to check the problem's input on the diagnostic file.
 // Otherwise the step status (word 6 of UU_MFRAC6) is 0, 1 after an analysis
 // warning, or -1 when flows at or below the tolerance were replaced, their
 // count in word 7.
