@@ -24,6 +24,15 @@ constexpr std::int64_t kPlexWords = std::int64_t{1} << 22;
 
 }  // namespace
 
+namespace ducol::engine {
+
+DataAreaExhausted::DataAreaExhausted(std::int64_t asked_words, std::int64_t free_words)
+    : std::length_error("the data area is exhausted: " + std::to_string(asked_words) + " words asked, " +
+                        std::to_string(free_words) + " free"),
+      asked(asked_words), free(free_words) {}
+
+}  // namespace ducol::engine
+
 extern "C" {
 ducol::Word DMS_PLEX[kPlexWords];
 ducol::DmsGlobalBlock DMS_GLOBAL;
@@ -71,7 +80,7 @@ std::int64_t allocate(std::int64_t n) {
     // Scratch is taken from the top of the data area downwards, fixed
     // reservations from the bottom upwards; they must not meet.
     const std::int64_t loc = s.next_free;
-    if (loc + n > s.scratch_floor) throw std::length_error("data area exhausted");
+    if (loc + n > s.scratch_floor) throw DataAreaExhausted(n, s.scratch_floor - loc);
     s.next_free += n;
     std::memset(static_cast<void*>(&DMS_PLEX[loc - 1]), 0, sizeof(Word) * static_cast<std::size_t>(n));
     return loc;
@@ -249,7 +258,8 @@ void DMS_WRTTRMHIS(const std::int64_t& n) {
 static void allocate_scratch(const std::int64_t& n, std::int64_t& handle, std::int64_t& loc) {
     auto& s = state();
     const std::int64_t words = std::max<std::int64_t>(n, 0);
-    if (s.scratch_floor - words <= s.next_free) throw std::length_error("data area exhausted");
+    if (s.scratch_floor - words <= s.next_free)
+        throw ducol::engine::DataAreaExhausted(words, s.scratch_floor - s.next_free - 1);
     s.scratch_floor -= words;
     loc = s.scratch_floor;
     std::memset(static_cast<void*>(&DMS_PLEX[loc - 1]), s.dirty_scratch ? 0x5A : 0,

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,14 @@ inline constexpr std::string_view kMissingId = "$MISSING";
 // zero tolerance, the temperature limits, the unit numbers). Components and
 // work regions must be set up again afterwards.
 void reset();
+
+// The data area cannot hold a reservation (the work regions, a record or a
+// scratch area): it names the words asked for and the words still free.
+class DataAreaExhausted : public std::length_error {
+public:
+    DataAreaExhausted(std::int64_t asked, std::int64_t free);
+    std::int64_t asked, free;
+};
 
 // One conventional component as the library sees it.
 struct ComponentData {

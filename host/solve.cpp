@@ -1,6 +1,9 @@
 #include "host/solve.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <string>
 
 #include "engine/engine.h"
 #include "host/block_model.h"
@@ -14,12 +17,21 @@ SolveOutcome solve_case(const Case& c, const SolveFiles& files, const ProgressSi
     set_up_engine(c);
     engine::route_unit_to_file(engine::kDiagnosticUnit, files.diagnostic);
     engine::route_unit_to_file(engine::kReportUnit, files.report);
+    // A column whose layout or scratch the engine's data area cannot hold is
+    // refused as one the block model cannot lay out.
+    const auto too_large = [&](const engine::DataAreaExhausted& e) {
+        out.error = "the column does not fit the engine's data area (" + std::to_string(e.asked) +
+                    " words asked, " + std::to_string(std::max<std::int64_t>(e.free, 0)) + " free)";
+        return out;
+    };
     BlockModel m;
     try {
         m = build_block_model(c);
     } catch (const BlockModelError& e) {
         out.error = e.what();
         return out;
+    } catch (const engine::DataAreaExhausted& e) {
+        return too_large(e);
     }
     const auto start = std::chrono::steady_clock::now();
     // A run that shows its progress is an interactive one: the solver then
@@ -28,6 +40,9 @@ SolveOutcome solve_case(const Case& c, const SolveFiles& files, const ProgressSi
     engine::set_terminal_sink(progress);
     try {
         call_column_solver(m);
+    } catch (const engine::DataAreaExhausted& e) {
+        engine::set_terminal_sink({});
+        return too_large(e);
     } catch (...) {
         engine::set_terminal_sink({});
         throw;

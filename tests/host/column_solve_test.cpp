@@ -150,6 +150,23 @@ TEST_F(ColumnSolve, DesignRowsBeyondTheInsideFunctionsAreLeftOut) {
     EXPECT_TRUE(told);
 }
 
+// A column whose layout is larger than the engine's data area (200 stages of
+// 10 components: the outside Broyden matrix alone takes (13 * 200)^2 words)
+// is refused with a message that says so, not an exception out of the solve.
+TEST_F(ColumnSolve, AColumnBeyondTheDataAreaIsRefused) {
+    const Case c = host::read_case_file(std::string(DUCOL_TEST_DATA_DIR) +
+                                        "/../../fuzz/reproducers/column_solve/column-beyond-the-data-area.json");
+    host::SolveOutcome out;
+    ASSERT_NO_THROW(out = host::solve_case(c));
+    EXPECT_FALSE(out.ran);
+    EXPECT_NE(out.error.find("does not fit the engine's data area"), std::string::npos) << out.error;
+
+    // The engine is whole afterwards: a column that fits solves.
+    out = host::solve_case(read("two-product"));
+    ASSERT_TRUE(out.ran) << out.error;
+    EXPECT_EQ(out.result.status, 0);
+}
+
 // Solving the same case twice in one process gives the same results bit for
 // bit: nothing of the first solve survives into the second.
 TEST_F(ColumnSolve, SameSolveTwiceIsBitwiseIdentical) {
