@@ -68,7 +68,10 @@ void check_converged(const host::Case& c, const host::ColumnResult& r) {
             fault("converged with a negative flow on stage " + std::to_string(j + 1));
     }
     const host::CheckReport rep = host::check_converged_state(c, r);
-    if (!rep.property_errors.empty()) return;  // the checker cannot evaluate this state
+    // A feed the checker cannot flash is left out of its balances; a stage
+    // enthalpy it cannot evaluate touches only the energy balances.
+    for (const std::string& e : rep.property_errors)
+        if (e.rfind("feed ", 0) == 0 || e.rfind("the profile has", 0) == 0) return;
     if (rep.component_balance.value > kBalanceTolerance || rep.overall.value > kBalanceTolerance)
         fault("converged with open component balances: " + rep.summary());
 }
