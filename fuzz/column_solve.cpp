@@ -54,9 +54,19 @@ bool finite(const host::ColumnResult& r) {
     return true;
 }
 
+// With COLUMN_SOLVE_TRACE set, one line per input says how it ended (to see
+// how far the generated cases get).
+void trace(const std::string& what) {
+    static const bool on = std::getenv("COLUMN_SOLVE_TRACE") != nullptr;
+    if (on) std::cerr << "column_solve: " << what << '\n';
+}
+
 // Loose: the solve stops at its own tolerance (at most 1e-2 here) after few
 // iterations; a false "converged" is off by far more.
 constexpr double kBalanceTolerance = 5.0e-2;
+// The energy balances take the rigorous enthalpies, which the solver's models
+// meet only to its tolerance: looser still.
+constexpr double kEnergyTolerance = 1.0e-1;
 
 void check_converged(const host::Case& c, const host::ColumnResult& r) {
     if (!finite(r)) fault("converged with a value that is not finite");
@@ -72,15 +82,12 @@ void check_converged(const host::Case& c, const host::ColumnResult& r) {
     // enthalpy it cannot evaluate touches only the energy balances.
     for (const std::string& e : rep.property_errors)
         if (e.rfind("feed ", 0) == 0 || e.rfind("the profile has", 0) == 0) return;
+    trace("converged: component balance " + std::to_string(rep.component_balance.value) + ", overall " +
+          std::to_string(rep.overall.value) + ", energy " + std::to_string(rep.energy_balance.value));
     if (rep.component_balance.value > kBalanceTolerance || rep.overall.value > kBalanceTolerance)
         fault("converged with open component balances: " + rep.summary());
-}
-
-// With COLUMN_SOLVE_TRACE set, one line per input says how it ended (to see
-// how far the generated cases get).
-void trace(const std::string& what) {
-    static const bool on = std::getenv("COLUMN_SOLVE_TRACE") != nullptr;
-    if (on) std::cerr << "column_solve: " << what << '\n';
+    if (rep.property_errors.empty() && std::abs(rep.energy_balance.value) > kEnergyTolerance)
+        fault("converged with open energy balances: " + rep.summary());
 }
 
 }  // namespace
