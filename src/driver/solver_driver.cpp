@@ -802,7 +802,9 @@ extern "C" void DU_UDL09M(
                 UU_MFRAC6.column_status = -9998;
             } else if (UU_MFRAC6.balance_not_converged != 0) {
                 UU_MFRAC6.column_status = -12;
-            } else if (DU_MFRERR.outside_error > st.tole || DU_MFRERR.inside_error > st.tole) {
+            } else if (!(DU_MFRERR.outside_error <= st.tole) || !(DU_MFRERR.inside_error <= st.tole)) {
+                // An error that is not a number (inside functions that could
+                // not be evaluated) is above the tolerance too.
                 UU_MFRAC6.column_status = -3;
             }
             if (DU_MFRC27.limit_code < 0) UU_MFRAC6.column_status = -4;

@@ -167,6 +167,20 @@ TEST_F(ColumnSolve, AColumnBeyondTheDataAreaIsRefused) {
     EXPECT_EQ(out.result.status, 0);
 }
 
+// With a reflux ratio of 0 and one vapour-flow estimate the inside functions
+// are not a number from the first pass on, and each inside loop of the
+// nonlinear solver fails; the outside error still falls below the tolerance.
+// At the iteration limit the error that is not a number is above the
+// tolerance: the solve is not converged (it once said it was).
+TEST_F(ColumnSolve, AnInsideErrorThatIsNotANumberIsNotConverged) {
+    const Case c = host::read_case_file(std::string(DUCOL_TEST_DATA_DIR) +
+                                        "/../../fuzz/reproducers/column_solve/nan-inside-error-at-iteration-limit.json");
+    const host::SolveOutcome out = host::solve_case(c);
+    ASSERT_TRUE(out.ran) << out.error;
+    EXPECT_EQ(out.result.status, -3) << out.result.message;
+    EXPECT_EQ(out.result.outside_iterations, c.solver.max_outside_iterations);
+}
+
 // Solving the same case twice in one process gives the same results bit for
 // bit: nothing of the first solve survives into the second.
 TEST_F(ColumnSolve, SameSolveTwiceIsBitwiseIdentical) {
