@@ -173,8 +173,7 @@ private:
         static const std::pair<int, int> classes[] = {{1, 5}, {2, 20}, {2, 20}, {21, 60}, {61, 200}};
         const auto [lo, hi] = in_.pick(classes);
         stages_ = in_.in(lo, hi);
-        top_pressure_ = pressure(1.0e5);
-        json main{{"name", "main"}, {"stages", stages_}, {"top_pressure", top_pressure_}};
+        json main{{"name", "main"}, {"stages", stages_}, {"top_pressure", pressure(1.0e5)}};
         if (in_.flag()) main["pressure_drop"] = in_.one_in(8) ? 1.0e6 : 100.0 * in_.below(20);
         if (in_.one_in(3)) main["condenser_pressure_drop"] = 1000.0 * in_.below(50);
         json list = json::array({main});
@@ -486,7 +485,6 @@ private:
     std::vector<std::string> ids_;
     bool has_water_ = false;
     int stages_ = 1;
-    double top_pressure_ = 1.0e5;
     std::vector<int> side_stages_;
     std::vector<std::size_t> fed_sides_;
     std::string condenser_;
