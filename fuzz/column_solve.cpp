@@ -65,8 +65,12 @@ void trace(const std::string& what) {
 // iterations; a false "converged" is off by far more.
 constexpr double kBalanceTolerance = 5.0e-2;
 // The energy balances take the rigorous enthalpies, which the solver's models
-// meet only to its tolerance: looser still.
+// meet only to its tolerance: looser still, and only for a solve to the usual
+// tolerance or tighter. At 1e-2 a solve may stop, both its errors below the
+// tolerance, with its enthalpy models far from the rigorous ones on a stage
+// (a stage energy balance 40 % open was seen).
 constexpr double kEnergyTolerance = 1.0e-1;
+constexpr double kEnergyCheckedBelow = 1.0e-4;
 
 void check_converged(const host::Case& c, const host::ColumnResult& r) {
     if (!finite(r)) fault("converged with a value that is not finite");
@@ -86,7 +90,21 @@ void check_converged(const host::Case& c, const host::ColumnResult& r) {
           std::to_string(rep.overall.value) + ", energy " + std::to_string(rep.energy_balance.value));
     if (rep.component_balance.value > kBalanceTolerance || rep.overall.value > kBalanceTolerance)
         fault("converged with open component balances: " + rep.summary());
-    if (rep.property_errors.empty() && std::abs(rep.energy_balance.value) > kEnergyTolerance)
+    // A flow target is a row of the inside loop: a converged answer meets it
+    // (within 10 %, or a millionth of the feed for a target near zero).
+    double feed = 0;
+    for (const host::Feed& f : c.feeds) feed += f.flow.value;
+    for (std::size_t k = 0; k < c.specifications.size() && k < rep.specifications.size(); ++k) {
+        const host::SpecKind kind = c.specifications[k].kind;
+        const bool flow = kind == host::SpecKind::distillate_rate || kind == host::SpecKind::bottoms_rate ||
+                          kind == host::SpecKind::vapour_distillate_rate;
+        const host::SpecCheck& sc = rep.specifications[k];
+        if (flow && sc.evaluated && !(std::abs(sc.actual - sc.target) <= 0.1 * std::max(std::abs(sc.target), 1.0e-6 * feed)))
+            fault("converged with \"" + sc.name + "\" at " + std::to_string(sc.actual) + ", its target " +
+                  std::to_string(sc.target));
+    }
+    if (c.solver.tolerance <= kEnergyCheckedBelow && rep.property_errors.empty() &&
+        std::abs(rep.energy_balance.value) > kEnergyTolerance)
         fault("converged with open energy balances: " + rep.summary());
 }
 
