@@ -33,6 +33,13 @@ struct PseudoConstants {
 // the Watson-factor branch above), Vc from Riazi-Daubert (1980).
 PseudoConstants estimate_pseudo(double tb, double specific_gravity, double molar_mass);
 
+// The ideal-gas heat capacity of a petroleum fraction, J/(kmol K), as a
+// quadratic in T (K) over the range it is held to outside (Kesler and Lee,
+// "Improve prediction of enthalpy of fractions", Hydrocarbon Processing 55(3),
+// 1976, 153-158; the SI form in kJ/(kg K) of Riazi, "Characterization and
+// properties of petroleum fractions", ASTM MNL50, 2005).
+Correlation pseudo_ideal_gas_cp(const PseudoConstants& p);
+
 struct Component {
     std::string id;                    // component ID, at most 8 characters
     std::string name;                  // databank name, or the ID of a pseudo-component
@@ -68,7 +75,7 @@ struct Component {
     // Pseudo-components.
     double watson_k = 0;
     double rackett_zra = 0;
-    double cp_weight = 0;                     // paraffinic share of the Cp interpolation
+    Correlation pseudo_cp;                    // ideal-gas Cp, J/(kmol K): Kesler-Lee quadratic in T
     const DatabankEntry* visc_ref[2] = {nullptr, nullptr};  // Teja-Rice reference fluids
 };
 

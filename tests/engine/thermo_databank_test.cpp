@@ -170,6 +170,22 @@ TEST(ThermoPseudo, AlkaneDefinedByBoilingPointAndGravityBehavesLikeTheAlkane) {
     }
 }
 
+// The Kesler-Lee ideal-gas Cp of a fraction defined by an alkane's boiling
+// point, gravity and molar mass, against the alkane's own fit, from room
+// temperature to furnace temperatures; held beyond its range.
+TEST(ThermoPseudo, IdealGasHeatCapacityFollowsTheAlkanes) {
+    for (const char* name : {"n-hexane", "n-decane", "n-hexadecane"}) {
+        const Component ref = named(name);
+        const Component p = make_pseudo("CUT", ref.tb, ref.specific_gravity, ref.molar_mass);
+        for (double t : {300.0, 450.0, 650.0, 800.0})
+            EXPECT_NEAR(ideal_gas_cp(p, t).value / ideal_gas_cp(ref, t).value, 1.0, 0.04) << name << " " << t;
+        const double h1 = ideal_gas_enthalpy(p, 700.0), h0 = ideal_gas_enthalpy(ref, 700.0);
+        EXPECT_NEAR(h1 / h0, 1.0, 0.03) << name;
+        EXPECT_GT(ideal_gas_cp(p, 100.0).value, 0.0) << name;
+        EXPECT_GE(ideal_gas_cp(p, 2000.0).value, ideal_gas_cp(p, 900.0).value) << name;
+    }
+}
+
 TEST(ThermoPseudo, RejectsMeaninglessInput) {
     EXPECT_THROW(make_pseudo("BAD", 0.0, 0.8), std::invalid_argument);
     EXPECT_THROW(make_pseudo("BAD", 400.0, -1.0), std::invalid_argument);

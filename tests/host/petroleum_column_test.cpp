@@ -1,0 +1,86 @@
+// Petroleum columns end to end: pseudo-components set up in the engine from
+// a case, and columns on them solved and checked independently of the
+// solver.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iostream>
+#include <string>
+
+#include "engine/thermo/state.h"
+#include "host/case_reader.h"
+#include "host/checker.h"
+#include "host/engine_setup.h"
+#include "host/solve.h"
+#include "support/engine_test.h"
+#include "tests/host/host_test_support.h"
+
+namespace ducol::test {
+namespace {
+
+using host::Case;
+
+class PetroleumColumn : public EngineTest {
+protected:
+    static Case read(const std::string& name) {
+        Case c = host::read_case_file(host_data_dir() + "/petroleum/" + name + ".json");
+        c.solver.tolerance = 1.0e-7;
+        c.solver.diagnostic_level = 0;
+        c.solver.terminal_level = 0;
+        return c;
+    }
+
+    // Solves the case and checks the converged state; returns the result.
+    static host::ColumnResult solve_and_check(const Case& c, int outside_bound) {
+        const host::SolveOutcome out = host::solve_case(c);
+        EXPECT_TRUE(out.ran) << out.error;
+        const host::ColumnResult& r = out.result;
+        std::cout << c.title << ": status " << r.status << ", " << r.outside_iterations
+                  << " outside iterations\n";
+        EXPECT_EQ(r.status, 0) << r.message;
+        EXPECT_LE(r.outside_iterations, outside_bound);
+        const host::CheckReport rep = host::check_converged_state(c, r);
+        EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures({}));
+        EXPECT_EQ(rep.specifications.size(), c.specifications.size());
+        return r;
+    }
+};
+
+// The case's boiling points (in the file's units) and gravities reach the
+// engine in kelvin, a given molar mass is kept, and the constants the engine
+// computes with are those of the pseudo-component correlations.
+TEST_F(PetroleumColumn, PseudoComponentsReachTheEngineWithTheirConstants) {
+    const Case c = read("naphtha-splitter");
+    host::set_up_engine(c);
+    const auto& comps = engine::thermo::thermo_state().components;
+    ASSERT_EQ(comps.size(), c.components.size());
+    const std::vector<double> mw = host::component_molar_masses(c);
+    for (std::size_t k = 0; k < comps.size(); ++k) {
+        const host::CaseComponent& cc = c.components[k];
+        const engine::thermo::Component& e = comps[k];
+        SCOPED_TRACE(cc.id);
+        EXPECT_EQ(e.entry == nullptr, cc.is_pseudo);
+        EXPECT_DOUBLE_EQ(mw[k], e.molar_mass);
+        if (!cc.is_pseudo) continue;
+        const engine::thermo::PseudoConstants p =
+            engine::thermo::estimate_pseudo(cc.normal_boiling_point, cc.specific_gravity, cc.molar_mass);
+        EXPECT_DOUBLE_EQ(e.tb, cc.normal_boiling_point);
+        EXPECT_DOUBLE_EQ(e.tc, p.tc);
+        EXPECT_DOUBLE_EQ(e.pc, p.pc);
+        EXPECT_DOUBLE_EQ(e.omega, p.omega);
+        EXPECT_DOUBLE_EQ(e.molar_mass, p.molar_mass);
+        // The normal boiling point is where the vapour pressure is one atmosphere.
+        EXPECT_NEAR(engine::thermo::vapour_pressure(e, e.tb).value / 101325.0, 1.0, 1e-6);
+        EXPECT_GT(engine::thermo::ideal_gas_cp(e, 500.0).value, 0.0);
+    }
+    EXPECT_NEAR(c.components[1].normal_boiling_point, 343.15, 1e-9);  // 70 C
+    EXPECT_DOUBLE_EQ(comps[4].molar_mass, 125.0);                     // given in the case
+}
+
+// A plain column on pseudo-components: total condenser, reboiler, one feed.
+TEST_F(PetroleumColumn, PseudoComponentSplitterConvergesToACheckedState) {
+    solve_and_check(read("naphtha-splitter"), 15);
+}
+
+}  // namespace
+}  // namespace ducol::test
