@@ -15,6 +15,7 @@
 #include "engine/engine.h"
 #include "host/engine_setup.h"
 #include "host/feed_state.h"
+#include "host/furnace.h"
 #include "services/dms.h"
 #include "services/tpsr.h"
 #include "services/uu.h"
@@ -131,8 +132,6 @@ void refuse_unsupported(const Case& c) {
         throw BlockModelError("side_strippers: not laid out by the block model in this build");
     if (!c.attached_streams.empty())
         throw BlockModelError("attached_streams: not laid out by the block model in this build");
-    if (c.furnace)
-        throw BlockModelError("furnace: not laid out by the block model in this build");
     if (c.free_water)
         throw BlockModelError("free_water: not laid out by the block model in this build");
     if (!c.design_specifications.empty())
@@ -390,6 +389,7 @@ BlockModel build_block_model(const Case& c) {
         if (!fs.ok) throw BlockModelError("feeds: the flash of feed \"" + f.name + "\" failed");
         feeds.push_back(std::move(fs));
     }
+    m.furnace = heat_furnace_feed(c, feeds);
     m.f.assign(at(nst), 0.0);
     m.uf.assign(at(nst), 0.0);
     m.stage_flags.assign(at(3 * nst), kFalse);
@@ -540,6 +540,7 @@ BlockModel build_block_model(const Case& c) {
     DU_MFRAC2.extra_init_passes = 0;
     const bool ends_given = m.t.front() != kR && m.t[at(last - 1)] != kR;
     DU_MFRAC2.init_method = ends_given ? 2 : 1;
+    if (m.furnace && leave_bottom_to_petroleum_initialiser(c, m.t)) DU_MFRAC2.init_method = 2;
     DU_MFRAC2.rdv_limit = 1;
     DU_MFRAC2.sb_mode = 1;
     DU_MFRAC2.reperturb_policy = 1;
@@ -592,14 +593,8 @@ BlockModel build_block_model(const Case& c) {
     DU_MFFMNV.feed_flow_variables = 0;
     DU_MFFMNV.feed_ratio_rows = 0;
     DU_MFFMNV.quantity_rows = 0;
-    DU_MFPETR.configuration = 1;
     DU_MFRCIL.top_temperature_variable = 0;
-    DU_MFTPSR.first_kind_sections = 0;
-    DU_MFTPSR.second_kind_sections = 0;
-    DU_MFTPSR.third_kind_sections = 0;
-    DU_PETSTR.first_kind_sections = 0;
-    DU_PETSTR.second_kind_sections = 0;
-    DU_PETSTR.third_kind_sections = 0;
+    set_petroleum_words(c, m.furnace);
     UU_MFRAC6.diagnostic_level = o.diagnostic_level;
     UU_MFRAC6.property_option1 = 0;
     UU_MFRAC6.property_option2 = 0;
@@ -759,6 +754,7 @@ ColumnResult read_back(const Case& c, const BlockModel& m, double seconds) {
     if (c.condenser != CondenserKind::none) r.duties.push_back({"condenser", 1, top.q});
     if (c.reboiler) r.duties.push_back({"reboiler", static_cast<int>(last), bottom.q});
     for (const Heater& ht : c.heaters) r.duties.push_back({ht.name, global_stage(c, ht.stage), ht.duty});
+    if (m.furnace) r.duties.push_back({"furnace", m.furnace->stage, m.furnace->duty});
     return r;
 }
 

@@ -31,6 +31,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -38,6 +39,7 @@
 #include "blocks/words.h"
 #include "driver/partition.h"
 #include "host/case.h"
+#include "host/furnace.h"
 #include "host/result.h"
 
 namespace ducol::host {
@@ -81,6 +83,9 @@ struct BlockModel {
     // the solver computes for the condenser and the reboiler (0: none).
     IV section_types;
     I condenser_stage = 0, reboiler_stage = 0;
+
+    // The furnace's heat, when the case has a furnace (furnace.h).
+    std::optional<FurnaceHeat> furnace;
 
     // The second work arrays and the 16-bit index storage (RW and IW are the
     // engine's work regions).

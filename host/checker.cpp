@@ -9,6 +9,7 @@
 #include "engine/engine.h"
 #include "host/engine_setup.h"
 #include "host/feed_state.h"
+#include "host/furnace.h"
 #include "host/properties.h"
 #include "services/pp.h"
 
@@ -114,6 +115,31 @@ double component_sum(const Vector& z, const std::vector<int>& comps) {
     double s = 0;
     for (int k : comps) s += z[static_cast<std::size_t>(k - 1)];
     return s;
+}
+
+// The furnace's target against the outlet that the reported duty makes.
+SpecCheck check_furnace(const Case& c, double duty, std::vector<std::string>& errors) {
+    const Furnace& f = *c.furnace;
+    SpecCheck out;
+    out.name = "furnace";
+    const FeedState outlet = furnace_outlet_of_duty(c, duty);
+    if (!outlet.ok) {
+        errors.push_back("furnace: the flash of the heated feed failed");
+        out.evaluated = false;
+        return out;
+    }
+    if (f.temperature) {
+        out.target = *f.temperature;
+        out.actual = outlet.t;
+    } else if (f.duty) {
+        out.target = *f.duty;
+        out.actual = duty;
+    } else {
+        out.target = overflash_vapour_fraction(c, f, outlet.flow);
+        out.actual = outlet.vapour_fraction;
+    }
+    out.relative_error = std::abs(out.actual - out.target) / std::max(std::abs(out.target), 1.0e-12);
+    return out;
 }
 
 SpecCheck evaluate(const Case& c, const ColumnResult& r, const Layout& l, const Vector& feed_total,
@@ -288,6 +314,7 @@ CheckReport check_converged_state(const Case& c, const ColumnResult& r, double t
     for (std::size_t i = 0; i < nc; ++i)
         rep.overall.take((feed_total[i] - leaving.in[i]) / std::max(fed, 1.0e-30), 0, static_cast<int>(i) + 1);
 
+    if (c.furnace) rep.furnace = check_furnace(c, furnace_duty, rep.property_errors);
     for (const ColumnSpec& s : c.specifications) rep.specifications.push_back(evaluate(c, r, l, feed_total, s));
     for (const DesignSpecification& d : c.design_specifications)
         rep.specifications.push_back(evaluate(c, r, l, feed_total, d.target));
@@ -317,7 +344,9 @@ std::vector<std::string> CheckReport::failures(const CheckTolerances& tol) const
     test("equilibrium", equilibrium, tol.equilibrium);
     test("mole-fraction sum", summation, tol.summation);
     test("overall balance", overall, tol.overall);
-    for (const SpecCheck& s : specifications)
+    std::vector<SpecCheck> targets = specifications;
+    if (furnace) targets.push_back(*furnace);
+    for (const SpecCheck& s : targets)
         if (s.evaluated && !(s.relative_error <= tol.spec)) {
             std::ostringstream o;
             o << "spec " << s.name << ": " << s.actual << " against " << s.target;

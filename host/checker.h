@@ -18,12 +18,16 @@
 // (the main section) or returns to its side stripper's return stage, and a
 // section's bottom liquid leaves the column. Side draws leave the column.
 // Attached streams go from their stage to theirs, carrying their duty. A duty
-// named "furnace" among the results is heated into the furnace's feed. Free
+// named "furnace" among the results is heated into the furnace's feed, and
+// the furnace's own target is checked the other way round: the feed heated by
+// that duty and flashed at the furnace pressure must reach the furnace
+// temperature, the given duty or the overflash's vapour fraction. Free
 // water decanted from a stage leaves as pure liquid water; on such a stage
 // the water component is left out of the equilibrium test, its vapour being
 // in equilibrium with the water phase rather than with x.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -60,6 +64,7 @@ struct CheckReport {
     Worst component_balance, energy_balance, equilibrium, summation;
     Worst overall;                     // stage 0; the component
     std::vector<SpecCheck> specifications;
+    std::optional<SpecCheck> furnace;  // the furnace's target, when the case has a furnace
     std::vector<std::string> property_errors;  // failed property calls or feed flashes
 
     // One line for each test that exceeds its tolerance (empty: passed).

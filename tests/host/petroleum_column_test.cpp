@@ -3,6 +3,7 @@
 // solver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iostream>
 #include <string>
@@ -80,6 +81,60 @@ TEST_F(PetroleumColumn, PseudoComponentsReachTheEngineWithTheirConstants) {
 // A plain column on pseudo-components: total condenser, reboiler, one feed.
 TEST_F(PetroleumColumn, PseudoComponentSplitterConvergesToACheckedState) {
     solve_and_check(read("naphtha-splitter"), 15);
+}
+
+// A crude column of one section: the crude heated in the furnace enters the
+// flash zone, steam strips the bottom, a partial condenser makes a vapour
+// distillate, and there is no reboiler. The furnace is heated to a
+// temperature, by a duty, or to the vapour its overflash asks for; each
+// column converges to a state the checker accepts, the furnace target
+// included.
+TEST_F(PetroleumColumn, CrudeColumnWithFurnaceConvergesInEveryFurnaceMode) {
+    struct Mode {
+        const char* name;
+        void (*set)(host::Furnace&);
+        int outside_bound;
+    };
+    const Mode modes[] = {
+        {"temperature", [](host::Furnace&) {}, 15},
+        {"duty", [](host::Furnace& f) { f.temperature.reset(); f.duty = 30.0e6; }, 60},
+        {"overflash", [](host::Furnace& f) { f.temperature.reset(); f.overflash = 0.03; }, 15},
+    };
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        Case c = read("crude-furnace-one-section");
+        mode.set(*c.furnace);
+        const host::ColumnResult r = solve_and_check(c, mode.outside_bound);
+        const host::CheckReport rep = host::check_converged_state(c, r);
+        ASSERT_TRUE(rep.furnace.has_value());
+        EXPECT_TRUE(rep.furnace->evaluated);
+        EXPECT_LE(rep.furnace->relative_error, 1.0e-6) << rep.furnace->actual << " against " << rep.furnace->target;
+        // The furnace heats the crude: its duty is reported on the feed stage.
+        const auto furnace = std::find_if(r.duties.begin(), r.duties.end(),
+                                          [](const host::DutyResult& d) { return d.name == "furnace"; });
+        ASSERT_NE(furnace, r.duties.end());
+        EXPECT_EQ(furnace->stage, 16);
+        EXPECT_GT(furnace->value, 0.0);
+    }
+}
+
+// The checker counts the furnace's heat: a furnace duty that is not the one
+// the solve used breaks the flash zone's energy balance and misses the
+// furnace temperature.
+TEST_F(PetroleumColumn, CheckerCatchesAWrongFurnaceDuty) {
+    const Case c = read("crude-furnace-one-section");
+    const host::SolveOutcome out = host::solve_case(c);
+    ASSERT_TRUE(out.ran) << out.error;
+    ASSERT_EQ(out.result.status, 0);
+    host::ColumnResult r = out.result;
+    for (host::DutyResult& d : r.duties)
+        if (d.name == "furnace") d.value *= 1.01;
+    const host::CheckReport rep = host::check_converged_state(c, r);
+    EXPECT_EQ(rep.energy_balance.stage, 16);
+    EXPECT_GT(std::fabs(rep.energy_balance.value), 1.0e-4);
+    ASSERT_TRUE(rep.furnace.has_value());
+    EXPECT_GT(rep.furnace->actual, rep.furnace->target + 0.1);
+    EXPECT_FALSE(rep.passed(host::CheckTolerances{}));
 }
 
 }  // namespace
