@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "blocks/driver.h"
@@ -347,6 +348,27 @@ void locate_target(const Case& c, const ColumnSpec& s, double vftop, I& stage, I
     throw BlockModelError(where + ": the product \"" + s.product + "\" is not one of this column");
 }
 
+// The largest set of outside variables that the outside Broyden step
+// updates together (those with the largest errors; the others take their
+// Wegstein step). Its matrix holds the square of the set: the whole outside
+// vector of a small column, at most kOutsideBroydenSet variables of a large
+// one, whose full matrix would not fit the data area (a 100-component,
+// 100-stage column has 10300 outside variables).
+constexpr I kOutsideBroydenSet = 1000;
+I outside_broyden_set(I nol) { return std::min(nol, kOutsideBroydenSet); }
+
+// The engine's work regions for the plan; a column too large for the
+// engine's data area is refused.
+void take_work_regions(const partition::Plan& plan) {
+    try {
+        engine::set_work_regions(plan.rw_size + 8, plan.iw_size + 8);
+    } catch (const std::length_error&) {
+        throw BlockModelError("sections: the column's work arrays (" + std::to_string(plan.rw_size) +
+                              " real and " + std::to_string(plan.iw_size) +
+                              " integer words) do not fit the engine's data area");
+    }
+}
+
 }  // namespace
 
 BlockModel build_block_model(const Case& c) {
@@ -457,17 +479,17 @@ BlockModel build_block_model(const Case& c) {
     // A stage's material balance and its energy balance take at most five
     // entries each without attached streams.
     z.nzmax = 6 * z.energy_order + 16;
-    z.broyden_set_limit = m.nol;
+    z.broyden_set_limit = outside_broyden_set(m.nol);
     z.side_items = nspec;
     z.design_specs = nspec;
     z.spec_list_entries = nspec > 0 ? nc : 0;  // the base record lists every component
     m.plan = partition::plan(z);
-    engine::set_work_regions(m.plan.rw_size + 8, m.plan.iw_size + 8);
+    take_work_regions(m.plan);
     m.plan.apply();
     m.rw2.assign(n1(m.plan.rw2_size), 0.0);
     m.iw2.assign(n1(m.plan.iw2_size), 0);
     m.index16.assign(n1(m.plan.index16_size), 0);
-    m.iw2[22] = m.nol;  // the largest outside Broyden set
+    m.iw2[22] = z.broyden_set_limit;  // the largest outside Broyden set
     m.iw2[17] = 0;      // no rating inside the loop
 
     // Profiles and models.

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/thermo/state.h"
+#include "host/block_model.h"
 #include "host/case_reader.h"
 #include "host/checker.h"
 #include "host/engine_setup.h"
@@ -135,6 +136,36 @@ TEST_F(PetroleumColumn, CheckerCatchesAWrongFurnaceDuty) {
     ASSERT_TRUE(rep.furnace.has_value());
     EXPECT_GT(rep.furnace->actual, rep.furnace->target + 0.1);
     EXPECT_FALSE(rep.passed(host::CheckTolerances{}));
+}
+
+// A column whose work arrays do not fit the engine's data area is refused
+// with a message naming its size, and nothing is solved (it used to end the
+// process with an uncaught exception); the outside Broyden matrix of a
+// large column stays within its set, so that a 200-cut, 100-stage crude
+// column fits.
+TEST_F(PetroleumColumn, ColumnTooLargeForTheDataAreaIsRefused) {
+    Case c = read("crude-furnace-one-section");
+    for (int k = 0; k < 200; ++k) {
+        host::CaseComponent cut;
+        cut.id = "X" + std::to_string(k);
+        cut.is_pseudo = true;
+        cut.normal_boiling_point = 400.0 + 2.0 * k;
+        cut.specific_gravity = 0.8;
+        c.components.push_back(cut);
+    }
+    for (host::Feed& f : c.feeds) f.composition.resize(c.components.size(), 0.0);
+    c.sections.front().stages = 100;
+    c.feeds[0].stage.stage = 80;
+    c.feeds[1].stage.stage = 100;
+    host::set_up_engine(c);
+    EXPECT_NO_THROW(host::build_block_model(c));
+
+    c.sections.front().stages = 2000;
+    c.feeds[0].stage.stage = 1600;
+    c.feeds[1].stage.stage = 2000;
+    const host::SolveOutcome out = host::solve_case(c);
+    EXPECT_FALSE(out.ran);
+    EXPECT_NE(out.error.find("do not fit the engine's data area"), std::string::npos) << out.error;
 }
 
 }  // namespace
