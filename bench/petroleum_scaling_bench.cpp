@@ -11,10 +11,12 @@
 // share of each.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "host/case.h"
+#include "bench/solve_counters.h"
 #include "host/solve.h"
 
 namespace {
@@ -105,17 +107,7 @@ void PetroleumColumn(benchmark::State& state) {
         solver_time += out.result.solve_time;
         outside += out.result.outside_iterations;
     }
-    if (!out.ran) {
-        state.SkipWithError(out.error.c_str());
-        return;
-    }
-    if (out.result.status != 0) {
-        state.SkipWithError(("status " + std::to_string(out.result.status) + ": " + out.result.message).c_str());
-        return;
-    }
-    state.counters["outside_iterations"] = out.result.outside_iterations;
-    state.counters["inside_iterations"] = out.result.inside_iterations;
-    state.counters["solver_s"] = benchmark::Counter(solver_time, benchmark::Counter::kAvgIterations);
+    if (!ducol::bench::report_solve(state, out, solver_time)) return;
     state.counters["s_per_outside_iteration"] = solver_time / static_cast<double>(std::max(outside, 1L));
 }
 
