@@ -291,15 +291,15 @@ ValueSlope ideal_gas_cp(const Component& c, double t) {
 
 namespace {
 
-CpIntegrals cp_integrals(const Component& c, double t) {
-    if (c.entry != nullptr) return integrate_cp(c.cp, kReferenceTemperature, t);
-    return integrate_cp(c.pseudo_cp, kReferenceTemperature, t);
+CpIntegrals cp_integrals(const Component& c, double t, bool entropy) {
+    if (c.entry != nullptr) return integrate_cp(c.cp, kReferenceTemperature, t, entropy);
+    return integrate_cp(c.pseudo_cp, kReferenceTemperature, t, entropy);
 }
 
 }  // namespace
 
-double ideal_gas_enthalpy(const Component& c, double t) { return cp_integrals(c, t).enthalpy; }
-double ideal_gas_entropy(const Component& c, double t) { return cp_integrals(c, t).entropy; }
+double ideal_gas_enthalpy(const Component& c, double t) { return cp_integrals(c, t, false).enthalpy; }
+double ideal_gas_entropy(const Component& c, double t) { return cp_integrals(c, t, true).entropy; }
 
 ValueSlope liquid_volume(const Component& c, double t) {
     if (c.entry == nullptr) return rackett_volume(c, t);

@@ -45,14 +45,14 @@ const GaussLegendre<16>& quadrature() {
 bool is_polynomial(Form f) { return f == Form::poly4 || f == Form::poly5; }
 
 // Exact integrals of the polynomial A + B T + C T^2 + D T^3 + E T^4.
-CpIntegrals polynomial_integrals(const Correlation& c, double t1, double t2) {
+CpIntegrals polynomial_integrals(const Correlation& c, double t1, double t2, bool entropy) {
     const auto h = [&](double t) {
         return t * (c.a + t * (c.b / 2 + t * (c.c / 3 + t * (c.d / 4 + t * c.e / 5))));
     };
     const auto s = [&](double t) {
         return c.a * std::log(t) + t * (c.b + t * (c.c / 2 + t * (c.d / 3 + t * c.e / 4)));
     };
-    return {h(t2) - h(t1), s(t2) - s(t1)};
+    return {h(t2) - h(t1), entropy ? s(t2) - s(t1) : 0.0};
 }
 
 CpIntegrals quadrature_integrals(const Correlation& c, double t1, double t2) {
@@ -125,20 +125,20 @@ ValueSlope heat_capacity(const Correlation& c, double t) {
     return evaluate(c, t, 0.0);
 }
 
-CpIntegrals integrate_cp(const Correlation& c, double t1, double t2) {
+CpIntegrals integrate_cp(const Correlation& c, double t1, double t2, bool entropy) {
     const double lo = std::min(t1, t2), hi = std::max(t1, t2);
     CpIntegrals r;
     // Pieces below, inside and above the range; Cp is constant outside it.
     const auto constant_piece = [&](double a, double b, double bound) {
         const double cp = evaluate(c, bound, 0.0).value;
         r.enthalpy += cp * (b - a);
-        r.entropy += cp * std::log(b / a);
+        if (entropy) r.entropy += cp * std::log(b / a);
     };
     if (lo < c.tmin) constant_piece(lo, std::min(hi, c.tmin), c.tmin);
     if (hi > c.tmax) constant_piece(std::max(lo, c.tmax), hi, c.tmax);
     const double a = std::max(lo, c.tmin), b = std::min(hi, c.tmax);
     if (b > a) {
-        const CpIntegrals in = is_polynomial(c.form) ? polynomial_integrals(c, a, b)
+        const CpIntegrals in = is_polynomial(c.form) ? polynomial_integrals(c, a, b, entropy)
                                                      : quadrature_integrals(c, a, b);
         r.enthalpy += in.enthalpy;
         r.entropy += in.entropy;
@@ -159,16 +159,16 @@ ValueSlope heat_capacity(const JoinedCp& cp, double t) {
     return v;
 }
 
-CpIntegrals integrate_cp(const JoinedCp& cp, double t1, double t2) {
-    if (cp.above == nullptr) return integrate_cp(*cp.fit, t1, t2);
+CpIntegrals integrate_cp(const JoinedCp& cp, double t1, double t2, bool entropy) {
+    if (cp.above == nullptr) return integrate_cp(*cp.fit, t1, t2, entropy);
     const double lo = std::min(t1, t2), hi = std::max(t1, t2), join = cp.fit->tmax;
     CpIntegrals r;
-    if (lo < join) r = integrate_cp(*cp.fit, lo, std::min(hi, join));
+    if (lo < join) r = integrate_cp(*cp.fit, lo, std::min(hi, join), entropy);
     if (hi > join) {
         const double a = std::max(lo, join);
-        const CpIntegrals up = integrate_cp(*cp.above, a, hi);
+        const CpIntegrals up = integrate_cp(*cp.above, a, hi, entropy);
         r.enthalpy += up.enthalpy + cp.offset * (hi - a);
-        r.entropy += up.entropy + cp.offset * std::log(hi / a);
+        if (entropy) r.entropy += up.entropy + cp.offset * std::log(hi / a);
     }
     if (t2 < t1) r = {-r.enthalpy, -r.entropy};
     return r;
