@@ -138,6 +138,35 @@ TEST_F(PetroleumColumn, CheckerCatchesAWrongFurnaceDuty) {
     EXPECT_FALSE(rep.passed(host::CheckTolerances{}));
 }
 
+// An overflash asks for the products above the flash zone on molar rates:
+// without them the furnace cannot be laid out, and the case is refused with
+// the reason.
+TEST_F(PetroleumColumn, OverflashWithoutMolarProductRatesIsRefused) {
+    struct Refusal {
+        const char* what;
+        void (*change)(Case&);
+        const char* message;
+    };
+    const Refusal refusals[] = {
+        {"mass distillate", [](Case& c) { c.specifications[0].basis = host::FlowBasis::mass; },
+         "the distillate is a mass rate"},
+        {"no distillate", [](Case& c) { c.specifications[0].kind = host::SpecKind::condenser_duty;
+                                        c.specifications[0].value = -20.0e6; },
+         "needs the distillate rate"},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.what);
+        Case c = read("crude-furnace-one-section");
+        c.furnace->temperature.reset();
+        c.furnace->overflash = 0.03;
+        r.change(c);
+        const host::SolveOutcome out = host::solve_case(c);
+        EXPECT_FALSE(out.ran);
+        EXPECT_NE(out.error.find(r.message), std::string::npos) << out.error;
+        EXPECT_EQ(out.error.rfind("furnace: ", 0), 0u) << out.error;
+    }
+}
+
 // A column whose work arrays do not fit the engine's data area is refused
 // with a message naming its size, and nothing is solved (it used to end the
 // process with an uncaught exception); the outside Broyden matrix of a
