@@ -50,11 +50,16 @@ double overflash_vapour_fraction(const Case& c, const Furnace& f, double furnace
     for (const SideStripper& s : c.side_strippers)
         if (global_stage(c, s.draw) < flash_zone) take(s.product_rate, "side stripper \"" + s.name + "\"");
     // The other feeds that enter at or below the flash zone (the stripping
-    // steam) rise through it and leave with the products above.
+    // steam) rise through it and leave with the products above, but for the
+    // water decanted as free water.
     const std::vector<double> mw = component_molar_masses(c);
-    for (std::size_t u = 0; u < c.feeds.size(); ++u)
-        if (u != k && c.feeds[u].stage.section == 1 && global_stage(c, c.feeds[u].stage) >= flash_zone)
-            above -= feed_moles(c.feeds[u], mw);
+    const int water = c.free_water && c.free_water->decant ? component_index(c, c.free_water->component) : 0;
+    for (std::size_t u = 0; u < c.feeds.size(); ++u) {
+        const Feed& g = c.feeds[u];
+        if (u == k || g.stage.section != 1 || global_stage(c, g.stage) < flash_zone) continue;
+        const double decanted = water > 0 ? g.composition[static_cast<std::size_t>(water - 1)] : 0.0;
+        above -= feed_moles(g, mw) * (1.0 - decanted);
+    }
     return std::clamp(above / furnace_moles + *f.overflash, 0.0, 1.0);
 }
 

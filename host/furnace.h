@@ -37,8 +37,9 @@ struct FurnaceHeat {
 // The vapour fraction the overflash asks of the furnace outlet: the products
 // drawn above the feed stage (distillate, side draws, side-stripper
 // products, all on molar rates) less the other feeds that enter the main
-// column at or below it (the stripping steam, which leaves above), and the
-// overflash, over the furnace feed.
+// column at or below it (the stripping steam, which leaves above; its water
+// does not when free water is decanted), and the overflash, over the
+// furnace feed.
 // Throws BlockModelError when a product above the feed stage is not given
 // as a molar rate.
 double overflash_vapour_fraction(const Case& c, const Furnace& f, double furnace_moles);
