@@ -15,6 +15,7 @@
 #include "engine/engine.h"
 #include "host/engine_setup.h"
 #include "host/feed_state.h"
+#include "host/properties.h"
 #include "services/dms.h"
 #include "services/tpsr.h"
 #include "services/uu.h"
@@ -174,13 +175,135 @@ V feed_volatilities(const Case& c, const std::vector<FeedState>& feeds) {
     return kv;
 }
 
+// The products the estimates start from: a sharp split of the combined feed
+// (component flows, kmol/s), the most volatile components filling the top
+// product up to its estimated rate.
+struct SharpSplit {
+    V top, bottom;
+};
+
+SharpSplit sharp_split(const Case& c, const HeadAndBottom& h, const std::vector<FeedState>& feeds) {
+    const std::size_t nc = c.components.size();
+    SharpSplit s{V(nc, 0.0), V(nc, 0.0)};
+    for (std::size_t k = 0; k < feeds.size(); ++k)
+        for (std::size_t i = 0; i < nc; ++i) s.bottom[i] += feeds[k].flow * c.feeds[k].composition[i];
+    const V kv = feed_volatilities(c, feeds);
+    std::vector<std::size_t> order(nc);
+    for (std::size_t i = 0; i < nc; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return kv[a] > kv[b]; });
+    double left = distillate_estimate(c, h, feeds);
+    for (std::size_t i : order) {
+        const double up = std::min(left, s.bottom[i]);
+        s.top[i] = up;
+        s.bottom[i] -= up;
+        left -= up;
+    }
+    return s;
+}
+
+double total(const V& z) {
+    double sum = 0;
+    for (double v : z) sum += v;
+    return sum;
+}
+
+// A stream of component flows z at its bubble point (vf 0) or dew point
+// (vf 1), or at temperature t: its flash state at pressure p.
+FeedState stream_state(const Case& c, const V& z, double p, std::optional<double> vf,
+                       std::optional<double> t = std::nullopt) {
+    Feed f;
+    f.flow = {total(z), FlowBasis::mole};
+    f.composition = z;
+    for (double& x : f.composition) x /= f.flow.value;
+    f.vapour_fraction = vf;
+    f.temperature = t;
+    return flash_feed(c, f, p);
+}
+
+// The top of a reboiled column without condenser, from heat balances: the
+// boilup (kmol/s) and the temperature of the top stage.
+struct ReboiledTop {
+    double boilup = 0, t = 0;
+};
+
+// The boilup leaves the reboiler at the bottoms' bubble point with the
+// bottoms' composition, and carries the reboiler duty: the given duty, or
+// the one that closes the column's heat balance with the top product a
+// vapour at the top temperature. The top stage mixes the feeds entering it
+// with the rising boilup adiabatically; its temperature is that of the mix,
+// which the top product's heat in turn depends on, so the two are found
+// together (three passes from the top product's dew point). Empty when a
+// flash fails or the column is not of this kind.
+std::optional<ReboiledTop> reboiled_top(const Case& c, const HeadAndBottom& h, const V& p,
+                                        const std::vector<FeedState>& feeds) {
+    if (c.condenser != CondenserKind::none || !c.reboiler) return std::nullopt;
+    const I last = c.sections.front().stages;
+    const SharpSplit s = sharp_split(c, h, feeds);
+    const double d = total(s.top), b = total(s.bottom);
+    if (!(d > 0) || !(b > 0)) return std::nullopt;
+    const double pb = p[at(last - 1)], pt = p.front();
+    const FeedState bottoms = stream_state(c, s.bottom, pb, 0.0);
+    const FeedState dew = stream_state(c, s.top, pt, 1.0);
+    if (!bottoms.ok || !dew.ok) return std::nullopt;
+    const Properties props(c);
+    double hv_boilup = 0;
+    if (!props.enthalpy(Phase::vapour, bottoms.t, pb, bottoms.x, hv_boilup)) return std::nullopt;
+    const double latent = hv_boilup - bottoms.hl;
+    if (!(latent > 0)) return std::nullopt;
+
+    // The feeds of the highest feed stage, and the heat all feeds and heaters bring.
+    I top_stage = last;
+    for (const Feed& f : c.feeds) top_stage = std::min<I>(top_stage, global_stage(c, f.stage));
+    double heat_in = 0, top_heat = 0, tmin = bottoms.t;
+    V top_feed(c.components.size(), 0.0);
+    for (std::size_t k = 0; k < feeds.size(); ++k) {
+        heat_in += feeds[k].flow * feeds[k].enthalpy();
+        if (global_stage(c, c.feeds[k].stage) != top_stage) continue;
+        top_heat += feeds[k].flow * feeds[k].enthalpy();
+        tmin = std::min(tmin, feeds[k].t);
+        for (std::size_t i = 0; i < top_feed.size(); ++i)
+            top_feed[i] += feeds[k].flow * c.feeds[k].composition[i];
+    }
+    for (const Heater& ht : c.heaters) heat_in += ht.duty;
+
+    ReboiledTop r;
+    r.t = dew.t;
+    for (int pass = 0; pass < 3; ++pass) {
+        double duty = 0;
+        if (h.reboiler_duty != nullptr) {
+            duty = h.reboiler_duty->value;
+        } else {
+            double hd = 0;
+            if (!props.enthalpy(Phase::vapour, r.t, pt, s.top, hd)) return std::nullopt;
+            duty = d * hd + b * bottoms.hl - heat_in;
+        }
+        r.boilup = std::max(duty / latent, 0.0);
+        // The adiabatic mix, by bisection on its enthalpy between the coldest
+        // top feed and the bottoms.
+        V mix = top_feed;
+        for (std::size_t i = 0; i < mix.size(); ++i) mix[i] += r.boilup * s.bottom[i] / b;
+        const double target = (top_heat + r.boilup * hv_boilup) / total(mix);
+        double lo = tmin, hi = bottoms.t;
+        for (int it = 0; it < 30 && hi - lo > 0.01; ++it) {
+            const double mid = 0.5 * (lo + hi);
+            const FeedState m = stream_state(c, mix, pt, std::nullopt, mid);
+            if (!m.ok) return std::nullopt;
+            (m.enthalpy() > target ? hi : lo) = mid;
+        }
+        r.t = 0.5 * (lo + hi);
+    }
+    return r;
+}
+
 // Temperature estimates: the case's, and when the case gives none, one at
 // each end of the column. The products are estimated by a sharp split of
 // the combined feed, the most volatile components filling the top product:
 // with a condenser the top takes the bubble point (total) or dew point
-// (partial) of that product, without one the temperature of the feed that
-// enters highest; with a reboiler the bottom takes the bubble point of the
-// bottoms, without one the temperature of the feed that enters lowest.
+// (partial) of that product; a reboiled column without one the temperature
+// of its top stage's heat balance (reboiled_top), else the temperature of
+// the feed that enters highest; with a reboiler the bottom takes the bubble
+// point of the bottoms, without one the temperature of the feed that enters
+// lowest.
 V temperature_estimates(const Case& c, const HeadAndBottom& h, const V& p,
                         const std::vector<FeedState>& feeds) {
     const I nst = total_stages(c);
@@ -193,38 +316,21 @@ V temperature_estimates(const Case& c, const HeadAndBottom& h, const V& p,
         if (global_stage(c, c.feeds[k].stage) < global_stage(c, c.feeds[highest].stage)) highest = k;
         if (global_stage(c, c.feeds[k].stage) > global_stage(c, c.feeds[lowest].stage)) lowest = k;
     }
-    const std::size_t nc = c.components.size();
-    V combined(nc, 0.0);
-    for (std::size_t k = 0; k < feeds.size(); ++k)
-        for (std::size_t i = 0; i < nc; ++i) combined[i] += feeds[k].flow * c.feeds[k].composition[i];
-    const V kv = feed_volatilities(c, feeds);
-    std::vector<std::size_t> order(nc);
-    for (std::size_t i = 0; i < nc; ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return kv[a] > kv[b]; });
-    double left = distillate_estimate(c, h, feeds);
-    Feed top, bottom;
-    top.composition.assign(nc, 0.0);
-    bottom.composition = combined;
-    for (std::size_t i : order) {
-        const double up = std::min(left, combined[i]);
-        top.composition[i] = up;
-        bottom.composition[i] -= up;
-        left -= up;
-    }
-    const auto saturated = [&](Feed& f, double vf, double pressure) {
-        double sum = 0;
-        for (double z : f.composition) sum += z;
-        for (double& z : f.composition) z /= sum;
-        f.vapour_fraction = vf;
-        const FeedState s = flash_feed(c, f, pressure);
-        if (!s.ok)
+    const SharpSplit s = sharp_split(c, h, feeds);
+    const auto saturated = [&](const V& z, double vf, double pressure) {
+        const FeedState st = stream_state(c, z, pressure, vf);
+        if (!st.ok)
             throw BlockModelError("estimates: no temperatures are given and the estimated products' "
                                   "bubble or dew point cannot be found");
-        return s.t;
+        return st.t;
     };
-    if (c.condenser == CondenserKind::none) t.front() = feeds[highest].t;
-    else t.front() = saturated(top, c.condenser == CondenserKind::total ? 0.0 : 1.0, p.front());
-    t[at(last - 1)] = c.reboiler ? saturated(bottom, 0.0, p[at(last - 1)]) : feeds[lowest].t;
+    if (c.condenser != CondenserKind::none)
+        t.front() = saturated(s.top, c.condenser == CondenserKind::total ? 0.0 : 1.0, p.front());
+    else if (const auto top = reboiled_top(c, h, p, feeds))
+        t.front() = top->t;
+    else
+        t.front() = feeds[highest].t;
+    t[at(last - 1)] = c.reboiler ? saturated(s.bottom, 0.0, p[at(last - 1)]) : feeds[lowest].t;
     return t;
 }
 
@@ -269,7 +375,10 @@ double distillate_estimate(const Case& c, const HeadAndBottom& h, const std::vec
 }
 
 // Flow estimates of the main column by constant molar overflow from its
-// flow specifications, where the case gives no flow estimates.
+// flow specifications, where the case gives no flow estimates. A column
+// without condenser has no reflux; when it is reboiled, the liquid its top
+// stage condenses stands in for one, so much that the vapour rising from the
+// reboiler is the boilup of its heat balance (reboiled_top).
 void flow_estimates(const Case& c, const HeadAndBottom& h, const std::vector<FeedState>& feeds,
                     double vftop, V& l, V& v) {
     const I nst = total_stages(c);
@@ -285,7 +394,6 @@ void flow_estimates(const Case& c, const HeadAndBottom& h, const std::vector<Fee
     double reflux = d;
     if (h.reflux_ratio != nullptr) reflux = h.reflux_ratio->value * d;
     else if (h.reflux_rate != nullptr && h.reflux_rate->basis == FlowBasis::mole) reflux = h.reflux_rate->value;
-    if (c.condenser == CondenserKind::none) reflux = 0.0;
     const double floor = 1.0e-3 * ftotal;
     const I last = c.sections.front().stages;
     // By stage: feed liquid, whole feed, liquid and vapour side draws.
@@ -300,6 +408,14 @@ void flow_estimates(const Case& c, const HeadAndBottom& h, const std::vector<Fee
         if (sd.rate.basis != FlowBasis::mole) continue;  // a mass rate is left to the solver
         (sd.phase == Phase::liquid ? dl : dv)[at(global_stage(c, sd.stage))] += sd.rate.value;
         drawn += sd.rate.value;
+    }
+    if (c.condenser == CondenserKind::none) {
+        reflux = 0.0;
+        if (const auto top = reboiled_top(c, h, stage_pressures(c), feeds)) {
+            double above = d;  // the vapour leaving the reboiler when nothing condenses
+            for (I j = 1; j < last; ++j) above += dv[at(j)] - (ff[at(j)] - fl[at(j)]);
+            reflux = std::max(top->boilup - above, 0.0);
+        }
     }
     // Constant molar overflow: the liquid going down from stage j is the
     // reflux and the feed liquid above less the liquid drawn above; the
@@ -539,7 +655,14 @@ BlockModel build_block_model(const Case& c) {
     DU_MFRAC2.fit_option = 0;
     DU_MFRAC2.extra_init_passes = 0;
     const bool ends_given = m.t.front() != kR && m.t[at(last - 1)] != kR;
-    DU_MFRAC2.init_method = ends_given ? 2 : 1;
+    // Both end temperatures start the end-temperature initialiser, which
+    // flashes the combined feed at the bottom temperature and the vapour of
+    // each flash up the column. A reboiled column without condenser sends
+    // most of its feed up: that flash gives its bottom stage the feed's own
+    // composition. It starts from one flash of the combined feed at the mean
+    // temperature and a balance pass with the fitted models instead.
+    const bool reboiled_without_condenser = c.condenser == CondenserKind::none && c.reboiler;
+    DU_MFRAC2.init_method = ends_given && !reboiled_without_condenser ? 2 : 1;
     DU_MFRAC2.rdv_limit = 1;
     DU_MFRAC2.sb_mode = 1;
     DU_MFRAC2.reperturb_policy = 1;

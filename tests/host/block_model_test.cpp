@@ -368,6 +368,27 @@ TEST_F(BlockModelTest, RefusesCasesItCannotLayOut) {
     }
 }
 
+// A reboiled column without condenser starts from its heat balances: the
+// boilup carries the reboiler duty that closes the column's balance, and the
+// top stage lies at the adiabatic mix of its feed with that boilup, not at
+// the feed's temperature. Against the converged reference answer: top
+// 332.6 K, 247.1 kmol/h leaving the reboiler. Such a column starts from the
+// flash initialiser, the others from their end temperatures.
+TEST_F(BlockModelTest, ReboiledColumnWithoutCondenserStartsFromItsHeatBalance) {
+    const Case c = host::read_case_file(examples_dir() + "/reference/reboiled-absorber.json");
+    const BlockModel m = build(c);
+    const std::size_t last = static_cast<std::size_t>(m.nst - 1);
+    EXPECT_NEAR(m.t.front(), 332.6, 15.0);
+    EXPECT_GT(m.t[last], m.t.front());
+    EXPECT_NEAR(m.v[last] * 3600.0, 247.1, 0.2 * 247.1);
+    // Constant molar overflow below the top stage: each stage's liquid less
+    // the vapour rising into it is the bottoms.
+    for (std::size_t j = 1; j < last; ++j) EXPECT_NEAR(m.l[j - 1] - m.v[j], m.l[last], 1e-12);
+    EXPECT_EQ(DU_MFRAC2.init_method, 1);
+    build(reference());
+    EXPECT_EQ(DU_MFRAC2.init_method, 2);
+}
+
 // The read-back keeps the result conventions: flows net of the side draws,
 // the distillate as the stage-1 liquid draw, duties by name.
 TEST_F(BlockModelTest, ReadBackKeepsTheResultConventions) {

@@ -49,8 +49,10 @@ const Column kColumns[] = {
     {"two-product", false},
     {"partial-condenser-side-draw", false},
     {"absorber-intercooler", false},
+    {"reboiled-stripper", false},
     {"reference/two-product-total-condenser", true},
     {"reference/side-draws-30-stages", true},
+    {"reference/reboiled-absorber", true},
 };
 
 TEST_F(ColumnSolve, ShippedColumnsConvergeToACheckedState) {
