@@ -254,13 +254,14 @@ std::optional<ReboiledTop> reboiled_top(const Case& c, const HeadAndBottom& h, c
     // The feeds of the highest feed stage, and the heat all feeds and heaters bring.
     I top_stage = last;
     for (const Feed& f : c.feeds) top_stage = std::min<I>(top_stage, global_stage(c, f.stage));
-    double heat_in = 0, top_heat = 0, tmin = bottoms.t;
+    double heat_in = 0, top_heat = 0, tmin = bottoms.t, tmax = bottoms.t;
     V top_feed(c.components.size(), 0.0);
     for (std::size_t k = 0; k < feeds.size(); ++k) {
         heat_in += feeds[k].flow * feeds[k].enthalpy();
         if (global_stage(c, c.feeds[k].stage) != top_stage) continue;
         top_heat += feeds[k].flow * feeds[k].enthalpy();
         tmin = std::min(tmin, feeds[k].t);
+        tmax = std::max(tmax, feeds[k].t);
         for (std::size_t i = 0; i < top_feed.size(); ++i)
             top_feed[i] += feeds[k].flow * c.feeds[k].composition[i];
     }
@@ -279,11 +280,11 @@ std::optional<ReboiledTop> reboiled_top(const Case& c, const HeadAndBottom& h, c
         }
         r.boilup = std::max(duty / latent, 0.0);
         // The adiabatic mix, by bisection on its enthalpy between the coldest
-        // top feed and the bottoms.
+        // and the hottest of what it mixes.
         V mix = top_feed;
         for (std::size_t i = 0; i < mix.size(); ++i) mix[i] += r.boilup * s.bottom[i] / b;
         const double target = (top_heat + r.boilup * hv_boilup) / total(mix);
-        double lo = tmin, hi = bottoms.t;
+        double lo = tmin, hi = tmax;
         for (int it = 0; it < 30 && hi - lo > 0.01; ++it) {
             const double mid = 0.5 * (lo + hi);
             const FeedState m = stream_state(c, mix, pt, std::nullopt, mid);
