@@ -13,6 +13,7 @@
 #include "driver/inside_vector.h"
 #include "driver/solver_driver.h"
 #include "engine/engine.h"
+#include "host/attachments.h"
 #include "host/engine_setup.h"
 #include "host/feed_state.h"
 #include "services/dms.h"
@@ -47,9 +48,17 @@ struct HeadAndBottom {
     // A composition target in place of a product rate: it holds the
     // distillate's rate when it is on the distillate, else the bottoms'.
     const ColumnSpec* target = nullptr;
-    bool target_on_distillate() const { return target != nullptr && target->product == "distillate"; }
+    // A design target that varies the reflux ratio holds the ratio's row;
+    // the ratio's value starts the solve.
+    bool target_varies_reflux = false;
+    bool target_on_distillate() const {
+        return target != nullptr && !target_varies_reflux && target->product == "distillate";
+    }
+    bool target_holds_product() const { return target != nullptr && !target_varies_reflux; }
     bool distillate_fixed() const { return distillate != nullptr || target_on_distillate(); }
-    bool bottoms_fixed() const { return bottoms != nullptr || (target != nullptr && !target_on_distillate()); }
+    bool bottoms_fixed() const {
+        return bottoms != nullptr || (target_holds_product() && !target_on_distillate());
+    }
 };
 
 HeadAndBottom sort_specifications(const Case& c) {
@@ -86,6 +95,17 @@ HeadAndBottom sort_specifications(const Case& c) {
                                       "takes in this build");
         }
     }
+    for (const DesignSpecification& d : c.design_specifications) {
+        const std::string where = "design_specifications: \"" + d.target.name + "\"";
+        if (h.target != nullptr)
+            throw BlockModelError(where + ": the column solver takes one composition target in this build");
+        if (d.target.kind != SpecKind::mole_fraction)
+            throw BlockModelError(where + ": only a mole-fraction target is laid out in this build");
+        if (h.reflux_ratio == nullptr || d.vary != h.reflux_ratio->name)
+            throw BlockModelError(where + ": only the reflux ratio is varied in this build");
+        h.target = &d.target;
+        h.target_varies_reflux = true;
+    }
     return h;
 }
 
@@ -103,7 +123,7 @@ I main_section_type(const Case& c, const HeadAndBottom& h) {
     const bool dist = h.distillate_fixed(), bott = h.bottoms_fixed();
     const int needed = int{head_computed} + int{bottom_computed};
     const int given = int{ratio} + int{rate} + int{h.distillate != nullptr} +
-                      int{h.bottoms != nullptr} + int{h.target != nullptr};
+                      int{h.bottoms != nullptr} + int{h.target_holds_product()};
     if (given != needed)
         throw BlockModelError("specifications: the column has " + std::to_string(needed) +
                               " free end duties and " + std::to_string(given) +
@@ -123,20 +143,18 @@ I main_section_type(const Case& c, const HeadAndBottom& h) {
 }
 
 void refuse_unsupported(const Case& c) {
-    if (c.sections.size() != 1)
-        throw BlockModelError("sections: the block model lays out one column section in this build");
-    if (!c.pumparounds.empty())
-        throw BlockModelError("pumparounds: not laid out by the block model in this build");
-    if (!c.side_strippers.empty())
-        throw BlockModelError("side_strippers: not laid out by the block model in this build");
-    if (!c.attached_streams.empty())
-        throw BlockModelError("attached_streams: not laid out by the block model in this build");
+    for (std::size_t k = 1; k < c.sections.size(); ++k) {
+        bool stripper = false;
+        for (const SideStripper& s : c.side_strippers) stripper = stripper || s.section == static_cast<int>(k) + 1;
+        if (!stripper)
+            throw BlockModelError("sections: \"" + c.sections[k].name +
+                                  "\" is not a side stripper's; the block model lays out side "
+                                  "sections as side strippers in this build");
+    }
     if (c.furnace)
         throw BlockModelError("furnace: not laid out by the block model in this build");
     if (c.free_water)
         throw BlockModelError("free_water: not laid out by the block model in this build");
-    if (!c.design_specifications.empty())
-        throw BlockModelError("design_specifications: not laid out by the block model in this build");
 }
 
 // The vapour fraction of the top product: all liquid from a total
@@ -345,6 +363,12 @@ void locate_target(const Case& c, const ColumnSpec& s, double vftop, I& stage, I
             phase = d.phase == Phase::liquid ? 0 : 1;
             return;
         }
+    for (const SideStripper& d : c.side_strippers)
+        if (d.name == s.product) {
+            stage = section_bounds(c).last[static_cast<std::size_t>(d.section - 1)];
+            phase = 0;
+            return;
+        }
     throw BlockModelError(where + ": the product \"" + s.product + "\" is not one of this column");
 }
 
@@ -358,12 +382,16 @@ BlockModel build_block_model(const Case& c) {
     m.nst = total_stages(c);
     m.nc = static_cast<I>(c.components.size());
     m.nfeed = static_cast<I>(c.feeds.size());
-    m.natt = 0;
+    const std::vector<AttachedItem> items = attached_items(c);
+    m.natt = static_cast<I>(items.size());
     const I nst = m.nst, nc = m.nc, nsect = m.nsect;
     if (2 * nst > 32767)
         throw BlockModelError("sections: " + std::to_string(nst) +
                               " stages are more than the energy step's 16-bit indices hold");
-    m.section_types = {main_section_type(c, h)};
+    // Side strippers keep the energy balances of both end stages and hold
+    // their product by the bottoms row.
+    m.section_types.assign(at(nsect), kBottomKeptBottoms);
+    m.section_types.front() = main_section_type(c, h);
     const I type = m.section_types.front();
     const double vftop = top_vapour_fraction(c, h);
     const I last = c.sections.front().stages;
@@ -375,7 +403,8 @@ BlockModel build_block_model(const Case& c) {
 
     // Stage data.
     m.p = stage_pressures(c);
-    m.nstg = {last};
+    m.nstg.clear();
+    for (const Section& sec : c.sections) m.nstg.push_back(sec.stages);
     m.idx.resize(at(nc));
     for (I k = 1; k <= nc; ++k) m.idx[at(k - 1)] = k;
     m.flash_options = option_set(c);
@@ -428,21 +457,32 @@ BlockModel build_block_model(const Case& c) {
         (liquid ? lbasis : vbasis)[at(j - 1)] = basis_code(d.rate.basis);
         m.stage_flags[at((liquid ? 0 : nst) + j - 1)] = kTrue;
     }
+    // Stages that attached items draw a share of their liquid or vapour from.
+    for (const AttachedItem& a : items)
+        if (a.kind >= 3) m.stage_flags[at((a.kind == 3 ? 0 : nst) + a.from - 1)] = kTrue;
 
     // Inside variables and the take-the-rest flags.
     m.rl.assign(at(nst), 1.0);
     m.rv.assign(at(nst), 1.0);
     IV ltake(at(nst), 0), vtake(at(nst), 0), istat(n1(m.natt), 0);
     {
-        IV none(1, 0);
-        const V ldraw_in = ldraw, vdraw_in = vdraw;
-        V lcopy = ldraw_in, vcopy = vdraw_in;
-        DU_ILANAX(nsect, m.natt, nst, m.nstg.data(), m.rl.data(), m.rv.data(), none.data(),
-                  none.data(), none.data(), lcopy.data(), vcopy.data(), ltake.data(), vtake.data(),
+        IV istg(n1(m.natt), 0), iph(n1(m.natt), 0), ikind(n1(m.natt), 0);
+        for (std::size_t p = 0; p < items.size(); ++p) {
+            istg[p] = items[p].from;
+            iph[p] = items[p].kind % 2 == 1 ? 0 : 1;
+            ikind[p] = items[p].kind;
+        }
+        V lcopy = ldraw, vcopy = vdraw;
+        DU_ILANAX(nsect, m.natt, nst, m.nstg.data(), m.rl.data(), m.rv.data(), istg.data(),
+                  iph.data(), ikind.data(), lcopy.data(), vcopy.data(), ltake.data(), vtake.data(),
                   istat.data(), vftop, m.nil);
     }
-    // Outside variables: ln ALPHA per stage and component, HLA, HVA and KBA per stage.
+    // Outside variables: ln ALPHA per stage and component, HLA, HVA and KBA
+    // per stage, and the return-enthalpy parameter of each attached stream
+    // returned at a temperature.
     m.nol = nst * nc + 3 * nst;
+    for (const AttachedItem& a : items)
+        if (a.code == 2 || a.code == 3) ++m.nol;
 
     // The layout.
     partition::ColumnSizes z;
@@ -453,10 +493,10 @@ BlockModel build_block_model(const Case& c) {
     z.nfeed = m.nfeed;
     z.nil = m.nil;
     z.nol = m.nol;
-    z.energy_order = 2 * nst;
+    z.energy_order = 2 * nst + adjusted_count(items);
     // A stage's material balance and its energy balance take at most five
     // entries each without attached streams.
-    z.nzmax = 6 * z.energy_order + 16;
+    z.nzmax = 6 * z.energy_order + 16 + 8 * m.natt;
     z.broyden_set_limit = m.nol;
     z.side_items = nspec;
     z.design_specs = nspec;
@@ -474,13 +514,17 @@ BlockModel build_block_model(const Case& c) {
     m.t = temperature_estimates(c, h, m.p, feeds);
     m.tref = m.t;
     flow_estimates(c, h, feeds, vftop, m.l, m.v);
+    side_section_estimates(c, items, m.t, m.l, m.v);
     m.wl.assign(at(nst), 0.0);
     m.wv.assign(at(nst), 0.0);
     m.q.assign(at(nst), 0.0);
     if (h.condenser_duty != nullptr) m.q.front() = h.condenser_duty->value;
     if (h.reboiler_duty != nullptr) m.q[at(last - 1)] = h.reboiler_duty->value;
     for (const Heater& ht : c.heaters) m.q[at(global_stage(c, ht.stage) - 1)] += ht.duty;
-    m.qsec = {type == kBothKept && c.reboiler ? m.q[at(last - 1)] : 0.0};
+    for (const SideStripper& s : c.side_strippers)
+        if (s.reboiler_duty) m.q[at(section_bounds(c).last[at(s.section - 1)] - 1)] += *s.reboiler_duty;
+    m.qsec.assign(at(nsect), 0.0);
+    m.qsec.front() = type == kBothKept && c.reboiler ? m.q[at(last - 1)] : 0.0;
     m.s.assign(at(nst), 1.0);
     m.smin.assign(at(nst), 0.0);
     m.smax.assign(at(nst), 0.0);
@@ -646,11 +690,15 @@ BlockModel build_block_model(const Case& c) {
         m.iw2[at(b11.section_bottom_codes + k - 2)] = m.section_types[at(k - 1)];
     }
     for (I i = 1; i <= 2 * nsect * (nc + 2); ++i) rwork(b11.auxiliary_products)(i) = 0.0;
+    write_attachment_blocks(c, items, istat, m);
 
     // A composition target holds the rate of the product on its side: the
     // initialisation's energy step takes an estimate of that rate, which the
     // negative basis keeps out of the inside loop's rows.
-    if (h.target != nullptr) {
+    if (h.target_varies_reflux) {
+        // The ratio's value starts the solve; the design target holds its row.
+        DU_MFRC17.reflux_ratio_basis = -DU_MFRC17.reflux_ratio_basis;
+    } else if (h.target != nullptr) {
         const double d = distillate_estimate(c, h, feeds);
         if (h.target_on_distillate()) {
             rwork(b17.distillate_targets)(1) = d;
@@ -662,6 +710,8 @@ BlockModel build_block_model(const Case& c) {
             rwork(b17.bottoms_targets)(1) = std::max(total_feed - d - drawn, 0.01 * total_feed);
             iwork(b17.bottoms_bases)(1) = -kMoleBasis;
         }
+    }
+    if (h.target != nullptr) {
         // The design-spec record: a mole fraction (type 1) of the
         // target's components in the stage's phase over all components.
         const ColumnSpec& ts = *h.target;
@@ -724,15 +774,25 @@ ColumnResult read_back(const Case& c, const BlockModel& m, double seconds) {
     r.inside_iterations = static_cast<int>(DU_MFRAC1.inside_iteration);
     r.solve_time = seconds;
     const I nst = m.nst, nc = m.nc;
+    // The attached items' flows and duties as the solve left them; a share
+    // of a stage's liquid or vapour is part of that stage's draw.
+    const std::vector<AttachedItem> items = attached_items(c);
+    V item_flow(items.size(), 0.0), item_duty(items.size(), 0.0), lshare(at(nst), 0.0), vshare(at(nst), 0.0);
+    for (std::size_t p = 0; p < items.size(); ++p) {
+        item_flow[p] = m.rw2[at(DU_MFRC11.attached_flows) - 1 + p];
+        item_duty[p] = m.rw2[at(DU_MFRC11.attached_duties) - 1 + p];
+        if (items[p].kind == 3) lshare[at(items[p].from - 1)] += item_flow[p];
+        if (items[p].kind == 4) vshare[at(items[p].from - 1)] += item_flow[p];
+    }
     for (I j = 1; j <= nst; ++j) {
         const std::size_t u = at(j - 1);
         StageResult s;
         s.t = m.t[u];
         s.p = m.p[u];
-        s.wl = m.wl[u];
-        s.wv = m.wv[u];
-        s.l = m.l[u] - s.wl;
-        s.v = m.v[u] - s.wv;
+        s.l = m.l[u] - m.wl[u];
+        s.v = m.v[u] - m.wv[u];
+        s.wl = m.wl[u] - lshare[u];
+        s.wv = m.wv[u] - vshare[u];
         s.q = m.q[u];
         for (I i = 1; i <= nc; ++i) {
             s.x.push_back(m.x[at((i - 1) * nst + j - 1)]);
@@ -756,9 +816,29 @@ ColumnResult read_back(const Case& c, const BlockModel& m, double seconds) {
         const bool liquid = sd.phase == Phase::liquid;
         r.products.push_back({sd.name, j, sd.phase, liquid ? s.wl : s.wv, s.t, s.p, liquid ? s.x : s.y});
     }
+    const SectionBounds b = section_bounds(c);
+    for (const SideStripper& s : c.side_strippers) {
+        const int j = static_cast<int>(b.last[at(s.section - 1)]);
+        const StageResult& sb = r.stages[at(j - 1)];
+        r.products.push_back({s.name, j, Phase::liquid, sb.l, sb.t, sb.p, sb.x});
+    }
     if (c.condenser != CondenserKind::none) r.duties.push_back({"condenser", 1, top.q});
     if (c.reboiler) r.duties.push_back({"reboiler", static_cast<int>(last), bottom.q});
     for (const Heater& ht : c.heaters) r.duties.push_back({ht.name, global_stage(c, ht.stage), ht.duty});
+    for (const SideStripper& s : c.side_strippers)
+        if (s.reboiler_duty) {
+            const int j = static_cast<int>(b.last[at(s.section - 1)]);
+            r.duties.push_back({s.name + " reboiler", j, r.stages[at(j - 1)].q});
+        }
+    for (std::size_t p = 0; p < items.size(); ++p) {
+        const AttachedItem& a = items[p];
+        if (!a.result) continue;
+        AttachedResult ar{a.name, static_cast<int>(a.from), std::nullopt,
+                          a.kind % 2 == 1 ? Phase::liquid : Phase::vapour, item_flow[p], item_duty[p]};
+        if (a.to > 0) ar.to = static_cast<int>(a.to);
+        r.attached.push_back(ar);
+        if (a.stripper == 0 && a.to > 0) r.duties.push_back({a.name, static_cast<int>(a.to), item_duty[p]});
+    }
     return r;
 }
 
