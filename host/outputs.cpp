@@ -7,7 +7,10 @@
 #include <filesystem>
 #include <limits>
 #include <utility>
+#include <cstdio>
+#include <string>
 
+#include "common/output.h"
 #include "engine/engine.h"
 #include "host/engine_setup.h"
 #include "host/feed_state.h"
@@ -46,6 +49,52 @@ std::vector<std::string> component_ids(const Case& c) {
     std::vector<std::string> ids;
     for (const CaseComponent& comp : c.components) ids.push_back(comp.id);
     return ids;
+}
+
+// "section stage" of a global stage, for the report's lists.
+std::string stage_text(const Case& c, int j) {
+    const StageRef r = stage_ref(c, j);
+    return c.sections[at(r.section - 1)].name + " " + std::to_string(r.stage);
+}
+
+// The products, duties and attached streams of the column by name, in the
+// case's units, after the profile pages.
+void write_named_streams(const Case& c, const ColumnResult& r) {
+    const UnitSet& u = c.units;
+    char line[160];
+    const auto put = [](const char* text) { write_line(engine::kReportUnit, text); };
+    put(" ");
+    put(" PRODUCTS");
+    std::snprintf(line, sizeof line, " %-24s %-16s %-7s %14s", "NAME", "STAGE", "PHASE",
+                  std::string(u.molar_flow.name).c_str());
+    put(line);
+    for (const ProductResult& p : r.products) {
+        std::snprintf(line, sizeof line, " %-24.24s %-16.16s %-7s %14.6g", p.name.c_str(),
+                      stage_text(c, p.stage).c_str(), p.phase == Phase::liquid ? "LIQUID" : "VAPOUR",
+                      from_internal(u.molar_flow, p.flow));
+        put(line);
+    }
+    put(" ");
+    put(" DUTIES");
+    std::snprintf(line, sizeof line, " %-24s %-16s %14s", "NAME", "STAGE", std::string(u.duty.name).c_str());
+    put(line);
+    for (const DutyResult& d : r.duties) {
+        std::snprintf(line, sizeof line, " %-24.24s %-16.16s %14.6g", d.name.c_str(),
+                      stage_text(c, d.stage).c_str(), from_internal(u.duty, d.value));
+        put(line);
+    }
+    if (r.attached.empty()) return;
+    put(" ");
+    put(" ATTACHED STREAMS");
+    std::snprintf(line, sizeof line, " %-24s %-16s %-16s %14s %14s", "NAME", "FROM", "TO",
+                  std::string(u.molar_flow.name).c_str(), std::string(u.duty.name).c_str());
+    put(line);
+    for (const AttachedResult& a : r.attached) {
+        std::snprintf(line, sizeof line, " %-24.24s %-16.16s %-16.16s %14.6g %14.6g", a.name.c_str(),
+                      stage_text(c, a.from).c_str(), a.to ? stage_text(c, *a.to).c_str() : "(leaves)",
+                      from_internal(u.molar_flow, a.rate), from_internal(u.duty, a.duty));
+        put(line);
+    }
 }
 
 }  // namespace
@@ -158,6 +207,7 @@ void write_report(const Case& c, const ColumnResult& r, const StageProfiles& s, 
     DMS_RPTGLB.flow_factor = 1.0;
     engine::route_unit_to_file(engine::kReportUnit, path);
     call.write();
+    write_named_streams(c, r);
     engine::route_unit_to_file(engine::kReportUnit, "");   // closes the file: the pages are complete
 }
 
