@@ -288,7 +288,14 @@ CheckReport check_converged_state(const Case& c, const ColumnResult& r, double t
     for (std::size_t i = 0; i < nc; ++i)
         rep.overall.take((feed_total[i] - leaving.in[i]) / std::max(fed, 1.0e-30), 0, static_cast<int>(i) + 1);
 
-    for (const ColumnSpec& s : c.specifications) rep.specifications.push_back(evaluate(c, r, l, feed_total, s));
+    // A spec a design spec varies only starts the solve: its value is not a
+    // target of the converged column.
+    for (const ColumnSpec& s : c.specifications) {
+        SpecCheck sc = evaluate(c, r, l, feed_total, s);
+        for (const DesignSpecification& d : c.design_specifications)
+            if (d.vary == s.name) sc.evaluated = false;
+        rep.specifications.push_back(sc);
+    }
     for (const DesignSpecification& d : c.design_specifications)
         rep.specifications.push_back(evaluate(c, r, l, feed_total, d.target));
     return rep;

@@ -10,7 +10,8 @@
 //     a trace level;
 //   - the mole-fraction sums of every stage;
 //   - the overall balance, feeds against everything that leaves the column;
-//   - every operating and design spec against its target.
+//   - every operating and design spec against its target (an operating
+//     spec that a design spec varies is listed, not evaluated).
 // The engine must be set up for the case (set_up_engine) before the call.
 //
 // Stream routing follows result.h: L(j) goes to the next stage of its
@@ -53,7 +54,7 @@ struct Worst {
 struct SpecCheck {
     std::string name;
     double target = 0, actual = 0, relative_error = 0;
-    bool evaluated = true;  // false when the checker cannot evaluate the kind
+    bool evaluated = true;  // false when the checker cannot evaluate the kind, or the spec is varied
 };
 
 struct CheckReport {

@@ -49,6 +49,7 @@ const Column kColumns[] = {
     {"two-product", false},
     {"partial-condenser-side-draw", false},
     {"absorber-intercooler", false},
+    {"side-stripper-pumparound", false},
     {"reference/two-product-total-condenser", true},
     {"reference/side-draws-30-stages", true},
 };
@@ -70,7 +71,7 @@ TEST_F(ColumnSolve, ShippedColumnsConvergeToACheckedState) {
 
         const host::CheckReport rep = host::check_converged_state(c, r);
         EXPECT_TRUE(rep.passed(tol)) << ::testing::PrintToString(rep.failures(tol));
-        EXPECT_EQ(rep.specifications.size(), c.specifications.size());
+        EXPECT_EQ(rep.specifications.size(), c.specifications.size() + c.design_specifications.size());
 
         if (!col.reference) continue;
         // Within what the reference's own property constants allow (its
