@@ -306,8 +306,9 @@ void flow_estimates(const Case& c, const HeadAndBottom& h, const std::vector<Fee
     if (c.condenser == CondenserKind::none) reflux = 0.0;
     const double floor = 1.0e-3 * ftotal;
     const I last = c.sections.front().stages;
-    // By stage: feed liquid, whole feed, liquid and vapour side draws.
-    V fl(at(last) + 1, 0.0), ff(at(last) + 1, 0.0), dl(at(last) + 1, 0.0), dv(at(last) + 1, 0.0);
+    // By stage: feed liquid, whole feed, liquid and vapour side draws (those
+    // of side sections are collected and left to their own estimates).
+    V fl(at(nst) + 1, 0.0), ff(at(nst) + 1, 0.0), dl(at(nst) + 1, 0.0), dv(at(nst) + 1, 0.0);
     for (std::size_t k = 0; k < feeds.size(); ++k) {
         const auto j = at(global_stage(c, c.feeds[k].stage));
         fl[j] += feeds[k].flow * (1.0 - feeds[k].vapour_fraction);

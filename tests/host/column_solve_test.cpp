@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <iostream>
 #include <string>
@@ -96,45 +97,77 @@ TEST_F(ColumnSolve, ShippedColumnsConvergeToACheckedState) {
     }
 }
 
-// A side stripper and a pumparound held by operating targets, the
-// pumparound returned at a temperature change (its duty found by the solve),
-// a draw that leaves the column and one returned with a duty: every stage's
-// balance counts the attached streams, the stripper's product leaves, and the
-// feeds equal the products.
+// A side stripper and a pumparound held by operating targets, with a draw
+// that leaves the column and one returned with a duty: every stage's balance
+// counts the attached streams, the stripper's product leaves, and the feeds
+// equal the products. The pumparound returns at a temperature change or at a
+// temperature (its duty found by the solve); the stripper is reboiled or
+// stripped by a vapour feed to its bottom stage.
 TEST_F(ColumnSolve, AttachedStreamsAndSideStripperBalanceStageByStage) {
-    Case c = host::read_case_file(host_data_dir() + "/side-stripper-attached-streams.json");
-    c.solver.tolerance = 1.0e-7;
-    c.solver.diagnostic_level = 0;
-    c.solver.terminal_level = 0;
-    const host::SolveOutcome out = host::solve_case(c);
-    ASSERT_TRUE(out.ran) << out.error;
-    const host::ColumnResult& r = out.result;
-    std::cout << "side-stripper-attached-streams: status " << r.status << ", " << r.outside_iterations
-              << " outside iterations\n";
-    ASSERT_EQ(r.status, 0) << r.message;
-    EXPECT_LE(r.outside_iterations, kOutsideBound);
-    const host::CheckReport rep = host::check_converged_state(c, r);
-    EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures(host::CheckTolerances{}));
-
-    const auto named = [](const auto& list, const std::string& name) {
-        const auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.name == name; });
-        EXPECT_NE(it, list.end()) << name;
-        return it;
+    struct Variant {
+        const char* name;
+        std::function<void(Case&)> change;
     };
-    const auto product = named(r.products, "side product");
-    ASSERT_NE(product, r.products.end());
-    EXPECT_EQ(product->stage, 27);
-    EXPECT_NEAR(product->flow, c.side_strippers[0].product_rate.value, 1e-6 * product->flow);
-    const auto pa = named(r.attached, "upper pumparound");
-    ASSERT_NE(pa, r.attached.end());
-    EXPECT_LT(pa->duty, 0.0);  // a cooler, found from its temperature change
-    const auto duty = named(r.duties, "upper pumparound");
-    ASSERT_NE(duty, r.duties.end());
-    EXPECT_EQ(duty->value, pa->duty);
-    EXPECT_EQ(duty->stage, 4);
-    const auto draw = named(r.attached, "heavy draw");
-    ASSERT_NE(draw, r.attached.end());
-    EXPECT_FALSE(draw->to.has_value());
+    const Variant variants[] = {
+        {"temperature change, reboiled", [](Case&) {}},
+        {"return temperature",
+         [](Case& c) {
+             c.pumparounds[0].return_spec = host::ReturnSpec::temperature;
+             c.pumparounds[0].return_value = 313.15;
+         }},
+        {"stripped by a vapour feed",
+         [](Case& c) {
+             host::Feed steam = c.feeds[0];
+             steam.name = "stripping vapour";
+             steam.stage = {2, 5};
+             steam.flow.value = 20.0 / 3600.0;
+             steam.composition.assign(c.components.size(), 0.0);
+             steam.composition.back() = 1.0;
+             steam.temperature = 523.15;
+             steam.pressure = 3.0e5;
+             c.feeds.push_back(steam);
+             c.side_strippers[0].reboiler_duty.reset();
+             c.side_strippers[0].steam_feed = steam.name;
+         }},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        Case c = host::read_case_file(host_data_dir() + "/side-stripper-attached-streams.json");
+        c.solver.tolerance = 1.0e-7;
+        c.solver.diagnostic_level = 0;
+        c.solver.terminal_level = 0;
+        v.change(c);
+        const host::SolveOutcome out = host::solve_case(c);
+        ASSERT_TRUE(out.ran) << out.error;
+        const host::ColumnResult& r = out.result;
+        std::cout << "side stripper, " << v.name << ": status " << r.status << ", "
+                  << r.outside_iterations << " outside iterations\n";
+        ASSERT_EQ(r.status, 0) << r.message;
+        EXPECT_LE(r.outside_iterations, kOutsideBound);
+        const host::CheckReport rep = host::check_converged_state(c, r);
+        EXPECT_TRUE(rep.passed(host::CheckTolerances{}))
+            << ::testing::PrintToString(rep.failures(host::CheckTolerances{}));
+
+        const auto named = [](const auto& list, const std::string& name) {
+            const auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.name == name; });
+            EXPECT_NE(it, list.end()) << name;
+            return it;
+        };
+        const auto product = named(r.products, "side product");
+        ASSERT_NE(product, r.products.end());
+        EXPECT_EQ(product->stage, 27);
+        EXPECT_NEAR(product->flow, c.side_strippers[0].product_rate.value, 1e-6 * product->flow);
+        const auto pa = named(r.attached, "upper pumparound");
+        ASSERT_NE(pa, r.attached.end());
+        EXPECT_LT(pa->duty, 0.0);  // a cooler, found from its return condition
+        const auto duty = named(r.duties, "upper pumparound");
+        ASSERT_NE(duty, r.duties.end());
+        EXPECT_EQ(duty->value, pa->duty);
+        EXPECT_EQ(duty->stage, 4);
+        const auto draw = named(r.attached, "heavy draw");
+        ASSERT_NE(draw, r.attached.end());
+        EXPECT_FALSE(draw->to.has_value());
+    }
 }
 
 // The duty of a total condenser closes the stage-1 energy balance and agrees
