@@ -121,6 +121,38 @@ TEST_F(SolvedOutputs, ReportSummaryAndPlotsHoldTheSolvedProfiles) {
     }
 }
 
+// After the pages the report lists the products, duties and attached streams
+// by name in the case's units: the side stripper's product, the stripper's
+// reboiler and the pumparound's duty.
+TEST_F(SolvedOutputs, TheReportNamesProductsDutiesAndAttachedStreams) {
+    c = host::read_case_file(examples_dir() + "/side-stripper-pumparound.json");
+    const host::SolveOutcome out = solve();
+    std::ostringstream note;
+    const host::SolvedOutputs o = host::write_solved_outputs(c, out.result, dir.string(), "side", note);
+    const std::string rep = file_text(o.report);
+    const auto line_of = [&](const std::string& head) {
+        const auto at = rep.find("\n " + head);
+        EXPECT_NE(at, std::string::npos) << head;
+        return at == std::string::npos ? std::string() : rep.substr(at + 1, rep.find('\n', at + 1) - at - 1);
+    };
+    EXPECT_LT(rep.find(" STAGE TEMPERATURE"), rep.find("\n PRODUCTS"));
+    std::istringstream product(line_of("side product").substr(26));
+    std::string section, phase;
+    int stage = 0;
+    double flow = 0;
+    product >> section >> stage >> phase >> flow;
+    EXPECT_EQ(section, "stripper");
+    EXPECT_EQ(stage, 5);
+    EXPECT_EQ(phase, "LIQUID");
+    EXPECT_NEAR(flow, 55.0, 1e-3);  // kmol/h
+    EXPECT_NE(line_of("side product reboiler").find("600"), std::string::npos);
+    std::istringstream duty(line_of("upper pumparound").substr(26));
+    duty >> section >> stage >> flow;
+    EXPECT_EQ(stage, 4);
+    EXPECT_NEAR(flow, -1200.0, 1e-6);  // kW
+    EXPECT_NE(rep.find("\n ATTACHED STREAMS"), std::string::npos);
+}
+
 TEST_F(SolvedOutputs, ThePlotFileRefusesAnEntryItCannotHold) {
     engine::PlotEntry e;
     e.x = {1, 2};
