@@ -27,7 +27,10 @@
 //   given / none    given / none    -                           8
 //
 // Side draws are draw fractions of their stage's liquid or vapour held by
-// their rate rows; heaters and coolers are given stage duties.
+// their rate rows; heaters and coolers are given stage duties. Side
+// strippers (further sections, type 4), pumparounds and attached draws are
+// laid out in attachments.h. A design spec may vary the reflux ratio: its
+// composition target then holds the ratio's row.
 #pragma once
 
 #include <cstdint>
