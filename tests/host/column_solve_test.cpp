@@ -228,12 +228,15 @@ TEST_F(ColumnSolve, DesignRowsBeyondTheInsideFunctionsAreLeftOut) {
 // Solving the same case twice in one process gives the same results bit for
 // bit: nothing of the first solve survives into the second.
 TEST_F(ColumnSolve, SameSolveTwiceIsBitwiseIdentical) {
-    const Case c = read("reference/side-draws-30-stages");
-    host::SolveOutcome a = host::solve_case(c);
-    host::SolveOutcome b = host::solve_case(c);
-    ASSERT_TRUE(a.ran && b.ran);
-    a.result.solve_time = b.result.solve_time = 0;
-    EXPECT_EQ(host::results_json(c, a.result), host::results_json(c, b.result));
+    for (const char* name : {"reference/side-draws-30-stages", "side-stripper-pumparound"}) {
+        SCOPED_TRACE(name);
+        const Case c = read(name);
+        host::SolveOutcome a = host::solve_case(c);
+        host::SolveOutcome b = host::solve_case(c);
+        ASSERT_TRUE(a.ran && b.ran);
+        a.result.solve_time = b.result.solve_time = 0;
+        EXPECT_EQ(host::results_json(c, a.result), host::results_json(c, b.result));
+    }
 }
 
 }  // namespace
