@@ -86,6 +86,11 @@ std::vector<AttachedItem> attached_items(const Case& c) {
         if (j < 1 || j > nst)
             throw BlockModelError(where + ": stage " + std::to_string(j) + " is outside the column");
     };
+    // A rate row divides by its target.
+    const auto positive = [](const std::string& where, const Flow& f) {
+        if (!(f.value > 0))
+            throw BlockModelError(where + ": the rate must be above zero");
+    };
     for (const Pumparound& p : c.pumparounds) {
         AttachedItem a;
         a.name = p.name;
@@ -95,6 +100,7 @@ std::vector<AttachedItem> attached_items(const Case& c) {
         check("pumparounds: \"" + p.name + "\"", a.from);
         check("pumparounds: \"" + p.name + "\"", a.to);
         set_return(a, p.return_spec, p.return_value);
+        positive("pumparounds: \"" + p.name + "\"", p.rate);
         a.rate = p.rate;
         a.rate_estimate = molar_rate(c, p.rate);
         items.push_back(a);
@@ -112,6 +118,7 @@ std::vector<AttachedItem> attached_items(const Case& c) {
         check("attached_streams: \"" + s.name + "\"", a.from);
         if (s.to) check("attached_streams: \"" + s.name + "\"", a.to);
         set_return(a, s.return_spec, s.return_value);
+        positive("attached_streams: \"" + s.name + "\"", s.rate);
         a.rate = s.rate;
         a.rate_estimate = molar_rate(c, s.rate);
         items.push_back(a);
@@ -121,6 +128,7 @@ std::vector<AttachedItem> attached_items(const Case& c) {
         const std::string where = "side_strippers: \"" + s.name + "\"";
         if (s.section < 2 || s.section > static_cast<int>(c.sections.size()))
             throw BlockModelError(where + ": its section is not a side section of the column");
+        positive(where, s.product_rate);
         const I top = b.first[at(s.section - 1)];
         const double product = molar_rate(c, s.product_rate), boilup = stripper_boilup(c, s);
         AttachedItem feed;

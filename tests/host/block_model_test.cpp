@@ -436,6 +436,15 @@ TEST_F(BlockModelTest, RefusesCasesItCannotLayOut) {
              c.attached_streams = {a};
          },
          "attached_streams: \"pass\": a pass-on stream"},
+        {"attached draw without a rate",
+         [](Case& c) {
+             host::AttachedStream a;
+             a.name = "empty";
+             a.kind = host::AttachedKind::liquid_draw;
+             a.from = {1, 3};
+             c.attached_streams = {a};
+         },
+         "attached_streams: \"empty\": the rate must be above zero"},
         {"side section that is no side stripper's",
          [](Case& c) { c.sections.push_back(c.sections.front()); },
          "is not a side stripper's"},
