@@ -98,7 +98,8 @@ TEST_F(ColumnSolve, ShippedColumnsConvergeToACheckedState) {
 }
 
 // A side stripper and a pumparound held by operating targets, with a draw
-// that leaves the column and one returned with a duty: every stage's balance
+// that leaves the column, one returned with a duty and a vapour bypass
+// between two stages: every stage's balance
 // counts the attached streams, the stripper's product leaves, and the feeds
 // equal the products. The pumparound returns at a temperature change or at a
 // temperature (its duty found by the solve); the stripper is reboiled or
