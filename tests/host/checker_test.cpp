@@ -176,6 +176,40 @@ TEST_F(RoutingCheck, BrokenProfilesFail) {
     EXPECT_FALSE(rep.passed(CheckTolerances{}));
 }
 
+// An operating spec that a design spec varies is listed but not held
+// against its value, which only started the solve; the design target is.
+TEST_F(RoutingCheck, AVariedSpecIsListedNotEvaluated) {
+    host::Case c = host::parse_case(case_text(2));
+    host::ColumnSpec ratio;
+    ratio.name = "reflux ratio";
+    ratio.kind = host::SpecKind::reflux_ratio;
+    ratio.value = 99.0;
+    c.specifications = {ratio};
+    host::DesignSpecification d;
+    d.target.name = "stripper product purity";
+    d.target.kind = host::SpecKind::mole_fraction;
+    d.target.product = "s";
+    d.target.components = {1};
+    d.target.value = 1.0;
+    d.vary = "reflux ratio";
+    c.design_specifications = {d};
+    host::set_up_engine(c);
+    const CheckReport rep = host::check_converged_state(c, profile());
+    ASSERT_EQ(rep.specifications.size(), 2u);
+    EXPECT_FALSE(rep.specifications[0].evaluated);
+    EXPECT_TRUE(rep.specifications[1].evaluated);
+    EXPECT_EQ(rep.specifications[1].actual, 1.0);
+    // The profile closes mole balances only: look at the spec lines alone.
+    const auto spec_failures = [](const CheckReport& r) {
+        int n = 0;
+        for (const std::string& f : r.failures(CheckTolerances{})) n += f.rfind("spec ", 0) == 0;
+        return n;
+    };
+    EXPECT_EQ(spec_failures(rep), 0);
+    c.design_specifications.clear();
+    EXPECT_EQ(spec_failures(host::check_converged_state(c, profile())), 1);
+}
+
 // Free water decanted from a stage leaves the column as pure water.
 TEST_F(RoutingCheck, DecantedFreeWaterLeavesThroughTheBalances) {
     const host::Case c = host::parse_case(R"({
