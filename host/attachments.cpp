@@ -219,7 +219,8 @@ void write_attachment_blocks(const Case& c, const std::vector<AttachedItem>& ite
         w2(b11.attached_flows, p) = adjusted(a) ? kR : a.rate_estimate;
         if (a.rate) {
             rwork(b17.attached_flow_targets)(p) = a.rate->value;
-            iwork(b17.attached_flow_bases)(p) = a.rate->basis == FlowBasis::mole ? kMoleBasis : kMassBasis;
+            iwork(b17.attached_flow_bases)(p) =
+                (a.varied ? -1 : 1) * (a.rate->basis == FlowBasis::mole ? kMoleBasis : kMassBasis);
         } else {
             rwork(b17.attached_flow_targets)(p) = kR;
             iwork(b17.attached_flow_bases)(p) = -1;

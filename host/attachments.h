@@ -45,6 +45,7 @@ struct AttachedItem {
     double rate_estimate = 0;   // kmol/s, for the initialisation
     int stripper = 0;           // from 1: the side stripper this item feeds (0 none)
     bool result = true;         // reported as an attached stream of the results
+    bool varied = false;        // its rate is varied by a design target: no rate row
 };
 
 // The items of a case in table order. Throws BlockModelError for a stream the

@@ -48,13 +48,15 @@ struct HeadAndBottom {
     // A composition target in place of a product rate: it holds the
     // distillate's rate when it is on the distillate, else the bottoms'.
     const ColumnSpec* target = nullptr;
-    // A design target that varies the reflux ratio holds the ratio's row;
-    // the ratio's value starts the solve.
+    // A design target that varies the reflux ratio, or the rate of a side
+    // draw or pumparound, holds that quantity's row; its value starts the
+    // solve.
     bool target_varies_reflux = false;
-    bool target_on_distillate() const {
-        return target != nullptr && !target_varies_reflux && target->product == "distillate";
+    std::string varied_rate;  // the side draw or pumparound
+    bool target_holds_product() const {
+        return target != nullptr && !target_varies_reflux && varied_rate.empty();
     }
-    bool target_holds_product() const { return target != nullptr && !target_varies_reflux; }
+    bool target_on_distillate() const { return target_holds_product() && target->product == "distillate"; }
     bool distillate_fixed() const { return distillate != nullptr || target_on_distillate(); }
     bool bottoms_fixed() const {
         return bottoms != nullptr || (target_holds_product() && !target_on_distillate());
@@ -101,10 +103,15 @@ HeadAndBottom sort_specifications(const Case& c) {
             throw BlockModelError(where + ": the column solver takes one composition target in this build");
         if (d.target.kind != SpecKind::mole_fraction)
             throw BlockModelError(where + ": only a mole-fraction target is laid out in this build");
-        if (h.reflux_ratio == nullptr || d.vary != h.reflux_ratio->name)
-            throw BlockModelError(where + ": only the reflux ratio is varied in this build");
+        bool rate = false;
+        for (const SideDraw& sd : c.side_draws) rate = rate || sd.name == d.vary;
+        for (const Pumparound& pa : c.pumparounds) rate = rate || pa.name == d.vary;
+        if (rate) h.varied_rate = d.vary;
+        else if (h.reflux_ratio != nullptr && d.vary == h.reflux_ratio->name) h.target_varies_reflux = true;
+        else
+            throw BlockModelError(where + ": \"" + d.vary + "\" is not varied in this build; vary the "
+                                  "reflux ratio or the rate of a side draw or pumparound");
         h.target = &d.target;
-        h.target_varies_reflux = true;
     }
     return h;
 }
@@ -383,7 +390,8 @@ BlockModel build_block_model(const Case& c) {
     m.nst = total_stages(c);
     m.nc = static_cast<I>(c.components.size());
     m.nfeed = static_cast<I>(c.feeds.size());
-    const std::vector<AttachedItem> items = attached_items(c);
+    std::vector<AttachedItem> items = attached_items(c);
+    for (AttachedItem& a : items) a.varied = a.stripper == 0 && !h.varied_rate.empty() && a.name == h.varied_rate;
     m.natt = static_cast<I>(items.size());
     const I nst = m.nst, nc = m.nc, nsect = m.nsect;
     if (2 * nst > 32767)
@@ -455,7 +463,8 @@ BlockModel build_block_model(const Case& c) {
         if (slot != kR)
             throw BlockModelError("side_draws: \"" + d.name + "\" is a second draw of its phase on its stage");
         slot = d.rate.value;
-        (liquid ? lbasis : vbasis)[at(j - 1)] = basis_code(d.rate.basis);
+        // A rate a design target varies keeps its value as the start, without a row.
+        (liquid ? lbasis : vbasis)[at(j - 1)] = (!h.varied_rate.empty() && d.name == h.varied_rate ? -1 : 1) * basis_code(d.rate.basis);
         m.stage_flags[at((liquid ? 0 : nst) + j - 1)] = kTrue;
     }
     // Stages that attached items draw a share of their liquid or vapour from.

@@ -85,8 +85,8 @@ I inside_rows(const BlockModel& m) {
         if (given(rwork(DU_MFRC17.attached_flow_targets)(p)) && iwork(DU_MFRC17.attached_flow_bases)(p) >= 0)
             ++rows;
     for (I j = 1; j <= m.nst; ++j) {
-        if (given(rwork(DU_MFRC17.liquid_product_targets)(j))) ++rows;
-        if (given(rwork(DU_MFRC17.vapour_product_targets)(j))) ++rows;
+        if (given(rwork(DU_MFRC17.liquid_product_targets)(j)) && iwork(DU_MFRC17.liquid_product_bases)(j) >= 0) ++rows;
+        if (given(rwork(DU_MFRC17.vapour_product_targets)(j)) && iwork(DU_MFRC17.vapour_product_bases)(j) >= 0) ++rows;
     }
     return rows + DU_MFRC10.design_spec_count;
 }
@@ -255,6 +255,15 @@ TEST_F(BlockModelTest, InsideRowsMatchInsideVariables) {
              c.side_draws = {l, v};
          },
          host::kRefluxRatioDistillate, 2},
+        {"side draw varied by a composition target",
+         [](Case& c) {
+             c.side_draws = {{"lsd", {1, 4}, host::Phase::liquid, {0.001, host::FlowBasis::mole}}};
+             host::DesignSpecification d;
+             d.target = bottoms_c3(1e-3);
+             d.vary = "lsd";
+             c.design_specifications = {d};
+         },
+         host::kRefluxRatioDistillate, 1},
     };
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.name);
@@ -455,7 +464,7 @@ TEST_F(BlockModelTest, RefusesCasesItCannotLayOut) {
              d.vary = c.specifications[0].name;
              c.design_specifications = {d};
          },
-         "only the reflux ratio is varied"},
+         "is not varied in this build"},
         {"reflux rate with a liquid distillate",
          [](Case& c) { c.specifications[1] = spec(SpecKind::reflux_rate, 0.02); },
          "a reflux rate needs a top product that is all vapour"},

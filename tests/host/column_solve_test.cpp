@@ -116,6 +116,17 @@ TEST_F(ColumnSolve, AttachedStreamsAndSideStripperBalanceStageByStage) {
              c.pumparounds[0].return_spec = host::ReturnSpec::temperature;
              c.pumparounds[0].return_value = 313.15;
          }},
+        {"design target varying the pumparound rate",
+         [](Case& c) {
+             host::DesignSpecification d;
+             d.target.name = "side product end point";
+             d.target.kind = host::SpecKind::mole_fraction;
+             d.target.product = "side product";
+             d.target.components = {8, 9};
+             d.target.value = 0.03;
+             d.vary = "upper pumparound";
+             c.design_specifications = {d};
+         }},
         {"stripped by a vapour feed",
          [](Case& c) {
              host::Feed steam = c.feeds[0];
@@ -158,6 +169,7 @@ TEST_F(ColumnSolve, AttachedStreamsAndSideStripperBalanceStageByStage) {
         ASSERT_NE(product, r.products.end());
         EXPECT_EQ(product->stage, 27);
         EXPECT_NEAR(product->flow, c.side_strippers[0].product_rate.value, 1e-6 * product->flow);
+        for (const host::SpecCheck& sc : rep.specifications) EXPECT_TRUE(sc.evaluated) << sc.name;
         const auto pa = named(r.attached, "upper pumparound");
         ASSERT_NE(pa, r.attached.end());
         EXPECT_LT(pa->duty, 0.0);  // a cooler, found from its return condition
