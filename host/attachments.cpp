@@ -86,6 +86,14 @@ std::vector<AttachedItem> attached_items(const Case& c) {
         if (j < 1 || j > nst)
             throw BlockModelError(where + ": stage " + std::to_string(j) + " is outside the column");
     };
+    // The condenser's liquid and vapour are the reflux and the distillate:
+    // the reflux ratio's row would count a stream drawn there as distillate.
+    const auto check_draw = [&](const std::string& where, I j) {
+        check(where, j);
+        if (j == 1 && c.condenser != CondenserKind::none)
+            throw BlockModelError(where + ": a stream drawn from the condenser is not laid out; "
+                                  "draw it from a stage below");
+    };
     // A rate row divides by its target.
     const auto positive = [](const std::string& where, const Flow& f) {
         if (!(f.value > 0))
@@ -97,7 +105,7 @@ std::vector<AttachedItem> attached_items(const Case& c) {
         a.kind = p.phase == Phase::liquid ? 3 : 4;
         a.from = global_stage(c, p.draw);
         a.to = global_stage(c, p.return_stage);
-        check("pumparounds: \"" + p.name + "\"", a.from);
+        check_draw("pumparounds: \"" + p.name + "\"", a.from);
         check("pumparounds: \"" + p.name + "\"", a.to);
         set_return(a, p.return_spec, p.return_value);
         positive("pumparounds: \"" + p.name + "\"", p.rate);
@@ -115,7 +123,7 @@ std::vector<AttachedItem> attached_items(const Case& c) {
         a.kind = s.kind == AttachedKind::liquid_draw ? 3 : 4;
         a.from = global_stage(c, s.from);
         a.to = s.to ? global_stage(c, *s.to) : 0;
-        check("attached_streams: \"" + s.name + "\"", a.from);
+        check_draw("attached_streams: \"" + s.name + "\"", a.from);
         if (s.to) check("attached_streams: \"" + s.name + "\"", a.to);
         set_return(a, s.return_spec, s.return_value);
         positive("attached_streams: \"" + s.name + "\"", s.rate);
@@ -146,7 +154,7 @@ std::vector<AttachedItem> attached_items(const Case& c) {
         overhead.rate_estimate = boilup;
         overhead.stripper = static_cast<int>(n) + 1;
         overhead.result = false;  // the stripper's top vapour, routed by the section
-        check(where, feed.from);
+        check_draw(where, feed.from);
         check(where, overhead.to);
         items.push_back(feed);
         items.push_back(overhead);

@@ -454,6 +454,16 @@ TEST_F(BlockModelTest, RefusesCasesItCannotLayOut) {
              c.attached_streams = {a};
          },
          "attached_streams: \"empty\": the rate must be above zero"},
+        {"pumparound from the condenser",
+         [](Case& c) {
+             host::Pumparound p;
+             p.name = "head";
+             p.draw = {1, 1};
+             p.return_stage = {1, 3};
+             p.rate = {0.01, host::FlowBasis::mole};
+             c.pumparounds = {p};
+         },
+         "pumparounds: \"head\": a stream drawn from the condenser"},
         {"side section that is no side stripper's",
          [](Case& c) { c.sections.push_back(c.sections.front()); },
          "is not a side stripper's"},
