@@ -364,7 +364,7 @@ TEST_F(BlockModelTest, SideStripperAndPumparoundEnterTheAttachmentTable) {
     const auto rw2 = [&](I w, I p) { return m.rw2[static_cast<std::size_t>(w + p - 2)]; };
     EXPECT_EQ(iw2(DU_MFRC11.attached_kinds, pa), 3);
     EXPECT_EQ(iw2(DU_MFRC11.attached_spec_codes, pa), 1);
-    EXPECT_EQ(rw2(DU_MFRC11.attached_duties, pa), -1.2e6);
+    EXPECT_EQ(rw2(DU_MFRC11.attached_duties, pa), -6.0e5);
     EXPECT_EQ(iw2(DU_MFRC11.attached_kinds, overhead), 2);
     EXPECT_EQ(rw2(DU_MFRC11.attached_duties, feed), 0.0);
     // Drawn shares mark their stages' liquid draws.

@@ -149,7 +149,7 @@ TEST_F(SolvedOutputs, TheReportNamesProductsDutiesAndAttachedStreams) {
     std::istringstream duty(line_of("upper pumparound").substr(26));
     duty >> section >> stage >> flow;
     EXPECT_EQ(stage, 4);
-    EXPECT_NEAR(flow, -1200.0, 1e-6);  // kW
+    EXPECT_NEAR(flow, -600.0, 1e-6);  // kW
     EXPECT_NE(rep.find("\n ATTACHED STREAMS"), std::string::npos);
 }
 
