@@ -14,6 +14,7 @@
 #include "driver/solver_driver.h"
 #include "engine/engine.h"
 #include "host/attachments.h"
+#include "host/checker.h"
 #include "host/engine_setup.h"
 #include "host/feed_state.h"
 #include "services/dms.h"
@@ -849,6 +850,7 @@ ColumnResult read_back(const Case& c, const BlockModel& m, double seconds) {
         r.attached.push_back(ar);
         if (a.stripper == 0 && a.to > 0) r.duties.push_back({a.name, static_cast<int>(a.to), item_duty[p]});
     }
+    if (r.status == 0) r.notes = varied_outside_bounds(c, r);
     return r;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numeric>
+#include <optional>
 #include <sstream>
 
 #include "engine/engine.h"
@@ -298,7 +299,41 @@ CheckReport check_converged_state(const Case& c, const ColumnResult& r, double t
     }
     for (const DesignSpecification& d : c.design_specifications)
         rep.specifications.push_back(evaluate(c, r, l, feed_total, d.target));
+    rep.bound_violations = varied_outside_bounds(c, r);
     return rep;
+}
+
+std::vector<std::string> varied_outside_bounds(const Case& c, const ColumnResult& r) {
+    std::vector<std::string> out;
+    if (r.stages.empty()) return out;
+    const StageResult& top = r.stages.front();
+    for (const DesignSpecification& d : c.design_specifications) {
+        if (!d.lower && !d.upper) continue;
+        std::optional<double> value;
+        const Unit* unit = nullptr;  // of the bounds; none for a ratio
+        for (const ColumnSpec& s : c.specifications)
+            if (s.name == d.vary && s.kind == SpecKind::reflux_ratio && top.v + top.wl > 0)
+                value = top.l / (top.v + top.wl);
+        for (const SideDraw& s : c.side_draws)
+            if (s.name == d.vary && s.rate.basis == FlowBasis::mole)
+                for (const ProductResult& p : r.products)
+                    if (p.name == s.name) value = p.flow, unit = &c.units.molar_flow;
+        for (const Pumparound& p : c.pumparounds)
+            if (p.name == d.vary && p.rate.basis == FlowBasis::mole)
+                for (const AttachedResult& a : r.attached)
+                    if (a.name == p.name) value = a.rate, unit = &c.units.molar_flow;
+        if (!value) continue;
+        const double shown = unit != nullptr ? from_internal(*unit, *value) : *value;
+        if ((d.lower && shown < *d.lower) || (d.upper && shown > *d.upper)) {
+            std::ostringstream o;
+            o << "\"" << d.vary << "\", varied by \"" << d.target.name << "\", ends at " << shown
+              << (unit != nullptr ? " " + std::string(unit->name) : std::string()) << ", outside its bounds "
+              << (d.lower ? std::to_string(*d.lower) : std::string("-")) << " to "
+              << (d.upper ? std::to_string(*d.upper) : std::string("-"));
+            out.push_back(o.str());
+        }
+    }
+    return out;
 }
 
 namespace {
@@ -316,6 +351,7 @@ std::string where(const Worst& w) {
 
 std::vector<std::string> CheckReport::failures(const CheckTolerances& tol) const {
     std::vector<std::string> f = property_errors;
+    f.insert(f.end(), bound_violations.begin(), bound_violations.end());
     const auto test = [&](const char* what, const Worst& w, double limit) {
         if (!(std::abs(w.value) <= limit)) f.push_back(std::string(what) + " " + where(w));
     };

@@ -61,6 +61,7 @@ struct CheckReport {
     Worst component_balance, energy_balance, equilibrium, summation;
     Worst overall;                     // stage 0; the component
     std::vector<SpecCheck> specifications;
+    std::vector<std::string> bound_violations;  // varied quantities outside their design spec's bounds
     std::vector<std::string> property_errors;  // failed property calls or feed flashes
 
     // One line for each test that exceeds its tolerance (empty: passed).
@@ -71,5 +72,11 @@ struct CheckReport {
 
 CheckReport check_converged_state(const Case& c, const ColumnResult& r,
                                   double trace = CheckTolerances{}.trace);
+
+// The quantities the design specs vary (the reflux ratio, a side draw's or
+// pumparound's rate) that the solved column leaves outside the design spec's
+// bounds, one line each. The bounds are in the case file's units. The
+// library solves a design spec without bounds; the host tells.
+std::vector<std::string> varied_outside_bounds(const Case& c, const ColumnResult& r);
 
 }  // namespace ducol::host

@@ -83,6 +83,11 @@ void write_named_streams(const Case& c, const ColumnResult& r) {
                       stage_text(c, d.stage).c_str(), from_internal(u.duty, d.value));
         put(line);
     }
+    if (!r.notes.empty()) {
+        put(" ");
+        put(" NOTES");
+        for (const std::string& n : r.notes) put((" " + n).c_str());
+    }
     if (r.attached.empty()) return;
     put(" ");
     put(" ATTACHED STREAMS");

@@ -86,6 +86,7 @@ std::string results_json(const Case& c, const ColumnResult& r) {
         attached.push_back(o);
     }
     out["attached_streams"] = attached;
+    if (!r.notes.empty()) out["notes"] = r.notes;
     return out.dump(2) + "\n";
 }
 
@@ -191,6 +192,7 @@ ColumnResult parse_results(const Case& c, const std::string& text) {
             ar.duty = num(a, "duty", uq);
             r.attached.push_back(ar);
         }
+        for (const json& n : in.value("notes", json::array())) r.notes.push_back(n.get<std::string>());
         return r;
     } catch (const json::exception& e) {
         throw std::runtime_error(std::string("results: ") + e.what());

@@ -61,6 +61,9 @@ struct ColumnResult {
     std::vector<ProductResult> products;
     std::vector<DutyResult> duties;
     std::vector<AttachedResult> attached;
+    // What the caller should know of a converged column: a quantity a design
+    // spec varies that ended outside the spec's bounds.
+    std::vector<std::string> notes;
 };
 
 // The results file text (JSON) in the case's declared units; the file names

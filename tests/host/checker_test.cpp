@@ -206,6 +206,18 @@ TEST_F(RoutingCheck, AVariedSpecIsListedNotEvaluated) {
         return n;
     };
     EXPECT_EQ(spec_failures(rep), 0);
+    EXPECT_TRUE(rep.bound_violations.empty());
+
+    // The varied ratio (1 / 4 on the profile) against the design spec's bounds.
+    c.design_specifications[0].lower = 0.5;
+    const CheckReport below = host::check_converged_state(c, profile());
+    ASSERT_EQ(below.bound_violations.size(), 1u);
+    EXPECT_NE(below.bound_violations[0].find("ends at 0.25"), std::string::npos) << below.bound_violations[0];
+    EXPECT_FALSE(below.passed(CheckTolerances{}));
+    c.design_specifications[0].lower = 0.1;
+    c.design_specifications[0].upper = 1.0;
+    EXPECT_TRUE(host::check_converged_state(c, profile()).bound_violations.empty());
+
     c.design_specifications.clear();
     EXPECT_EQ(spec_failures(host::check_converged_state(c, profile())), 1);
 }

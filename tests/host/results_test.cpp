@@ -45,6 +45,7 @@ protected:
         r.products.push_back({"distillate", 1, host::Phase::liquid, 0.01, 300.0, 1.0e6, {0.6, 0.4}});
         r.duties.push_back({"condenser", 1, -2.0e6});
         r.attached.push_back({"pa", 3, 2, host::Phase::liquid, 0.005, -1.0e5});
+        r.notes.push_back("a note");
         return r;
     }
 };
@@ -68,6 +69,10 @@ TEST_F(ResultsFileTest, WritesEverythingInTheCaseUnits) {
     EXPECT_NEAR(j["stages"][0]["duty"].get<double>(), -2.0, 1e-12);
     EXPECT_EQ(j["products"][0]["name"], "distillate");
     EXPECT_EQ(j["attached_streams"][0]["to"]["stage"], 2);
+    EXPECT_EQ(j["notes"][0], "a note");
+    host::ColumnResult quiet = hand_made();
+    quiet.notes.clear();
+    EXPECT_FALSE(json::parse(host::results_json(case_, quiet)).contains("notes"));
 }
 
 TEST_F(ResultsFileTest, ReadsBackWhatItWrote) {
@@ -85,6 +90,7 @@ TEST_F(ResultsFileTest, ReadsBackWhatItWrote) {
     ASSERT_EQ(back.attached.size(), 1u);
     EXPECT_EQ(back.attached[0].from, 3);
     EXPECT_EQ(back.attached[0].to, 2);
+    EXPECT_EQ(back.notes, r.notes);
     EXPECT_THROW(host::parse_results(case_, R"({"units": {}})"), std::runtime_error);
 }
 
