@@ -133,12 +133,13 @@ std::vector<AttachedItem> attached_items(const Case& c) {
     }
     for (std::size_t n = 0; n < c.side_strippers.size(); ++n) {
         const SideStripper& s = c.side_strippers[n];
+        const double boilup = stripper_boilup(c, s);
         const std::string where = "side_strippers: \"" + s.name + "\"";
         if (s.section < 2 || s.section > static_cast<int>(c.sections.size()))
             throw BlockModelError(where + ": its section is not a side section of the column");
         positive(where, s.product_rate);
         const I top = b.first[at(s.section - 1)];
-        const double product = molar_rate(c, s.product_rate), boilup = stripper_boilup(c, s);
+        const double product = molar_rate(c, s.product_rate);
         AttachedItem feed;
         feed.name = s.name;
         feed.kind = 3;
@@ -310,11 +311,15 @@ void side_section_estimates(const Case& c, const std::vector<AttachedItem>& item
         const I draw = global_stage(c, s.draw), ret = global_stage(c, s.vapour_return);
         const double product = molar_rate(c, s.product_rate), boilup = stripper_boilup(c, s);
         if (t[at(first - 1)] == kR) t[at(first - 1)] = main_t(draw);
-        if (t[at(end - 1)] == kR) t[at(end - 1)] = t[at(first - 1)] + (s.reboiler_duty ? 10.0 : -5.0);
+        if (t[at(end - 1)] == kR) t[at(end - 1)] = t[at(first - 1)] + 10.0;
+        // The liquid going down a reboiled stripper carries its boil-up; that
+        // of a steam-stripped one only what the steam strips, taken as a
+        // third of the steam.
+        const double stripped = s.reboiler_duty ? boilup : 0.3 * boilup;
         for (I j = first; j <= end; ++j) {
             double& lj = l[at(j - 1)];
             double& vj = v[at(j - 1)];
-            if (lj == kR) lj = j == end ? product : product + boilup;
+            if (lj == kR) lj = j == end ? product : product + stripped;
             if (vj == kR) vj = boilup;
         }
         if (main_flows_given || draw > last) continue;

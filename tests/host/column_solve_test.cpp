@@ -132,10 +132,10 @@ TEST_F(ColumnSolve, AttachedStreamsAndSideStripperBalanceStageByStage) {
              host::Feed steam = c.feeds[0];
              steam.name = "stripping vapour";
              steam.stage = {2, 5};
-             steam.flow.value = 20.0 / 3600.0;
+             steam.flow.value = 15.0 / 3600.0;
              steam.composition.assign(c.components.size(), 0.0);
-             steam.composition.back() = 1.0;
-             steam.temperature = 523.15;
+             steam.composition[2] = 1.0;  // NC5
+             steam.temperature = 473.15;
              steam.pressure = 3.0e5;
              c.feeds.push_back(steam);
              c.side_strippers[0].reboiler_duty.reset();
