@@ -15,6 +15,7 @@
 #include "engine/engine.h"
 #include "host/engine_setup.h"
 #include "host/feed_state.h"
+#include "host/free_water.h"
 #include "services/dms.h"
 #include "services/tpsr.h"
 #include "services/uu.h"
@@ -133,8 +134,6 @@ void refuse_unsupported(const Case& c) {
         throw BlockModelError("attached_streams: not laid out by the block model in this build");
     if (c.furnace)
         throw BlockModelError("furnace: not laid out by the block model in this build");
-    if (c.free_water)
-        throw BlockModelError("free_water: not laid out by the block model in this build");
     if (!c.design_specifications.empty())
         throw BlockModelError("design_specifications: not laid out by the block model in this build");
 }
@@ -572,12 +571,7 @@ BlockModel build_block_model(const Case& c) {
     DU_MFRC10.attached_count = m.natt;
     DU_MFRC10.side_item_count = nspec;
     DU_MFRC10.design_spec_count = nspec;
-    DU_MFRC12.head_solubility_temperature = kR;
-    DU_MFRC13.free_water_mode = kFalse;
-    DU_MFRC13.free_water_present = kFalse;
-    DU_MFRC13.profile_formulation = kFalse;
-    DU_MFRC14.free_water_position = 0;
-    DU_MFRC14.free_water_index = 0;
+    lay_out_free_water(c, m);
     DU_MFRC18.adjusted_count = 0;
     DU_MFRC20.ratio_count = 0;
     DU_MFRC22.extra_ratio_rows = 0;
@@ -724,6 +718,7 @@ ColumnResult read_back(const Case& c, const BlockModel& m, double seconds) {
     r.inside_iterations = static_cast<int>(DU_MFRAC1.inside_iteration);
     r.solve_time = seconds;
     const I nst = m.nst, nc = m.nc;
+    const std::vector<double> water = decanted_water(c, m);
     for (I j = 1; j <= nst; ++j) {
         const std::size_t u = at(j - 1);
         StageResult s;
@@ -734,6 +729,7 @@ ColumnResult read_back(const Case& c, const BlockModel& m, double seconds) {
         s.l = m.l[u] - s.wl;
         s.v = m.v[u] - s.wv;
         s.q = m.q[u];
+        if (!water.empty()) s.free_water = water[u];
         for (I i = 1; i <= nc; ++i) {
             s.x.push_back(m.x[at((i - 1) * nst + j - 1)]);
             s.y.push_back(m.y[at((i - 1) * nst + j - 1)]);

@@ -278,8 +278,12 @@ CheckReport check_converged_state(const Case& c, const ColumnResult& r, double t
             rep.property_errors.push_back("stage " + std::to_string(j) + ": K-value evaluation failed");
             continue;
         }
+        if (water > 0 && !props.dissolved_water_k(s.t, s.p, s.x, k[static_cast<std::size_t>(water - 1)])) {
+            rep.property_errors.push_back("stage " + std::to_string(j) + ": the water monitor failed");
+            continue;
+        }
         for (std::size_t i = 0; i < nc; ++i)
-            if (s.x[i] > trace && s.y[i] > trace && !(s.free_water != 0.0 && static_cast<int>(i) + 1 == water))
+            if (s.x[i] > trace && s.y[i] > trace)
                 rep.equilibrium.take(std::log(s.y[i] / (k[i] * s.x[i])), j, static_cast<int>(i) + 1);
     }
 

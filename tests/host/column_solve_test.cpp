@@ -49,6 +49,7 @@ const Column kColumns[] = {
     {"two-product", false},
     {"partial-condenser-side-draw", false},
     {"absorber-intercooler", false},
+    {"free-water-decanter", false},
     {"reference/two-product-total-condenser", true},
     {"reference/side-draws-30-stages", true},
 };
