@@ -752,6 +752,7 @@ ColumnResult read_back(const Case& c, const BlockModel& m, double seconds) {
         const bool liquid = sd.phase == Phase::liquid;
         r.products.push_back({sd.name, j, sd.phase, liquid ? s.wl : s.wv, s.t, s.p, liquid ? s.x : s.y});
     }
+    add_free_water_products(c, r);
     if (c.condenser != CondenserKind::none) r.duties.push_back({"condenser", 1, top.q});
     if (c.reboiler) r.duties.push_back({"reboiler", static_cast<int>(last), bottom.q});
     for (const Heater& ht : c.heaters) r.duties.push_back({ht.name, global_stage(c, ht.stage), ht.duty});

@@ -1,6 +1,7 @@
 #include "host/free_water.h"
 
 #include <cstddef>
+#include <string>
 
 #include "blocks/driver.h"
 #include "blocks/inside.h"
@@ -38,6 +39,22 @@ std::vector<double> decanted_water(const Case& c, const BlockModel& m) {
     if (!c.free_water->every_stage && bool(DU_MFRC13.free_water_present))
         d.front() = DU_MFRC12.decanted_free_water;
     return d;
+}
+
+void add_free_water_products(const Case& c, ColumnResult& r) {
+    if (!c.free_water) return;
+    const int w = component_index(c, c.free_water->component);
+    std::vector<double> pure(c.components.size(), 0.0);
+    pure[static_cast<std::size_t>(w - 1)] = 1.0;
+    int decanting = 0;
+    for (const StageResult& s : r.stages) decanting += s.free_water > 0.0 ? 1 : 0;
+    for (std::size_t j = 0; j < r.stages.size(); ++j) {
+        const StageResult& s = r.stages[j];
+        if (!(s.free_water > 0.0)) continue;
+        std::string name = "free water";
+        if (decanting > 1) name += " " + std::to_string(j + 1);
+        r.products.push_back({name, static_cast<int>(j) + 1, Phase::liquid, s.free_water, s.t, s.p, pure});
+    }
 }
 
 }  // namespace ducol::host

@@ -30,4 +30,9 @@ void lay_out_free_water(const Case& c, BlockModel& m);
 // kmol/s; empty without free water.
 std::vector<double> decanted_water(const Case& c, const BlockModel& m);
 
+// The decanted water of each stage that decants as a product of its own: pure
+// liquid water at the stage's temperature and pressure, named "free water"
+// (and the stage's number when more than one stage decants).
+void add_free_water_products(const Case& c, ColumnResult& r);
+
 }  // namespace ducol::host

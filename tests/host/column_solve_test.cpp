@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <iostream>
+#include <numeric>
 #include <string>
 
 #include "engine/engine.h"
@@ -17,6 +18,7 @@
 #include "host/engine_setup.h"
 #include "host/result.h"
 #include "host/solve.h"
+#include "services/pp.h"
 #include "support/engine_test.h"
 #include "tests/host/host_test_support.h"
 
@@ -94,6 +96,51 @@ TEST_F(ColumnSolve, ShippedColumnsConvergeToACheckedState) {
             EXPECT_NEAR(mine->value, d.value, 1.0e-3 * std::fabs(d.value)) << d.name;
         }
     }
+}
+
+// The wet feed's water leaves as free water decanted from the condenser and as
+// water dissolved in the products: the decanted water is a product of its
+// own, the condenser liquid is saturated with water at its temperature (the
+// water monitor's solubility), and the water of the feed is all accounted for.
+TEST_F(ColumnSolve, FreeWaterIsDecantedFromTheCondenser) {
+    const Case c = read("free-water-decanter");
+    const host::SolveOutcome out = host::solve_case(c);
+    ASSERT_TRUE(out.ran) << out.error;
+    const host::ColumnResult& r = out.result;
+    ASSERT_EQ(r.status, 0) << r.message;
+    const int w = host::component_index(c, "H2O");
+    const auto wi = static_cast<std::size_t>(w - 1);
+    const host::StageResult& top = r.stages.front();
+    ASSERT_GT(top.free_water, 0.0);
+    for (std::size_t j = 1; j < r.stages.size(); ++j) EXPECT_EQ(r.stages[j].free_water, 0.0);
+
+    const auto water = std::find_if(r.products.begin(), r.products.end(),
+                                    [](const host::ProductResult& p) { return p.name == "free water"; });
+    ASSERT_NE(water, r.products.end());
+    EXPECT_EQ(water->flow, top.free_water);
+    EXPECT_EQ(water->stage, 1);
+    EXPECT_EQ(water->composition[wi], 1.0);
+
+    double fed = 0, left = 0;
+    for (const host::Feed& f : c.feeds) fed += f.flow.value * f.composition[wi];
+    for (const host::ProductResult& p : r.products) left += p.flow * p.composition[wi];
+    EXPECT_NEAR(left, fed, 1e-8 * fed);
+    EXPECT_GT(top.free_water, 0.9 * fed);
+
+    // The organic liquid of the condenser holds water at its solubility.
+    std::vector<std::int64_t> idx(c.components.size());
+    std::iota(idx.begin(), idx.end(), std::int64_t{1});
+    const std::vector<std::int64_t> opts = host::option_set(c);
+    double phil = 0, kw = 0, korg = 0, s = 0, d = 0, phiv = 0, dphiv = 0;
+    std::int64_t status = 0;
+    PPMON_WATMON(top.t, top.p, top.x.data(), static_cast<std::int64_t>(idx.size()), idx.data(),
+                 opts.data(), opts[0], 0, 0, 0, 0, 1, 0.0, phil, kw, korg, s, 0.0, d, d, d, d, phiv,
+                 dphiv, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NEAR(top.x[wi], s, 1e-3 * s);
+
+    const host::CheckReport rep = host::check_converged_state(c, r);
+    EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures({}));
 }
 
 // The duty of a total condenser closes the stage-1 energy balance and agrees
