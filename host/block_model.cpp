@@ -460,6 +460,7 @@ BlockModel build_block_model(const Case& c) {
     z.side_items = nspec;
     z.design_specs = nspec;
     z.spec_list_entries = nspec > 0 ? nc : 0;  // the base record lists every component
+    size_free_water(c, m, z);
     m.plan = partition::plan(z);
     engine::set_work_regions(m.plan.rw_size + 8, m.plan.iw_size + 8);
     m.plan.apply();
@@ -504,11 +505,12 @@ BlockModel build_block_model(const Case& c) {
     m.bottoms_mole.assign(at(nsect), 0.0);
     m.stage_ratios.assign(at(nst), 0.0);
     m.section_sb.assign(at(nsect), 0.0);
-    for (V* w : {&m.xil, &m.fil, &m.filold, &m.dxil, &m.xlb, &m.xub, &m.xbase}) w->assign(n1(m.nil), 0.0);
-    m.igrp.assign(n1(m.nil), 0);
+    const I nil_room = m.nil + m.extra_inside;
+    for (V* w : {&m.xil, &m.fil, &m.filold, &m.dxil, &m.xlb, &m.xub, &m.xbase}) w->assign(n1(nil_room), 0.0);
+    m.igrp.assign(n1(nil_room), 0);
     for (V* w : {&m.xol, &m.xold, &m.fol, &m.fold}) w->assign(n1(m.nol), 0.0);
-    m.hinv.assign(n1(m.nil * m.nil), 0.0);
-    const I work = m.nil * (2 * m.nil + 11);
+    m.hinv.assign(n1(nil_room * nil_room), 0.0);
+    const I work = nil_room * (2 * nil_room + 11);
     for (V* w : {&m.work76, &m.work77, &m.work78}) w->assign(n1(work), 0.0);
     m.border.assign(n1(nst * m.natt * nc), 0.0);
     m.per_stage.assign(at(nst), 0.0);
@@ -571,7 +573,6 @@ BlockModel build_block_model(const Case& c) {
     DU_MFRC10.attached_count = m.natt;
     DU_MFRC10.side_item_count = nspec;
     DU_MFRC10.design_spec_count = nspec;
-    lay_out_free_water(c, m);
     DU_MFRC18.adjusted_count = 0;
     DU_MFRC20.ratio_count = 0;
     DU_MFRC22.extra_ratio_rows = 0;
@@ -708,6 +709,7 @@ BlockModel build_block_model(const Case& c) {
         rwork(DU_MFFMNV.feed_scales)(k) = 1.0;
         rwork(DU_MFFMNV.feed_ratio_targets)(k) = kR;
     }
+    lay_out_free_water(c, m);
     return m;
 }
 
@@ -718,7 +720,6 @@ ColumnResult read_back(const Case& c, const BlockModel& m, double seconds) {
     r.inside_iterations = static_cast<int>(DU_MFRAC1.inside_iteration);
     r.solve_time = seconds;
     const I nst = m.nst, nc = m.nc;
-    const std::vector<double> water = decanted_water(c, m);
     for (I j = 1; j <= nst; ++j) {
         const std::size_t u = at(j - 1);
         StageResult s;
@@ -729,13 +730,13 @@ ColumnResult read_back(const Case& c, const BlockModel& m, double seconds) {
         s.l = m.l[u] - s.wl;
         s.v = m.v[u] - s.wv;
         s.q = m.q[u];
-        if (!water.empty()) s.free_water = water[u];
         for (I i = 1; i <= nc; ++i) {
             s.x.push_back(m.x[at((i - 1) * nst + j - 1)]);
             s.y.push_back(m.y[at((i - 1) * nst + j - 1)]);
         }
         r.stages.push_back(std::move(s));
     }
+    read_back_free_water(c, m, r);
     const I last = m.nstg.front();
     const StageResult& top = r.stages.front();
     const StageResult& bottom = r.stages[at(last - 1)];

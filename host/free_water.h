@@ -5,20 +5,30 @@
 //   - condenser only: the column runs in free-water mode with a decanter on
 //     stage 1; the water pass of the component balances decides whether free
 //     water forms there and how much is decanted. The return ratio (free
-//     water sent back to stage 2 per unit decanted) is 0 when the condenser's
+//     water sent back to stage 2 per unit decanted) is 0: the condenser's
 //     free water is drawn off.
-//   - every stage: the profile formulation; each stage's liquid may carry
-//     free water, whose non-water fraction FHC is a per-stage variable; the
-//     water-draw stages decant theirs.
-// After the solve, decanted_water() gives the water drawn off each stage.
+//   - every stage: the profile formulation. The outside variables are the
+//     stage temperatures and compositions; the model fits split each stage's
+//     liquid for free water and give each stage where it forms an extra inside
+//     variable, the fraction of its liquid that is not free water (start-vector
+//     mode 3). Every stage is a water-draw stage whose free water is drawn off
+//     (none of it goes on with the liquid); water draw q is stage q.
+// The stage liquid the results give is the liquid in equilibrium, without the
+// decanted free water, which is a product of its own.
 #pragma once
 
-#include <vector>
-
+#include "driver/partition.h"
 #include "host/block_model.h"
 #include "host/case.h"
+#include "host/result.h"
 
 namespace ducol::host {
+
+// The sizes free water adds to the layout: in the profile formulation the
+// outside variables (temperature, liquid and vapour compositions of every
+// stage), the room for one extra inside variable per stage and the water
+// draws. Called by build_block_model before it plans the layout.
+void size_free_water(const Case& c, BlockModel& m, partition::ColumnSizes& z);
 
 // Fills the free-water words for the case (all of them off when the case has
 // no free water). Called by build_block_model once the control blocks and
@@ -26,9 +36,10 @@ namespace ducol::host {
 // it cannot lay out.
 void lay_out_free_water(const Case& c, BlockModel& m);
 
-// The free water decanted from each stage (global order) after a solve,
-// kmol/s; empty without free water.
-std::vector<double> decanted_water(const Case& c, const BlockModel& m);
+// After a solve: the free water decanted from each stage, and in the profile
+// formulation the liquid that stays in the column (flow and composition
+// without the free water drawn off).
+void read_back_free_water(const Case& c, const BlockModel& m, ColumnResult& r);
 
 // The decanted water of each stage that decants as a product of its own: pure
 // liquid water at the stage's temperature and pressure, named "free water"
