@@ -138,6 +138,14 @@ void add_free_water_products(const Case& c, ColumnResult& r) {
     const int w = component_index(c, c.free_water->component);
     std::vector<double> pure(c.components.size(), 0.0);
     pure[at(w - 1)] = 1.0;
+    // A bottom liquid that carries free water takes it along.
+    for (ProductResult& p : r.products) {
+        if (p.name != "bottoms") continue;
+        const StageResult& b = r.stages[at(p.stage - 1)];
+        if (!(b.liquid_free_water > 0.0) || !(p.flow > 0.0)) continue;
+        for (std::size_t i = 0; i < p.composition.size(); ++i)
+            p.composition[i] = ((p.flow - b.liquid_free_water) * b.x[i] + b.liquid_free_water * pure[i]) / p.flow;
+    }
     int decanting = 0;
     for (const StageResult& s : r.stages) decanting += s.free_water > 0.0 ? 1 : 0;
     for (std::size_t j = 0; j < r.stages.size(); ++j) {

@@ -143,6 +143,37 @@ TEST_F(ColumnSolve, FreeWaterIsDecantedFromTheCondenser) {
     EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures({}));
 }
 
+// Free water allowed on every stage (the profile formulation, whose outside
+// variables are the stage temperatures and compositions) finds the same
+// column as the condenser decanter when free water forms on the condenser
+// only: the two formulations of one physical model agree.
+TEST_F(ColumnSolve, FreeWaterOnEveryStageAgreesWithTheCondenserDecanter) {
+    const Case top_only = read("free-water-decanter");
+    Case every = top_only;
+    every.free_water->every_stage = true;
+    const host::SolveOutcome a = host::solve_case(top_only);
+    const host::SolveOutcome b = host::solve_case(every);
+    ASSERT_TRUE(a.ran && b.ran) << a.error << b.error;
+    ASSERT_EQ(b.result.status, 0) << b.result.message;
+    std::cout << "free water on every stage: " << b.result.outside_iterations << " outside iterations\n";
+    EXPECT_LE(b.result.outside_iterations, kOutsideBound);
+    const host::CheckReport rep = host::check_converged_state(every, b.result);
+    EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures({}));
+
+    const host::StageResult& ta = a.result.stages.front();
+    const host::StageResult& tb = b.result.stages.front();
+    EXPECT_NEAR(tb.free_water, ta.free_water, 1e-5 * ta.free_water);
+    for (std::size_t j = 0; j < a.result.stages.size(); ++j) {
+        EXPECT_NEAR(b.result.stages[j].t, a.result.stages[j].t, 1e-3) << "stage " << j + 1;
+        EXPECT_EQ(b.result.stages[j].liquid_free_water, 0.0) << "stage " << j + 1;
+    }
+    ASSERT_EQ(b.result.products.size(), a.result.products.size());
+    for (std::size_t k = 0; k < a.result.products.size(); ++k) {
+        EXPECT_EQ(b.result.products[k].name, a.result.products[k].name);
+        EXPECT_NEAR(b.result.products[k].flow, a.result.products[k].flow, 1e-5 * a.result.products[k].flow);
+    }
+}
+
 // The duty of a total condenser closes the stage-1 energy balance and agrees
 // with the reference.
 TEST_F(ColumnSolve, TotalCondenserDutyClosesTheHeadBalance) {
