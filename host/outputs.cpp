@@ -165,20 +165,23 @@ void write_report(const Case& c, const ColumnResult& r, const StageProfiles& s, 
     DMS_RPTGLB.flow_factor = 1.0;
     engine::route_unit_to_file(engine::kReportUnit, path);
     call.write();
-    // The water decanted from the stages, after the profile pages.
+    // The free water of the stages, after the profile pages: decanted (a
+    // product) or going on with the stage's liquid.
     bool heading = false;
     for (I j = 0; j < n; ++j) {
-        const double w = r.stages[at(j)].free_water;
-        if (!(w > 0.0)) continue;
+        const StageResult& st = r.stages[at(j)];
+        if (!(st.free_water > 0.0) && !(st.liquid_free_water > 0.0)) continue;
         if (!heading) {
+            const std::string unit = engine::unit_label(kMoleFlow);
             write_line(engine::kReportUnit, "");
-            write_line(engine::kReportUnit, " FREE WATER DECANTED");
-            write_line(engine::kReportUnit, " STAGE   RATE (" + engine::unit_label(kMoleFlow) + ")");
+            write_line(engine::kReportUnit, " FREE WATER (" + unit + ")");
+            write_line(engine::kReportUnit, " STAGE     DECANTED    IN LIQUID");
             heading = true;
         }
         char line[64];
-        std::snprintf(line, sizeof line, " %5lld   %12.5E", static_cast<long long>(j + 1),
-                      engine::report_value(kMoleFlow, w));
+        std::snprintf(line, sizeof line, " %5lld %12.5E %12.5E", static_cast<long long>(j + 1),
+                      engine::report_value(kMoleFlow, st.free_water),
+                      engine::report_value(kMoleFlow, st.liquid_free_water));
         write_line(engine::kReportUnit, line);
     }
     engine::route_unit_to_file(engine::kReportUnit, "");   // closes the file: the pages are complete
