@@ -174,6 +174,28 @@ TEST_F(ColumnSolve, FreeWaterOnEveryStageAgreesWithTheCondenserDecanter) {
     }
 }
 
+// A small wet column with free water allowed on every stage: the stages
+// below the condenser start with free water in their liquid (the initial
+// profile holds the feed's water everywhere) and lose it as the solve goes;
+// the converged column decants the condenser's free water and passes the
+// independent check.
+TEST_F(ColumnSolve, SmallWetColumnWithFreeWaterOnEveryStage) {
+    Case c = host::read_case_file(host_data_dir() + "/free-water-every-stage.json");
+    c.solver.tolerance = 1.0e-7;
+    c.solver.diagnostic_level = c.solver.terminal_level = 0;
+    const host::SolveOutcome out = host::solve_case(c);
+    ASSERT_TRUE(out.ran) << out.error;
+    const host::ColumnResult& r = out.result;
+    ASSERT_EQ(r.status, 0) << r.message;
+    std::cout << "small wet column: " << r.outside_iterations << " outside iterations\n";
+    EXPECT_LE(r.outside_iterations, kOutsideBound);
+    const host::CheckReport rep = host::check_converged_state(c, r);
+    EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures({}));
+    EXPECT_EQ(rep.specifications.size(), 2u);
+    const double fed = 100.0 / 3600.0 * 0.1;  // kmol/s of water
+    EXPECT_GT(r.stages.front().free_water, 0.95 * fed);
+}
+
 // The duty of a total condenser closes the stage-1 energy balance and agrees
 // with the reference.
 TEST_F(ColumnSolve, TotalCondenserDutyClosesTheHeadBalance) {
