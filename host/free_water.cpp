@@ -20,8 +20,8 @@ std::size_t at(I i) { return static_cast<std::size_t>(i); }
 
 bool every_stage(const Case& c) { return c.free_water && c.free_water->every_stage; }
 
-// Water draws of the profile formulation: the condenser's when it decants.
-I water_draws(const Case& c) { return every_stage(c) && c.free_water->decant ? 1 : 0; }
+// Water draws of the profile formulation: the condenser's.
+I water_draws(const Case& c) { return every_stage(c) ? 1 : 0; }
 
 int water_position(const Case& c) {
     const int w = component_index(c, c.free_water->component);
@@ -56,14 +56,16 @@ void lay_out_free_water(const Case& c, BlockModel& m) {
     if (!c.free_water) return;
     const FreeWater& fw = *c.free_water;
     const int w = water_position(c);
+    // Free water that is not decanted would leave with the liquid products
+    // as a second liquid, which the results do not describe.
+    if (!fw.decant)
+        throw BlockModelError("free_water.decant: free water that is not decanted from the condenser "
+                              "is not laid out in this build");
+    if (c.condenser == CondenserKind::none)
+        throw BlockModelError("free_water: free water decanted from the condenser needs a condenser");
     DU_MFRC14.free_water_position = w;
     DU_MFRC14.free_water_index = m.idx[at(w - 1)];
     if (!fw.every_stage) {
-        if (!fw.decant)
-            throw BlockModelError("free_water.decant: free water on the condenser only is decanted; "
-                                  "free water that stays in the column needs \"stages\": \"all\"");
-        if (c.condenser == CondenserKind::none)
-            throw BlockModelError("free_water.stages: free water decanted from the condenser needs a condenser");
         DU_MFRC13.free_water_mode = kTrue;
         return;
     }

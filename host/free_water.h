@@ -11,8 +11,10 @@
 //     stage temperatures and compositions; the model fits split each stage's
 //     liquid for free water and give each stage where it forms an extra inside
 //     variable, the fraction of its liquid that is not free water (start-vector
-//     mode 3). Every stage is a water-draw stage whose free water is drawn off
-//     (none of it goes on with the liquid); water draw q is stage q.
+//     mode 3). The condenser is the one water-draw stage: its free water is
+//     decanted; the free water of any other stage goes on with its liquid.
+// Free water that is not decanted is refused: it would leave with the liquid
+// products as a second liquid.
 // The stage liquid the results give is the liquid in equilibrium, without the
 // decanted free water, which is a product of its own.
 #pragma once

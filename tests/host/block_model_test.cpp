@@ -350,9 +350,9 @@ TEST_F(BlockModelTest, RefusesCasesItCannotLayOut) {
          [](Case& c) { c.side_draws = {{"top", {1, 1}, host::Phase::vapour, {0.001, {}}}}; },
          "side_draws: \"top\""},
         {"pumparound", [](Case& c) { c.pumparounds.resize(1); }, "pumparounds"},
-        {"free water kept in a column that only forms it on the condenser",
-         [](Case& c) { c.free_water = host::FreeWater{c.components.front().id, false, false}; },
-         "free water on the condenser only is decanted"},
+        {"free water that is not decanted",
+         [](Case& c) { c.free_water = host::FreeWater{c.components.front().id, true, false}; },
+         "free water that is not decanted"},
         {"free water on the condenser of a column without one",
          [](Case& c) {
              c.condenser = host::CondenserKind::none;
