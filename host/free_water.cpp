@@ -44,10 +44,10 @@ void size_free_water(const Case& c, BlockModel& m, partition::ColumnSizes& z) {
 }
 
 void lay_out_free_water(const Case& c, BlockModel& m) {
+    // Nothing of an earlier solve's free-water models and flows stays.
+    DU_MFRC12 = Mfrc12Block{};
     DU_MFRC12.head_solubility_temperature = engine::kRmiss;
-    DU_MFRC12.free_water_return_ratio = 0.0;
-    DU_MFRC12.decanted_free_water = 0.0;
-    DU_MFRC12.returned_free_water = 0.0;
+    DU_MFRC12.free_water_return_ratio = 0.0;  // the condenser's free water is all decanted
     DU_MFRC13.free_water_mode = kFalse;
     DU_MFRC13.free_water_present = kFalse;
     DU_MFRC13.profile_formulation = kFalse;

@@ -260,6 +260,17 @@ TEST_F(ColumnSolve, SameSolveTwiceIsBitwiseIdentical) {
     ASSERT_TRUE(a.ran && b.ran);
     a.result.solve_time = b.result.solve_time = 0;
     EXPECT_EQ(host::results_json(c, a.result), host::results_json(c, b.result));
+
+    // The free-water words of the first solve do not reach the second.
+    for (bool every : {false, true}) {
+        Case w = read("free-water-decanter");
+        w.free_water->every_stage = every;
+        host::SolveOutcome first = host::solve_case(w);
+        host::SolveOutcome again = host::solve_case(w);
+        ASSERT_TRUE(first.ran && again.ran);
+        first.result.solve_time = again.result.solve_time = 0;
+        EXPECT_EQ(host::results_json(w, first.result), host::results_json(w, again.result)) << every;
+    }
 }
 
 }  // namespace
