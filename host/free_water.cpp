@@ -70,6 +70,13 @@ void lay_out_free_water(const Case& c, BlockModel& m) {
         return;
     }
 
+    // A liquid draw from a stage whose liquid carries free water would take
+    // a share of it, which the results do not describe.
+    for (const SideDraw& d : c.side_draws)
+        if (d.phase == Phase::liquid)
+            throw BlockModelError("side_draws: \"" + d.name + "\": a liquid side draw of a column with "
+                                  "free water on every stage is not laid out in this build");
+
     // The profile formulation, start-vector mode 3.
     const I nst = m.nst, nc = m.nc, nq = water_draws(c);
     DU_MFRC13.profile_formulation = kTrue;
@@ -92,7 +99,7 @@ void lay_out_free_water(const Case& c, BlockModel& m) {
         }
     }
     for (I q = 1; q <= nq; ++q) {
-        rw2(bq.water_pass_on_fractions, q) = 0.0;  // all of a draw's free water is drawn off
+        rw2(bq.water_pass_on_fractions, q) = 0.0;  // set by the inside loop from the stage's water
         rw2(bq.decanted_water, q) = 0.0;
         rwork(bq.water_free_departure_a)(q) = 0.0;
         rwork(bq.water_free_departure_b)(q) = 0.0;
