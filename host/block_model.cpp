@@ -17,6 +17,7 @@
 #include "host/checker.h"
 #include "host/engine_setup.h"
 #include "host/feed_state.h"
+#include "host/free_water.h"
 #include "services/dms.h"
 #include "services/tpsr.h"
 #include "services/uu.h"
@@ -161,8 +162,6 @@ void refuse_unsupported(const Case& c) {
     }
     if (c.furnace)
         throw BlockModelError("furnace: not laid out by the block model in this build");
-    if (c.free_water)
-        throw BlockModelError("free_water: not laid out by the block model in this build");
 }
 
 // The vapour fraction of the top product: all liquid from a total
@@ -512,6 +511,7 @@ BlockModel build_block_model(const Case& c) {
     z.side_items = nspec;
     z.design_specs = nspec;
     z.spec_list_entries = nspec > 0 ? nc : 0;  // the base record lists every component
+    size_free_water(c, m, z);
     m.plan = partition::plan(z);
     engine::set_work_regions(m.plan.rw_size + 8, m.plan.iw_size + 8);
     m.plan.apply();
@@ -560,11 +560,12 @@ BlockModel build_block_model(const Case& c) {
     m.bottoms_mole.assign(at(nsect), 0.0);
     m.stage_ratios.assign(at(nst), 0.0);
     m.section_sb.assign(at(nsect), 0.0);
-    for (V* w : {&m.xil, &m.fil, &m.filold, &m.dxil, &m.xlb, &m.xub, &m.xbase}) w->assign(n1(m.nil), 0.0);
-    m.igrp.assign(n1(m.nil), 0);
+    const I nil_room = m.nil + m.extra_inside;
+    for (V* w : {&m.xil, &m.fil, &m.filold, &m.dxil, &m.xlb, &m.xub, &m.xbase}) w->assign(n1(nil_room), 0.0);
+    m.igrp.assign(n1(nil_room), 0);
     for (V* w : {&m.xol, &m.xold, &m.fol, &m.fold}) w->assign(n1(m.nol), 0.0);
-    m.hinv.assign(n1(m.nil * m.nil), 0.0);
-    const I work = m.nil * (2 * m.nil + 11);
+    m.hinv.assign(n1(nil_room * nil_room), 0.0);
+    const I work = nil_room * (2 * nil_room + 11);
     for (V* w : {&m.work76, &m.work77, &m.work78}) w->assign(n1(work), 0.0);
     m.border.assign(n1(nst * m.natt * nc), 0.0);
     m.per_stage.assign(at(nst), 0.0);
@@ -627,12 +628,6 @@ BlockModel build_block_model(const Case& c) {
     DU_MFRC10.attached_count = m.natt;
     DU_MFRC10.side_item_count = nspec;
     DU_MFRC10.design_spec_count = nspec;
-    DU_MFRC12.head_solubility_temperature = kR;
-    DU_MFRC13.free_water_mode = kFalse;
-    DU_MFRC13.free_water_present = kFalse;
-    DU_MFRC13.profile_formulation = kFalse;
-    DU_MFRC14.free_water_position = 0;
-    DU_MFRC14.free_water_index = 0;
     DU_MFRC18.adjusted_count = 0;
     DU_MFRC20.ratio_count = 0;
     DU_MFRC22.extra_ratio_rows = 0;
@@ -775,6 +770,7 @@ BlockModel build_block_model(const Case& c) {
         rwork(DU_MFFMNV.feed_scales)(k) = 1.0;
         rwork(DU_MFFMNV.feed_ratio_targets)(k) = kR;
     }
+    lay_out_free_water(c, m);
     return m;
 }
 
@@ -811,6 +807,7 @@ ColumnResult read_back(const Case& c, const BlockModel& m, double seconds) {
         }
         r.stages.push_back(std::move(s));
     }
+    read_back_free_water(c, m, r);
     const I last = m.nstg.front();
     const StageResult& top = r.stages.front();
     const StageResult& bottom = r.stages[at(last - 1)];
@@ -833,6 +830,7 @@ ColumnResult read_back(const Case& c, const BlockModel& m, double seconds) {
         const StageResult& sb = r.stages[at(j - 1)];
         r.products.push_back({s.name, j, Phase::liquid, sb.l, sb.t, sb.p, sb.x});
     }
+    add_free_water_products(c, r);
     if (c.condenser != CondenserKind::none) r.duties.push_back({"condenser", 1, top.q});
     if (c.reboiler) r.duties.push_back({"reboiler", static_cast<int>(last), bottom.q});
     for (const Heater& ht : c.heaters) r.duties.push_back({ht.name, global_stage(c, ht.stage), ht.duty});

@@ -76,6 +76,7 @@ struct BlockModel {
     I nfeed = 0;    // feeds
     I natt = 0;     // attached streams
     I nil = 0;      // inside variables
+    I extra_inside = 0;  // room for the inside variables the solver adds (free water on every stage)
     I nol = 0;      // outside variables
     I ipass = 0;
     I terminal_level = 0;  // print level of the solver's progress lines on the terminal

@@ -229,21 +229,30 @@ CheckReport check_converged_state(const Case& c, const ColumnResult& r, double t
         for (int j = l.first[k]; j <= l.last[k]; ++j) {
             const StageResult& s = stage_at(j);
             StageBalance& b = at(j);
-            if (s.free_water != 0.0) {
-                double hw = 0;
+            // Free water, decanted or going on with the liquid, is a phase of
+            // its own: pure liquid water at the stage's conditions.
+            double hw = 0;
+            const double lfw = s.liquid_free_water;
+            if (s.free_water != 0.0 || lfw != 0.0) {
                 if (water == 0 || !props.enthalpy(Phase::liquid, s.t, s.p, pure_water, hw))
                     rep.property_errors.push_back("stage " + std::to_string(j) +
                                                   ": free water without a water component");
+            }
+            if (s.free_water != 0.0) {
                 b.add_out(s.free_water, pure_water, hw);
                 leaving.add_in(s.free_water, pure_water, 0);
             }
-            b.add_out(s.l + s.wl, s.x, h_of(j, Phase::liquid));
+            const double hlj = h_of(j, Phase::liquid);
+            b.add_out(s.l - lfw + s.wl, s.x, hlj);
+            if (lfw != 0.0) b.add_out(lfw, pure_water, hw);
             b.add_out(s.v + s.wv, s.y, h_of(j, Phase::vapour));
             b.add_heat(s.q);
             leaving.add_in(s.wl, s.x, 0);
             leaving.add_in(s.wv, s.y, 0);
-            if (j < l.last[k]) at(j + 1).add_in(s.l, s.x, h_of(j, Phase::liquid));
-            else leaving.add_in(s.l, s.x, 0);
+            StageBalance& below = j < l.last[k] ? at(j + 1) : leaving;
+            const double h_scale = j < l.last[k] ? 1.0 : 0.0;  // the pseudo-stage counts moles only
+            below.add_in(s.l - lfw, s.x, h_scale * hlj);
+            if (lfw != 0.0) below.add_in(lfw, pure_water, h_scale * hw);
             if (j > l.first[k]) at(j - 1).add_in(s.v, s.y, h_of(j, Phase::vapour));
             else if (l.top_vapour_to[k] > 0) at(l.top_vapour_to[k]).add_in(s.v, s.y, h_of(j, Phase::vapour));
             else leaving.add_in(s.v, s.y, 0);
@@ -279,8 +288,12 @@ CheckReport check_converged_state(const Case& c, const ColumnResult& r, double t
             rep.property_errors.push_back("stage " + std::to_string(j) + ": K-value evaluation failed");
             continue;
         }
+        if (water > 0 && !props.dissolved_water_k(s.t, s.p, s.x, k[static_cast<std::size_t>(water - 1)])) {
+            rep.property_errors.push_back("stage " + std::to_string(j) + ": the water monitor failed");
+            continue;
+        }
         for (std::size_t i = 0; i < nc; ++i)
-            if (s.x[i] > trace && s.y[i] > trace && !(s.free_water != 0.0 && static_cast<int>(i) + 1 == water))
+            if (s.x[i] > trace && s.y[i] > trace)
                 rep.equilibrium.take(std::log(s.y[i] / (k[i] * s.x[i])), j, static_cast<int>(i) + 1);
     }
 

@@ -20,9 +20,13 @@
 // section's bottom liquid leaves the column. Side draws leave the column.
 // Attached streams go from their stage to theirs, carrying their duty. A duty
 // named "furnace" among the results is heated into the furnace's feed. Free
-// water decanted from a stage leaves as pure liquid water; on such a stage
-// the water component is left out of the equilibrium test, its vapour being
-// in equilibrium with the water phase rather than with x.
+// water is a third phase of pure liquid water at the stage's conditions:
+// decanted from a stage it leaves the column, carried with the liquid it goes
+// to the next stage (or leaves with the bottom liquid) beside the liquid x,
+// which is the liquid in equilibrium and holds no free water. In a column
+// with free water, water's K-value is the engine water monitor's: the
+// pure-water K-value over water's solubility in the liquid x, so that
+// dissolved water at saturation is in equilibrium with the free water.
 #pragma once
 
 #include <string>

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <utility>
@@ -115,10 +116,15 @@ StageProfiles stage_profiles(const Case& c, const ColumnResult& r) {
     s.product_liquid.assign(n, 0.0);
     s.product_vapour.assign(n, 0.0);
     const Properties props(c);
+    const int water = c.free_water ? component_index(c, c.free_water->component) : 0;
     for (std::size_t j = 0; j < n; ++j) {
         const StageResult& st = r.stages[j];
         Vector k;
-        if (props.k_values(st.t, st.p, st.x, st.y, k)) s.k[j] = k;
+        if (props.k_values(st.t, st.p, st.x, st.y, k)) {
+            // Water in a free-water column takes the water monitor's K-value.
+            if (water > 0 && !props.dissolved_water_k(st.t, st.p, st.x, k[at(water - 1)])) k[at(water - 1)] = kRmiss;
+            s.k[j] = k;
+        }
         double h = 0;
         if (props.enthalpy(Phase::liquid, st.t, st.p, st.x, h)) s.hl[j] = h;
         if (props.enthalpy(Phase::vapour, st.t, st.p, st.y, h)) s.hv[j] = h;
@@ -213,6 +219,25 @@ void write_report(const Case& c, const ColumnResult& r, const StageProfiles& s, 
     engine::route_unit_to_file(engine::kReportUnit, path);
     call.write();
     write_named_streams(c, r);
+    // The free water of the stages, after the profile pages: decanted (a
+    // product) or going on with the stage's liquid.
+    bool heading = false;
+    for (I j = 0; j < n; ++j) {
+        const StageResult& st = r.stages[at(j)];
+        if (!(st.free_water > 0.0) && !(st.liquid_free_water > 0.0)) continue;
+        if (!heading) {
+            const std::string unit = engine::unit_label(kMoleFlow);
+            write_line(engine::kReportUnit, "");
+            write_line(engine::kReportUnit, " FREE WATER (" + unit + ")");
+            write_line(engine::kReportUnit, " STAGE     DECANTED    IN LIQUID");
+            heading = true;
+        }
+        char line[64];
+        std::snprintf(line, sizeof line, " %5lld %12.5E %12.5E", static_cast<long long>(j + 1),
+                      engine::report_value(kMoleFlow, st.free_water),
+                      engine::report_value(kMoleFlow, st.liquid_free_water));
+        write_line(engine::kReportUnit, line);
+    }
     engine::route_unit_to_file(engine::kReportUnit, "");   // closes the file: the pages are complete
 }
 

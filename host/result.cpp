@@ -58,6 +58,7 @@ std::string results_json(const Case& c, const ColumnResult& r) {
         o["vapour_draw"] = N(s.wv);
         o["duty"] = Q(s.q);
         if (s.free_water != 0.0) o["free_water"] = N(s.free_water);
+        if (s.liquid_free_water != 0.0) o["liquid_free_water"] = N(s.liquid_free_water);
         o["x"] = composition_json(c, s.x);
         o["y"] = composition_json(c, s.y);
         stages.push_back(o);
@@ -163,6 +164,7 @@ ColumnResult parse_results(const Case& c, const std::string& text) {
             st.wv = num(s, "vapour_draw", un);
             st.q = num(s, "duty", uq);
             st.free_water = num(s, "free_water", un);
+            st.liquid_free_water = num(s, "liquid_free_water", un);
             st.x = composition_of(c, s.at("x"));
             st.y = composition_of(c, s.at("y"));
         }

@@ -22,7 +22,8 @@ struct StageResult {
     double wl = 0, wv = 0;  // liquid and vapour side draws, products of the column
     double q = 0;           // heat added to the stage
     double free_water = 0;  // free (pure) water decanted from the stage, a product
-    std::vector<double> x, y;
+    std::vector<double> x, y;      // x: the liquid in equilibrium, without free water
+    double liquid_free_water = 0;  // free (pure) water that goes on with the liquid l, part of it
 };
 
 struct ProductResult {

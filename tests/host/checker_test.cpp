@@ -245,6 +245,19 @@ TEST_F(RoutingCheck, DecantedFreeWaterLeavesThroughTheBalances) {
     EXPECT_EQ(lost.component_balance.stage, 1);
     EXPECT_EQ(lost.component_balance.component, 1);
     EXPECT_EQ(lost.overall.component, 1);
+
+    // Kept in the column, the free water goes down with the liquid beside the
+    // liquid x and leaves with the bottom liquid.
+    r.stages[0].l = r.stages[1].l = 7;
+    r.stages[0].liquid_free_water = r.stages[1].liquid_free_water = 3;
+    const CheckReport carried = host::check_converged_state(c, r);
+    EXPECT_LT(std::abs(carried.component_balance.value), 1e-14) << carried.summary();
+    EXPECT_LT(std::abs(carried.overall.value), 1e-14) << carried.summary();
+
+    r.stages[1].liquid_free_water = 0;
+    const CheckReport dissolved = host::check_converged_state(c, r);
+    EXPECT_EQ(dissolved.component_balance.stage, 2);
+    EXPECT_EQ(dissolved.component_balance.component, 1);
 }
 
 }  // namespace
