@@ -13,9 +13,12 @@
 #include "driver/inside_vector.h"
 #include "driver/solver_driver.h"
 #include "engine/engine.h"
+#include "host/attachments.h"
+#include "host/checker.h"
 #include "host/engine_setup.h"
 #include "host/feed_state.h"
 #include "host/properties.h"
+#include "host/free_water.h"
 #include "services/dms.h"
 #include "services/tpsr.h"
 #include "services/uu.h"
@@ -48,9 +51,19 @@ struct HeadAndBottom {
     // A composition target in place of a product rate: it holds the
     // distillate's rate when it is on the distillate, else the bottoms'.
     const ColumnSpec* target = nullptr;
-    bool target_on_distillate() const { return target != nullptr && target->product == "distillate"; }
+    // A design target that varies the reflux ratio, or the rate of a side
+    // draw or pumparound, holds that quantity's row; its value starts the
+    // solve.
+    bool target_varies_reflux = false;
+    std::string varied_rate;  // the side draw or pumparound
+    bool target_holds_product() const {
+        return target != nullptr && !target_varies_reflux && varied_rate.empty();
+    }
+    bool target_on_distillate() const { return target_holds_product() && target->product == "distillate"; }
     bool distillate_fixed() const { return distillate != nullptr || target_on_distillate(); }
-    bool bottoms_fixed() const { return bottoms != nullptr || (target != nullptr && !target_on_distillate()); }
+    bool bottoms_fixed() const {
+        return bottoms != nullptr || (target_holds_product() && !target_on_distillate());
+    }
 };
 
 HeadAndBottom sort_specifications(const Case& c) {
@@ -87,6 +100,22 @@ HeadAndBottom sort_specifications(const Case& c) {
                                       "takes in this build");
         }
     }
+    for (const DesignSpecification& d : c.design_specifications) {
+        const std::string where = "design_specifications: \"" + d.target.name + "\"";
+        if (h.target != nullptr)
+            throw BlockModelError(where + ": the column solver takes one composition target in this build");
+        if (d.target.kind != SpecKind::mole_fraction)
+            throw BlockModelError(where + ": only a mole-fraction target is laid out in this build");
+        bool rate = false;
+        for (const SideDraw& sd : c.side_draws) rate = rate || sd.name == d.vary;
+        for (const Pumparound& pa : c.pumparounds) rate = rate || pa.name == d.vary;
+        if (rate) h.varied_rate = d.vary;
+        else if (h.reflux_ratio != nullptr && d.vary == h.reflux_ratio->name) h.target_varies_reflux = true;
+        else
+            throw BlockModelError(where + ": \"" + d.vary + "\" is not varied in this build; vary the "
+                                  "reflux ratio or the rate of a side draw or pumparound");
+        h.target = &d.target;
+    }
     return h;
 }
 
@@ -104,7 +133,7 @@ I main_section_type(const Case& c, const HeadAndBottom& h) {
     const bool dist = h.distillate_fixed(), bott = h.bottoms_fixed();
     const int needed = int{head_computed} + int{bottom_computed};
     const int given = int{ratio} + int{rate} + int{h.distillate != nullptr} +
-                      int{h.bottoms != nullptr} + int{h.target != nullptr};
+                      int{h.bottoms != nullptr} + int{h.target_holds_product()};
     if (given != needed)
         throw BlockModelError("specifications: the column has " + std::to_string(needed) +
                               " free end duties and " + std::to_string(given) +
@@ -124,20 +153,16 @@ I main_section_type(const Case& c, const HeadAndBottom& h) {
 }
 
 void refuse_unsupported(const Case& c) {
-    if (c.sections.size() != 1)
-        throw BlockModelError("sections: the block model lays out one column section in this build");
-    if (!c.pumparounds.empty())
-        throw BlockModelError("pumparounds: not laid out by the block model in this build");
-    if (!c.side_strippers.empty())
-        throw BlockModelError("side_strippers: not laid out by the block model in this build");
-    if (!c.attached_streams.empty())
-        throw BlockModelError("attached_streams: not laid out by the block model in this build");
+    for (std::size_t k = 1; k < c.sections.size(); ++k) {
+        bool stripper = false;
+        for (const SideStripper& s : c.side_strippers) stripper = stripper || s.section == static_cast<int>(k) + 1;
+        if (!stripper)
+            throw BlockModelError("sections: \"" + c.sections[k].name +
+                                  "\" is not a side stripper's; the block model lays out side "
+                                  "sections as side strippers in this build");
+    }
     if (c.furnace)
         throw BlockModelError("furnace: not laid out by the block model in this build");
-    if (c.free_water)
-        throw BlockModelError("free_water: not laid out by the block model in this build");
-    if (!c.design_specifications.empty())
-        throw BlockModelError("design_specifications: not laid out by the block model in this build");
 }
 
 // The vapour fraction of the top product: all liquid from a total
@@ -312,10 +337,16 @@ V temperature_estimates(const Case& c, const HeadAndBottom& h, const V& p,
     for (const StageEstimate& e : c.estimates.temperatures) t[at(global_stage(c, e.stage) - 1)] = e.value;
     if (!c.estimates.temperatures.empty()) return t;
     const I last = c.sections.front().stages;
+    // The main column's feeds decide its ends; a side section's feed (a
+    // stripper's steam) enters neither.
     std::size_t highest = 0, lowest = 0;
-    for (std::size_t k = 1; k < feeds.size(); ++k) {
-        if (global_stage(c, c.feeds[k].stage) < global_stage(c, c.feeds[highest].stage)) highest = k;
-        if (global_stage(c, c.feeds[k].stage) > global_stage(c, c.feeds[lowest].stage)) lowest = k;
+    bool main_feed = false;
+    for (std::size_t k = 0; k < feeds.size(); ++k) {
+        if (c.feeds[k].stage.section != 1) continue;
+        const int j = global_stage(c, c.feeds[k].stage);
+        if (!main_feed || j < global_stage(c, c.feeds[highest].stage)) highest = k;
+        if (!main_feed || j > global_stage(c, c.feeds[lowest].stage)) lowest = k;
+        main_feed = true;
     }
     const SharpSplit s = sharp_split(c, h, feeds);
     const auto saturated = [&](const V& z, double vf, double pressure) {
@@ -397,8 +428,9 @@ void flow_estimates(const Case& c, const HeadAndBottom& h, const std::vector<Fee
     else if (h.reflux_rate != nullptr && h.reflux_rate->basis == FlowBasis::mole) reflux = h.reflux_rate->value;
     const double floor = 1.0e-3 * ftotal;
     const I last = c.sections.front().stages;
-    // By stage: feed liquid, whole feed, liquid and vapour side draws.
-    V fl(at(last) + 1, 0.0), ff(at(last) + 1, 0.0), dl(at(last) + 1, 0.0), dv(at(last) + 1, 0.0);
+    // By stage: feed liquid, whole feed, liquid and vapour side draws (those
+    // of side sections are collected and left to their own estimates).
+    V fl(at(nst) + 1, 0.0), ff(at(nst) + 1, 0.0), dl(at(nst) + 1, 0.0), dv(at(nst) + 1, 0.0);
     for (std::size_t k = 0; k < feeds.size(); ++k) {
         const auto j = at(global_stage(c, c.feeds[k].stage));
         fl[j] += feeds[k].flow * (1.0 - feeds[k].vapour_fraction);
@@ -462,6 +494,12 @@ void locate_target(const Case& c, const ColumnSpec& s, double vftop, I& stage, I
             phase = d.phase == Phase::liquid ? 0 : 1;
             return;
         }
+    for (const SideStripper& d : c.side_strippers)
+        if (d.name == s.product) {
+            stage = section_bounds(c).last[static_cast<std::size_t>(d.section - 1)];
+            phase = 0;
+            return;
+        }
     throw BlockModelError(where + ": the product \"" + s.product + "\" is not one of this column");
 }
 
@@ -475,12 +513,17 @@ BlockModel build_block_model(const Case& c) {
     m.nst = total_stages(c);
     m.nc = static_cast<I>(c.components.size());
     m.nfeed = static_cast<I>(c.feeds.size());
-    m.natt = 0;
+    std::vector<AttachedItem> items = attached_items(c);
+    for (AttachedItem& a : items) a.varied = a.stripper == 0 && !h.varied_rate.empty() && a.name == h.varied_rate;
+    m.natt = static_cast<I>(items.size());
     const I nst = m.nst, nc = m.nc, nsect = m.nsect;
     if (2 * nst > 32767)
         throw BlockModelError("sections: " + std::to_string(nst) +
                               " stages are more than the energy step's 16-bit indices hold");
-    m.section_types = {main_section_type(c, h)};
+    // Side strippers keep the energy balances of both end stages and hold
+    // their product by the bottoms row.
+    m.section_types.assign(at(nsect), kBottomKeptBottoms);
+    m.section_types.front() = main_section_type(c, h);
     const I type = m.section_types.front();
     const double vftop = top_vapour_fraction(c, h);
     const I last = c.sections.front().stages;
@@ -492,7 +535,8 @@ BlockModel build_block_model(const Case& c) {
 
     // Stage data.
     m.p = stage_pressures(c);
-    m.nstg = {last};
+    m.nstg.clear();
+    for (const Section& sec : c.sections) m.nstg.push_back(sec.stages);
     m.idx.resize(at(nc));
     for (I k = 1; k <= nc; ++k) m.idx[at(k - 1)] = k;
     m.flash_options = option_set(c);
@@ -542,24 +586,36 @@ BlockModel build_block_model(const Case& c) {
         if (slot != kR)
             throw BlockModelError("side_draws: \"" + d.name + "\" is a second draw of its phase on its stage");
         slot = d.rate.value;
-        (liquid ? lbasis : vbasis)[at(j - 1)] = basis_code(d.rate.basis);
+        // A rate a design target varies keeps its value as the start, without a row.
+        (liquid ? lbasis : vbasis)[at(j - 1)] = (!h.varied_rate.empty() && d.name == h.varied_rate ? -1 : 1) * basis_code(d.rate.basis);
         m.stage_flags[at((liquid ? 0 : nst) + j - 1)] = kTrue;
     }
+    // Stages that attached items draw a share of their liquid or vapour from.
+    for (const AttachedItem& a : items)
+        if (a.kind >= 3) m.stage_flags[at((a.kind == 3 ? 0 : nst) + a.from - 1)] = kTrue;
 
     // Inside variables and the take-the-rest flags.
     m.rl.assign(at(nst), 1.0);
     m.rv.assign(at(nst), 1.0);
     IV ltake(at(nst), 0), vtake(at(nst), 0), istat(n1(m.natt), 0);
     {
-        IV none(1, 0);
-        const V ldraw_in = ldraw, vdraw_in = vdraw;
-        V lcopy = ldraw_in, vcopy = vdraw_in;
-        DU_ILANAX(nsect, m.natt, nst, m.nstg.data(), m.rl.data(), m.rv.data(), none.data(),
-                  none.data(), none.data(), lcopy.data(), vcopy.data(), ltake.data(), vtake.data(),
+        IV istg(n1(m.natt), 0), iph(n1(m.natt), 0), ikind(n1(m.natt), 0);
+        for (std::size_t p = 0; p < items.size(); ++p) {
+            istg[p] = items[p].from;
+            iph[p] = items[p].kind % 2 == 1 ? 0 : 1;
+            ikind[p] = items[p].kind;
+        }
+        V lcopy = ldraw, vcopy = vdraw;
+        DU_ILANAX(nsect, m.natt, nst, m.nstg.data(), m.rl.data(), m.rv.data(), istg.data(),
+                  iph.data(), ikind.data(), lcopy.data(), vcopy.data(), ltake.data(), vtake.data(),
                   istat.data(), vftop, m.nil);
     }
-    // Outside variables: ln ALPHA per stage and component, HLA, HVA and KBA per stage.
+    // Outside variables: ln ALPHA per stage and component, HLA, HVA and KBA
+    // per stage, and the return-enthalpy parameter of each attached stream
+    // returned at a temperature.
     m.nol = nst * nc + 3 * nst;
+    for (const AttachedItem& a : items)
+        if (a.code == 2 || a.code == 3) ++m.nol;
 
     // The layout.
     partition::ColumnSizes z;
@@ -570,14 +626,15 @@ BlockModel build_block_model(const Case& c) {
     z.nfeed = m.nfeed;
     z.nil = m.nil;
     z.nol = m.nol;
-    z.energy_order = 2 * nst;
+    z.energy_order = 2 * nst + adjusted_count(items);
     // A stage's material balance and its energy balance take at most five
     // entries each without attached streams.
-    z.nzmax = 6 * z.energy_order + 16;
+    z.nzmax = 6 * z.energy_order + 16 + 8 * m.natt;
     z.broyden_set_limit = m.nol;
     z.side_items = nspec;
     z.design_specs = nspec;
     z.spec_list_entries = nspec > 0 ? nc : 0;  // the base record lists every component
+    size_free_water(c, m, z);
     m.plan = partition::plan(z);
     engine::set_work_regions(m.plan.rw_size + 8, m.plan.iw_size + 8);
     m.plan.apply();
@@ -591,13 +648,17 @@ BlockModel build_block_model(const Case& c) {
     m.t = temperature_estimates(c, h, m.p, feeds);
     m.tref = m.t;
     flow_estimates(c, h, feeds, vftop, m.l, m.v);
+    side_section_estimates(c, items, m.t, m.l, m.v);
     m.wl.assign(at(nst), 0.0);
     m.wv.assign(at(nst), 0.0);
     m.q.assign(at(nst), 0.0);
     if (h.condenser_duty != nullptr) m.q.front() = h.condenser_duty->value;
     if (h.reboiler_duty != nullptr) m.q[at(last - 1)] = h.reboiler_duty->value;
     for (const Heater& ht : c.heaters) m.q[at(global_stage(c, ht.stage) - 1)] += ht.duty;
-    m.qsec = {type == kBothKept && c.reboiler ? m.q[at(last - 1)] : 0.0};
+    for (const SideStripper& s : c.side_strippers)
+        if (s.reboiler_duty) m.q[at(section_bounds(c).last[at(s.section - 1)] - 1)] += *s.reboiler_duty;
+    m.qsec.assign(at(nsect), 0.0);
+    m.qsec.front() = type == kBothKept && c.reboiler ? m.q[at(last - 1)] : 0.0;
     m.s.assign(at(nst), 1.0);
     m.smin.assign(at(nst), 0.0);
     m.smax.assign(at(nst), 0.0);
@@ -622,11 +683,12 @@ BlockModel build_block_model(const Case& c) {
     m.bottoms_mole.assign(at(nsect), 0.0);
     m.stage_ratios.assign(at(nst), 0.0);
     m.section_sb.assign(at(nsect), 0.0);
-    for (V* w : {&m.xil, &m.fil, &m.filold, &m.dxil, &m.xlb, &m.xub, &m.xbase}) w->assign(n1(m.nil), 0.0);
-    m.igrp.assign(n1(m.nil), 0);
+    const I nil_room = m.nil + m.extra_inside;
+    for (V* w : {&m.xil, &m.fil, &m.filold, &m.dxil, &m.xlb, &m.xub, &m.xbase}) w->assign(n1(nil_room), 0.0);
+    m.igrp.assign(n1(nil_room), 0);
     for (V* w : {&m.xol, &m.xold, &m.fol, &m.fold}) w->assign(n1(m.nol), 0.0);
-    m.hinv.assign(n1(m.nil * m.nil), 0.0);
-    const I work = m.nil * (2 * m.nil + 11);
+    m.hinv.assign(n1(nil_room * nil_room), 0.0);
+    const I work = nil_room * (2 * nil_room + 11);
     for (V* w : {&m.work76, &m.work77, &m.work78}) w->assign(n1(work), 0.0);
     m.border.assign(n1(nst * m.natt * nc), 0.0);
     m.per_stage.assign(at(nst), 0.0);
@@ -696,12 +758,6 @@ BlockModel build_block_model(const Case& c) {
     DU_MFRC10.attached_count = m.natt;
     DU_MFRC10.side_item_count = nspec;
     DU_MFRC10.design_spec_count = nspec;
-    DU_MFRC12.head_solubility_temperature = kR;
-    DU_MFRC13.free_water_mode = kFalse;
-    DU_MFRC13.free_water_present = kFalse;
-    DU_MFRC13.profile_formulation = kFalse;
-    DU_MFRC14.free_water_position = 0;
-    DU_MFRC14.free_water_index = 0;
     DU_MFRC18.adjusted_count = 0;
     DU_MFRC20.ratio_count = 0;
     DU_MFRC22.extra_ratio_rows = 0;
@@ -770,11 +826,15 @@ BlockModel build_block_model(const Case& c) {
         m.iw2[at(b11.section_bottom_codes + k - 2)] = m.section_types[at(k - 1)];
     }
     for (I i = 1; i <= 2 * nsect * (nc + 2); ++i) rwork(b11.auxiliary_products)(i) = 0.0;
+    write_attachment_blocks(c, items, istat, m);
 
     // A composition target holds the rate of the product on its side: the
     // initialisation's energy step takes an estimate of that rate, which the
     // negative basis keeps out of the inside loop's rows.
-    if (h.target != nullptr) {
+    if (h.target_varies_reflux) {
+        // The ratio's value starts the solve; the design target holds its row.
+        DU_MFRC17.reflux_ratio_basis = -DU_MFRC17.reflux_ratio_basis;
+    } else if (h.target != nullptr) {
         const double d = distillate_estimate(c, h, feeds);
         if (h.target_on_distillate()) {
             rwork(b17.distillate_targets)(1) = d;
@@ -786,6 +846,8 @@ BlockModel build_block_model(const Case& c) {
             rwork(b17.bottoms_targets)(1) = std::max(total_feed - d - drawn, 0.01 * total_feed);
             iwork(b17.bottoms_bases)(1) = -kMoleBasis;
         }
+    }
+    if (h.target != nullptr) {
         // The design-spec record: a mole fraction (type 1) of the
         // target's components in the stage's phase over all components.
         const ColumnSpec& ts = *h.target;
@@ -838,6 +900,7 @@ BlockModel build_block_model(const Case& c) {
         rwork(DU_MFFMNV.feed_scales)(k) = 1.0;
         rwork(DU_MFFMNV.feed_ratio_targets)(k) = kR;
     }
+    lay_out_free_water(c, m);
     return m;
 }
 
@@ -848,15 +911,25 @@ ColumnResult read_back(const Case& c, const BlockModel& m, double seconds) {
     r.inside_iterations = static_cast<int>(DU_MFRAC1.inside_iteration);
     r.solve_time = seconds;
     const I nst = m.nst, nc = m.nc;
+    // The attached items' flows and duties as the solve left them; a share
+    // of a stage's liquid or vapour is part of that stage's draw.
+    const std::vector<AttachedItem> items = attached_items(c);
+    V item_flow(items.size(), 0.0), item_duty(items.size(), 0.0), lshare(at(nst), 0.0), vshare(at(nst), 0.0);
+    for (std::size_t p = 0; p < items.size(); ++p) {
+        item_flow[p] = m.rw2[at(DU_MFRC11.attached_flows) - 1 + p];
+        item_duty[p] = m.rw2[at(DU_MFRC11.attached_duties) - 1 + p];
+        if (items[p].kind == 3) lshare[at(items[p].from - 1)] += item_flow[p];
+        if (items[p].kind == 4) vshare[at(items[p].from - 1)] += item_flow[p];
+    }
     for (I j = 1; j <= nst; ++j) {
         const std::size_t u = at(j - 1);
         StageResult s;
         s.t = m.t[u];
         s.p = m.p[u];
-        s.wl = m.wl[u];
-        s.wv = m.wv[u];
-        s.l = m.l[u] - s.wl;
-        s.v = m.v[u] - s.wv;
+        s.l = m.l[u] - m.wl[u];
+        s.v = m.v[u] - m.wv[u];
+        s.wl = m.wl[u] - lshare[u];
+        s.wv = m.wv[u] - vshare[u];
         s.q = m.q[u];
         for (I i = 1; i <= nc; ++i) {
             s.x.push_back(m.x[at((i - 1) * nst + j - 1)]);
@@ -864,6 +937,7 @@ ColumnResult read_back(const Case& c, const BlockModel& m, double seconds) {
         }
         r.stages.push_back(std::move(s));
     }
+    read_back_free_water(c, m, r);
     const I last = m.nstg.front();
     const StageResult& top = r.stages.front();
     const StageResult& bottom = r.stages[at(last - 1)];
@@ -880,9 +954,31 @@ ColumnResult read_back(const Case& c, const BlockModel& m, double seconds) {
         const bool liquid = sd.phase == Phase::liquid;
         r.products.push_back({sd.name, j, sd.phase, liquid ? s.wl : s.wv, s.t, s.p, liquid ? s.x : s.y});
     }
+    const SectionBounds b = section_bounds(c);
+    for (const SideStripper& s : c.side_strippers) {
+        const int j = static_cast<int>(b.last[at(s.section - 1)]);
+        const StageResult& sb = r.stages[at(j - 1)];
+        r.products.push_back({s.name, j, Phase::liquid, sb.l, sb.t, sb.p, sb.x});
+    }
+    add_free_water_products(c, r);
     if (c.condenser != CondenserKind::none) r.duties.push_back({"condenser", 1, top.q});
     if (c.reboiler) r.duties.push_back({"reboiler", static_cast<int>(last), bottom.q});
     for (const Heater& ht : c.heaters) r.duties.push_back({ht.name, global_stage(c, ht.stage), ht.duty});
+    for (const SideStripper& s : c.side_strippers)
+        if (s.reboiler_duty) {
+            const int j = static_cast<int>(b.last[at(s.section - 1)]);
+            r.duties.push_back({s.name + " reboiler", j, r.stages[at(j - 1)].q});
+        }
+    for (std::size_t p = 0; p < items.size(); ++p) {
+        const AttachedItem& a = items[p];
+        if (!a.result) continue;
+        AttachedResult ar{a.name, static_cast<int>(a.from), std::nullopt,
+                          a.kind % 2 == 1 ? Phase::liquid : Phase::vapour, item_flow[p], item_duty[p]};
+        if (a.to > 0) ar.to = static_cast<int>(a.to);
+        r.attached.push_back(ar);
+        if (a.stripper == 0 && a.to > 0) r.duties.push_back({a.name, static_cast<int>(a.to), item_duty[p]});
+    }
+    if (r.status == 0) r.notes = varied_outside_bounds(c, r);
     return r;
 }
 
