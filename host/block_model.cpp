@@ -671,6 +671,7 @@ BlockModel build_block_model(const Case& c) {
     m.tref = m.t;
     flow_estimates(c, h, feeds, vftop, m.l, m.v);
     side_section_estimates(c, items, m.t, m.l, m.v);
+    if (m.furnace) furnace_flow_estimates(c, *m.furnace, feeds, m.l, m.v);
     m.wl.assign(at(nst), 0.0);
     m.wv.assign(at(nst), 0.0);
     m.q.assign(at(nst), 0.0);

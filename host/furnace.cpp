@@ -96,6 +96,32 @@ FeedState furnace_outlet_of_duty(const Case& c, double duty) {
     return flash_feed_at_enthalpy(c, f, c.furnace->pressure, inlet.enthalpy() + duty / inlet.flow);
 }
 
+void furnace_flow_estimates(const Case& c, const FurnaceHeat& f, const std::vector<FeedState>& feeds,
+                            std::vector<double>& l, std::vector<double>& v) {
+    if (!c.estimates.liquid_flows.empty() || !c.estimates.vapour_flows.empty()) return;
+    const int jf = f.stage, last = c.sections.front().stages;
+    if (jf <= 1 || jf > last) return;  // the furnace feeds a side section or the top stage
+    const auto u = [](int j) { return static_cast<std::size_t>(j - 1); };
+    // The vapour that rises into each stage below the flash zone from the
+    // feeds below it.
+    std::vector<double> rising(u(last) + 2, 0.0);
+    for (std::size_t k = 0; k < feeds.size(); ++k) {
+        const int j = global_stage(c, c.feeds[k].stage);
+        if (k == f.feed || c.feeds[k].stage.section != 1 || j <= jf) continue;
+        for (int i = jf + 1; i <= j; ++i) rising[u(i)] += feeds[k].flow * feeds[k].vapour_fraction;
+    }
+    const double floor = 1.0e-3 * f.outlet.flow;
+    for (int j = jf + 1; j <= last; ++j) v[u(j)] = std::max(rising[u(j)], floor);
+    const double up = f.outlet.flow * f.outlet.vapour_fraction + rising[u(jf + 1)];
+    const double shift = up - v[u(jf)];
+    for (int j = 2; j <= jf; ++j) {
+        v[u(j)] = std::max(v[u(j)] + shift, floor);
+        l[u(j - 1)] = std::max(l[u(j - 1)] + shift, floor);
+    }
+    const double down = l[u(jf - 1)] + f.outlet.flow * (1.0 - f.outlet.vapour_fraction);
+    for (int j = jf; j < last; ++j) l[u(j)] = down;
+}
+
 bool leave_bottom_to_petroleum_initialiser(const Case& c, std::vector<double>& t) {
     if (!c.furnace || !c.estimates.temperatures.empty()) return false;
     t.at(static_cast<std::size_t>(c.sections.front().stages - 1)) = engine::kRmiss;

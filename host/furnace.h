@@ -56,6 +56,19 @@ std::optional<FurnaceHeat> heat_furnace_feed(const Case& c, std::vector<FeedStat
 // The engine must be set up for the case, which has a furnace.
 FeedState furnace_outlet_of_duty(const Case& c, double duty);
 
+// Flow estimates of the main column around the flash zone, where the case
+// gives none (l and v: the liquid and vapour leaving each stage, in global
+// stage order, as the block model estimated them by constant molar
+// overflow). The vapour leaving the flash zone upwards is the furnace
+// outlet's vapour and the vapour of the feeds below it (the stripping
+// steam), which also rises through every stage below the flash zone; the
+// liquid below the flash zone is the liquid from above and the furnace
+// outlet's liquid. Above the flash zone the estimates keep their shape: the
+// vapour and the liquid of every stage change by the same amount, which
+// keeps each stage's balance.
+void furnace_flow_estimates(const Case& c, const FurnaceHeat& f, const std::vector<FeedState>& feeds,
+                            std::vector<double>& l, std::vector<double>& v);
+
 // A column with a furnace whose case gives no temperature estimates has its
 // first profiles built by the petroleum initialiser: the bottom temperature
 // of the main section, an estimate of the block model, is cleared in `t`

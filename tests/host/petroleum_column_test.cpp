@@ -119,6 +119,19 @@ TEST_F(PetroleumColumn, CrudeColumnWithFurnaceConvergesInEveryFurnaceMode) {
     }
 }
 
+// The shipped crude column: furnace, bottom steam, two steam-stripped side
+// strippers, two pumparounds and free water decanted at the condenser.
+TEST_F(PetroleumColumn, ShippedCrudeColumnConvergesToACheckedState) {
+    Case c = host::read_case_file(examples_dir() + "/petroleum-furnace.json");
+    c.solver.tolerance = 1.0e-7;
+    c.solver.diagnostic_level = 0;
+    c.solver.terminal_level = 0;
+    const host::ColumnResult r = solve_and_check(c, 40);
+    const host::CheckReport rep = host::check_converged_state(c, r);
+    ASSERT_TRUE(rep.furnace.has_value());
+    EXPECT_LE(rep.furnace->relative_error, 1.0e-6);
+}
+
 // The checker counts the furnace's heat: a furnace duty that is not the one
 // the solve used breaks the flash zone's energy balance and misses the
 // furnace temperature.
