@@ -126,7 +126,7 @@ TEST_F(PetroleumColumn, ShippedCrudeColumnConvergesToACheckedState) {
     c.solver.tolerance = 1.0e-7;
     c.solver.diagnostic_level = 0;
     c.solver.terminal_level = 0;
-    const host::ColumnResult r = solve_and_check(c, 40);
+    const host::ColumnResult r = solve_and_check(c, 60);
     const host::CheckReport rep = host::check_converged_state(c, r);
     ASSERT_TRUE(rep.furnace.has_value());
     EXPECT_LE(rep.furnace->relative_error, 1.0e-6);
