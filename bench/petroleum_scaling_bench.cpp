@@ -10,6 +10,14 @@
 // of each, and its main-column stages (feeds, draws and returns) are scaled
 // from 25 to S. The temperature estimates are left out: the column starts
 // from the petroleum initialiser.
+//
+// Where the time goes (perf on the 100-cut, 100-stage column): about two
+// thirds in the inside loop's component balances (TRISLV, ROWELM and the
+// balance sweep: per component a tridiagonal solve for the stage system and
+// one for each attached-stream border column, then the border elimination),
+// about a tenth in property evaluations (mostly ideal-gas enthalpies), and
+// a tenth in the outside Broyden update and the dense LU of the inside
+// Newton step.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
