@@ -16,8 +16,8 @@
 // balance sweep: per component a tridiagonal solve for the stage system and
 // one for each attached-stream border column, then the border elimination),
 // about a tenth in property evaluations (mostly ideal-gas enthalpies), and
-// a tenth in the outside Broyden update and the dense LU of the inside
-// Newton step.
+// a tenth in the outside Broyden update and the dense LU of the engine's
+// nonlinear solver (the inside loop's Newton method).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
