@@ -120,16 +120,32 @@ TEST_F(PetroleumColumn, CrudeColumnWithFurnaceConvergesInEveryFurnaceMode) {
 }
 
 // The shipped crude column: furnace, bottom steam, two steam-stripped side
-// strippers, two pumparounds and free water decanted at the condenser.
-TEST_F(PetroleumColumn, ShippedCrudeColumnConvergesToACheckedState) {
-    Case c = host::read_case_file(examples_dir() + "/petroleum-furnace.json");
-    c.solver.tolerance = 1.0e-7;
-    c.solver.diagnostic_level = 0;
-    c.solver.terminal_level = 0;
-    const host::ColumnResult r = solve_and_check(c, 60);
-    const host::CheckReport rep = host::check_converged_state(c, r);
-    ASSERT_TRUE(rep.furnace.has_value());
-    EXPECT_LE(rep.furnace->relative_error, 1.0e-6);
+// strippers, two pumparounds and free water decanted at the condenser; its
+// furnace heated to its temperature, by a duty, or to an overflash (whose
+// products above the flash zone are the distillate and both strippers'
+// products, the steam's water being decanted).
+TEST_F(PetroleumColumn, ShippedCrudeColumnConvergesToACheckedStateInEveryFurnaceMode) {
+    struct Mode {
+        const char* name;
+        void (*set)(host::Furnace&);
+    };
+    const Mode modes[] = {
+        {"temperature", [](host::Furnace&) {}},
+        {"duty", [](host::Furnace& f) { f.temperature.reset(); f.duty = 40.0e6; }},
+        {"overflash", [](host::Furnace& f) { f.temperature.reset(); f.overflash = 0.03; }},
+    };
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        Case c = host::read_case_file(examples_dir() + "/petroleum-furnace.json");
+        c.solver.tolerance = 1.0e-7;
+        c.solver.diagnostic_level = 0;
+        c.solver.terminal_level = 0;
+        mode.set(*c.furnace);
+        const host::ColumnResult r = solve_and_check(c, 60);
+        const host::CheckReport rep = host::check_converged_state(c, r);
+        ASSERT_TRUE(rep.furnace.has_value());
+        EXPECT_LE(rep.furnace->relative_error, 1.0e-6);
+    }
 }
 
 // The checker counts the furnace's heat: a furnace duty that is not the one
