@@ -81,9 +81,10 @@ IdealGasMixture ideal_gas_mixture(ComponentList comps, double t, double p, const
         if (x[i] == 0.0) continue;
         const Component& c = *comps[i];
         const double cp = ideal_gas_cp(c, t).value;
-        g.h += x[i] * ideal_gas_enthalpy(c, t);
+        const CpIntegrals ig = ideal_gas_integrals(c, t);
+        g.h += x[i] * ig.enthalpy;
         g.dh_dt += x[i] * cp;
-        g.s += x[i] * (ideal_gas_entropy(c, t) - kGasConstant * std::log(x[i]));
+        g.s += x[i] * (ig.entropy - kGasConstant * std::log(x[i]));
         g.ds_dt += x[i] * cp / t;
     }
     g.s -= kGasConstant * std::log(p / kReferencePressure);
