@@ -86,13 +86,16 @@ CpIntegrals gauss_legendre(const Correlation& c, const GaussLegendre<N>& q, doub
 }
 
 // The grid: cells of kCellWidth through the anchor, each integrated with the
-// 16-point rule; the piece from the nearest node to T (at most half a cell)
-// with the 6-point rule, exact to rounding there (checked against
-// high-precision integrals for every Cp of the databank).
+// 16-point rule; the piece from the nearest node to T (at most half a cell,
+// a whole one at the range ends) with the 4-point rule for Cp and the 6-point
+// rule with Cp/T, which rises steeply at low T. Both are exact to rounding
+// there (checked against high-precision integrals for every Cp of the
+// databank from 15 K up).
 constexpr double kCellWidth = 20.0;  // K
 
-const GaussLegendre<6>& short_quadrature() {
-    static const GaussLegendre<6> q;
+template <bool Entropy>
+const auto& short_quadrature() {
+    static const GaussLegendre<Entropy ? 6 : 4> q;
     return q;
 }
 
@@ -132,8 +135,11 @@ public:
         const CpIntegrals at = integrals_to_node(k);
         const double tk = node(k);
         if (t == tk) return at;
-        const CpIntegrals rest = gauss_legendre<Entropy>(c_, short_quadrature(), tk, t);
-        return {at.enthalpy + rest.enthalpy, at.entropy + rest.entropy};
+        // The enthalpy's piece is the same with or without the entropy's.
+        const double rest_h = gauss_legendre<false>(c_, short_quadrature<false>(), tk, t).enthalpy;
+        const double rest_s =
+            Entropy ? gauss_legendre<true>(c_, short_quadrature<true>(), tk, t).entropy : 0.0;
+        return {at.enthalpy + rest_h, at.entropy + rest_s};
     }
 
 private:

@@ -149,7 +149,7 @@ void monitor(const Call& c, bool liquid, double t, double p, const bool want[5],
         hook_fugacity(c, liquid, t, r.phi.data(), r.dphi.data());
     }
     if (rq.enthalpy) {
-        const IdealGasMixture ig = ideal_gas_mixture(c.list(), t, p, c.x.data());
+        const IdealGasMixture ig = ideal_gas_mixture(c.list(), t, p, c.x.data(), want[2] || want[3]);
         r.h_ig = ig.h;
         r.dh_ig = ig.dh_dt;
         r.h_dep = ph.h_dep;
