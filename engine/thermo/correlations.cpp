@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace ducol::engine::thermo {
@@ -165,14 +165,20 @@ private:
     std::vector<CpIntegrals> nodes_below_;  // [k]: from the anchor to node -k
 };
 
-// This thread's tables, by correlation. A correlation at an address whose
+// This thread's tables, by the correlation's address: a short list (one
+// entry for each Cp in use; a search is cheaper than hashing at this size),
+// started afresh should it ever grow long. A correlation at an address whose
 // table was made for other coefficients gets a fresh one.
 CpTable& table_of(const Correlation& c) {
-    thread_local std::unordered_map<const Correlation*, CpTable> tables;
-    auto it = tables.find(&c);
-    if (it == tables.end()) return tables.emplace(&c, CpTable(c)).first->second;
-    if (!same_correlation(it->second.correlation(), c)) it->second = CpTable(c);
-    return it->second;
+    constexpr std::size_t kMostTables = 128;
+    thread_local std::vector<std::pair<const Correlation*, CpTable>> tables;
+    for (auto& [at, table] : tables) {
+        if (at != &c) continue;
+        if (!same_correlation(table.correlation(), c)) table = CpTable(c);
+        return table;
+    }
+    if (tables.size() == kMostTables) tables.clear();
+    return tables.emplace_back(&c, CpTable(c)).second;
 }
 
 template <bool Entropy>
