@@ -57,14 +57,16 @@ bool valid_components(std::int64_t n, const std::int64_t* idx) {
            std::all_of(idx, idx + n, [&](std::int64_t k) { return k >= 1 && k <= count; });
 }
 
-const Component& component(std::int64_t k) {
-    return thermo_state().components[static_cast<std::size_t>(k - 1)];
+// Engine component k of the list `all` (thermo_state().components).
+const Component& component(const std::vector<Component>& all, std::int64_t k) {
+    return all[static_cast<std::size_t>(k - 1)];
 }
 
 bool set_components(Call& c, std::int64_t n, const std::int64_t* idx) {
     c.comps.clear();
     if (!valid_components(n, idx)) return false;
-    for (std::int64_t i = 0; i < n; ++i) c.comps.push_back(&component(idx[i]));
+    const auto& all = thermo_state().components;
+    for (std::int64_t i = 0; i < n; ++i) c.comps.push_back(&component(all, idx[i]));
     return true;
 }
 
@@ -278,8 +280,9 @@ void PPBASE_IDLGAS(const double& t, const double&, const std::int64_t& n, const 
         status = kBadInput;
         return;
     }
+    const auto& all = thermo_state().components;
     for (std::int64_t i = 0; i < n; ++i) {
-        const Component& c = component(idx[i]);
+        const Component& c = component(all, idx[i]);
         if (wants_value(request)) h[i] = ideal_gas_enthalpy(c, t);
         if (wants_slope(request)) dh[i] = ideal_gas_cp(c, t).value;
     }
