@@ -88,9 +88,10 @@ CpIntegrals gauss_legendre(const Correlation& c, const GaussLegendre<N>& q, doub
 // The grid: cells of kCellWidth through the anchor, each integrated with the
 // 16-point rule; the piece from the nearest node to T (at most half a cell,
 // a whole one at the range ends) with the 4-point rule for Cp and the 6-point
-// rule with Cp/T, which rises steeply at low T. Both are exact to rounding
-// there (checked against high-precision integrals for every Cp of the
-// databank from 15 K up).
+// rule with Cp/T, which rises steeply at low T, where the piece is within a
+// tenth of its temperature, else with the 16-point rule. All are exact to
+// rounding there (checked against high-precision integrals for every Cp of
+// the databank over its whole range).
 constexpr double kCellWidth = 20.0;  // K
 
 template <bool Entropy>
@@ -135,10 +136,17 @@ public:
         const CpIntegrals at = integrals_to_node(k);
         const double tk = node(k);
         if (t == tk) return at;
-        // The enthalpy's piece is the same with or without the entropy's.
-        const double rest_h = gauss_legendre<false>(c_, short_quadrature<false>(), tk, t).enthalpy;
-        const double rest_s =
-            Entropy ? gauss_legendre<true>(c_, short_quadrature<true>(), tk, t).entropy : 0.0;
+        // The enthalpy's piece is the same with or without the entropy's. A
+        // piece longer than a tenth of its temperature (at a range end, or
+        // below about 100 K) takes the 16-point rule.
+        const bool short_piece = std::fabs(t - tk) <= 0.1 * std::min(t, tk);
+        const double rest_h =
+            short_piece ? gauss_legendre<false>(c_, short_quadrature<false>(), tk, t).enthalpy
+                        : gauss_legendre<false>(c_, quadrature(), tk, t).enthalpy;
+        double rest_s = 0.0;
+        if constexpr (Entropy)
+            rest_s = short_piece ? gauss_legendre<true>(c_, short_quadrature<true>(), tk, t).entropy
+                                 : gauss_legendre<true>(c_, quadrature(), tk, t).entropy;
         return {at.enthalpy + rest_h, at.entropy + rest_s};
     }
 

@@ -103,13 +103,13 @@ TEST(ThermoDatabank, IdealGasHeatCapacityPastThePolynomialRange) {
 }
 
 // Cp integrals come from cells of a grid kept per correlation; they must agree
-// with a direct fine quadrature of the same Cp (Simpson's rule on 2000
-// panels in ln T), both directions, below and above the anchor, across cells and at
+// with a direct fine quadrature of the same Cp (Simpson's rule on 4000
+// panels in ln T) to 1e-12, both directions, below and above the anchor, across cells and at
 // the range ends, and a correlation that changes at one address must not be
 // served the table of its old coefficients.
 TEST(ThermoDatabank, CpIntegralsMatchAFineQuadrature) {
     const auto simpson = [](const Correlation& c, double a, double b) {
-        const int n = 2000;
+        const int n = 4000;
         const double h = std::log(b / a) / n;
         CpIntegrals r;
         for (int i = 0; i <= n; ++i) {
@@ -126,9 +126,9 @@ TEST(ThermoDatabank, CpIntegralsMatchAFineQuadrature) {
                                    {400.0, 321.9}, {c.tmin, 298.15}, {c.tmin + 1.0, c.tmax}};
         for (const auto& p : pairs) {
             const CpIntegrals got = integrate_cp(c, p[0], p[1]), want = simpson(c, p[0], p[1]);
-            EXPECT_NEAR(got.enthalpy, want.enthalpy, 1e-9 * std::fabs(want.enthalpy) + 1e-6)
+            EXPECT_NEAR(got.enthalpy, want.enthalpy, 1e-12 * std::fabs(want.enthalpy) + 1e-6)
                 << e.name << " " << p[0] << " to " << p[1];
-            EXPECT_NEAR(got.entropy, want.entropy, 1e-9 * std::fabs(want.entropy) + 1e-9)
+            EXPECT_NEAR(got.entropy, want.entropy, 1e-12 * std::fabs(want.entropy) + 1e-9)
                 << e.name << " " << p[0] << " to " << p[1];
             EXPECT_EQ(integrate_cp(c, p[0], p[1], false).enthalpy, got.enthalpy);
         }
