@@ -123,6 +123,7 @@ public:
     }
 
     const Correlation& correlation() const { return c_; }
+    double anchor() const { return anchor_; }
 
     // The integrals from the anchor to t, a temperature inside the range (the
     // entropy's only with Entropy).
@@ -192,7 +193,10 @@ CpTable& table_of(const Correlation& c) {
 template <bool Entropy>
 CpIntegrals quadrature_integrals(const Correlation& c, double t1, double t2) {
     CpTable& table = table_of(c);
-    const CpIntegrals b = table.from_anchor<Entropy>(t2), a = table.from_anchor<Entropy>(t1);
+    const CpIntegrals b = table.from_anchor<Entropy>(t2);
+    // The usual call, from the reference temperature.
+    if (t1 == table.anchor()) return {b.enthalpy, Entropy ? b.entropy : 0.0};
+    const CpIntegrals a = table.from_anchor<Entropy>(t1);
     return {b.enthalpy - a.enthalpy, Entropy ? b.entropy - a.entropy : 0.0};
 }
 
