@@ -13,8 +13,12 @@
 #include "driver/inside_vector.h"
 #include "driver/solver_driver.h"
 #include "engine/engine.h"
+#include "host/attachments.h"
+#include "host/checker.h"
 #include "host/engine_setup.h"
 #include "host/feed_state.h"
+#include "host/properties.h"
+#include "host/free_water.h"
 #include "services/dms.h"
 #include "services/tpsr.h"
 #include "services/uu.h"
@@ -47,9 +51,19 @@ struct HeadAndBottom {
     // A composition target in place of a product rate: it holds the
     // distillate's rate when it is on the distillate, else the bottoms'.
     const ColumnSpec* target = nullptr;
-    bool target_on_distillate() const { return target != nullptr && target->product == "distillate"; }
+    // A design target that varies the reflux ratio, or the rate of a side
+    // draw or pumparound, holds that quantity's row; its value starts the
+    // solve.
+    bool target_varies_reflux = false;
+    std::string varied_rate;  // the side draw or pumparound
+    bool target_holds_product() const {
+        return target != nullptr && !target_varies_reflux && varied_rate.empty();
+    }
+    bool target_on_distillate() const { return target_holds_product() && target->product == "distillate"; }
     bool distillate_fixed() const { return distillate != nullptr || target_on_distillate(); }
-    bool bottoms_fixed() const { return bottoms != nullptr || (target != nullptr && !target_on_distillate()); }
+    bool bottoms_fixed() const {
+        return bottoms != nullptr || (target_holds_product() && !target_on_distillate());
+    }
 };
 
 HeadAndBottom sort_specifications(const Case& c) {
@@ -86,6 +100,22 @@ HeadAndBottom sort_specifications(const Case& c) {
                                       "takes in this build");
         }
     }
+    for (const DesignSpecification& d : c.design_specifications) {
+        const std::string where = "design_specifications: \"" + d.target.name + "\"";
+        if (h.target != nullptr)
+            throw BlockModelError(where + ": the column solver takes one composition target in this build");
+        if (d.target.kind != SpecKind::mole_fraction)
+            throw BlockModelError(where + ": only a mole-fraction target is laid out in this build");
+        bool rate = false;
+        for (const SideDraw& sd : c.side_draws) rate = rate || sd.name == d.vary;
+        for (const Pumparound& pa : c.pumparounds) rate = rate || pa.name == d.vary;
+        if (rate) h.varied_rate = d.vary;
+        else if (h.reflux_ratio != nullptr && d.vary == h.reflux_ratio->name) h.target_varies_reflux = true;
+        else
+            throw BlockModelError(where + ": \"" + d.vary + "\" is not varied in this build; vary the "
+                                  "reflux ratio or the rate of a side draw or pumparound");
+        h.target = &d.target;
+    }
     return h;
 }
 
@@ -103,7 +133,7 @@ I main_section_type(const Case& c, const HeadAndBottom& h) {
     const bool dist = h.distillate_fixed(), bott = h.bottoms_fixed();
     const int needed = int{head_computed} + int{bottom_computed};
     const int given = int{ratio} + int{rate} + int{h.distillate != nullptr} +
-                      int{h.bottoms != nullptr} + int{h.target != nullptr};
+                      int{h.bottoms != nullptr} + int{h.target_holds_product()};
     if (given != needed)
         throw BlockModelError("specifications: the column has " + std::to_string(needed) +
                               " free end duties and " + std::to_string(given) +
@@ -123,20 +153,16 @@ I main_section_type(const Case& c, const HeadAndBottom& h) {
 }
 
 void refuse_unsupported(const Case& c) {
-    if (c.sections.size() != 1)
-        throw BlockModelError("sections: the block model lays out one column section in this build");
-    if (!c.pumparounds.empty())
-        throw BlockModelError("pumparounds: not laid out by the block model in this build");
-    if (!c.side_strippers.empty())
-        throw BlockModelError("side_strippers: not laid out by the block model in this build");
-    if (!c.attached_streams.empty())
-        throw BlockModelError("attached_streams: not laid out by the block model in this build");
+    for (std::size_t k = 1; k < c.sections.size(); ++k) {
+        bool stripper = false;
+        for (const SideStripper& s : c.side_strippers) stripper = stripper || s.section == static_cast<int>(k) + 1;
+        if (!stripper)
+            throw BlockModelError("sections: \"" + c.sections[k].name +
+                                  "\" is not a side stripper's; the block model lays out side "
+                                  "sections as side strippers in this build");
+    }
     if (c.furnace)
         throw BlockModelError("furnace: not laid out by the block model in this build");
-    if (c.free_water)
-        throw BlockModelError("free_water: not laid out by the block model in this build");
-    if (!c.design_specifications.empty())
-        throw BlockModelError("design_specifications: not laid out by the block model in this build");
 }
 
 // The vapour fraction of the top product: all liquid from a total
@@ -174,13 +200,136 @@ V feed_volatilities(const Case& c, const std::vector<FeedState>& feeds) {
     return kv;
 }
 
+// The products the estimates start from: a sharp split of the combined feed
+// (component flows, kmol/s), the most volatile components filling the top
+// product up to its estimated rate.
+struct SharpSplit {
+    V top, bottom;
+};
+
+SharpSplit sharp_split(const Case& c, const HeadAndBottom& h, const std::vector<FeedState>& feeds) {
+    const std::size_t nc = c.components.size();
+    SharpSplit s{V(nc, 0.0), V(nc, 0.0)};
+    for (std::size_t k = 0; k < feeds.size(); ++k)
+        for (std::size_t i = 0; i < nc; ++i) s.bottom[i] += feeds[k].flow * c.feeds[k].composition[i];
+    const V kv = feed_volatilities(c, feeds);
+    std::vector<std::size_t> order(nc);
+    for (std::size_t i = 0; i < nc; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return kv[a] > kv[b]; });
+    double left = distillate_estimate(c, h, feeds);
+    for (std::size_t i : order) {
+        const double up = std::min(left, s.bottom[i]);
+        s.top[i] = up;
+        s.bottom[i] -= up;
+        left -= up;
+    }
+    return s;
+}
+
+double total(const V& z) {
+    double sum = 0;
+    for (double v : z) sum += v;
+    return sum;
+}
+
+// A stream of component flows z at its bubble point (vf 0) or dew point
+// (vf 1), or at temperature t: its flash state at pressure p.
+FeedState stream_state(const Case& c, const V& z, double p, std::optional<double> vf,
+                       std::optional<double> t = std::nullopt) {
+    Feed f;
+    f.flow = {total(z), FlowBasis::mole};
+    f.composition = z;
+    for (double& x : f.composition) x /= f.flow.value;
+    f.vapour_fraction = vf;
+    f.temperature = t;
+    return flash_feed(c, f, p);
+}
+
+// The top of a reboiled column without condenser, from heat balances: the
+// boilup (kmol/s) and the temperature of the top stage.
+struct ReboiledTop {
+    double boilup = 0, t = 0;
+};
+
+// The boilup leaves the reboiler at the bottoms' bubble point with the
+// bottoms' composition, and carries the reboiler duty: the given duty, or
+// the one that closes the column's heat balance with the top product a
+// vapour at the top temperature. The top stage mixes the feeds entering it
+// with the rising boilup adiabatically; its temperature is that of the mix,
+// which the top product's heat in turn depends on, so the two are found
+// together (three passes from the top product's dew point). Empty when a
+// flash fails or the column is not of this kind.
+std::optional<ReboiledTop> reboiled_top(const Case& c, const HeadAndBottom& h, const V& p,
+                                        const std::vector<FeedState>& feeds) {
+    if (c.condenser != CondenserKind::none || !c.reboiler) return std::nullopt;
+    const I last = c.sections.front().stages;
+    const SharpSplit s = sharp_split(c, h, feeds);
+    const double d = total(s.top), b = total(s.bottom);
+    if (!(d > 0) || !(b > 0)) return std::nullopt;
+    const double pb = p[at(last - 1)], pt = p.front();
+    const FeedState bottoms = stream_state(c, s.bottom, pb, 0.0);
+    const FeedState dew = stream_state(c, s.top, pt, 1.0);
+    if (!bottoms.ok || !dew.ok) return std::nullopt;
+    const Properties props(c);
+    double hv_boilup = 0;
+    if (!props.enthalpy(Phase::vapour, bottoms.t, pb, bottoms.x, hv_boilup)) return std::nullopt;
+    const double latent = hv_boilup - bottoms.hl;
+    if (!(latent > 0)) return std::nullopt;
+
+    // The feeds of the highest feed stage, and the heat all feeds and heaters bring.
+    I top_stage = last;
+    for (const Feed& f : c.feeds) top_stage = std::min<I>(top_stage, global_stage(c, f.stage));
+    double heat_in = 0, top_heat = 0, tmin = bottoms.t, tmax = bottoms.t;
+    V top_feed(c.components.size(), 0.0);
+    for (std::size_t k = 0; k < feeds.size(); ++k) {
+        heat_in += feeds[k].flow * feeds[k].enthalpy();
+        if (global_stage(c, c.feeds[k].stage) != top_stage) continue;
+        top_heat += feeds[k].flow * feeds[k].enthalpy();
+        tmin = std::min(tmin, feeds[k].t);
+        tmax = std::max(tmax, feeds[k].t);
+        for (std::size_t i = 0; i < top_feed.size(); ++i)
+            top_feed[i] += feeds[k].flow * c.feeds[k].composition[i];
+    }
+    for (const Heater& ht : c.heaters) heat_in += ht.duty;
+
+    ReboiledTop r;
+    r.t = dew.t;
+    for (int pass = 0; pass < 3; ++pass) {
+        double duty = 0;
+        if (h.reboiler_duty != nullptr) {
+            duty = h.reboiler_duty->value;
+        } else {
+            double hd = 0;
+            if (!props.enthalpy(Phase::vapour, r.t, pt, s.top, hd)) return std::nullopt;
+            duty = d * hd + b * bottoms.hl - heat_in;
+        }
+        r.boilup = std::max(duty / latent, 0.0);
+        // The adiabatic mix, by bisection on its enthalpy between the coldest
+        // and the hottest of what it mixes.
+        V mix = top_feed;
+        for (std::size_t i = 0; i < mix.size(); ++i) mix[i] += r.boilup * s.bottom[i] / b;
+        const double target = (top_heat + r.boilup * hv_boilup) / total(mix);
+        double lo = tmin, hi = tmax;
+        for (int it = 0; it < 30 && hi - lo > 0.01; ++it) {
+            const double mid = 0.5 * (lo + hi);
+            const FeedState m = stream_state(c, mix, pt, std::nullopt, mid);
+            if (!m.ok) return std::nullopt;
+            (m.enthalpy() > target ? hi : lo) = mid;
+        }
+        r.t = 0.5 * (lo + hi);
+    }
+    return r;
+}
+
 // Temperature estimates: the case's, and when the case gives none, one at
 // each end of the column. The products are estimated by a sharp split of
 // the combined feed, the most volatile components filling the top product:
 // with a condenser the top takes the bubble point (total) or dew point
-// (partial) of that product, without one the temperature of the feed that
-// enters highest; with a reboiler the bottom takes the bubble point of the
-// bottoms, without one the temperature of the feed that enters lowest.
+// (partial) of that product; a reboiled column without one the temperature
+// of its top stage's heat balance (reboiled_top), else the temperature of
+// the feed that enters highest; with a reboiler the bottom takes the bubble
+// point of the bottoms, without one the temperature of the feed that enters
+// lowest.
 V temperature_estimates(const Case& c, const HeadAndBottom& h, const V& p,
                         const std::vector<FeedState>& feeds) {
     const I nst = total_stages(c);
@@ -188,43 +337,32 @@ V temperature_estimates(const Case& c, const HeadAndBottom& h, const V& p,
     for (const StageEstimate& e : c.estimates.temperatures) t[at(global_stage(c, e.stage) - 1)] = e.value;
     if (!c.estimates.temperatures.empty()) return t;
     const I last = c.sections.front().stages;
+    // The main column's feeds decide its ends; a side section's feed (a
+    // stripper's steam) enters neither.
     std::size_t highest = 0, lowest = 0;
-    for (std::size_t k = 1; k < feeds.size(); ++k) {
-        if (global_stage(c, c.feeds[k].stage) < global_stage(c, c.feeds[highest].stage)) highest = k;
-        if (global_stage(c, c.feeds[k].stage) > global_stage(c, c.feeds[lowest].stage)) lowest = k;
+    bool main_feed = false;
+    for (std::size_t k = 0; k < feeds.size(); ++k) {
+        if (c.feeds[k].stage.section != 1) continue;
+        const int j = global_stage(c, c.feeds[k].stage);
+        if (!main_feed || j < global_stage(c, c.feeds[highest].stage)) highest = k;
+        if (!main_feed || j > global_stage(c, c.feeds[lowest].stage)) lowest = k;
+        main_feed = true;
     }
-    const std::size_t nc = c.components.size();
-    V combined(nc, 0.0);
-    for (std::size_t k = 0; k < feeds.size(); ++k)
-        for (std::size_t i = 0; i < nc; ++i) combined[i] += feeds[k].flow * c.feeds[k].composition[i];
-    const V kv = feed_volatilities(c, feeds);
-    std::vector<std::size_t> order(nc);
-    for (std::size_t i = 0; i < nc; ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return kv[a] > kv[b]; });
-    double left = distillate_estimate(c, h, feeds);
-    Feed top, bottom;
-    top.composition.assign(nc, 0.0);
-    bottom.composition = combined;
-    for (std::size_t i : order) {
-        const double up = std::min(left, combined[i]);
-        top.composition[i] = up;
-        bottom.composition[i] -= up;
-        left -= up;
-    }
-    const auto saturated = [&](Feed& f, double vf, double pressure) {
-        double sum = 0;
-        for (double z : f.composition) sum += z;
-        for (double& z : f.composition) z /= sum;
-        f.vapour_fraction = vf;
-        const FeedState s = flash_feed(c, f, pressure);
-        if (!s.ok)
+    const SharpSplit s = sharp_split(c, h, feeds);
+    const auto saturated = [&](const V& z, double vf, double pressure) {
+        const FeedState st = stream_state(c, z, pressure, vf);
+        if (!st.ok)
             throw BlockModelError("estimates: no temperatures are given and the estimated products' "
                                   "bubble or dew point cannot be found");
-        return s.t;
+        return st.t;
     };
-    if (c.condenser == CondenserKind::none) t.front() = feeds[highest].t;
-    else t.front() = saturated(top, c.condenser == CondenserKind::total ? 0.0 : 1.0, p.front());
-    t[at(last - 1)] = c.reboiler ? saturated(bottom, 0.0, p[at(last - 1)]) : feeds[lowest].t;
+    if (c.condenser != CondenserKind::none)
+        t.front() = saturated(s.top, c.condenser == CondenserKind::total ? 0.0 : 1.0, p.front());
+    else if (const auto top = reboiled_top(c, h, p, feeds))
+        t.front() = top->t;
+    else
+        t.front() = feeds[highest].t;
+    t[at(last - 1)] = c.reboiler ? saturated(s.bottom, 0.0, p[at(last - 1)]) : feeds[lowest].t;
     return t;
 }
 
@@ -269,7 +407,10 @@ double distillate_estimate(const Case& c, const HeadAndBottom& h, const std::vec
 }
 
 // Flow estimates of the main column by constant molar overflow from its
-// flow specifications, where the case gives no flow estimates.
+// flow specifications, where the case gives no flow estimates. A column
+// without condenser has no reflux; when it is reboiled, the liquid its top
+// stage condenses stands in for one, so much that the vapour rising from the
+// reboiler is the boilup of its heat balance (reboiled_top).
 void flow_estimates(const Case& c, const HeadAndBottom& h, const std::vector<FeedState>& feeds,
                     double vftop, V& l, V& v) {
     const I nst = total_stages(c);
@@ -285,11 +426,11 @@ void flow_estimates(const Case& c, const HeadAndBottom& h, const std::vector<Fee
     double reflux = d;
     if (h.reflux_ratio != nullptr) reflux = h.reflux_ratio->value * d;
     else if (h.reflux_rate != nullptr && h.reflux_rate->basis == FlowBasis::mole) reflux = h.reflux_rate->value;
-    if (c.condenser == CondenserKind::none) reflux = 0.0;
     const double floor = 1.0e-3 * ftotal;
     const I last = c.sections.front().stages;
-    // By stage: feed liquid, whole feed, liquid and vapour side draws.
-    V fl(at(last) + 1, 0.0), ff(at(last) + 1, 0.0), dl(at(last) + 1, 0.0), dv(at(last) + 1, 0.0);
+    // By stage: feed liquid, whole feed, liquid and vapour side draws (those
+    // of side sections are collected and left to their own estimates).
+    V fl(at(nst) + 1, 0.0), ff(at(nst) + 1, 0.0), dl(at(nst) + 1, 0.0), dv(at(nst) + 1, 0.0);
     for (std::size_t k = 0; k < feeds.size(); ++k) {
         const auto j = at(global_stage(c, c.feeds[k].stage));
         fl[j] += feeds[k].flow * (1.0 - feeds[k].vapour_fraction);
@@ -300,6 +441,14 @@ void flow_estimates(const Case& c, const HeadAndBottom& h, const std::vector<Fee
         if (sd.rate.basis != FlowBasis::mole) continue;  // a mass rate is left to the solver
         (sd.phase == Phase::liquid ? dl : dv)[at(global_stage(c, sd.stage))] += sd.rate.value;
         drawn += sd.rate.value;
+    }
+    if (c.condenser == CondenserKind::none) {
+        reflux = 0.0;
+        if (const auto top = reboiled_top(c, h, stage_pressures(c), feeds)) {
+            double above = d;  // the vapour leaving the reboiler when nothing condenses
+            for (I j = 1; j < last; ++j) above += dv[at(j)] - (ff[at(j)] - fl[at(j)]);
+            reflux = std::max(top->boilup - above, 0.0);
+        }
     }
     // Constant molar overflow: the liquid going down from stage j is the
     // reflux and the feed liquid above less the liquid drawn above; the
@@ -345,6 +494,12 @@ void locate_target(const Case& c, const ColumnSpec& s, double vftop, I& stage, I
             phase = d.phase == Phase::liquid ? 0 : 1;
             return;
         }
+    for (const SideStripper& d : c.side_strippers)
+        if (d.name == s.product) {
+            stage = section_bounds(c).last[static_cast<std::size_t>(d.section - 1)];
+            phase = 0;
+            return;
+        }
     throw BlockModelError(where + ": the product \"" + s.product + "\" is not one of this column");
 }
 
@@ -358,12 +513,17 @@ BlockModel build_block_model(const Case& c) {
     m.nst = total_stages(c);
     m.nc = static_cast<I>(c.components.size());
     m.nfeed = static_cast<I>(c.feeds.size());
-    m.natt = 0;
+    std::vector<AttachedItem> items = attached_items(c);
+    for (AttachedItem& a : items) a.varied = a.stripper == 0 && !h.varied_rate.empty() && a.name == h.varied_rate;
+    m.natt = static_cast<I>(items.size());
     const I nst = m.nst, nc = m.nc, nsect = m.nsect;
     if (2 * nst > 32767)
         throw BlockModelError("sections: " + std::to_string(nst) +
                               " stages are more than the energy step's 16-bit indices hold");
-    m.section_types = {main_section_type(c, h)};
+    // Side strippers keep the energy balances of both end stages and hold
+    // their product by the bottoms row.
+    m.section_types.assign(at(nsect), kBottomKeptBottoms);
+    m.section_types.front() = main_section_type(c, h);
     const I type = m.section_types.front();
     const double vftop = top_vapour_fraction(c, h);
     const I last = c.sections.front().stages;
@@ -375,7 +535,8 @@ BlockModel build_block_model(const Case& c) {
 
     // Stage data.
     m.p = stage_pressures(c);
-    m.nstg = {last};
+    m.nstg.clear();
+    for (const Section& sec : c.sections) m.nstg.push_back(sec.stages);
     m.idx.resize(at(nc));
     for (I k = 1; k <= nc; ++k) m.idx[at(k - 1)] = k;
     m.flash_options = option_set(c);
@@ -425,24 +586,36 @@ BlockModel build_block_model(const Case& c) {
         if (slot != kR)
             throw BlockModelError("side_draws: \"" + d.name + "\" is a second draw of its phase on its stage");
         slot = d.rate.value;
-        (liquid ? lbasis : vbasis)[at(j - 1)] = basis_code(d.rate.basis);
+        // A rate a design target varies keeps its value as the start, without a row.
+        (liquid ? lbasis : vbasis)[at(j - 1)] = (!h.varied_rate.empty() && d.name == h.varied_rate ? -1 : 1) * basis_code(d.rate.basis);
         m.stage_flags[at((liquid ? 0 : nst) + j - 1)] = kTrue;
     }
+    // Stages that attached items draw a share of their liquid or vapour from.
+    for (const AttachedItem& a : items)
+        if (a.kind >= 3) m.stage_flags[at((a.kind == 3 ? 0 : nst) + a.from - 1)] = kTrue;
 
     // Inside variables and the take-the-rest flags.
     m.rl.assign(at(nst), 1.0);
     m.rv.assign(at(nst), 1.0);
     IV ltake(at(nst), 0), vtake(at(nst), 0), istat(n1(m.natt), 0);
     {
-        IV none(1, 0);
-        const V ldraw_in = ldraw, vdraw_in = vdraw;
-        V lcopy = ldraw_in, vcopy = vdraw_in;
-        DU_ILANAX(nsect, m.natt, nst, m.nstg.data(), m.rl.data(), m.rv.data(), none.data(),
-                  none.data(), none.data(), lcopy.data(), vcopy.data(), ltake.data(), vtake.data(),
+        IV istg(n1(m.natt), 0), iph(n1(m.natt), 0), ikind(n1(m.natt), 0);
+        for (std::size_t p = 0; p < items.size(); ++p) {
+            istg[p] = items[p].from;
+            iph[p] = items[p].kind % 2 == 1 ? 0 : 1;
+            ikind[p] = items[p].kind;
+        }
+        V lcopy = ldraw, vcopy = vdraw;
+        DU_ILANAX(nsect, m.natt, nst, m.nstg.data(), m.rl.data(), m.rv.data(), istg.data(),
+                  iph.data(), ikind.data(), lcopy.data(), vcopy.data(), ltake.data(), vtake.data(),
                   istat.data(), vftop, m.nil);
     }
-    // Outside variables: ln ALPHA per stage and component, HLA, HVA and KBA per stage.
+    // Outside variables: ln ALPHA per stage and component, HLA, HVA and KBA
+    // per stage, and the return-enthalpy parameter of each attached stream
+    // returned at a temperature.
     m.nol = nst * nc + 3 * nst;
+    for (const AttachedItem& a : items)
+        if (a.code == 2 || a.code == 3) ++m.nol;
 
     // The layout.
     partition::ColumnSizes z;
@@ -453,14 +626,15 @@ BlockModel build_block_model(const Case& c) {
     z.nfeed = m.nfeed;
     z.nil = m.nil;
     z.nol = m.nol;
-    z.energy_order = 2 * nst;
+    z.energy_order = 2 * nst + adjusted_count(items);
     // A stage's material balance and its energy balance take at most five
     // entries each without attached streams.
-    z.nzmax = 6 * z.energy_order + 16;
+    z.nzmax = 6 * z.energy_order + 16 + 8 * m.natt;
     z.broyden_set_limit = m.nol;
     z.side_items = nspec;
     z.design_specs = nspec;
     z.spec_list_entries = nspec > 0 ? nc : 0;  // the base record lists every component
+    size_free_water(c, m, z);
     m.plan = partition::plan(z);
     engine::set_work_regions(m.plan.rw_size + 8, m.plan.iw_size + 8);
     m.plan.apply();
@@ -474,13 +648,17 @@ BlockModel build_block_model(const Case& c) {
     m.t = temperature_estimates(c, h, m.p, feeds);
     m.tref = m.t;
     flow_estimates(c, h, feeds, vftop, m.l, m.v);
+    side_section_estimates(c, items, m.t, m.l, m.v);
     m.wl.assign(at(nst), 0.0);
     m.wv.assign(at(nst), 0.0);
     m.q.assign(at(nst), 0.0);
     if (h.condenser_duty != nullptr) m.q.front() = h.condenser_duty->value;
     if (h.reboiler_duty != nullptr) m.q[at(last - 1)] = h.reboiler_duty->value;
     for (const Heater& ht : c.heaters) m.q[at(global_stage(c, ht.stage) - 1)] += ht.duty;
-    m.qsec = {type == kBothKept && c.reboiler ? m.q[at(last - 1)] : 0.0};
+    for (const SideStripper& s : c.side_strippers)
+        if (s.reboiler_duty) m.q[at(section_bounds(c).last[at(s.section - 1)] - 1)] += *s.reboiler_duty;
+    m.qsec.assign(at(nsect), 0.0);
+    m.qsec.front() = type == kBothKept && c.reboiler ? m.q[at(last - 1)] : 0.0;
     m.s.assign(at(nst), 1.0);
     m.smin.assign(at(nst), 0.0);
     m.smax.assign(at(nst), 0.0);
@@ -505,11 +683,12 @@ BlockModel build_block_model(const Case& c) {
     m.bottoms_mole.assign(at(nsect), 0.0);
     m.stage_ratios.assign(at(nst), 0.0);
     m.section_sb.assign(at(nsect), 0.0);
-    for (V* w : {&m.xil, &m.fil, &m.filold, &m.dxil, &m.xlb, &m.xub, &m.xbase}) w->assign(n1(m.nil), 0.0);
-    m.igrp.assign(n1(m.nil), 0);
+    const I nil_room = m.nil + m.extra_inside;
+    for (V* w : {&m.xil, &m.fil, &m.filold, &m.dxil, &m.xlb, &m.xub, &m.xbase}) w->assign(n1(nil_room), 0.0);
+    m.igrp.assign(n1(nil_room), 0);
     for (V* w : {&m.xol, &m.xold, &m.fol, &m.fold}) w->assign(n1(m.nol), 0.0);
-    m.hinv.assign(n1(m.nil * m.nil), 0.0);
-    const I work = m.nil * (2 * m.nil + 11);
+    m.hinv.assign(n1(nil_room * nil_room), 0.0);
+    const I work = nil_room * (2 * nil_room + 11);
     for (V* w : {&m.work76, &m.work77, &m.work78}) w->assign(n1(work), 0.0);
     m.border.assign(n1(nst * m.natt * nc), 0.0);
     m.per_stage.assign(at(nst), 0.0);
@@ -539,7 +718,14 @@ BlockModel build_block_model(const Case& c) {
     DU_MFRAC2.fit_option = 0;
     DU_MFRAC2.extra_init_passes = 0;
     const bool ends_given = m.t.front() != kR && m.t[at(last - 1)] != kR;
-    DU_MFRAC2.init_method = ends_given ? 2 : 1;
+    // Both end temperatures start the end-temperature initialiser, which
+    // flashes the combined feed at the bottom temperature and the vapour of
+    // each flash up the column. A reboiled column without condenser sends
+    // most of its feed up: that flash gives its bottom stage the feed's own
+    // composition. It starts from one flash of the combined feed at the mean
+    // temperature and a balance pass with the fitted models instead.
+    const bool reboiled_without_condenser = c.condenser == CondenserKind::none && c.reboiler;
+    DU_MFRAC2.init_method = ends_given && !reboiled_without_condenser ? 2 : 1;
     DU_MFRAC2.rdv_limit = 1;
     DU_MFRAC2.sb_mode = 1;
     DU_MFRAC2.reperturb_policy = 1;
@@ -572,12 +758,6 @@ BlockModel build_block_model(const Case& c) {
     DU_MFRC10.attached_count = m.natt;
     DU_MFRC10.side_item_count = nspec;
     DU_MFRC10.design_spec_count = nspec;
-    DU_MFRC12.head_solubility_temperature = kR;
-    DU_MFRC13.free_water_mode = kFalse;
-    DU_MFRC13.free_water_present = kFalse;
-    DU_MFRC13.profile_formulation = kFalse;
-    DU_MFRC14.free_water_position = 0;
-    DU_MFRC14.free_water_index = 0;
     DU_MFRC18.adjusted_count = 0;
     DU_MFRC20.ratio_count = 0;
     DU_MFRC22.extra_ratio_rows = 0;
@@ -646,11 +826,15 @@ BlockModel build_block_model(const Case& c) {
         m.iw2[at(b11.section_bottom_codes + k - 2)] = m.section_types[at(k - 1)];
     }
     for (I i = 1; i <= 2 * nsect * (nc + 2); ++i) rwork(b11.auxiliary_products)(i) = 0.0;
+    write_attachment_blocks(c, items, istat, m);
 
     // A composition target holds the rate of the product on its side: the
     // initialisation's energy step takes an estimate of that rate, which the
     // negative basis keeps out of the inside loop's rows.
-    if (h.target != nullptr) {
+    if (h.target_varies_reflux) {
+        // The ratio's value starts the solve; the design target holds its row.
+        DU_MFRC17.reflux_ratio_basis = -DU_MFRC17.reflux_ratio_basis;
+    } else if (h.target != nullptr) {
         const double d = distillate_estimate(c, h, feeds);
         if (h.target_on_distillate()) {
             rwork(b17.distillate_targets)(1) = d;
@@ -662,6 +846,8 @@ BlockModel build_block_model(const Case& c) {
             rwork(b17.bottoms_targets)(1) = std::max(total_feed - d - drawn, 0.01 * total_feed);
             iwork(b17.bottoms_bases)(1) = -kMoleBasis;
         }
+    }
+    if (h.target != nullptr) {
         // The design-spec record: a mole fraction (type 1) of the
         // target's components in the stage's phase over all components.
         const ColumnSpec& ts = *h.target;
@@ -714,6 +900,7 @@ BlockModel build_block_model(const Case& c) {
         rwork(DU_MFFMNV.feed_scales)(k) = 1.0;
         rwork(DU_MFFMNV.feed_ratio_targets)(k) = kR;
     }
+    lay_out_free_water(c, m);
     return m;
 }
 
@@ -724,15 +911,25 @@ ColumnResult read_back(const Case& c, const BlockModel& m, double seconds) {
     r.inside_iterations = static_cast<int>(DU_MFRAC1.inside_iteration);
     r.solve_time = seconds;
     const I nst = m.nst, nc = m.nc;
+    // The attached items' flows and duties as the solve left them; a share
+    // of a stage's liquid or vapour is part of that stage's draw.
+    const std::vector<AttachedItem> items = attached_items(c);
+    V item_flow(items.size(), 0.0), item_duty(items.size(), 0.0), lshare(at(nst), 0.0), vshare(at(nst), 0.0);
+    for (std::size_t p = 0; p < items.size(); ++p) {
+        item_flow[p] = m.rw2[at(DU_MFRC11.attached_flows) - 1 + p];
+        item_duty[p] = m.rw2[at(DU_MFRC11.attached_duties) - 1 + p];
+        if (items[p].kind == 3) lshare[at(items[p].from - 1)] += item_flow[p];
+        if (items[p].kind == 4) vshare[at(items[p].from - 1)] += item_flow[p];
+    }
     for (I j = 1; j <= nst; ++j) {
         const std::size_t u = at(j - 1);
         StageResult s;
         s.t = m.t[u];
         s.p = m.p[u];
-        s.wl = m.wl[u];
-        s.wv = m.wv[u];
-        s.l = m.l[u] - s.wl;
-        s.v = m.v[u] - s.wv;
+        s.l = m.l[u] - m.wl[u];
+        s.v = m.v[u] - m.wv[u];
+        s.wl = m.wl[u] - lshare[u];
+        s.wv = m.wv[u] - vshare[u];
         s.q = m.q[u];
         for (I i = 1; i <= nc; ++i) {
             s.x.push_back(m.x[at((i - 1) * nst + j - 1)]);
@@ -740,6 +937,7 @@ ColumnResult read_back(const Case& c, const BlockModel& m, double seconds) {
         }
         r.stages.push_back(std::move(s));
     }
+    read_back_free_water(c, m, r);
     const I last = m.nstg.front();
     const StageResult& top = r.stages.front();
     const StageResult& bottom = r.stages[at(last - 1)];
@@ -756,9 +954,31 @@ ColumnResult read_back(const Case& c, const BlockModel& m, double seconds) {
         const bool liquid = sd.phase == Phase::liquid;
         r.products.push_back({sd.name, j, sd.phase, liquid ? s.wl : s.wv, s.t, s.p, liquid ? s.x : s.y});
     }
+    const SectionBounds b = section_bounds(c);
+    for (const SideStripper& s : c.side_strippers) {
+        const int j = static_cast<int>(b.last[at(s.section - 1)]);
+        const StageResult& sb = r.stages[at(j - 1)];
+        r.products.push_back({s.name, j, Phase::liquid, sb.l, sb.t, sb.p, sb.x});
+    }
+    add_free_water_products(c, r);
     if (c.condenser != CondenserKind::none) r.duties.push_back({"condenser", 1, top.q});
     if (c.reboiler) r.duties.push_back({"reboiler", static_cast<int>(last), bottom.q});
     for (const Heater& ht : c.heaters) r.duties.push_back({ht.name, global_stage(c, ht.stage), ht.duty});
+    for (const SideStripper& s : c.side_strippers)
+        if (s.reboiler_duty) {
+            const int j = static_cast<int>(b.last[at(s.section - 1)]);
+            r.duties.push_back({s.name + " reboiler", j, r.stages[at(j - 1)].q});
+        }
+    for (std::size_t p = 0; p < items.size(); ++p) {
+        const AttachedItem& a = items[p];
+        if (!a.result) continue;
+        AttachedResult ar{a.name, static_cast<int>(a.from), std::nullopt,
+                          a.kind % 2 == 1 ? Phase::liquid : Phase::vapour, item_flow[p], item_duty[p]};
+        if (a.to > 0) ar.to = static_cast<int>(a.to);
+        r.attached.push_back(ar);
+        if (a.stripper == 0 && a.to > 0) r.duties.push_back({a.name, static_cast<int>(a.to), item_duty[p]});
+    }
+    if (r.status == 0) r.notes = varied_outside_bounds(c, r);
     return r;
 }
 

@@ -27,7 +27,11 @@
 //   given / none    given / none    -                           8
 //
 // Side draws are draw fractions of their stage's liquid or vapour held by
-// their rate rows; heaters and coolers are given stage duties.
+// their rate rows; heaters and coolers are given stage duties. Side
+// strippers (further sections, type 4), pumparounds and attached draws are
+// laid out in attachments.h. A design spec may vary the reflux ratio or the
+// rate of a side draw or pumparound: its composition target then holds that
+// quantity's row.
 #pragma once
 
 #include <cstdint>
@@ -72,6 +76,7 @@ struct BlockModel {
     I nfeed = 0;    // feeds
     I natt = 0;     // attached streams
     I nil = 0;      // inside variables
+    I extra_inside = 0;  // room for the inside variables the solver adds (free water on every stage)
     I nol = 0;      // outside variables
     I ipass = 0;
     I terminal_level = 0;  // print level of the solver's progress lines on the terminal

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numeric>
+#include <optional>
 #include <sstream>
 
 #include "engine/engine.h"
@@ -228,21 +229,30 @@ CheckReport check_converged_state(const Case& c, const ColumnResult& r, double t
         for (int j = l.first[k]; j <= l.last[k]; ++j) {
             const StageResult& s = stage_at(j);
             StageBalance& b = at(j);
-            if (s.free_water != 0.0) {
-                double hw = 0;
+            // Free water, decanted or going on with the liquid, is a phase of
+            // its own: pure liquid water at the stage's conditions.
+            double hw = 0;
+            const double lfw = s.liquid_free_water;
+            if (s.free_water != 0.0 || lfw != 0.0) {
                 if (water == 0 || !props.enthalpy(Phase::liquid, s.t, s.p, pure_water, hw))
                     rep.property_errors.push_back("stage " + std::to_string(j) +
                                                   ": free water without a water component");
+            }
+            if (s.free_water != 0.0) {
                 b.add_out(s.free_water, pure_water, hw);
                 leaving.add_in(s.free_water, pure_water, 0);
             }
-            b.add_out(s.l + s.wl, s.x, h_of(j, Phase::liquid));
+            const double hlj = h_of(j, Phase::liquid);
+            b.add_out(s.l - lfw + s.wl, s.x, hlj);
+            if (lfw != 0.0) b.add_out(lfw, pure_water, hw);
             b.add_out(s.v + s.wv, s.y, h_of(j, Phase::vapour));
             b.add_heat(s.q);
             leaving.add_in(s.wl, s.x, 0);
             leaving.add_in(s.wv, s.y, 0);
-            if (j < l.last[k]) at(j + 1).add_in(s.l, s.x, h_of(j, Phase::liquid));
-            else leaving.add_in(s.l, s.x, 0);
+            StageBalance& below = j < l.last[k] ? at(j + 1) : leaving;
+            const double h_scale = j < l.last[k] ? 1.0 : 0.0;  // the pseudo-stage counts moles only
+            below.add_in(s.l - lfw, s.x, h_scale * hlj);
+            if (lfw != 0.0) below.add_in(lfw, pure_water, h_scale * hw);
             if (j > l.first[k]) at(j - 1).add_in(s.v, s.y, h_of(j, Phase::vapour));
             else if (l.top_vapour_to[k] > 0) at(l.top_vapour_to[k]).add_in(s.v, s.y, h_of(j, Phase::vapour));
             else leaving.add_in(s.v, s.y, 0);
@@ -278,8 +288,12 @@ CheckReport check_converged_state(const Case& c, const ColumnResult& r, double t
             rep.property_errors.push_back("stage " + std::to_string(j) + ": K-value evaluation failed");
             continue;
         }
+        if (water > 0 && !props.dissolved_water_k(s.t, s.p, s.x, k[static_cast<std::size_t>(water - 1)])) {
+            rep.property_errors.push_back("stage " + std::to_string(j) + ": the water monitor failed");
+            continue;
+        }
         for (std::size_t i = 0; i < nc; ++i)
-            if (s.x[i] > trace && s.y[i] > trace && !(s.free_water != 0.0 && static_cast<int>(i) + 1 == water))
+            if (s.x[i] > trace && s.y[i] > trace)
                 rep.equilibrium.take(std::log(s.y[i] / (k[i] * s.x[i])), j, static_cast<int>(i) + 1);
     }
 
@@ -288,10 +302,51 @@ CheckReport check_converged_state(const Case& c, const ColumnResult& r, double t
     for (std::size_t i = 0; i < nc; ++i)
         rep.overall.take((feed_total[i] - leaving.in[i]) / std::max(fed, 1.0e-30), 0, static_cast<int>(i) + 1);
 
-    for (const ColumnSpec& s : c.specifications) rep.specifications.push_back(evaluate(c, r, l, feed_total, s));
+    // A spec a design spec varies only starts the solve: its value is not a
+    // target of the converged column.
+    for (const ColumnSpec& s : c.specifications) {
+        SpecCheck sc = evaluate(c, r, l, feed_total, s);
+        for (const DesignSpecification& d : c.design_specifications)
+            if (d.vary == s.name) sc.evaluated = false;
+        rep.specifications.push_back(sc);
+    }
     for (const DesignSpecification& d : c.design_specifications)
         rep.specifications.push_back(evaluate(c, r, l, feed_total, d.target));
+    rep.bound_violations = varied_outside_bounds(c, r);
     return rep;
+}
+
+std::vector<std::string> varied_outside_bounds(const Case& c, const ColumnResult& r) {
+    std::vector<std::string> out;
+    if (r.stages.empty()) return out;
+    const StageResult& top = r.stages.front();
+    for (const DesignSpecification& d : c.design_specifications) {
+        if (!d.lower && !d.upper) continue;
+        std::optional<double> value;
+        const Unit* unit = nullptr;  // of the bounds; none for a ratio
+        for (const ColumnSpec& s : c.specifications)
+            if (s.name == d.vary && s.kind == SpecKind::reflux_ratio && top.v + top.wl > 0)
+                value = top.l / (top.v + top.wl);
+        for (const SideDraw& s : c.side_draws)
+            if (s.name == d.vary && s.rate.basis == FlowBasis::mole)
+                for (const ProductResult& p : r.products)
+                    if (p.name == s.name) value = p.flow, unit = &c.units.molar_flow;
+        for (const Pumparound& p : c.pumparounds)
+            if (p.name == d.vary && p.rate.basis == FlowBasis::mole)
+                for (const AttachedResult& a : r.attached)
+                    if (a.name == p.name) value = a.rate, unit = &c.units.molar_flow;
+        if (!value) continue;
+        const double shown = unit != nullptr ? from_internal(*unit, *value) : *value;
+        if ((d.lower && shown < *d.lower) || (d.upper && shown > *d.upper)) {
+            std::ostringstream o;
+            o << "\"" << d.vary << "\", varied by \"" << d.target.name << "\", ends at " << shown
+              << (unit != nullptr ? " " + std::string(unit->name) : std::string()) << ", outside its bounds "
+              << (d.lower ? std::to_string(*d.lower) : std::string("-")) << " to "
+              << (d.upper ? std::to_string(*d.upper) : std::string("-"));
+            out.push_back(o.str());
+        }
+    }
+    return out;
 }
 
 namespace {
@@ -309,6 +364,7 @@ std::string where(const Worst& w) {
 
 std::vector<std::string> CheckReport::failures(const CheckTolerances& tol) const {
     std::vector<std::string> f = property_errors;
+    f.insert(f.end(), bound_violations.begin(), bound_violations.end());
     const auto test = [&](const char* what, const Worst& w, double limit) {
         if (!(std::abs(w.value) <= limit)) f.push_back(std::string(what) + " " + where(w));
     };

@@ -34,6 +34,21 @@ public:
         return status == 0;
     }
 
+    // The K-value of water dissolved in the hydrocarbon liquid x, from the
+    // engine's water monitor: the pure-water K-value over the solubility of
+    // water in that liquid (water at saturation is in equilibrium with a
+    // free-water phase). The K-value a free-water column gives its water.
+    bool dissolved_water_k(double t, double p, const Vector& x, double& k) const {
+        const Vector xn = normalised(x);
+        const std::int64_t none = 0, value = 1;
+        double phil = 0, kw = 0, s = 0, d = 0, phiv = 0, dphiv = 0, unused = 0;
+        std::int64_t status = 0;
+        PPMON_WATMON(t, p, xn.data(), n(), idx_.data(), options_.data(), options_[0], none, none,
+                     none, value, none, unused, phil, kw, k, s, unused, d, d, d, d, phiv, dphiv,
+                     status);
+        return status == 0;
+    }
+
     bool enthalpy(Phase phase, double t, double p, const Vector& z, double& h) const {
         double dh = 0;
         std::int64_t status = 0;

@@ -710,6 +710,10 @@ extern "C" void DU_UDL09M(
         if (bq.start_vector_mode == 3) {
             st.nxtra = st.nxtra_fit;
             DU_MFRAC1.inside_vars = st.entry_nil + st.nxtra;
+            // The initialisation packed XIL before this fit counted the
+            // stages with free water: their fractions are packed now, so
+            // that the first unpack does not read entries never written.
+            if (fresh) driver::pack_inside_vector(a, true, false);
         }
         profile_vector(sa, true, false, false);
     } else {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "blocks/driver.h"
+#include "blocks/inside.h"
 #include "blocks/models.h"
 #include "common/data_area.h"
 #include "engine/engine.h"
@@ -65,8 +66,9 @@ I inside_rows(const BlockModel& m) {
     for (I k = 1; k <= m.nsect; ++k) {
         const I type = m.iw2[static_cast<std::size_t>(DU_MFRC11.section_bottom_codes + k - 2)];
         const I last = first + m.nstg[static_cast<std::size_t>(k - 1)] - 1;
+        const bool head_balance = iwork(DU_MFRC22.head_balance_switches)(k) != 0;
         for (I j = first; j <= last; ++j) {
-            if (j == first && !in(type, {2, 8, 12})) continue;
+            if (j == first && !in(type, {2, 8, 12}) && !head_balance) continue;
             if (j == last && last > first && !in(type, {4, 8, 14})) continue;
             if (iwork(DU_MFRC11.stage_duty_codes)(j) != 0) continue;
             ++rows;
@@ -78,10 +80,13 @@ I inside_rows(const BlockModel& m) {
     }
     const double vf = DU_MFRAC7.top_vapour_fraction_spec;
     if (given(vf) && std::fabs(1.0 - vf) >= zero_tolerance()) ++rows;
-    if (given(DU_MFRAC7.reflux_ratio_spec)) ++rows;
+    if (given(DU_MFRAC7.reflux_ratio_spec) && DU_MFRC17.reflux_ratio_basis >= 0) ++rows;
+    for (I p = 1; p <= m.natt; ++p)
+        if (given(rwork(DU_MFRC17.attached_flow_targets)(p)) && iwork(DU_MFRC17.attached_flow_bases)(p) >= 0)
+            ++rows;
     for (I j = 1; j <= m.nst; ++j) {
-        if (given(rwork(DU_MFRC17.liquid_product_targets)(j))) ++rows;
-        if (given(rwork(DU_MFRC17.vapour_product_targets)(j))) ++rows;
+        if (given(rwork(DU_MFRC17.liquid_product_targets)(j)) && iwork(DU_MFRC17.liquid_product_bases)(j) >= 0) ++rows;
+        if (given(rwork(DU_MFRC17.vapour_product_targets)(j)) && iwork(DU_MFRC17.vapour_product_bases)(j) >= 0) ++rows;
     }
     return rows + DU_MFRC10.design_spec_count;
 }
@@ -250,6 +255,15 @@ TEST_F(BlockModelTest, InsideRowsMatchInsideVariables) {
              c.side_draws = {l, v};
          },
          host::kRefluxRatioDistillate, 2},
+        {"side draw varied by a composition target",
+         [](Case& c) {
+             c.side_draws = {{"lsd", {1, 4}, host::Phase::liquid, {0.001, host::FlowBasis::mole}}};
+             host::DesignSpecification d;
+             d.target = bottoms_c3(1e-3);
+             d.vary = "lsd";
+             c.design_specifications = {d};
+         },
+         host::kRefluxRatioDistillate, 1},
     };
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.name);
@@ -311,6 +325,78 @@ TEST_F(BlockModelTest, CompositionTargetBecomesADesignSpecification) {
     EXPECT_EQ(inside_rows(m), m.nil);
 }
 
+// The shipped side-stripper column: a 22-stage main column with a pumparound
+// from stage 6 to stage 4 and a five-stage reboiled side stripper fed from
+// stage 9 whose overhead returns to stage 8; its side product's composition
+// is held by varying the reflux ratio.
+TEST_F(BlockModelTest, SideStripperAndPumparoundEnterTheAttachmentTable) {
+    const Case c = host::read_case_file(examples_dir() + "/side-stripper-pumparound.json");
+    const BlockModel m = build(c);
+    ASSERT_EQ(m.nsect, 2);
+    ASSERT_EQ(m.nst, 27);
+    ASSERT_EQ(m.natt, 3);  // the pumparound, the stripper's feed and its overhead
+    EXPECT_EQ(m.nstg, (std::vector<I>{22, 5}));
+    EXPECT_EQ(m.section_types, (std::vector<I>{host::kRefluxRatioDistillate, host::kBottomKeptBottoms}));
+    EXPECT_EQ(iwork(DU_MFRC22.head_balance_switches)(2), 1);
+    const double product = c.side_strippers[0].product_rate.value;
+    EXPECT_EQ(rwork(DU_MFRC17.bottoms_targets)(2), product);
+    EXPECT_EQ(iwork(DU_MFRC17.bottoms_bases)(2), 2);
+    EXPECT_EQ(m.q[26], 6.0e5);
+
+    // Items entering each stage by kind: counts in sections 2-5 of the stage
+    // lists, and the table's PTR, LIST and MAP.
+    const auto count = [&](I kind, I stage) { return m.stage_lists[static_cast<std::size_t>(kind * 27 + stage - 1)]; };
+    const auto item = [&](I kind, I stage) {
+        return iwork(DU_MFRC11.attachment_list)((kind - 1) * 3 + iwork(DU_MFRC11.attachment_pointers)((kind - 1) * 27 + stage));
+    };
+    I listed = 0;
+    for (I k = 1; k <= 4; ++k)
+        for (I j = 1; j <= 27; ++j) listed += count(k, j);
+    EXPECT_EQ(listed, 3);
+    ASSERT_EQ(count(3, 4), 1);
+    ASSERT_EQ(count(3, 23), 1);
+    ASSERT_EQ(count(2, 8), 1);
+    const I pa = item(3, 4), feed = item(3, 23), overhead = item(2, 8);
+    EXPECT_EQ(iwork(DU_MFRC11.attached_stages)(pa), 6);
+    EXPECT_EQ(iwork(DU_MFRC11.attached_stages)(feed), 9);
+    EXPECT_EQ(iwork(DU_MFRC11.attached_stages)(overhead), 23);
+    const auto iw2 = [&](I w, I p) { return m.iw2[static_cast<std::size_t>(w + p - 2)]; };
+    const auto rw2 = [&](I w, I p) { return m.rw2[static_cast<std::size_t>(w + p - 2)]; };
+    EXPECT_EQ(iw2(DU_MFRC11.attached_kinds, pa), 3);
+    EXPECT_EQ(iw2(DU_MFRC11.attached_spec_codes, pa), 1);
+    EXPECT_EQ(rw2(DU_MFRC11.attached_duties, pa), -6.0e5);
+    EXPECT_EQ(iw2(DU_MFRC11.attached_kinds, overhead), 2);
+    EXPECT_EQ(rw2(DU_MFRC11.attached_duties, feed), 0.0);
+    // Drawn shares mark their stages' liquid draws.
+    for (I j : {6, 9}) EXPECT_TRUE(static_cast<bool>(m.stage_flags[static_cast<std::size_t>(j - 1)])) << j;
+
+    // The pumparound's rate has its row; the stripper's feed is free, held by
+    // the stripper's bottoms row, and is the energy step's adjusted flow.
+    EXPECT_EQ(rwork(DU_MFRC17.attached_flow_targets)(pa), c.pumparounds[0].rate.value);
+    EXPECT_EQ(iwork(DU_MFRC17.attached_flow_bases)(pa), 2);
+    EXPECT_FALSE(given(rwork(DU_MFRC17.attached_flow_targets)(feed)));
+    EXPECT_FALSE(given(rw2(DU_MFRC11.attached_flows, feed)));
+    EXPECT_EQ(iwork(DU_MFRC27.attached_status)(pa), 0);
+    EXPECT_EQ(iwork(DU_MFRC27.attached_status)(feed), 0);
+    EXPECT_EQ(iwork(DU_MFRC27.attached_status)(overhead), 2);
+    EXPECT_EQ(DU_MFRC18.adjusted_count, 1);
+    EXPECT_EQ(iwork(DU_MFRC18.adjusted_streams)(1), feed);
+    EXPECT_EQ(iwork(DU_MFRC18.liquid_draw_counts)(9), 1);
+    EXPECT_EQ(DU_MFRAC1.energy_order, 2 * 27 + 1);
+
+    // ln S per stage, the distillate's fraction and the two shares; the
+    // design target stands in for the reflux ratio's row.
+    EXPECT_EQ(m.nil, 27 + 1 + 2);
+    EXPECT_LT(DU_MFRC17.reflux_ratio_basis, 0);
+    EXPECT_EQ(DU_MFRC10.design_spec_count, 1);
+    EXPECT_EQ(iwork(DU_MFRC11.spec_stages)(1), 27);
+    EXPECT_EQ(inside_rows(m), m.nil);
+
+    // Estimates at both ends of every section.
+    for (I j : {1, 22, 23, 27}) EXPECT_TRUE(given(m.t[static_cast<std::size_t>(j - 1)])) << j;
+    for (I j = 23; j <= 27; ++j) EXPECT_GT(m.l[static_cast<std::size_t>(j - 1)], 0.0) << j;
+}
+
 // Cases the block model cannot lay out are refused with the item at fault.
 TEST_F(BlockModelTest, RefusesCasesItCannotLayOut) {
     using host::SpecKind;
@@ -349,7 +435,57 @@ TEST_F(BlockModelTest, RefusesCasesItCannotLayOut) {
         {"side draw from the condenser",
          [](Case& c) { c.side_draws = {{"top", {1, 1}, host::Phase::vapour, {0.001, {}}}}; },
          "side_draws: \"top\""},
+        {"pass-on attached stream",
+         [](Case& c) {
+             host::AttachedStream a;
+             a.name = "pass";
+             a.kind = host::AttachedKind::liquid_pass;
+             a.from = {1, 3};
+             a.to = host::StageRef{1, 5};
+             c.attached_streams = {a};
+         },
+         "attached_streams: \"pass\": a pass-on stream"},
+        {"attached draw without a rate",
+         [](Case& c) {
+             host::AttachedStream a;
+             a.name = "empty";
+             a.kind = host::AttachedKind::liquid_draw;
+             a.from = {1, 3};
+             c.attached_streams = {a};
+         },
+         "attached_streams: \"empty\": the rate must be above zero"},
+        {"pumparound from the condenser",
+         [](Case& c) {
+             host::Pumparound p;
+             p.name = "head";
+             p.draw = {1, 1};
+             p.return_stage = {1, 3};
+             p.rate = {0.01, host::FlowBasis::mole};
+             c.pumparounds = {p};
+         },
+         "pumparounds: \"head\": a stream drawn from the condenser"},
+        {"side section that is no side stripper's",
+         [](Case& c) { c.sections.push_back(c.sections.front()); },
+         "is not a side stripper's"},
+        {"design spec varying the distillate",
+         [](Case& c) {
+             host::DesignSpecification d;
+             d.target = bottoms_c3(1e-3);
+             d.vary = c.specifications[0].name;
+             c.design_specifications = {d};
+         },
+         "is not varied in this build"},
         {"pumparound", [](Case& c) { c.pumparounds.resize(1); }, "pumparounds"},
+        {"free water that is not decanted",
+         [](Case& c) { c.free_water = host::FreeWater{c.components.front().id, true, false}; },
+         "free water that is not decanted"},
+        {"free water on the condenser of a column without one",
+         [](Case& c) {
+             c.condenser = host::CondenserKind::none;
+             c.specifications.erase(c.specifications.begin());
+             c.free_water = host::FreeWater{c.components.front().id, false, true};
+         },
+         "needs a condenser"},
         {"reflux rate with a liquid distillate",
          [](Case& c) { c.specifications[1] = spec(SpecKind::reflux_rate, 0.02); },
          "a reflux rate needs a top product that is all vapour"},
@@ -366,6 +502,27 @@ TEST_F(BlockModelTest, RefusesCasesItCannotLayOut) {
             EXPECT_NE(std::string(e.what()).find(b.message), std::string::npos) << e.what();
         }
     }
+}
+
+// A reboiled column without condenser starts from its heat balances: the
+// boilup carries the reboiler duty that closes the column's balance, and the
+// top stage lies at the adiabatic mix of its feed with that boilup, not at
+// the feed's temperature. Against the converged reference answer: top
+// 332.6 K, 247.1 kmol/h leaving the reboiler. Such a column starts from the
+// flash initialiser, the others from their end temperatures.
+TEST_F(BlockModelTest, ReboiledColumnWithoutCondenserStartsFromItsHeatBalance) {
+    const Case c = host::read_case_file(examples_dir() + "/reference/reboiled-absorber.json");
+    const BlockModel m = build(c);
+    const std::size_t last = static_cast<std::size_t>(m.nst - 1);
+    EXPECT_NEAR(m.t.front(), 332.6, 15.0);
+    EXPECT_GT(m.t[last], m.t.front());
+    EXPECT_NEAR(m.v[last] * 3600.0, 247.1, 0.2 * 247.1);
+    // Constant molar overflow below the top stage: each stage's liquid less
+    // the vapour rising into it is the bottoms.
+    for (std::size_t j = 1; j < last; ++j) EXPECT_NEAR(m.l[j - 1] - m.v[j], m.l[last], 1e-12);
+    EXPECT_EQ(DU_MFRAC2.init_method, 1);
+    build(reference());
+    EXPECT_EQ(DU_MFRAC2.init_method, 2);
 }
 
 // The read-back keeps the result conventions: flows net of the side draws,

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <iostream>
+#include <numeric>
 #include <string>
 
 #include "engine/engine.h"
@@ -17,6 +19,7 @@
 #include "host/engine_setup.h"
 #include "host/result.h"
 #include "host/solve.h"
+#include "services/pp.h"
 #include "support/engine_test.h"
 #include "tests/host/host_test_support.h"
 
@@ -49,8 +52,12 @@ const Column kColumns[] = {
     {"two-product", false},
     {"partial-condenser-side-draw", false},
     {"absorber-intercooler", false},
+    {"reboiled-stripper", false},
+    {"side-stripper-pumparound", false},
+    {"free-water-decanter", false},
     {"reference/two-product-total-condenser", true},
     {"reference/side-draws-30-stages", true},
+    {"reference/reboiled-absorber", true},
 };
 
 TEST_F(ColumnSolve, ShippedColumnsConvergeToACheckedState) {
@@ -70,7 +77,7 @@ TEST_F(ColumnSolve, ShippedColumnsConvergeToACheckedState) {
 
         const host::CheckReport rep = host::check_converged_state(c, r);
         EXPECT_TRUE(rep.passed(tol)) << ::testing::PrintToString(rep.failures(tol));
-        EXPECT_EQ(rep.specifications.size(), c.specifications.size());
+        EXPECT_EQ(rep.specifications.size(), c.specifications.size() + c.design_specifications.size());
 
         if (!col.reference) continue;
         // Within what the reference's own property constants allow (its
@@ -93,6 +100,190 @@ TEST_F(ColumnSolve, ShippedColumnsConvergeToACheckedState) {
             EXPECT_NEAR(mine->value, d.value, 1.0e-3 * std::fabs(d.value)) << d.name;
         }
     }
+}
+
+// A side stripper and a pumparound held by operating targets, with a draw
+// that leaves the column, one returned with a duty and a vapour bypass
+// between two stages: every stage's balance
+// counts the attached streams, the stripper's product leaves, and the feeds
+// equal the products. The pumparound returns at a temperature change or at a
+// temperature (its duty found by the solve); the stripper is reboiled or
+// stripped by a vapour feed to its bottom stage.
+TEST_F(ColumnSolve, AttachedStreamsAndSideStripperBalanceStageByStage) {
+    struct Variant {
+        const char* name;
+        std::function<void(Case&)> change;
+    };
+    const Variant variants[] = {
+        {"temperature change, reboiled", [](Case&) {}},
+        {"return temperature",
+         [](Case& c) {
+             c.pumparounds[0].return_spec = host::ReturnSpec::temperature;
+             c.pumparounds[0].return_value = 313.15;
+         }},
+        {"design target varying the pumparound rate",
+         [](Case& c) {
+             host::DesignSpecification d;
+             d.target.name = "side product end point";
+             d.target.kind = host::SpecKind::mole_fraction;
+             d.target.product = "side product";
+             d.target.components = {8, 9};
+             d.target.value = 0.03;
+             d.vary = "upper pumparound";
+             c.design_specifications = {d};
+         }},
+        {"stripped by a vapour feed",
+         [](Case& c) {
+             host::Feed steam = c.feeds[0];
+             steam.name = "stripping vapour";
+             steam.stage = {2, 5};
+             steam.flow.value = 15.0 / 3600.0;
+             steam.composition.assign(c.components.size(), 0.0);
+             steam.composition[2] = 1.0;  // NC5
+             steam.temperature = 473.15;
+             steam.pressure = 3.0e5;
+             c.feeds.push_back(steam);
+             c.side_strippers[0].reboiler_duty.reset();
+             c.side_strippers[0].steam_feed = steam.name;
+         }},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        Case c = host::read_case_file(host_data_dir() + "/side-stripper-attached-streams.json");
+        c.solver.tolerance = 1.0e-7;
+        c.solver.diagnostic_level = 0;
+        c.solver.terminal_level = 0;
+        v.change(c);
+        const host::SolveOutcome out = host::solve_case(c);
+        ASSERT_TRUE(out.ran) << out.error;
+        const host::ColumnResult& r = out.result;
+        std::cout << "side stripper, " << v.name << ": status " << r.status << ", "
+                  << r.outside_iterations << " outside iterations\n";
+        ASSERT_EQ(r.status, 0) << r.message;
+        EXPECT_LE(r.outside_iterations, kOutsideBound);
+        const host::CheckReport rep = host::check_converged_state(c, r);
+        EXPECT_TRUE(rep.passed(host::CheckTolerances{}))
+            << ::testing::PrintToString(rep.failures(host::CheckTolerances{}));
+
+        const auto named = [](const auto& list, const std::string& name) {
+            const auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.name == name; });
+            EXPECT_NE(it, list.end()) << name;
+            return it;
+        };
+        const auto product = named(r.products, "side product");
+        ASSERT_NE(product, r.products.end());
+        EXPECT_EQ(product->stage, 27);
+        EXPECT_NEAR(product->flow, c.side_strippers[0].product_rate.value, 1e-6 * product->flow);
+        for (const host::SpecCheck& sc : rep.specifications) EXPECT_TRUE(sc.evaluated) << sc.name;
+        const auto pa = named(r.attached, "upper pumparound");
+        ASSERT_NE(pa, r.attached.end());
+        EXPECT_LT(pa->duty, 0.0);  // a cooler, found from its return condition
+        const auto duty = named(r.duties, "upper pumparound");
+        ASSERT_NE(duty, r.duties.end());
+        EXPECT_EQ(duty->value, pa->duty);
+        EXPECT_EQ(duty->stage, 4);
+        const auto draw = named(r.attached, "heavy draw");
+        ASSERT_NE(draw, r.attached.end());
+        EXPECT_FALSE(draw->to.has_value());
+    }
+}
+
+// The wet feed's water leaves as free water decanted from the condenser and as
+// water dissolved in the products: the decanted water is a product of its
+// own, the condenser liquid is saturated with water at its temperature (the
+// water monitor's solubility), and the water of the feed is all accounted for.
+TEST_F(ColumnSolve, FreeWaterIsDecantedFromTheCondenser) {
+    const Case c = read("free-water-decanter");
+    const host::SolveOutcome out = host::solve_case(c);
+    ASSERT_TRUE(out.ran) << out.error;
+    const host::ColumnResult& r = out.result;
+    ASSERT_EQ(r.status, 0) << r.message;
+    const int w = host::component_index(c, "H2O");
+    const auto wi = static_cast<std::size_t>(w - 1);
+    const host::StageResult& top = r.stages.front();
+    ASSERT_GT(top.free_water, 0.0);
+    for (std::size_t j = 1; j < r.stages.size(); ++j) EXPECT_EQ(r.stages[j].free_water, 0.0);
+
+    const auto water = std::find_if(r.products.begin(), r.products.end(),
+                                    [](const host::ProductResult& p) { return p.name == "free water"; });
+    ASSERT_NE(water, r.products.end());
+    EXPECT_EQ(water->flow, top.free_water);
+    EXPECT_EQ(water->stage, 1);
+    EXPECT_EQ(water->composition[wi], 1.0);
+
+    double fed = 0, left = 0;
+    for (const host::Feed& f : c.feeds) fed += f.flow.value * f.composition[wi];
+    for (const host::ProductResult& p : r.products) left += p.flow * p.composition[wi];
+    EXPECT_NEAR(left, fed, 1e-8 * fed);
+    EXPECT_GT(top.free_water, 0.9 * fed);
+
+    // The organic liquid of the condenser holds water at its solubility.
+    std::vector<std::int64_t> idx(c.components.size());
+    std::iota(idx.begin(), idx.end(), std::int64_t{1});
+    const std::vector<std::int64_t> opts = host::option_set(c);
+    double phil = 0, kw = 0, korg = 0, s = 0, d = 0, phiv = 0, dphiv = 0;
+    std::int64_t status = 0;
+    PPMON_WATMON(top.t, top.p, top.x.data(), static_cast<std::int64_t>(idx.size()), idx.data(),
+                 opts.data(), opts[0], 0, 0, 0, 0, 1, 0.0, phil, kw, korg, s, 0.0, d, d, d, d, phiv,
+                 dphiv, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NEAR(top.x[wi], s, 1e-3 * s);
+
+    const host::CheckReport rep = host::check_converged_state(c, r);
+    EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures({}));
+}
+
+// Free water allowed on every stage (the profile formulation, whose outside
+// variables are the stage temperatures and compositions) finds the same
+// column as the condenser decanter when free water forms on the condenser
+// only: the two formulations of one physical model agree.
+TEST_F(ColumnSolve, FreeWaterOnEveryStageAgreesWithTheCondenserDecanter) {
+    const Case top_only = read("free-water-decanter");
+    Case every = top_only;
+    every.free_water->every_stage = true;
+    const host::SolveOutcome a = host::solve_case(top_only);
+    const host::SolveOutcome b = host::solve_case(every);
+    ASSERT_TRUE(a.ran && b.ran) << a.error << b.error;
+    ASSERT_EQ(b.result.status, 0) << b.result.message;
+    std::cout << "free water on every stage: " << b.result.outside_iterations << " outside iterations\n";
+    EXPECT_LE(b.result.outside_iterations, kOutsideBound);
+    const host::CheckReport rep = host::check_converged_state(every, b.result);
+    EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures({}));
+
+    const host::StageResult& ta = a.result.stages.front();
+    const host::StageResult& tb = b.result.stages.front();
+    EXPECT_NEAR(tb.free_water, ta.free_water, 1e-5 * ta.free_water);
+    for (std::size_t j = 0; j < a.result.stages.size(); ++j) {
+        EXPECT_NEAR(b.result.stages[j].t, a.result.stages[j].t, 1e-3) << "stage " << j + 1;
+        EXPECT_EQ(b.result.stages[j].liquid_free_water, 0.0) << "stage " << j + 1;
+    }
+    ASSERT_EQ(b.result.products.size(), a.result.products.size());
+    for (std::size_t k = 0; k < a.result.products.size(); ++k) {
+        EXPECT_EQ(b.result.products[k].name, a.result.products[k].name);
+        EXPECT_NEAR(b.result.products[k].flow, a.result.products[k].flow, 1e-5 * a.result.products[k].flow);
+    }
+}
+
+// A small wet column with free water allowed on every stage: the stages
+// below the condenser start with free water in their liquid (the initial
+// profile holds the feed's water everywhere) and lose it as the solve goes;
+// the converged column decants the condenser's free water and passes the
+// independent check.
+TEST_F(ColumnSolve, SmallWetColumnWithFreeWaterOnEveryStage) {
+    Case c = host::read_case_file(host_data_dir() + "/free-water-every-stage.json");
+    c.solver.tolerance = 1.0e-7;
+    c.solver.diagnostic_level = c.solver.terminal_level = 0;
+    const host::SolveOutcome out = host::solve_case(c);
+    ASSERT_TRUE(out.ran) << out.error;
+    const host::ColumnResult& r = out.result;
+    ASSERT_EQ(r.status, 0) << r.message;
+    std::cout << "small wet column: " << r.outside_iterations << " outside iterations\n";
+    EXPECT_LE(r.outside_iterations, kOutsideBound);
+    const host::CheckReport rep = host::check_converged_state(c, r);
+    EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures({}));
+    EXPECT_EQ(rep.specifications.size(), 2u);
+    const double fed = 100.0 / 3600.0 * 0.1;  // kmol/s of water
+    EXPECT_GT(r.stages.front().free_water, 0.95 * fed);
 }
 
 // The duty of a total condenser closes the stage-1 energy balance and agrees
@@ -153,12 +344,26 @@ TEST_F(ColumnSolve, DesignRowsBeyondTheInsideFunctionsAreLeftOut) {
 // Solving the same case twice in one process gives the same results bit for
 // bit: nothing of the first solve survives into the second.
 TEST_F(ColumnSolve, SameSolveTwiceIsBitwiseIdentical) {
-    const Case c = read("reference/side-draws-30-stages");
-    host::SolveOutcome a = host::solve_case(c);
-    host::SolveOutcome b = host::solve_case(c);
-    ASSERT_TRUE(a.ran && b.ran);
-    a.result.solve_time = b.result.solve_time = 0;
-    EXPECT_EQ(host::results_json(c, a.result), host::results_json(c, b.result));
+    for (const char* name : {"reference/side-draws-30-stages", "side-stripper-pumparound"}) {
+        SCOPED_TRACE(name);
+        const Case c = read(name);
+        host::SolveOutcome a = host::solve_case(c);
+        host::SolveOutcome b = host::solve_case(c);
+        ASSERT_TRUE(a.ran && b.ran);
+        a.result.solve_time = b.result.solve_time = 0;
+        EXPECT_EQ(host::results_json(c, a.result), host::results_json(c, b.result));
+    }
+
+    // The free-water words of the first solve do not reach the second.
+    for (bool every : {false, true}) {
+        Case w = read("free-water-decanter");
+        w.free_water->every_stage = every;
+        host::SolveOutcome first = host::solve_case(w);
+        host::SolveOutcome again = host::solve_case(w);
+        ASSERT_TRUE(first.ran && again.ran);
+        first.result.solve_time = again.result.solve_time = 0;
+        EXPECT_EQ(host::results_json(w, first.result), host::results_json(w, again.result)) << every;
+    }
 }
 
 }  // namespace
