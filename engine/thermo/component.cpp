@@ -300,6 +300,7 @@ CpIntegrals cp_integrals(const Component& c, double t, bool entropy) {
 
 double ideal_gas_enthalpy(const Component& c, double t) { return cp_integrals(c, t, false).enthalpy; }
 double ideal_gas_entropy(const Component& c, double t) { return cp_integrals(c, t, true).entropy; }
+CpIntegrals ideal_gas_integrals(const Component& c, double t) { return cp_integrals(c, t, true); }
 
 ValueSlope liquid_volume(const Component& c, double t) {
     if (c.entry == nullptr) return rackett_volume(c, t);

@@ -20,12 +20,18 @@ ValueSlope evaluate(const Correlation& c, double t, double tc);
 // Inside [tmin, tmax] the correlation is integrated (polynomials exactly, the
 // other forms by Gauss-Legendre quadrature); outside it Cp is held at its
 // value at the nearer bound, so that enthalpies stay finite and smooth far
-// from the fitted range. Without `entropy` only the first integral is formed
-// (the second is 0), which spares its logarithms.
+// from the fitted range. The quadrature runs over cells of a fixed grid
+// through kCpTableAnchor whose integrals are kept once computed (per thread,
+// for each correlation): an integral from the anchor to T then takes one
+// short quadrature from the grid node nearest T. The composite rule is exact
+// to rounding for these smooth forms.
+inline constexpr double kCpTableAnchor = 298.15;  // K, the zero of ideal-gas enthalpy and entropy
 struct CpIntegrals {
     double enthalpy = 0.0;  // J/kmol
     double entropy = 0.0;   // J/(kmol K)
 };
+// Without `entropy` the integral of Cp/T is left out (0), which saves its
+// work; the enthalpy is the same either way.
 CpIntegrals integrate_cp(const Correlation& c, double t1, double t2, bool entropy = true);
 
 // Cp at T with the same hold outside the range.
