@@ -188,6 +188,55 @@ TEST_F(ColumnSolve, AttachedStreamsAndSideStripperBalanceStageByStage) {
     }
 }
 
+// A debutaniser in two shells linked by pass-ons: the upper shell's bottom
+// liquid goes whole to the lower shell's top, the lower shell's top vapour
+// whole to the upper shell's bottom, and a heater on the lower shell's bottom
+// stage reboils it. It is the same column as one shell of 21 stages with
+// that heater on its bottom stage: both solves agree stage by stage, and the checker follows
+// the pass-ons in every stage's balances.
+TEST_F(ColumnSolve, ColumnInTwoShellsLinkedByPassOnsSolvesAsOneShell) {
+    Case two = host::read_case_file(host_data_dir() + "/two-shell-column.json");
+    two.solver.tolerance = 1.0e-7;
+    two.solver.diagnostic_level = 0;
+    two.solver.terminal_level = 0;
+    Case one = two;
+    one.sections.resize(1);
+    one.sections[0].stages = 21;
+    one.attached_streams.clear();
+    one.heaters[0].stage = {1, 21};
+
+    const host::SolveOutcome a = host::solve_case(two);
+    ASSERT_TRUE(a.ran) << a.error;
+    const host::ColumnResult& r = a.result;
+    std::cout << "two shells: status " << r.status << ", " << r.outside_iterations << " outside iterations\n";
+    ASSERT_EQ(r.status, 0) << r.message;
+    EXPECT_LE(r.outside_iterations, kOutsideBound);
+    const host::CheckReport rep = host::check_converged_state(two, r);
+    EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures(host::CheckTolerances{}));
+
+    // The upper shell has no bottoms; the lower shell's bottom liquid is the
+    // column's bottom product, and each pass-on carries its stage's flow.
+    std::vector<std::string> names;
+    for (const host::ProductResult& p : r.products) names.push_back(p.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"distillate", "lower shell bottoms"}));
+    ASSERT_EQ(r.attached.size(), 2u);
+    EXPECT_EQ(r.attached[0].rate, r.stages[10].l);
+    EXPECT_EQ(r.attached[0].to, 12);
+    EXPECT_EQ(r.attached[1].rate, r.stages[11].v);
+    EXPECT_EQ(r.attached[1].to, 11);
+
+    const host::SolveOutcome b = host::solve_case(one);
+    ASSERT_TRUE(b.ran) << b.error;
+    ASSERT_EQ(b.result.status, 0) << b.result.message;
+    ASSERT_EQ(b.result.stages.size(), r.stages.size());
+    for (std::size_t j = 0; j < r.stages.size(); ++j) {
+        EXPECT_NEAR(r.stages[j].t, b.result.stages[j].t, 1.0e-4) << "stage " << j + 1;
+        EXPECT_NEAR(r.stages[j].l, b.result.stages[j].l, 1.0e-6 * b.result.stages[j].l) << "stage " << j + 1;
+        EXPECT_NEAR(r.stages[j].v, b.result.stages[j].v, 1.0e-6 * b.result.stages[j].v + 1e-12) << "stage " << j + 1;
+    }
+    EXPECT_NEAR(r.products[1].flow, b.result.products[1].flow, 1.0e-6 * r.products[1].flow);
+}
+
 // The wet feed's water leaves as free water decanted from the condenser and as
 // water dissolved in the products: the decanted water is a product of its
 // own, the condenser liquid is saturated with water at its temperature (the
