@@ -404,7 +404,8 @@ namespace {
 // bottom stage passes on or leaves the difference. Its end temperatures are
 // those of the main-column stages it exchanges streams with at each end
 // (a bottom without one is taken 2 K per stage, at least 10 K, hotter than
-// its top). A main column whose bottom liquid passes on carries the liquid
+// its top; that of the main column's lower shell continues the main
+// column's rise in temperature). A main column whose bottom liquid passes on carries the liquid
 // of the stage above it there, not a bottoms product.
 template <class MainT>
 void pass_on_section_estimates(const Case& c, const std::vector<AttachedItem>& items, const MainT& main_t,
@@ -434,18 +435,41 @@ void pass_on_section_estimates(const Case& c, const std::vector<AttachedItem>& i
                 (a.from == first ? top_link : bottom_link) = a.to;
             }
         }
+        double vown = 0;  // the vapour of its feeds and heaters
         for (const Feed& f : c.feeds)
             if (f.stage.section == k) {
                 const double vf = f.vapour_fraction.value_or(0.5);
                 const double n = molar_rate(c, f.flow);
                 lin += (1 - vf) * n;
-                vin += vf * n;
+                vown += vf * n;
             }
         for (const Heater& h : c.heaters)
-            if (h.stage.section == k) vin += std::max(h.duty, 0.0) / 3.0e7;
+            if (h.stage.section == k) vown += std::max(h.duty, 0.0) / 3.0e7;
+        vin += vown;
+        // A section that takes the main column's bottom liquid and returns
+        // its top vapour there is the main column's lower shell: its
+        // boil-up rises through the main column, whose liquid and vapour
+        // take the difference on every stage above (the reflux with them).
+        bool lower_shell = false;
+        for (const AttachedItem& a : items)
+            lower_shell = lower_shell || (a.kind == 1 && a.from == last && a.to == first);
+        for (const AttachedItem& a : items)
+            lower_shell = lower_shell && !(a.kind == 2 && a.from == first && a.to != last);
+        if (lower_shell && !main_flows_given && v[at(last - 1)] != kR) {
+            const double shift = vin - v[at(last - 1)];
+            for (I j = 1; j <= last; ++j) {
+                l[at(j - 1)] = std::max(l[at(j - 1)] + shift, floor);
+                if (j > 1) v[at(j - 1)] = std::max(v[at(j - 1)] + shift, floor);
+            }
+            lin = l[at(last - 1)];
+        }
         double& ttop = t[at(first - 1)];
         double& tbottom = t[at(end - 1)];
         if (ttop == kR) ttop = main_t(top_link != 0 ? top_link : bottom_link != 0 ? bottom_link : last);
+        // A lower shell continues the main column's rise in temperature.
+        const double rise = main_t(last) - main_t(1);
+        if (tbottom == kR && lower_shell && rise > 0)
+            tbottom = ttop + rise * static_cast<double>(end - first + 1) / static_cast<double>(last);
         if (tbottom == kR)
             tbottom = bottom_link != 0 && main_t(bottom_link) > ttop
                           ? main_t(bottom_link)

@@ -460,11 +460,16 @@ TEST_F(BlockModelTest, PassOnsLinkTwoShellsWholeStreamByWholeStream) {
     EXPECT_EQ(DU_MFRC18.adjusted_count, 0);
     EXPECT_EQ(m.nil, 21 + 1);  // ln S per stage and the distillate's fraction
     EXPECT_EQ(inside_rows(m), m.nil);
-    // Estimates at both ends of the lower shell, the liquid it takes that of
-    // the upper shell's bottom.
+    // Estimates at both ends of the lower shell, hotter at its bottom; the
+    // boil-up of its heater rises on into the upper shell, the liquid of the
+    // upper shell's bottom comes down it, and what is left is its bottoms.
     for (I j : {1, 11, 12, 21}) EXPECT_TRUE(given(m.t[static_cast<std::size_t>(j - 1)])) << j;
     EXPECT_GT(m.t[20], m.t[11]);
+    EXPECT_GT(m.t[11], m.t[0]);
+    EXPECT_EQ(m.v[10], m.v[11]);
     EXPECT_EQ(m.l[11], m.l[10]);
+    EXPECT_NEAR(m.l[20], m.l[10] - m.v[11], 1e-12);
+    EXPECT_GT(m.l[20], 0.0);
 }
 
 // Cases the block model cannot lay out are refused with the item at fault.

@@ -55,6 +55,7 @@ const Column kColumns[] = {
     {"reboiled-stripper", false},
     {"side-stripper-pumparound", false},
     {"free-water-decanter", false},
+    {"propylene-splitter-two-shells", false},
     {"reference/two-product-total-condenser", true},
     {"reference/side-draws-30-stages", true},
     {"reference/reboiled-absorber", true},
@@ -192,8 +193,8 @@ TEST_F(ColumnSolve, AttachedStreamsAndSideStripperBalanceStageByStage) {
 // liquid goes whole to the lower shell's top, the lower shell's top vapour
 // whole to the upper shell's bottom, and a heater on the lower shell's bottom
 // stage reboils it. It is the same column as one shell of 21 stages with
-// that heater on its bottom stage: both solves agree stage by stage, and the checker follows
-// the pass-ons in every stage's balances.
+// that heater on its bottom stage: both solves agree stage by stage, and the
+// checker follows the pass-ons in every stage's balances.
 TEST_F(ColumnSolve, ColumnInTwoShellsLinkedByPassOnsSolvesAsOneShell) {
     Case two = host::read_case_file(host_data_dir() + "/two-shell-column.json");
     two.solver.tolerance = 1.0e-7;
@@ -235,6 +236,43 @@ TEST_F(ColumnSolve, ColumnInTwoShellsLinkedByPassOnsSolvesAsOneShell) {
         EXPECT_NEAR(r.stages[j].v, b.result.stages[j].v, 1.0e-6 * b.result.stages[j].v + 1e-12) << "stage " << j + 1;
     }
     EXPECT_NEAR(r.products[1].flow, b.result.products[1].flow, 1.0e-6 * r.products[1].flow);
+}
+
+// A pass-on returned with heat: the liquid going down heated by a given duty,
+// or the vapour going up cooled by 5 K, its duty found by the solve. Every
+// stage balance counts that heat where the stream enters.
+TEST_F(ColumnSolve, PassOnsReturnedWithHeat) {
+    struct Variant {
+        const char* name;
+        std::size_t item;
+        host::ReturnSpec spec;
+        double value;
+    };
+    const Variant variants[] = {
+        {"liquid heated by a duty", 0, host::ReturnSpec::duty, 2.0e5},
+        {"vapour cooled by 5 K", 1, host::ReturnSpec::temperature_change, -5.0},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        Case c = host::read_case_file(host_data_dir() + "/two-shell-column.json");
+        c.solver.tolerance = 1.0e-7;
+        c.solver.diagnostic_level = 0;
+        c.solver.terminal_level = 0;
+        c.attached_streams[v.item].return_spec = v.spec;
+        c.attached_streams[v.item].return_value = v.value;
+        const host::SolveOutcome out = host::solve_case(c);
+        ASSERT_TRUE(out.ran) << out.error;
+        const host::ColumnResult& r = out.result;
+        std::cout << "two shells, " << v.name << ": status " << r.status << ", " << r.outside_iterations
+                  << " outside iterations\n";
+        ASSERT_EQ(r.status, 0) << r.message;
+        EXPECT_LE(r.outside_iterations, kOutsideBound);
+        const host::CheckReport rep = host::check_converged_state(c, r);
+        EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures(host::CheckTolerances{}));
+        const host::AttachedResult& a = r.attached[v.item];
+        if (v.spec == host::ReturnSpec::duty) EXPECT_EQ(a.duty, v.value);
+        else EXPECT_LT(a.duty, 0.0);
+    }
 }
 
 // The wet feed's water leaves as free water decanted from the condenser and as
