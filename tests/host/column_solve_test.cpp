@@ -30,8 +30,10 @@ using host::Case;
 
 class ColumnSolve : public EngineTest {
 protected:
-    static Case read(const std::string& name) {
-        Case c = host::read_case_file(examples_dir() + "/" + name + ".json");
+    // A shipped example, or with `dir` a case of another folder, at the
+    // tight tolerance of these tests and without printing.
+    static Case read(const std::string& name, const std::string& dir = examples_dir()) {
+        Case c = host::read_case_file(dir + "/" + name + ".json");
         c.solver.tolerance = 1.0e-7;
         c.solver.diagnostic_level = 0;
         c.solver.terminal_level = 0;
@@ -150,10 +152,7 @@ TEST_F(ColumnSolve, AttachedStreamsAndSideStripperBalanceStageByStage) {
     };
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.name);
-        Case c = host::read_case_file(host_data_dir() + "/side-stripper-attached-streams.json");
-        c.solver.tolerance = 1.0e-7;
-        c.solver.diagnostic_level = 0;
-        c.solver.terminal_level = 0;
+        Case c = read("side-stripper-attached-streams", host_data_dir());
         v.change(c);
         const host::SolveOutcome out = host::solve_case(c);
         ASSERT_TRUE(out.ran) << out.error;
@@ -196,10 +195,7 @@ TEST_F(ColumnSolve, AttachedStreamsAndSideStripperBalanceStageByStage) {
 // that heater on its bottom stage: both solves agree stage by stage, and the
 // checker follows the pass-ons in every stage's balances.
 TEST_F(ColumnSolve, ColumnInTwoShellsLinkedByPassOnsSolvesAsOneShell) {
-    Case two = host::read_case_file(host_data_dir() + "/two-shell-column.json");
-    two.solver.tolerance = 1.0e-7;
-    two.solver.diagnostic_level = 0;
-    two.solver.terminal_level = 0;
+    const Case two = read("two-shell-column", host_data_dir());
     Case one = two;
     one.sections.resize(1);
     one.sections[0].stages = 21;
@@ -254,10 +250,7 @@ TEST_F(ColumnSolve, PassOnsReturnedWithHeat) {
     };
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.name);
-        Case c = host::read_case_file(host_data_dir() + "/two-shell-column.json");
-        c.solver.tolerance = 1.0e-7;
-        c.solver.diagnostic_level = 0;
-        c.solver.terminal_level = 0;
+        Case c = read("two-shell-column", host_data_dir());
         c.attached_streams[v.item].return_spec = v.spec;
         c.attached_streams[v.item].return_value = v.value;
         const host::SolveOutcome out = host::solve_case(c);
