@@ -405,8 +405,8 @@ namespace {
 // those of the main-column stages it exchanges streams with at each end
 // (a bottom without one is taken 2 K per stage, at least 10 K, hotter than
 // its top; that of the main column's lower shell continues the main
-// column's rise in temperature). A main column whose bottom liquid passes on carries the liquid
-// of the stage above it there, not a bottoms product.
+// column's rise in temperature). A main column whose bottom liquid passes
+// on carries the liquid of the stage above it there, not a bottoms product.
 template <class MainT>
 void pass_on_section_estimates(const Case& c, const std::vector<AttachedItem>& items, const MainT& main_t,
                                bool main_flows_given, V& t, V& l, V& v) {
