@@ -221,6 +221,12 @@ TEST_F(ColumnSolve, ColumnInTwoShellsLinkedByPassOnsSolvesAsOneShell) {
     EXPECT_EQ(r.attached[0].to, 12);
     EXPECT_EQ(r.attached[1].rate, r.stages[11].v);
     EXPECT_EQ(r.attached[1].to, 11);
+    // The checker routes by the case's pass-ons: sent to another stage, the
+    // liquid leaves stages 12 and 13 out of balance.
+    Case elsewhere = two;
+    elsewhere.attached_streams[0].to = host::StageRef{2, 2};
+    const host::CheckReport off = host::check_converged_state(elsewhere, r);
+    EXPECT_GT(std::fabs(off.component_balance.value), 1.0e-2);
 
     const host::SolveOutcome b = host::solve_case(one);
     ASSERT_TRUE(b.ran) << b.error;
