@@ -17,7 +17,8 @@
 // Stream routing follows result.h: L(j) goes to the next stage of its
 // section, V(j) to the stage above; a section's top vapour leaves the column
 // (the main section) or returns to its side stripper's return stage, and a
-// section's bottom liquid leaves the column. Side draws leave the column.
+// section's bottom liquid leaves the column; a pass-on carries a section's
+// top vapour or bottom liquid to its stage instead. Side draws leave the column.
 // Attached streams go from their stage to theirs, carrying their duty. A duty
 // named "furnace" among the results is heated into the furnace's feed, and
 // the furnace's own target is checked the other way round: the feed heated by
