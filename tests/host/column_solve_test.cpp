@@ -60,6 +60,28 @@ const Column kColumns[] = {
     {"reference/reboiled-absorber", true},
 };
 
+// The answer of another solver for a reference column (its README): within
+// what the reference's own property constants allow, 1e-3 relative on flows
+// and duties, 0.05 K.
+void expect_reference_answer(const Case& c, const host::ColumnResult& r, const std::string& name) {
+    const host::ColumnResult ref = host::parse_results(
+        c, file_text(host_data_dir() + "/reference/" + name + ".profile.json"));
+    for (std::size_t j = 0; j < ref.stages.size(); ++j)
+        EXPECT_NEAR(r.stages[j].t, ref.stages[j].t, 0.05) << "stage " << j + 1;
+    for (const host::ProductResult& p : ref.products) {
+        const auto mine = std::find_if(r.products.begin(), r.products.end(),
+                                       [&](const host::ProductResult& q) { return q.name == p.name; });
+        ASSERT_NE(mine, r.products.end()) << p.name;
+        EXPECT_NEAR(mine->flow, p.flow, 1.0e-3 * p.flow) << p.name;
+    }
+    for (const host::DutyResult& d : ref.duties) {
+        const auto mine = std::find_if(r.duties.begin(), r.duties.end(),
+                                       [&](const host::DutyResult& q) { return q.name == d.name; });
+        ASSERT_NE(mine, r.duties.end()) << d.name;
+        EXPECT_NEAR(mine->value, d.value, 1.0e-3 * std::fabs(d.value)) << d.name;
+    }
+}
+
 TEST_F(ColumnSolve, ShippedColumnsConvergeToACheckedState) {
     host::CheckTolerances tol;
     tol.equilibrium = 1.0e-4;
@@ -80,25 +102,54 @@ TEST_F(ColumnSolve, ShippedColumnsConvergeToACheckedState) {
         EXPECT_EQ(rep.specifications.size(), c.specifications.size() + c.design_specifications.size());
 
         if (!col.reference) continue;
-        // Within what the reference's own property constants allow (its
-        // README): 1e-3 relative on flows and duties, 0.05 K.
-        const std::string name = std::string(col.name).substr(std::string("reference/").size());
-        const host::ColumnResult ref = host::parse_results(
-            c, file_text(host_data_dir() + "/reference/" + name + ".profile.json"));
-        for (std::size_t j = 0; j < ref.stages.size(); ++j)
-            EXPECT_NEAR(r.stages[j].t, ref.stages[j].t, 0.05) << "stage " << j + 1;
-        for (const host::ProductResult& p : ref.products) {
-            const auto mine = std::find_if(r.products.begin(), r.products.end(),
-                                           [&](const host::ProductResult& q) { return q.name == p.name; });
-            ASSERT_NE(mine, r.products.end()) << p.name;
-            EXPECT_NEAR(mine->flow, p.flow, 1.0e-3 * p.flow) << p.name;
-        }
-        for (const host::DutyResult& d : ref.duties) {
-            const auto mine = std::find_if(r.duties.begin(), r.duties.end(),
-                                           [&](const host::DutyResult& q) { return q.name == d.name; });
-            ASSERT_NE(mine, r.duties.end()) << d.name;
-            EXPECT_NEAR(mine->value, d.value, 1.0e-3 * std::fabs(d.value)) << d.name;
-        }
+        expect_reference_answer(c, r, std::string(col.name).substr(std::string("reference/").size()));
+    }
+}
+
+// A reference column held by other operating targets, each at the value
+// this solver reaches under the reference's own targets, must reach the
+// reference answer: the total condenser's duty in place of the reflux
+// ratio, and the reboiled absorber's bottoms rate or reboiler duty in place
+// of its bottoms purity. (The reference's own duties differ from ours by
+// what its property constants do, and the absorber's bottoms rate moves by
+// 0.3 % for the 4e-4 of its reboiler duty.) These stalled near
+// convergence (an inverse Jacobian spoilt by updates after shortened steps,
+// never rebuilt after a failed inside loop) or started from a top estimated
+// as the cold feed mixed with the hot boilup, or from the feed vapour as the
+// top product of a column whose reboiler duty was given.
+TEST_F(ColumnSolve, ReferenceColumnsHeldByOtherTargetsReachTheirAnswers) {
+    struct Variant {
+        const char* column;
+        std::size_t replaced;  // the specification replaced
+        host::SpecKind kind;
+        double value;          // W, or kmol/s
+        int bound;             // outside iterations
+    };
+    const Variant variants[] = {
+        {"two-product-total-condenser", 1, host::SpecKind::condenser_duty, -529481.66, 10},
+        {"reboiled-absorber", 0, host::SpecKind::bottoms_rate, 30.190568 / 3600.0, 12},
+        {"reboiled-absorber", 0, host::SpecKind::reboiler_duty, 1450850.2, 12},
+    };
+    host::CheckTolerances tol;
+    tol.equilibrium = 1.0e-4;
+    for (const Variant& v : variants) {
+        Case c = read(std::string("reference/") + v.column);
+        host::ColumnSpec& s = c.specifications.at(v.replaced);
+        s = host::ColumnSpec{};
+        s.kind = v.kind;
+        s.name = host::to_string(v.kind);
+        s.value = v.value;
+        SCOPED_TRACE(std::string(v.column) + " held by " + s.name);
+        const host::SolveOutcome out = host::solve_case(c);
+        ASSERT_TRUE(out.ran) << out.error;
+        const host::ColumnResult& r = out.result;
+        std::cout << v.column << " held by " << s.name << ": status " << r.status << ", "
+                  << r.outside_iterations << " outside iterations\n";
+        ASSERT_EQ(r.status, 0) << r.message;
+        EXPECT_LE(r.outside_iterations, v.bound);
+        const host::CheckReport rep = host::check_converged_state(c, r);
+        EXPECT_TRUE(rep.passed(tol)) << ::testing::PrintToString(rep.failures(tol));
+        expect_reference_answer(c, r, v.column);
     }
 }
 
