@@ -406,22 +406,28 @@ std::optional<ReboiledTop> reboiled_top(const Case& c, const HeadAndBottom& h, c
     return r;
 }
 
-// Temperature estimates: the case's, and when the case gives none, one at
-// each end of the column. The products are estimated by a sharp split of
+// Temperature estimates: the case's, and one at each end of the main column
+// that the case leaves without one (a case that gives the top alone would
+// otherwise leave the initialiser a column without a hot end: the
+// stabiliser of the examples, started from its top, diverged or crawled
+// for 50 outside iterations). The products are estimated by a sharp split of
 // the combined feed, the most volatile components filling the top product:
 // with a condenser the top takes the bubble point (total) or dew point
 // (partial) of that product; a reboiled column without one the temperature
 // of its top stage's heat balance (reboiled_top), else the temperature of
 // the feed that enters highest; with a reboiler the bottom takes the bubble
 // point of the bottoms, without one the temperature of the feed that enters
-// lowest.
+// lowest. A bubble or dew point that cannot be found is an error when the
+// case gives no temperatures, and leaves its end without an estimate when
+// it gives some.
 V temperature_estimates(const Case& c, const HeadAndBottom& h, const V& p,
                         const std::vector<FeedState>& feeds) {
     const I nst = total_stages(c);
     V t(at(nst), kR);
     for (const StageEstimate& e : c.estimates.temperatures) t[at(global_stage(c, e.stage) - 1)] = e.value;
-    if (!c.estimates.temperatures.empty()) return t;
     const I last = c.sections.front().stages;
+    const bool top_given = t.front() != kR, bottom_given = t[at(last - 1)] != kR;
+    if (top_given && bottom_given) return t;
     // The main column's feeds decide its ends; a side section's feed (a
     // stripper's steam) enters neither.
     std::size_t highest = 0, lowest = 0;
@@ -436,18 +442,21 @@ V temperature_estimates(const Case& c, const HeadAndBottom& h, const V& p,
     const SharpSplit s = sharp_split(c, h, feeds);
     const auto saturated = [&](const V& z, double vf, double pressure) {
         const FeedState st = stream_state(c, z, pressure, vf);
-        if (!st.ok)
-            throw BlockModelError("estimates: no temperatures are given and the estimated products' "
-                                  "bubble or dew point cannot be found");
-        return st.t;
+        if (st.ok) return st.t;
+        if (!c.estimates.temperatures.empty()) return kR;
+        throw BlockModelError("estimates: no temperatures are given and the estimated products' "
+                              "bubble or dew point cannot be found");
     };
-    if (c.condenser != CondenserKind::none)
-        t.front() = saturated(s.top, c.condenser == CondenserKind::total ? 0.0 : 1.0, p.front());
-    else if (const auto top = reboiled_top(c, h, p, feeds))
-        t.front() = top->t;
-    else
-        t.front() = feeds[highest].t;
-    t[at(last - 1)] = c.reboiler ? saturated(s.bottom, 0.0, p[at(last - 1)]) : feeds[lowest].t;
+    if (!top_given) {
+        if (c.condenser != CondenserKind::none)
+            t.front() = saturated(s.top, c.condenser == CondenserKind::total ? 0.0 : 1.0, p.front());
+        else if (const auto top = reboiled_top(c, h, p, feeds))
+            t.front() = top->t;
+        else
+            t.front() = feeds[highest].t;
+    }
+    if (!bottom_given)
+        t[at(last - 1)] = c.reboiler ? saturated(s.bottom, 0.0, p[at(last - 1)]) : feeds[lowest].t;
     return t;
 }
 

@@ -239,6 +239,29 @@ TEST_F(ColumnSolve, AttachedStreamsAndSideStripperBalanceStageByStage) {
     }
 }
 
+// The stabiliser started from an estimate of its top temperature alone, from
+// below its converged top (359 K) to well above it: the block model
+// estimates the bottom the case leaves open, and the column converges. Left
+// without a hot end, it diverged from 330 K and crawled for 50 outside
+// iterations from 345 K.
+TEST_F(ColumnSolve, StabiliserStartedFromItsTopTemperatureAloneConverges) {
+    for (const double top : {330.0, 345.0, 379.0, 420.0}) {
+        SCOPED_TRACE(top);
+        Case c = read("reboiled-stripper");
+        c.estimates.temperatures = {{{1, 1}, top}};
+        const host::SolveOutcome out = host::solve_case(c);
+        ASSERT_TRUE(out.ran) << out.error;
+        const host::ColumnResult& r = out.result;
+        std::cout << "stabiliser from a top of " << top << " K: status " << r.status << ", "
+                  << r.outside_iterations << " outside iterations\n";
+        ASSERT_EQ(r.status, 0) << r.message;
+        EXPECT_LE(r.outside_iterations, 12);
+        const host::CheckReport rep = host::check_converged_state(c, r);
+        EXPECT_TRUE(rep.passed(host::CheckTolerances{}))
+            << ::testing::PrintToString(rep.failures(host::CheckTolerances{}));
+    }
+}
+
 // The wet feed's water leaves as free water decanted from the condenser and as
 // water dissolved in the products: the decanted water is a product of its
 // own, the condenser liquid is saturated with water at its temperature (the
