@@ -262,6 +262,26 @@ TEST_F(ColumnSolve, StabiliserStartedFromItsTopTemperatureAloneConverges) {
     }
 }
 
+// The main column with a side stripper and a pumparound, its inside loop
+// solved by the nonlinear solver: an inside loop that fails near
+// convergence gets a new Jacobian in the next outside iteration (it used to
+// keep the one that failed, up to the outside limit).
+TEST_F(ColumnSolve, NewtonInsideMethodRecoversFromAFailedInsideLoop) {
+    Case c = read("side-stripper-pumparound");
+    c.solver.inside_method = host::InsideMethod::newton;
+    const host::SolveOutcome out = host::solve_case(c);
+    ASSERT_TRUE(out.ran) << out.error;
+    const host::ColumnResult& r = out.result;
+    std::cout << "side stripper and pumparound, Newton inside: status " << r.status << ", "
+              << r.outside_iterations << " outside iterations\n";
+    ASSERT_EQ(r.status, 0) << r.message;
+    EXPECT_LE(r.outside_iterations, 12);
+    host::CheckTolerances tol;
+    tol.equilibrium = 1.0e-4;
+    const host::CheckReport rep = host::check_converged_state(c, r);
+    EXPECT_TRUE(rep.passed(tol)) << ::testing::PrintToString(rep.failures(tol));
+}
+
 // The wet feed's water leaves as free water decanted from the condenser and as
 // water dissolved in the products: the decanted water is a product of its
 // own, the condenser liquid is saturated with water at its temperature (the
