@@ -408,7 +408,7 @@ std::optional<ReboiledTop> reboiled_top(const Case& c, const HeadAndBottom& h, c
 
 // Temperature estimates: the case's, and one at each end of the main column
 // that the case leaves without one (a case that gives the top alone would
-// otherwise leave the initialiser a column without a hot end: the
+// otherwise leave the initialiser a reboiled column without its hot end: the
 // stabiliser of the examples, started from its top, diverged or crawled
 // for 50 outside iterations). The products are estimated by a sharp split of
 // the combined feed, the most volatile components filling the top product:
@@ -426,8 +426,14 @@ V temperature_estimates(const Case& c, const HeadAndBottom& h, const V& p,
     V t(at(nst), kR);
     for (const StageEstimate& e : c.estimates.temperatures) t[at(global_stage(c, e.stage) - 1)] = e.value;
     const I last = c.sections.front().stages;
-    const bool top_given = t.front() != kR, bottom_given = t[at(last - 1)] != kR;
-    if (top_given && bottom_given) return t;
+    // Beside the case's own estimates an open end is filled only where a
+    // condenser or reboiler makes it a saturation point of the estimated
+    // products (or the top of a reboiled column): a feed's temperature may
+    // lie on the far side of the case's estimates.
+    const bool own = !c.estimates.temperatures.empty();
+    const bool fill_top = t.front() == kR && (!own || c.condenser != CondenserKind::none || c.reboiler);
+    const bool fill_bottom = t[at(last - 1)] == kR && (!own || c.reboiler);
+    if (!fill_top && !fill_bottom) return t;
     // The main column's feeds decide its ends; a side section's feed (a
     // stripper's steam) enters neither.
     std::size_t highest = 0, lowest = 0;
@@ -443,11 +449,11 @@ V temperature_estimates(const Case& c, const HeadAndBottom& h, const V& p,
     const auto saturated = [&](const V& z, double vf, double pressure) {
         const FeedState st = stream_state(c, z, pressure, vf);
         if (st.ok) return st.t;
-        if (!c.estimates.temperatures.empty()) return kR;
+        if (own) return kR;
         throw BlockModelError("estimates: no temperatures are given and the estimated products' "
                               "bubble or dew point cannot be found");
     };
-    if (!top_given) {
+    if (fill_top) {
         if (c.condenser != CondenserKind::none)
             t.front() = saturated(s.top, c.condenser == CondenserKind::total ? 0.0 : 1.0, p.front());
         else if (const auto top = reboiled_top(c, h, p, feeds))
@@ -455,7 +461,7 @@ V temperature_estimates(const Case& c, const HeadAndBottom& h, const V& p,
         else
             t.front() = feeds[highest].t;
     }
-    if (!bottom_given)
+    if (fill_bottom)
         t[at(last - 1)] = c.reboiler ? saturated(s.bottom, 0.0, p[at(last - 1)]) : feeds[lowest].t;
     return t;
 }
