@@ -153,14 +153,6 @@ I main_section_type(const Case& c, const HeadAndBottom& h) {
 }
 
 void refuse_unsupported(const Case& c) {
-    for (std::size_t k = 1; k < c.sections.size(); ++k) {
-        bool stripper = false;
-        for (const SideStripper& s : c.side_strippers) stripper = stripper || s.section == static_cast<int>(k) + 1;
-        if (!stripper)
-            throw BlockModelError("sections: \"" + c.sections[k].name +
-                                  "\" is not a side stripper's; the block model lays out side "
-                                  "sections as side strippers in this build");
-    }
     if (c.furnace)
         throw BlockModelError("furnace: not laid out by the block model in this build");
 }
@@ -624,10 +616,11 @@ BlockModel build_block_model(const Case& c) {
     if (2 * nst > 32767)
         throw BlockModelError("sections: " + std::to_string(nst) +
                               " stages are more than the energy step's 16-bit indices hold");
-    // Side strippers keep the energy balances of both end stages and hold
-    // their product by the bottoms row.
-    m.section_types.assign(at(nsect), kBottomKeptBottoms);
+    // Side sections keep the energy balances of both end stages; a side
+    // stripper holds its product by the bottoms row (attachments.h).
+    m.section_types.assign(at(nsect), kBothKept);
     m.section_types.front() = main_section_type(c, h);
+    for (I k = 2; k <= nsect; ++k) m.section_types[at(k - 1)] = side_section_type(c, static_cast<int>(k));
     const I type = m.section_types.front();
     const double vftop = top_vapour_fraction(c, h);
     const I last = c.sections.front().stages;
@@ -1082,6 +1075,7 @@ ColumnResult read_back(const Case& c, const BlockModel& m, double seconds) {
         r.attached.push_back(ar);
         if (a.stripper == 0 && a.to > 0) r.duties.push_back({a.name, static_cast<int>(a.to), item_duty[p]});
     }
+    pass_on_results(c, items, r);
     if (r.status == 0) r.notes = varied_outside_bounds(c, r);
     return r;
 }

@@ -28,8 +28,8 @@
 //
 // Side draws are draw fractions of their stage's liquid or vapour held by
 // their rate rows; heaters and coolers are given stage duties. Side
-// strippers (further sections, type 4), pumparounds and attached draws are
-// laid out in attachments.h. A design spec may vary the reflux ratio or the
+// strippers (further sections, type 4), other side sections (type 8),
+// pumparounds, attached draws and pass-ons are laid out in attachments.h. A design spec may vary the reflux ratio or the
 // rate of a side draw or pumparound: its composition target then holds that
 // quantity's row.
 #pragma once

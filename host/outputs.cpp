@@ -197,17 +197,20 @@ void write_report(const Case& c, const ColumnResult& r, const StageProfiles& s, 
     for (I j = 0; j < n; ++j) {
         const StageResult& st = r.stages[at(j)];
         const std::size_t u = at(j);
-        call.tl[u] = st.t;
-        call.p[u] = st.p;
-        call.fl[u] = st.l;
-        call.fv[u] = st.v;
-        call.hl[u] = s.hl[u];
-        call.hv[u] = s.hv[u];
-        call.q[u] = st.q;
-        call.feedl[u] = s.feed_liquid[u];
-        call.feedv[u] = s.feed_vapour[u];
-        call.prodl[u] = s.product_liquid[u];
-        call.prodv[u] = s.product_vapour[u];
+        // The pages print what they are given under the labels above: the
+        // values go in the report's units.
+        const auto in = [](I type, double v) { return engine::report_value(type, v); };
+        call.tl[u] = in(kTemperature, st.t);
+        call.p[u] = in(kPressure, st.p);
+        call.fl[u] = in(kMoleFlow, st.l);
+        call.fv[u] = in(kMoleFlow, st.v);
+        call.hl[u] = in(kMolarEnthalpy, s.hl[u]);
+        call.hv[u] = in(kMolarEnthalpy, s.hv[u]);
+        call.q[u] = in(kDuty, st.q);
+        call.feedl[u] = in(kMoleFlow, s.feed_liquid[u]);
+        call.feedv[u] = in(kMoleFlow, s.feed_vapour[u]);
+        call.prodl[u] = in(kMoleFlow, s.product_liquid[u]);
+        call.prodv[u] = in(kMoleFlow, s.product_vapour[u]);
         for (I i = 0; i < nc; ++i) {
             const std::size_t e = at(i + j * nc);
             call.x[e] = st.x[at(i)];
@@ -297,8 +300,28 @@ std::vector<engine::PlotEntry> profile_plots(const Case& c, const ColumnResult& 
     return plots;
 }
 
+namespace {
+
+// The engine's report service shows values in the unit set the case is
+// written in for as long as the outputs are written, then in SI again. A
+// case whose units start from no named set is shown in SI.
+class CaseReportUnits {
+public:
+    explicit CaseReportUnits(const UnitSet& units) {
+        if (units.name == "metric") engine::set_report_units(engine::UnitSet::metric);
+        else if (units.name == "field") engine::set_report_units(engine::UnitSet::english);
+        else engine::set_report_units(engine::UnitSet::si);
+    }
+    ~CaseReportUnits() { engine::set_report_units(engine::UnitSet::si); }
+    CaseReportUnits(const CaseReportUnits&) = delete;
+    CaseReportUnits& operator=(const CaseReportUnits&) = delete;
+};
+
+}  // namespace
+
 SolvedOutputs write_solved_outputs(const Case& c, const ColumnResult& r, const std::string& dir,
                                    const std::string& stem, std::ostream& note) {
+    const CaseReportUnits units(c.units);
     const std::filesystem::path d(dir);
     SolvedOutputs o;
     o.report = (d / (stem + ".rep")).string();

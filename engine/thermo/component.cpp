@@ -275,12 +275,14 @@ ValueSlope ideal_gas_cp(const Component& c, double t) {
 
 namespace {
 
-CpIntegrals cp_integrals(const Component& c, double t) {
-    if (c.entry != nullptr) return integrate_cp(c.cp, kReferenceTemperature, t);
+// A pseudo-component's Cp integrals are mixed from those of the paraffinic
+// and aromatic references.
+CpIntegrals cp_integrals(const Component& c, double t, bool entropy) {
+    if (c.entry != nullptr) return integrate_cp(c.cp, kReferenceTemperature, t, entropy);
     const DatabankEntry& par = databank_entry(kParaffinicReference);
     const DatabankEntry& aro = databank_entry(kAromaticReference);
-    const CpIntegrals p = integrate_cp(par.ideal_gas_cp, kReferenceTemperature, t);
-    const CpIntegrals a = integrate_cp(aro.ideal_gas_cp, kReferenceTemperature, t);
+    const CpIntegrals p = integrate_cp(par.ideal_gas_cp, kReferenceTemperature, t, entropy);
+    const CpIntegrals a = integrate_cp(aro.ideal_gas_cp, kReferenceTemperature, t, entropy);
     const double fp = c.molar_mass * c.cp_weight / par.molar_mass;
     const double fa = c.molar_mass * (1.0 - c.cp_weight) / aro.molar_mass;
     return {fp * p.enthalpy + fa * a.enthalpy, fp * p.entropy + fa * a.entropy};
@@ -288,8 +290,9 @@ CpIntegrals cp_integrals(const Component& c, double t) {
 
 }  // namespace
 
-double ideal_gas_enthalpy(const Component& c, double t) { return cp_integrals(c, t).enthalpy; }
-double ideal_gas_entropy(const Component& c, double t) { return cp_integrals(c, t).entropy; }
+double ideal_gas_enthalpy(const Component& c, double t) { return cp_integrals(c, t, false).enthalpy; }
+double ideal_gas_entropy(const Component& c, double t) { return cp_integrals(c, t, true).entropy; }
+CpIntegrals ideal_gas_integrals(const Component& c, double t) { return cp_integrals(c, t, true); }
 
 ValueSlope liquid_volume(const Component& c, double t) {
     if (c.entry == nullptr) return rackett_volume(c, t);

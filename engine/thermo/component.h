@@ -11,7 +11,7 @@
 namespace ducol::engine::thermo {
 
 inline constexpr double kGasConstant = 8314.462618;   // J/(kmol K)
-inline constexpr double kReferenceTemperature = 298.15;  // K, zero of enthalpy and entropy
+inline constexpr double kReferenceTemperature = kCpTableAnchor;  // K, zero of enthalpy and entropy
 inline constexpr double kReferencePressure = 101325.0;   // Pa, zero of entropy
 inline constexpr double kStandardTemperature = 288.70556;  // 60 F, of the standard liquid volume
 inline constexpr double kWaterDensity60F = 999.016;      // kg/m3, water at 60 F
@@ -88,6 +88,7 @@ ValueSlope heat_of_vaporisation(const Component& c, double t); // J/kmol; 0 from
 ValueSlope ideal_gas_cp(const Component& c, double t);         // J/(kmol K)
 double ideal_gas_enthalpy(const Component& c, double t);       // J/kmol, 0 at 298.15 K
 double ideal_gas_entropy(const Component& c, double t);        // J/(kmol K) at 101325 Pa, 0 at 298.15 K
+CpIntegrals ideal_gas_integrals(const Component& c, double t); // both of the above from one pass
 ValueSlope liquid_volume(const Component& c, double t);        // m3/kmol, saturated liquid; held from 0.98 Tc up
 double liquid_viscosity(const Component& c, double t);         // Pa.s
 double vapour_viscosity(const Component& c, double t);         // Pa.s, low-pressure gas

@@ -30,8 +30,10 @@ using host::Case;
 
 class ColumnSolve : public EngineTest {
 protected:
-    static Case read(const std::string& name) {
-        Case c = host::read_case_file(examples_dir() + "/" + name + ".json");
+    // A shipped example, or with `dir` a case of another folder, at the
+    // tight tolerance of these tests and without printing.
+    static Case read(const std::string& name, const std::string& dir = examples_dir()) {
+        Case c = host::read_case_file(dir + "/" + name + ".json");
         c.solver.tolerance = 1.0e-7;
         c.solver.diagnostic_level = 0;
         c.solver.terminal_level = 0;
@@ -55,6 +57,7 @@ const Column kColumns[] = {
     {"reboiled-stripper", false},
     {"side-stripper-pumparound", false},
     {"free-water-decanter", false},
+    {"propylene-splitter-two-shells", false},
     {"reference/two-product-total-condenser", true},
     {"reference/side-draws-30-stages", true},
     {"reference/reboiled-absorber", true},
@@ -200,10 +203,7 @@ TEST_F(ColumnSolve, AttachedStreamsAndSideStripperBalanceStageByStage) {
     };
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.name);
-        Case c = host::read_case_file(host_data_dir() + "/side-stripper-attached-streams.json");
-        c.solver.tolerance = 1.0e-7;
-        c.solver.diagnostic_level = 0;
-        c.solver.terminal_level = 0;
+        Case c = read("side-stripper-attached-streams", host_data_dir());
         v.change(c);
         const host::SolveOutcome out = host::solve_case(c);
         ASSERT_TRUE(out.ran) << out.error;
@@ -280,6 +280,92 @@ TEST_F(ColumnSolve, NewtonInsideMethodRecoversFromAFailedInsideLoop) {
     tol.equilibrium = 1.0e-4;
     const host::CheckReport rep = host::check_converged_state(c, r);
     EXPECT_TRUE(rep.passed(tol)) << ::testing::PrintToString(rep.failures(tol));
+}
+
+// A debutaniser in two shells linked by pass-ons: the upper shell's bottom
+// liquid goes whole to the lower shell's top, the lower shell's top vapour
+// whole to the upper shell's bottom, and a heater on the lower shell's bottom
+// stage reboils it. It is the same column as one shell of 21 stages with
+// that heater on its bottom stage: both solves agree stage by stage, and the
+// checker follows the pass-ons in every stage's balances.
+TEST_F(ColumnSolve, ColumnInTwoShellsLinkedByPassOnsSolvesAsOneShell) {
+    const Case two = read("two-shell-column", host_data_dir());
+    Case one = two;
+    one.sections.resize(1);
+    one.sections[0].stages = 21;
+    one.attached_streams.clear();
+    one.heaters[0].stage = {1, 21};
+
+    const host::SolveOutcome a = host::solve_case(two);
+    ASSERT_TRUE(a.ran) << a.error;
+    const host::ColumnResult& r = a.result;
+    std::cout << "two shells: status " << r.status << ", " << r.outside_iterations << " outside iterations\n";
+    ASSERT_EQ(r.status, 0) << r.message;
+    EXPECT_LE(r.outside_iterations, kOutsideBound);
+    const host::CheckReport rep = host::check_converged_state(two, r);
+    EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures(host::CheckTolerances{}));
+
+    // The upper shell has no bottoms; the lower shell's bottom liquid is the
+    // column's bottom product, and each pass-on carries its stage's flow.
+    std::vector<std::string> names;
+    for (const host::ProductResult& p : r.products) names.push_back(p.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"distillate", "lower shell bottoms"}));
+    ASSERT_EQ(r.attached.size(), 2u);
+    EXPECT_EQ(r.attached[0].rate, r.stages[10].l);
+    EXPECT_EQ(r.attached[0].to, 12);
+    EXPECT_EQ(r.attached[1].rate, r.stages[11].v);
+    EXPECT_EQ(r.attached[1].to, 11);
+    // The checker routes by the case's pass-ons: sent to another stage, the
+    // liquid leaves stages 12 and 13 out of balance.
+    Case elsewhere = two;
+    elsewhere.attached_streams[0].to = host::StageRef{2, 2};
+    const host::CheckReport off = host::check_converged_state(elsewhere, r);
+    EXPECT_GT(std::fabs(off.component_balance.value), 1.0e-2);
+
+    const host::SolveOutcome b = host::solve_case(one);
+    ASSERT_TRUE(b.ran) << b.error;
+    ASSERT_EQ(b.result.status, 0) << b.result.message;
+    ASSERT_EQ(b.result.stages.size(), r.stages.size());
+    for (std::size_t j = 0; j < r.stages.size(); ++j) {
+        EXPECT_NEAR(r.stages[j].t, b.result.stages[j].t, 1.0e-4) << "stage " << j + 1;
+        EXPECT_NEAR(r.stages[j].l, b.result.stages[j].l, 1.0e-6 * b.result.stages[j].l) << "stage " << j + 1;
+        EXPECT_NEAR(r.stages[j].v, b.result.stages[j].v, 1.0e-6 * b.result.stages[j].v + 1e-12) << "stage " << j + 1;
+    }
+    EXPECT_NEAR(r.products[1].flow, b.result.products[1].flow, 1.0e-6 * r.products[1].flow);
+}
+
+// A pass-on returned with heat: the liquid going down heated by a given duty,
+// or the vapour going up cooled by 5 K, its duty found by the solve. Every
+// stage balance counts that heat where the stream enters.
+TEST_F(ColumnSolve, PassOnsReturnedWithHeat) {
+    struct Variant {
+        const char* name;
+        std::size_t item;
+        host::ReturnSpec spec;
+        double value;
+    };
+    const Variant variants[] = {
+        {"liquid heated by a duty", 0, host::ReturnSpec::duty, 2.0e5},
+        {"vapour cooled by 5 K", 1, host::ReturnSpec::temperature_change, -5.0},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        Case c = read("two-shell-column", host_data_dir());
+        c.attached_streams[v.item].return_spec = v.spec;
+        c.attached_streams[v.item].return_value = v.value;
+        const host::SolveOutcome out = host::solve_case(c);
+        ASSERT_TRUE(out.ran) << out.error;
+        const host::ColumnResult& r = out.result;
+        std::cout << "two shells, " << v.name << ": status " << r.status << ", " << r.outside_iterations
+                  << " outside iterations\n";
+        ASSERT_EQ(r.status, 0) << r.message;
+        EXPECT_LE(r.outside_iterations, kOutsideBound);
+        const host::CheckReport rep = host::check_converged_state(c, r);
+        EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures(host::CheckTolerances{}));
+        const host::AttachedResult& a = r.attached[v.item];
+        if (v.spec == host::ReturnSpec::duty) EXPECT_EQ(a.duty, v.value);
+        else EXPECT_LT(a.duty, 0.0);
+    }
 }
 
 // The wet feed's water leaves as free water decanted from the condenser and as
@@ -457,6 +543,49 @@ TEST_F(ColumnSolve, SameSolveTwiceIsBitwiseIdentical) {
         ASSERT_TRUE(first.ran && again.ran);
         first.result.solve_time = again.result.solve_time = 0;
         EXPECT_EQ(host::results_json(w, first.result), host::results_json(w, again.result)) << every;
+    }
+}
+
+// The small wet column at other distillates and feed waters. Stages start
+// with the feed's water everywhere; a stage whose organic fraction reaches 1
+// while the inside step pushes it higher leaves the free-water set (the
+// bounded step would otherwise freeze there and the solve run to its
+// limit). With 10 % water stage 2, just below the condenser, ends saturated
+// without free water; with more, the stages from stage 2 or the feed down
+// carry free water with their liquid, down into the bottoms.
+TEST_F(ColumnSolve, WetColumnStagesLeaveTheFreeWaterSetWhereTheyHoldNone) {
+    struct Variant {
+        double distillate;  // kmol/h
+        double water;       // mole fraction in the feed
+        bool free_water_below;
+    };
+    const Variant variants[] = {
+        {36.0, 0.1, false}, {30.0, 0.1, false}, {40.0, 0.1, false},
+        {36.0, 0.2, true},  {44.0, 0.3, true},  {40.0, 0.3, true},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(::testing::Message() << "distillate " << v.distillate << ", water " << v.water);
+        Case c = host::read_case_file(host_data_dir() + "/free-water-every-stage.json");
+        c.solver.tolerance = 1.0e-7;
+        c.solver.diagnostic_level = c.solver.terminal_level = 0;
+        c.specifications[1].value = v.distillate / 3600.0;
+        std::vector<double>& z = c.feeds[0].composition;
+        const double scale = (1.0 - v.water) / (1.0 - z[0]);
+        for (double& zi : z) zi *= scale;
+        z[0] = v.water;
+        const host::SolveOutcome out = host::solve_case(c);
+        ASSERT_TRUE(out.ran) << out.error;
+        const host::ColumnResult& r = out.result;
+        ASSERT_EQ(r.status, 0) << r.message;
+        std::cout << "wet column, distillate " << v.distillate << ", water " << v.water << ": "
+                  << r.outside_iterations << " outside iterations\n";
+        EXPECT_LE(r.outside_iterations, 15);
+        const host::CheckReport rep = host::check_converged_state(c, r);
+        EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures({}));
+        EXPECT_GT(r.stages.front().free_water, 0.0);
+        const bool below = std::any_of(r.stages.begin() + 1, r.stages.end(),
+                                       [](const host::StageResult& s) { return s.liquid_free_water > 0.0; });
+        EXPECT_EQ(below, v.free_water_below);
     }
 }
 

@@ -69,16 +69,29 @@ TEST_F(SolvedOutputs, ReportSummaryAndPlotsHoldTheSolvedProfiles) {
     std::ostringstream note;
     const host::SolvedOutputs o = host::write_solved_outputs(c, r, dir.string(), "two-product", note);
 
-    // The stage table: one row per stage with its temperature and pressure.
+    // The stage table: one row per stage with its temperature and pressure,
+    // in the case's metric units (C and bar).
     const std::string rep = file_text(o.report);
     ASSERT_NE(rep.find(" STAGE TEMPERATURE   PRESSURE"), std::string::npos) << rep.substr(0, 600);
+    EXPECT_NE(rep.find("\n       C             BAR "), std::string::npos) << rep.substr(0, 600);
     for (std::size_t j = 0; j < r.stages.size(); ++j) {
-        char row[40];
-        std::snprintf(row, sizeof row, "\n%4zu %8.2f", j + 1, r.stages[j].t);
-        EXPECT_NE(rep.find(row), std::string::npos) << row;
+        char head[32];
+        std::snprintf(head, sizeof head, "\n%4zu ", j + 1);
+        const std::size_t at = rep.find(head);
+        ASSERT_NE(at, std::string::npos) << head;
+        double t = 0, pressure = 0;
+        ASSERT_EQ(std::sscanf(rep.c_str() + at, "%*d %lf %lf", &t, &pressure), 2) << head;
+        EXPECT_NEAR(t, r.stages[j].t - 273.15, 1e-2) << head;
+        EXPECT_NEAR(pressure, r.stages[j].p * 1e-5, 1e-4 * pressure) << head;
     }
-    // The feed enters stage 10 as liquid; the products leave stages 1 and 20.
-    EXPECT_NE(rep.find("  10 0."), std::string::npos);
+    // The feed enters stage 10 as liquid (100 kmol/h); the products leave
+    // stages 1 and 20.
+    const std::size_t flows = rep.find(" STAGE     FLOW RATE");
+    ASSERT_NE(flows, std::string::npos);
+    double feed_stage = 0, liquid = 0, vapour = 0, feed = 0;
+    ASSERT_EQ(std::sscanf(rep.c_str() + rep.find("\n  10 ", flows), "%lf %lf %lf %lf", &feed_stage,
+                          &liquid, &vapour, &feed), 4);
+    EXPECT_NEAR(feed, 100.0, 1e-9);
     EXPECT_NE(rep.find("K-VALUES"), std::string::npos);
 
     // The results summary: the temperature profile block and the K-values.
@@ -164,10 +177,12 @@ TEST_F(SolvedOutputs, TheReportShowsTheDecantedWater) {
     std::ostringstream note;
     const host::SolvedOutputs o = host::write_solved_outputs(c, r, dir.string(), "free-water", note);
     const std::string rep = file_text(o.report);
-    const std::size_t at = rep.find(" FREE WATER (");
+    // The case is written in metric units, and so is its report: kmol/h.
+    const std::size_t at = rep.find(" FREE WATER (KMOL/HR)");
     ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(engine::report_units(), engine::UnitSet::si);  // and SI again once it is written
     char row[64];
-    std::snprintf(row, sizeof row, "\n     1 %12.5E %12.5E", r.stages[0].free_water, 0.0);
+    std::snprintf(row, sizeof row, "\n     1 %12.5E %12.5E", r.stages[0].free_water * 3600.0, 0.0);
     EXPECT_NE(rep.find(row, at), std::string::npos) << rep.substr(at);
 
     const auto entries = engine::read_plot_file(o.plots);
