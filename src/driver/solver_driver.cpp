@@ -85,7 +85,7 @@ struct SolverState {
     std::int64_t t1mode = 0;
     // Profile formulation: per stage, 1 while the fits may split its liquid
     // for free water (the caller's argument 70 at set-up, cleared for a stage
-    // that leaves the free-water set once the profiles have settled).
+    // that leaves the free-water set).
     std::vector<std::int64_t> split_stages;
 };
 SolverState st;
@@ -364,15 +364,10 @@ void nonlinear_step(const SolverArguments& sa) {
 
 // A stage whose organic fraction stands at 1 while the inside step pushes it
 // higher holds no free water: the step would stay frozen at that bound. The
-// stage leaves the free-water set: its models take the whole liquid as
-// organic (its fraction unpacked at 1) and XIL is packed again without its
-// entry. While the profiles are still settling (the outside error above the
-// level at which the profile formulation stops forcing re-perturbation) the
-// next fit brings the stage back if its liquid splits; once they have
-// settled it stays out for the rest of the solve, as the fits would
-// otherwise bring back a stage whose liquid holds a trace above saturation
-// every outside iteration, and the inside loop drop it again. True when a
-// stage left; the caller then needs a new Jacobian.
+// stage leaves the free-water set for the rest of the solve: its models take
+// the whole liquid as organic (its fraction unpacked at 1), the fits no
+// longer split its liquid, and XIL is packed again without its entry. True
+// when a stage left; the caller then needs a new Jacobian.
 bool leave_free_water_set(const SolverArguments& sa) {
     const ColumnArguments& a = sa.column;
     const MfquenBlock& bq = DU_MFQUEN;
@@ -387,11 +382,9 @@ bool leave_free_water_set(const SolverArguments& sa) {
     for (const FreeWaterEntry& e : leaving) xil(e.position) = 1.0;
     driver::pack_inside_vector(a, false, false);
     const Vec<std::int64_t> iqf(a.iw_at(bq.extra_variable_flags), nst);
-    const bool settled = DU_MFRAC1.outside_iteration > 1 &&
-                         DU_MFRERR.outside_error < DU_MFRAC3.profile_reperturb_level;
     for (const FreeWaterEntry& e : leaving) {
         iqf(e.stage) = 0;
-        if (settled) st.split_stages[static_cast<std::size_t>(e.stage - 1)] = 0;
+        st.split_stages[static_cast<std::size_t>(e.stage - 1)] = 0;
         --st.nxtra;
     }
     DU_MFRAC1.inside_vars = st.entry_nil + st.nxtra;

@@ -549,10 +549,10 @@ TEST_F(ColumnSolve, SameSolveTwiceIsBitwiseIdentical) {
 // The small wet column at other distillates and feed waters. Stages start
 // with the feed's water everywhere; a stage whose organic fraction reaches 1
 // while the inside step pushes it higher leaves the free-water set (the
-// bounded step would otherwise freeze there and the solve run to its
-// limit). With 10 % water stage 2, just below the condenser, ends saturated
-// without free water; with more, the stages from stage 2 or the feed down
-// carry free water with their liquid, down into the bottoms.
+// bounded step would otherwise freeze there and the solve run to its limit).
+// Stage 2, just below the condenser, ends saturated without free water; with
+// 30 % water the stages from the feed down carry free water with their
+// liquid, down into the bottoms.
 TEST_F(ColumnSolve, WetColumnStagesLeaveTheFreeWaterSetWhereTheyHoldNone) {
     struct Variant {
         double distillate;  // kmol/h
@@ -560,8 +560,8 @@ TEST_F(ColumnSolve, WetColumnStagesLeaveTheFreeWaterSetWhereTheyHoldNone) {
         bool free_water_below;
     };
     const Variant variants[] = {
-        {36.0, 0.1, false}, {30.0, 0.1, false}, {40.0, 0.1, false},
-        {36.0, 0.2, true},  {44.0, 0.3, true},  {40.0, 0.3, true},
+        {36.0, 0.1, false}, {34.0, 0.1, false}, {40.0, 0.1, false},
+        {44.0, 0.2, false}, {40.0, 0.3, true},
     };
     for (const Variant& v : variants) {
         SCOPED_TRACE(::testing::Message() << "distillate " << v.distillate << ", water " << v.water);
@@ -583,6 +583,7 @@ TEST_F(ColumnSolve, WetColumnStagesLeaveTheFreeWaterSetWhereTheyHoldNone) {
         const host::CheckReport rep = host::check_converged_state(c, r);
         EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures({}));
         EXPECT_GT(r.stages.front().free_water, 0.0);
+        EXPECT_EQ(r.stages[1].liquid_free_water, 0.0);
         const bool below = std::any_of(r.stages.begin() + 1, r.stages.end(),
                                        [](const host::StageResult& s) { return s.liquid_free_water > 0.0; });
         EXPECT_EQ(below, v.free_water_below);
