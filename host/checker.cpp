@@ -340,6 +340,14 @@ CheckReport check_converged_state(const Case& c, const ColumnResult& r, double t
         for (std::size_t i = 0; i < nc; ++i)
             if (s.x[i] > trace && s.y[i] > trace)
                 rep.equilibrium.take(std::log(s.y[i] / (k[i] * s.x[i])), j, static_cast<int>(i) + 1);
+        if (water > 0 && c.free_water->every_stage && !(s.free_water > 0) && !(s.liquid_free_water > 0)) {
+            double solubility = 0;
+            if (!props.water_solubility(s.t, s.p, s.x, solubility) || !(solubility > 0)) {
+                rep.property_errors.push_back("stage " + std::to_string(j) + ": the water solubility failed");
+                continue;
+            }
+            rep.supersaturation.take(std::max(s.x[static_cast<std::size_t>(water - 1)] / solubility - 1.0, 0.0), j, water);
+        }
     }
 
     // Overall balance.
@@ -419,6 +427,7 @@ std::vector<std::string> CheckReport::failures(const CheckTolerances& tol) const
     test("equilibrium", equilibrium, tol.equilibrium);
     test("mole-fraction sum", summation, tol.summation);
     test("overall balance", overall, tol.overall);
+    test("water above its solubility without free water", supersaturation, tol.equilibrium);
     std::vector<SpecCheck> targets = specifications;
     if (furnace) targets.push_back(*furnace);
     for (const SpecCheck& s : targets)

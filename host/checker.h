@@ -30,7 +30,9 @@
 // which is the liquid in equilibrium and holds no free water. In a column
 // with free water, water's K-value is the engine water monitor's: the
 // pure-water K-value over water's solubility in the liquid x, so that
-// dissolved water at saturation is in equilibrium with the free water.
+// dissolved water at saturation is in equilibrium with the free water. With
+// free water allowed on every stage, a stage without free water must not hold
+// more water in its liquid than the liquid dissolves.
 #pragma once
 
 #include <optional>
@@ -69,6 +71,10 @@ struct SpecCheck {
 struct CheckReport {
     Worst component_balance, energy_balance, equilibrium, summation;
     Worst overall;                     // stage 0; the component
+    // With free water allowed on every stage: how far a stage that holds no
+    // free water has more water in its liquid than the liquid dissolves,
+    // relative to the solubility (such a liquid would split).
+    Worst supersaturation;
     std::vector<SpecCheck> specifications;
     std::optional<SpecCheck> furnace;  // the furnace's target, when the case has a furnace
     std::vector<std::string> bound_violations;  // varied quantities outside their design spec's bounds

@@ -220,20 +220,6 @@ void XILVMF(const std::int64_t&, const std::int64_t& nst, const std::int64_t& ni
         }
 }
 
-std::vector<FreeWaterEntry> stages_without_free_water(std::int64_t nil, std::int64_t nst,
-                                                      const double* xil_, const double* dxil_,
-                                                      const std::int64_t* icode_) {
-    std::vector<FreeWaterEntry> stages;
-    if (nil < 1) return stages;
-    const Vec<const double> xil(xil_, nil), dxil(dxil_, nil);
-    const Vec<const std::int64_t> icode(icode_, nil);
-    for (Index i = 1; i <= nil; ++i) {
-        const std::int64_t j = icode(i) - kExtraCode;
-        if (j >= 1 && j <= nst && xil(i) >= 1.0 && dxil(i) > 0.0) stages.push_back({i, j});
-    }
-    return stages;
-}
-
 }  // namespace ducol
 
 using namespace ducol;

@@ -18,25 +18,10 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 #include "blocks/words.h"
 
 namespace ducol {
-
-/// The stages that hold no free water by the inside step's own account: the
-/// extra variable of stage j (code 10000 + j, its liquid's organic fraction)
-/// stands at its upper bound of 1 and the step DXIL pushes it higher. Such a
-/// step would freeze at the bound (the bounded step scales the whole step
-/// down to nothing); the stage belongs out of the free-water set instead.
-/// Their entries in the order they stand in XIL.
-struct FreeWaterEntry {
-    std::int64_t position;  // in XIL
-    std::int64_t stage;
-};
-std::vector<FreeWaterEntry> stages_without_free_water(std::int64_t nil, std::int64_t nst,
-                                                      const double* xil, const double* dxil,
-                                                      const std::int64_t* icode);
 
 /// Packs (PACK true) the stage variables into XIL, with the codes and group
 /// links, or unpacks XIL into the stage variables: stripping factors (ln S

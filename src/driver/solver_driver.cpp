@@ -24,7 +24,6 @@
 #include "driver/initialisation_driver.h"
 #include "driver/inside_bounds.h"
 #include "driver/inside_step.h"
-#include "driver/inside_vector.h"
 #include "driver/outside_accelerators.h"
 #include "driver/outside_vector.h"
 #include "driver/partition.h"
@@ -83,10 +82,6 @@ struct SolverState {
     std::int64_t last_limit = 0;
     bool rloop = false;
     std::int64_t t1mode = 0;
-    // Profile formulation: per stage, 1 while the fits may split its liquid
-    // for free water (the caller's argument 70 at set-up, cleared for a stage
-    // that leaves the free-water set once the profiles have settled).
-    std::vector<std::int64_t> split_stages;
 };
 SolverState st;
 
@@ -225,8 +220,7 @@ void refit_models(Refit refit, const SolverArguments& sa) {
           a.rw_at(bq.log_water_targets), a.rw_at(bq.extra_real_vector_a),
           a.rw2_at(bq.water_pass_on_fractions), a.rw_at(bq.extra_real_vector_b),
           a.rw_at(bq.extra_compositions), a.rw_at(bq.extra_stage_values),
-          a.iw_at(bq.extra_variable_flags), st.nxtra_fit, split_change,
-          st.split_stages.empty() ? a.arg70 : st.split_stages.data(), rws(a, w[9]),
+          a.iw_at(bq.extra_variable_flags), st.nxtra_fit, split_change, a.arg70, rws(a, w[9]),
           *a.nfeed, a.list_section(2), a.list_section(3), a.list_section(4), a.list_section(5),
           a.iw_at(b11.attachment_pointers), a.iw_at(b11.attachment_list), kinds,
           a.rw2_at(b11.attached_flows), a.rw2_at(b11.attached_duties), a.fvstg, a.fvf, a.fxv,
@@ -362,43 +356,6 @@ void nonlinear_step(const SolverArguments& sa) {
                 st.nsolve_status);
 }
 
-// A stage whose organic fraction stands at 1 while the inside step pushes it
-// higher holds no free water: the step would stay frozen at that bound. The
-// stage leaves the free-water set: its models take the whole liquid as
-// organic (its fraction unpacked at 1) and XIL is packed again without its
-// entry. While the profiles are still settling (the outside error above the
-// level at which the profile formulation stops forcing re-perturbation) the
-// next fit brings the stage back if its liquid splits; once they have
-// settled it stays out for the rest of the solve, as the fits would
-// otherwise bring back a stage whose liquid holds a trace above saturation
-// every outside iteration, and the inside loop drop it again. True when a
-// stage left; the caller then needs a new Jacobian.
-bool leave_free_water_set(const SolverArguments& sa) {
-    const ColumnArguments& a = sa.column;
-    const MfquenBlock& bq = DU_MFQUEN;
-    if (!bool(DU_MFRC13.profile_formulation) || bq.start_vector_mode != 3 || st.nxtra < 1 ||
-        st.split_stages.empty())
-        return false;
-    const Index nil = DU_MFRAC1.inside_vars, nst = a.stages();
-    const std::vector<FreeWaterEntry> leaving = stages_without_free_water(
-        nil, nst, a.xil, sa.dxil, a.iw_at(DU_MFRC26.inside_variable_codes));
-    if (leaving.empty()) return false;
-    const Vec<double> xil(a.xil, nil);
-    for (const FreeWaterEntry& e : leaving) xil(e.position) = 1.0;
-    driver::pack_inside_vector(a, false, false);
-    const Vec<std::int64_t> iqf(a.iw_at(bq.extra_variable_flags), nst);
-    const bool settled = DU_MFRAC1.outside_iteration > 1 &&
-                         DU_MFRERR.outside_error < DU_MFRAC3.profile_reperturb_level;
-    for (const FreeWaterEntry& e : leaving) {
-        iqf(e.stage) = 0;
-        if (settled) st.split_stages[static_cast<std::size_t>(e.stage - 1)] = 0;
-        --st.nxtra;
-    }
-    DU_MFRAC1.inside_vars = st.entry_nil + st.nxtra;
-    driver::pack_inside_vector(a, true, false);
-    return true;
-}
-
 // The inside loop of one outside iteration. Returns how it ended; `bad`
 // is the failure flag that the outside loop reads.
 InsideEnd inside_loop(const SolverArguments& sa, const Gates& g, bool& bad) {
@@ -507,17 +464,6 @@ InsideEnd inside_loop(const SolverArguments& sa, const Gates& g, bool& bad) {
         if (n >= DU_MFRAC2.inside_limit && !bool(st.backoff)) {
             bad = true;
             return InsideEnd::bad;
-        }
-        if (DU_MFRC27.limit_code > 0 && leave_free_water_set(sa)) {
-            // The loop goes on over the smaller set, from a new Jacobian.
-            DU_MFRC27.limit_code = 0;
-            st.perturb = st.update = kTrue;
-            DU_MFRAC9.new_jacobian = kTrue;
-            st.npert = 0;
-            st.backoff = kFalse;
-            st.nback = 0;
-            st.nonimp = 0;
-            continue;
         }
         if (DU_MFRC27.limit_code != 0) {
             bad = true;
@@ -707,8 +653,6 @@ extern "C" void DU_UDL09M(
     DU_MFRAC1.outside_iteration = 0;
     DU_MFRAC5.rebuild_connections = kTrue;
     st.nxtra = (profile && bq.start_vector_mode == 2) ? bq.extra_inside_count : 0;
-    if (profile && bq.start_vector_mode == 3 && arg70 != nullptr)
-        st.split_stages.assign(arg70, arg70 + nst);
     st.nst_nc = nst * nc;
     st.t1mode = given(DU_MFRAC7.top_temperature_spec) ? 1 : 0;
 
@@ -889,11 +833,15 @@ extern "C" void DU_UDL09M(
         }
         DMS_TIMINT(1, t1, t2);
 
-        // Re-perturbation.
+        // Re-perturbation. Small errors spare a new Jacobian only after a
+        // converged inside loop: a failed one would start the next outside
+        // iteration from the inverse that failed (and below the update level
+        // without even updating it), and fail the same way until the outside
+        // loop gives up.
         const bool quiet = 0.1 * DU_MFRAC3.reperturb_level > DU_MFRERR.inside_error &&
                            DU_MFRAC3.reperturb_level > DU_MFRERR.outside_error;
-        if (st.modflag != 0 || st.profflag ||
-            ((DU_MFRAC2.reperturb_policy != 1 || bad) && !quiet)) {
+        if (st.modflag != 0 || st.profflag || bad ||
+            (DU_MFRAC2.reperturb_policy != 1 && !quiet)) {
             st.perturb = st.backoff_enable = st.update = kTrue;
             DU_MFRAC9.new_jacobian = kTrue;
         }

@@ -178,35 +178,5 @@ TEST_F(InsideVector, CountOfInsideVariablesAndTakeTheRestFlags) {
     EXPECT_EQ(nil, 4 + 1 + 1 + 1);
 }
 
-// A stage's organic fraction at its upper bound of 1 with the step pushing it
-// higher marks a stage without free water; one below 1, one pushed back, and
-// entries of other kinds at 1 do not.
-TEST(StagesWithoutFreeWater, OnlyAnOrganicFractionAtOnePushedHigher) {
-    const I nst = 3;
-    // ln S of 3 stages, a draw fraction at 1 pushed up, then the organic
-    // fractions of stages 1 to 3 and a feed-flow entry.
-    const std::vector<I> code{0, 0, 0, 2, 10001, 10002, 10003, 100001};
-    const std::vector<double> xil{0.0, 0.0, 0.0, 1.0, 1.0, 1.0, 0.999, 1.0};
-    const std::vector<double> dxil{1.0, 1.0, 1.0, 0.1, 1e-12, -1e-3, 0.5, 1.0};
-    const std::vector<FreeWaterEntry> out = stages_without_free_water(
-        static_cast<I>(code.size()), nst, xil.data(), dxil.data(), code.data());
-    ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(out[0].position, 5);
-    EXPECT_EQ(out[0].stage, 1);
-    // Past the bound (the step factor never quite reaches 0) counts as on it.
-    std::vector<double> past = xil;
-    past[6] = 1.0 + 1e-12;
-    past[5] = 1.0;
-    std::vector<double> up = dxil;
-    up[5] = 2e-4;
-    up[6] = 1e-3;
-    const std::vector<FreeWaterEntry> two = stages_without_free_water(
-        static_cast<I>(code.size()), nst, past.data(), up.data(), code.data());
-    ASSERT_EQ(two.size(), 3u);
-    EXPECT_EQ(two[1].stage, 2);
-    EXPECT_EQ(two[2].position, 7);
-    EXPECT_TRUE(stages_without_free_water(0, nst, nullptr, nullptr, nullptr).empty());
-}
-
 }  // namespace
 }  // namespace ducol

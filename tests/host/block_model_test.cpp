@@ -620,6 +620,38 @@ TEST_F(BlockModelTest, ReboiledColumnWithoutCondenserStartsFromItsHeatBalance) {
     EXPECT_EQ(DU_MFRAC2.init_method, 2);
 }
 
+// The same absorber held by a product rate or by its reboiler duty: the top
+// product's rate is then known (from the target, or from the column's heat
+// balance, not the feed vapour), and the top stage starts at that product's
+// dew point rather than at the cold feed mixed with the hot boilup (386 K).
+// Against the converged answer: top 332.6 K, 220.0 kmol/h of top product.
+TEST_F(BlockModelTest, ReboiledAbsorberHeldByARateOrADutyStartsAtItsTopProductsDewPoint) {
+    const host::ColumnSpec held[] = {spec(host::SpecKind::bottoms_rate, 30.19 / 3600.0),
+                                     spec(host::SpecKind::reboiler_duty, 1.45085e6)};
+    for (const host::ColumnSpec& s : held) {
+        SCOPED_TRACE(s.name);
+        Case c = host::read_case_file(examples_dir() + "/reference/reboiled-absorber.json");
+        c.specifications = {s};
+        const BlockModel m = build(c);
+        EXPECT_NEAR(m.t.front(), 332.6, 5.0);
+        EXPECT_NEAR(m.v.front() * 3600.0, 220.0, 0.01 * 220.0);
+        EXPECT_GT(m.t[static_cast<std::size_t>(m.nst - 1)], m.t.front());
+    }
+}
+
+// A case that estimates some stage temperatures keeps the block model's
+// estimate of an end it leaves open: the stabiliser given its top alone
+// still starts with its reboiler at the bottoms' bubble point.
+TEST_F(BlockModelTest, CaseTemperatureEstimatesKeepTheEstimateOfAnOpenEnd) {
+    Case c = host::read_case_file(examples_dir() + "/reboiled-stripper.json");
+    const BlockModel own = build(c);
+    c.estimates.temperatures = {{{1, 1}, 379.0}};
+    const BlockModel m = build(c);
+    EXPECT_EQ(m.t.front(), 379.0);
+    EXPECT_EQ(m.t.back(), own.t.back());
+    EXPECT_GT(m.t.back(), 379.0);
+}
+
 // The read-back keeps the result conventions: flows net of the side draws,
 // the distillate as the stage-1 liquid draw, duties by name.
 TEST_F(BlockModelTest, ReadBackKeepsTheResultConventions) {

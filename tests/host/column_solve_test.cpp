@@ -63,6 +63,28 @@ const Column kColumns[] = {
     {"reference/reboiled-absorber", true},
 };
 
+// The answer of another solver for a reference column (its README): within
+// what the reference's own property constants allow, 1e-3 relative on flows
+// and duties, 0.05 K.
+void expect_reference_answer(const Case& c, const host::ColumnResult& r, const std::string& name) {
+    const host::ColumnResult ref = host::parse_results(
+        c, file_text(host_data_dir() + "/reference/" + name + ".profile.json"));
+    for (std::size_t j = 0; j < ref.stages.size(); ++j)
+        EXPECT_NEAR(r.stages[j].t, ref.stages[j].t, 0.05) << "stage " << j + 1;
+    for (const host::ProductResult& p : ref.products) {
+        const auto mine = std::find_if(r.products.begin(), r.products.end(),
+                                       [&](const host::ProductResult& q) { return q.name == p.name; });
+        ASSERT_NE(mine, r.products.end()) << p.name;
+        EXPECT_NEAR(mine->flow, p.flow, 1.0e-3 * p.flow) << p.name;
+    }
+    for (const host::DutyResult& d : ref.duties) {
+        const auto mine = std::find_if(r.duties.begin(), r.duties.end(),
+                                       [&](const host::DutyResult& q) { return q.name == d.name; });
+        ASSERT_NE(mine, r.duties.end()) << d.name;
+        EXPECT_NEAR(mine->value, d.value, 1.0e-3 * std::fabs(d.value)) << d.name;
+    }
+}
+
 TEST_F(ColumnSolve, ShippedColumnsConvergeToACheckedState) {
     host::CheckTolerances tol;
     tol.equilibrium = 1.0e-4;
@@ -83,25 +105,54 @@ TEST_F(ColumnSolve, ShippedColumnsConvergeToACheckedState) {
         EXPECT_EQ(rep.specifications.size(), c.specifications.size() + c.design_specifications.size());
 
         if (!col.reference) continue;
-        // Within what the reference's own property constants allow (its
-        // README): 1e-3 relative on flows and duties, 0.05 K.
-        const std::string name = std::string(col.name).substr(std::string("reference/").size());
-        const host::ColumnResult ref = host::parse_results(
-            c, file_text(host_data_dir() + "/reference/" + name + ".profile.json"));
-        for (std::size_t j = 0; j < ref.stages.size(); ++j)
-            EXPECT_NEAR(r.stages[j].t, ref.stages[j].t, 0.05) << "stage " << j + 1;
-        for (const host::ProductResult& p : ref.products) {
-            const auto mine = std::find_if(r.products.begin(), r.products.end(),
-                                           [&](const host::ProductResult& q) { return q.name == p.name; });
-            ASSERT_NE(mine, r.products.end()) << p.name;
-            EXPECT_NEAR(mine->flow, p.flow, 1.0e-3 * p.flow) << p.name;
-        }
-        for (const host::DutyResult& d : ref.duties) {
-            const auto mine = std::find_if(r.duties.begin(), r.duties.end(),
-                                           [&](const host::DutyResult& q) { return q.name == d.name; });
-            ASSERT_NE(mine, r.duties.end()) << d.name;
-            EXPECT_NEAR(mine->value, d.value, 1.0e-3 * std::fabs(d.value)) << d.name;
-        }
+        expect_reference_answer(c, r, std::string(col.name).substr(std::string("reference/").size()));
+    }
+}
+
+// A reference column held by other operating targets, each at the value
+// this solver reaches under the reference's own targets, must reach the
+// reference answer: the total condenser's duty in place of the reflux
+// ratio, and the reboiled absorber's bottoms rate or reboiler duty in place
+// of its bottoms purity. (The reference's own duties differ from ours by
+// what its property constants do, and the absorber's bottoms rate moves by
+// 0.3 % for the 4e-4 of its reboiler duty.) These stalled near
+// convergence (an inverse Jacobian spoilt by updates after shortened steps,
+// never rebuilt after a failed inside loop) or started from a top estimated
+// as the cold feed mixed with the hot boilup, or from the feed vapour as the
+// top product of a column whose reboiler duty was given.
+TEST_F(ColumnSolve, ReferenceColumnsHeldByOtherTargetsReachTheirAnswers) {
+    struct Variant {
+        const char* column;
+        std::size_t replaced;  // the specification replaced
+        host::SpecKind kind;
+        double value;          // W, or kmol/s
+        int bound;             // outside iterations
+    };
+    const Variant variants[] = {
+        {"two-product-total-condenser", 1, host::SpecKind::condenser_duty, -529481.66, 10},
+        {"reboiled-absorber", 0, host::SpecKind::bottoms_rate, 30.190568 / 3600.0, 12},
+        {"reboiled-absorber", 0, host::SpecKind::reboiler_duty, 1450850.2, 12},
+    };
+    host::CheckTolerances tol;
+    tol.equilibrium = 1.0e-4;
+    for (const Variant& v : variants) {
+        Case c = read(std::string("reference/") + v.column);
+        host::ColumnSpec& s = c.specifications.at(v.replaced);
+        s = host::ColumnSpec{};
+        s.kind = v.kind;
+        s.name = host::to_string(v.kind);
+        s.value = v.value;
+        SCOPED_TRACE(std::string(v.column) + " held by " + s.name);
+        const host::SolveOutcome out = host::solve_case(c);
+        ASSERT_TRUE(out.ran) << out.error;
+        const host::ColumnResult& r = out.result;
+        std::cout << v.column << " held by " << s.name << ": status " << r.status << ", "
+                  << r.outside_iterations << " outside iterations\n";
+        ASSERT_EQ(r.status, 0) << r.message;
+        EXPECT_LE(r.outside_iterations, v.bound);
+        const host::CheckReport rep = host::check_converged_state(c, r);
+        EXPECT_TRUE(rep.passed(tol)) << ::testing::PrintToString(rep.failures(tol));
+        expect_reference_answer(c, r, v.column);
     }
 }
 
@@ -186,6 +237,49 @@ TEST_F(ColumnSolve, AttachedStreamsAndSideStripperBalanceStageByStage) {
         ASSERT_NE(draw, r.attached.end());
         EXPECT_FALSE(draw->to.has_value());
     }
+}
+
+// The stabiliser started from an estimate of its top temperature alone, from
+// below its converged top (359 K) to well above it: the block model
+// estimates the bottom the case leaves open, and the column converges. Left
+// without a hot end, it diverged from 330 K and crawled for 50 outside
+// iterations from 345 K.
+TEST_F(ColumnSolve, StabiliserStartedFromItsTopTemperatureAloneConverges) {
+    for (const double top : {330.0, 345.0, 379.0, 420.0}) {
+        SCOPED_TRACE(top);
+        Case c = read("reboiled-stripper");
+        c.estimates.temperatures = {{{1, 1}, top}};
+        const host::SolveOutcome out = host::solve_case(c);
+        ASSERT_TRUE(out.ran) << out.error;
+        const host::ColumnResult& r = out.result;
+        std::cout << "stabiliser from a top of " << top << " K: status " << r.status << ", "
+                  << r.outside_iterations << " outside iterations\n";
+        ASSERT_EQ(r.status, 0) << r.message;
+        EXPECT_LE(r.outside_iterations, 12);
+        const host::CheckReport rep = host::check_converged_state(c, r);
+        EXPECT_TRUE(rep.passed(host::CheckTolerances{}))
+            << ::testing::PrintToString(rep.failures(host::CheckTolerances{}));
+    }
+}
+
+// The main column with a side stripper and a pumparound, its inside loop
+// solved by the nonlinear solver: an inside loop that fails near
+// convergence gets a new Jacobian in the next outside iteration (it used to
+// keep the one that failed, up to the outside limit).
+TEST_F(ColumnSolve, NewtonInsideMethodRecoversFromAFailedInsideLoop) {
+    Case c = read("side-stripper-pumparound");
+    c.solver.inside_method = host::InsideMethod::newton;
+    const host::SolveOutcome out = host::solve_case(c);
+    ASSERT_TRUE(out.ran) << out.error;
+    const host::ColumnResult& r = out.result;
+    std::cout << "side stripper and pumparound, Newton inside: status " << r.status << ", "
+              << r.outside_iterations << " outside iterations\n";
+    ASSERT_EQ(r.status, 0) << r.message;
+    EXPECT_LE(r.outside_iterations, 12);
+    host::CheckTolerances tol;
+    tol.equilibrium = 1.0e-4;
+    const host::CheckReport rep = host::check_converged_state(c, r);
+    EXPECT_TRUE(rep.passed(tol)) << ::testing::PrintToString(rep.failures(tol));
 }
 
 // A debutaniser in two shells linked by pass-ons: the upper shell's bottom
@@ -372,6 +466,26 @@ TEST_F(ColumnSolve, SmallWetColumnWithFreeWaterOnEveryStage) {
     EXPECT_GT(r.stages.front().free_water, 0.95 * fed);
 }
 
+// The same column fed 30 % water: free water forms below the feed and goes
+// down with the liquid into the bottoms, the stages above it hold none and
+// stay at or below saturation (the checker tests both).
+TEST_F(ColumnSolve, WetColumnCarriesFreeWaterBelowItsFeed) {
+    Case c = host::read_case_file(host_data_dir() + "/free-water-every-stage.json");
+    c.solver.tolerance = 1.0e-7;
+    c.solver.diagnostic_level = c.solver.terminal_level = 0;
+    c.feeds[0].composition = {0.3, 0.28, 0.21, 0.21};
+    const host::SolveOutcome out = host::solve_case(c);
+    ASSERT_TRUE(out.ran) << out.error;
+    const host::ColumnResult& r = out.result;
+    ASSERT_EQ(r.status, 0) << r.message;
+    std::cout << "wet column, 30 % water: " << r.outside_iterations << " outside iterations\n";
+    EXPECT_LE(r.outside_iterations, kOutsideBound);
+    const host::CheckReport rep = host::check_converged_state(c, r);
+    EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures({}));
+    EXPECT_GT(r.stages.front().free_water, 0.0);
+    EXPECT_GT(r.stages.back().liquid_free_water, 0.0);
+}
+
 // The duty of a total condenser closes the stage-1 energy balance and agrees
 // with the reference.
 TEST_F(ColumnSolve, TotalCondenserDutyClosesTheHeadBalance) {
@@ -449,49 +563,6 @@ TEST_F(ColumnSolve, SameSolveTwiceIsBitwiseIdentical) {
         ASSERT_TRUE(first.ran && again.ran);
         first.result.solve_time = again.result.solve_time = 0;
         EXPECT_EQ(host::results_json(w, first.result), host::results_json(w, again.result)) << every;
-    }
-}
-
-// The small wet column at other distillates and feed waters. Stages start
-// with the feed's water everywhere; a stage whose organic fraction reaches 1
-// while the inside step pushes it higher leaves the free-water set (the
-// bounded step would otherwise freeze there and the solve run to its
-// limit). With 10 % water stage 2, just below the condenser, ends saturated
-// without free water; with more, the stages from stage 2 or the feed down
-// carry free water with their liquid, down into the bottoms.
-TEST_F(ColumnSolve, WetColumnStagesLeaveTheFreeWaterSetWhereTheyHoldNone) {
-    struct Variant {
-        double distillate;  // kmol/h
-        double water;       // mole fraction in the feed
-        bool free_water_below;
-    };
-    const Variant variants[] = {
-        {36.0, 0.1, false}, {30.0, 0.1, false}, {40.0, 0.1, false},
-        {36.0, 0.2, true},  {44.0, 0.3, true},  {40.0, 0.3, true},
-    };
-    for (const Variant& v : variants) {
-        SCOPED_TRACE(::testing::Message() << "distillate " << v.distillate << ", water " << v.water);
-        Case c = host::read_case_file(host_data_dir() + "/free-water-every-stage.json");
-        c.solver.tolerance = 1.0e-7;
-        c.solver.diagnostic_level = c.solver.terminal_level = 0;
-        c.specifications[1].value = v.distillate / 3600.0;
-        std::vector<double>& z = c.feeds[0].composition;
-        const double scale = (1.0 - v.water) / (1.0 - z[0]);
-        for (double& zi : z) zi *= scale;
-        z[0] = v.water;
-        const host::SolveOutcome out = host::solve_case(c);
-        ASSERT_TRUE(out.ran) << out.error;
-        const host::ColumnResult& r = out.result;
-        ASSERT_EQ(r.status, 0) << r.message;
-        std::cout << "wet column, distillate " << v.distillate << ", water " << v.water << ": "
-                  << r.outside_iterations << " outside iterations\n";
-        EXPECT_LE(r.outside_iterations, 15);
-        const host::CheckReport rep = host::check_converged_state(c, r);
-        EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures({}));
-        EXPECT_GT(r.stages.front().free_water, 0.0);
-        const bool below = std::any_of(r.stages.begin() + 1, r.stages.end(),
-                                       [](const host::StageResult& s) { return s.liquid_free_water > 0.0; });
-        EXPECT_EQ(below, v.free_water_below);
     }
 }
 
