@@ -410,12 +410,15 @@ TEST_F(BlockModelTest, RefusesCasesItCannotLayOut) {
         {"distillate and bottoms",
          [](Case& c) { c.specifications[1] = spec(SpecKind::bottoms_rate, 0.006); },
          "the distillate and the bottoms"},
-        {"two composition targets",
+        {"a target more than the free end duties take",
+         [](Case& c) { c.specifications.push_back(bottoms_c3(1e-3)); },
+         "\"mole_fraction\" is one target more than the column's free end duties take"},
+        {"a boilup without reboiler",
          [](Case& c) {
-             c.specifications[0] = bottoms_c3(1e-3);
-             c.specifications[1] = bottoms_c3(1e-3);
+             c.reboiler = false;
+             c.specifications[0] = spec(SpecKind::boilup_ratio, 2);
          },
-         "one composition spec"},
+         "\"boilup_ratio\": a boilup needs a reboiler"},
         {"target on an unknown product",
          [](Case& c) {
              c.specifications[0] = bottoms_c3(1e-3);
@@ -430,8 +433,6 @@ TEST_F(BlockModelTest, RefusesCasesItCannotLayOut) {
          "reflux spec needs a condenser"},
         {"a spec twice",
          [](Case& c) { c.specifications[1] = c.specifications[0]; }, "given twice"},
-        {"boilup ratio", [](Case& c) { c.specifications[1] = spec(SpecKind::boilup_ratio, 2); },
-         "\"boilup_ratio\""},
         {"side draw from the condenser",
          [](Case& c) { c.side_draws = {{"top", {1, 1}, host::Phase::vapour, {0.001, {}}}}; },
          "side_draws: \"top\""},
@@ -467,14 +468,39 @@ TEST_F(BlockModelTest, RefusesCasesItCannotLayOut) {
         {"side section that is no side stripper's",
          [](Case& c) { c.sections.push_back(c.sections.front()); },
          "is not a side stripper's"},
-        {"design spec varying the distillate",
+        {"design spec varying a heater",
+         [](Case& c) {
+             c.heaters = {{"cooler", {1, 3}, -2.0e5}};
+             host::DesignSpecification d;
+             d.target = bottoms_c3(1e-3);
+             d.vary = "cooler";
+             c.design_specifications = {d};
+         },
+         "design_specifications: \"mole_fraction\": the duty of heater \"cooler\" is not varied"},
+        {"design spec varying a feed",
          [](Case& c) {
              host::DesignSpecification d;
              d.target = bottoms_c3(1e-3);
-             d.vary = c.specifications[0].name;
+             d.vary = c.feeds[0].name;
              c.design_specifications = {d};
          },
          "is not varied in this build"},
+        {"design target of an operating kind",
+         [](Case& c) {
+             host::DesignSpecification d;
+             d.target = spec(SpecKind::reflux_rate, 0.01);
+             d.vary = c.specifications[1].name;
+             c.design_specifications = {d};
+         },
+         "a reflux_rate target is not laid out as a design target"},
+        {"one quantity varied twice",
+         [](Case& c) {
+             host::DesignSpecification d;
+             d.target = bottoms_c3(1e-3);
+             d.vary = c.specifications[1].name;
+             c.design_specifications = {d, d};
+         },
+         "is varied by two design targets"},
         {"pumparound", [](Case& c) { c.pumparounds.resize(1); }, "pumparounds"},
         {"free water that is not decanted",
          [](Case& c) { c.free_water = host::FreeWater{c.components.front().id, true, false}; },

@@ -297,6 +297,99 @@ TEST_F(ColumnSolve, TotalCondenserDutyClosesTheHeadBalance) {
     EXPECT_NEAR(out.result.duties.front().value, -529452.0, 530.0);
 }
 
+// Every target kind that a design-spec row holds, on the two-product
+// column: the target takes its value from the solved base column (reflux
+// ratio and distillate) and stands in for the distillate rate, the reflux
+// ratio, or a design target's varied quantity. The solve finds the base
+// column again, and the checker evaluates every target.
+TEST_F(ColumnSolve, TargetsWithoutRowsOfTheirOwnFindTheSameColumn) {
+    using host::SpecKind;
+    const Case base = read("two-product");
+    const host::SolveOutcome first = host::solve_case(base);
+    ASSERT_TRUE(first.ran) << first.error;
+    ASSERT_EQ(first.result.status, 0) << first.result.message;
+    const host::ColumnResult& b = first.result;
+    const host::StageResult& top = b.stages.front();
+    const host::StageResult& reboiler = b.stages.back();
+    const host::ProductResult& dist = b.products[0];
+    const host::ProductResult& bott = b.products[1];
+    double fed_nc4 = 0;
+    for (const host::Feed& f : base.feeds) fed_nc4 += f.flow.value * f.composition[2];
+
+    const auto target = [](SpecKind kind, double value, const char* product = "",
+                           std::vector<int> comps = {}) {
+        host::ColumnSpec s;
+        s.name = std::string(host::to_string(kind)) + " target";
+        s.kind = kind;
+        s.value = value;
+        s.product = product;
+        s.components = std::move(comps);
+        return s;
+    };
+    const host::ColumnSpec boilup_ratio = target(SpecKind::boilup_ratio, reboiler.v / reboiler.l);
+    const host::ColumnSpec boilup_rate = target(SpecKind::boilup_rate, reboiler.v);
+    const host::ColumnSpec nc4_recovery =
+        target(SpecKind::recovery, dist.flow * dist.composition[2] / fed_nc4, "distillate", {3});
+    host::ColumnSpec stage5 = target(SpecKind::stage_temperature, b.stages[4].t);
+    stage5.stage = host::StageRef{1, 5};
+    const host::ColumnSpec top_t = target(SpecKind::top_temperature, top.t);
+    const host::ColumnSpec bottom_t = target(SpecKind::bottom_temperature, reboiler.t);
+    const host::ColumnSpec bottoms_rate = target(SpecKind::product_rate, bott.flow, "bottoms");
+
+    struct Variant {
+        const char* name;
+        std::vector<host::ColumnSpec> specs;  // in place of the base's
+        std::vector<host::DesignSpecification> design;
+    };
+    const auto ratio = base.specifications[0], distillate = base.specifications[1];
+    const auto vary = [](host::ColumnSpec t, const host::ColumnSpec& varied) {
+        host::DesignSpecification d;
+        d.target = std::move(t);
+        d.vary = varied.name;
+        return d;
+    };
+    host::ColumnSpec ratio_start = ratio;
+    ratio_start.value = 2.0;
+    host::ColumnSpec distillate_start = distillate;
+    distillate_start.value = 0.9 * distillate.value;
+    const Variant variants[] = {
+        {"boilup ratio for the distillate", {ratio, boilup_ratio}, {}},
+        {"boilup rate for the distillate", {ratio, boilup_rate}, {}},
+        {"boilup ratio for the reflux ratio", {distillate, boilup_ratio}, {}},
+        {"recovery for the distillate", {ratio, nc4_recovery}, {}},
+        {"recovery for the reflux ratio", {distillate, nc4_recovery}, {}},
+        {"stage temperature for the distillate", {ratio, stage5}, {}},
+        {"top temperature for the distillate", {ratio, top_t}, {}},
+        {"bottom temperature for the reflux ratio", {distillate, bottom_t}, {}},
+        {"product rate for the distillate", {ratio, bottoms_rate}, {}},
+        {"boilup ratio and recovery", {boilup_ratio, nc4_recovery}, {}},
+        {"product rate varying the reflux ratio", {ratio_start, boilup_rate}, {vary(bottoms_rate, ratio_start)}},
+        {"recovery varying the distillate", {ratio, distillate_start}, {vary(nc4_recovery, distillate_start)}},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        Case c = base;
+        c.specifications = v.specs;
+        c.design_specifications = v.design;
+        const host::SolveOutcome out = host::solve_case(c);
+        ASSERT_TRUE(out.ran) << out.error;
+        const host::ColumnResult& r = out.result;
+        std::cout << "two-product, " << v.name << ": status " << r.status << ", "
+                  << r.outside_iterations << " outside iterations\n";
+        ASSERT_EQ(r.status, 0) << r.message;
+        EXPECT_LE(r.outside_iterations, kOutsideBound);
+        const host::CheckReport rep = host::check_converged_state(c, r);
+        EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures({}));
+        for (const host::SpecCheck& sc : rep.specifications) {
+            const bool varied = std::any_of(v.design.begin(), v.design.end(),
+                                            [&](const host::DesignSpecification& d) { return d.vary == sc.name; });
+            EXPECT_EQ(sc.evaluated, !varied) << sc.name;
+        }
+        EXPECT_NEAR(r.products[0].flow, dist.flow, 1e-4 * dist.flow);
+        EXPECT_NEAR(r.stages.front().l, top.l, 1e-4 * top.l);
+    }
+}
+
 // The ends of a solve that does not converge, and their status codes.
 TEST_F(ColumnSolve, FailedSolvesGiveTheirStatus) {
     Case c = read("two-product");
