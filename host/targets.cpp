@@ -32,7 +32,21 @@ bool held_by_design_row(SpecKind k) {
     }
 }
 
+bool temperature_kind(SpecKind k) {
+    return k == SpecKind::top_temperature || k == SpecKind::bottom_temperature ||
+           k == SpecKind::stage_temperature;
+}
+
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+
+// A stage temperature moves little with the reflux at a fixed product split,
+// and the approximate models of the first passes often cannot reach it: the
+// inside loop stalls. It is laid out in place of a product rate only.
+[[noreturn]] void refuse_temperature_for_reflux(const std::string& where) {
+    throw BlockModelError(where + ": a temperature target takes the place of the distillate or "
+                          "bottoms rate in this build, not of the reflux or a draw rate; give "
+                          "the reflux ratio or rate with it");
+}
 
 // A stream of a product: its stage and phase.
 struct Entry {
@@ -93,6 +107,7 @@ Record record_of(const Case& c, const ColumnSpec& s, double vftop) {
     const auto temperature_at = [&](I stage) {
         r.type = 18;
         r.stage = stage;
+
     };
     switch (s.kind) {
         case SpecKind::mole_fraction: {
@@ -156,6 +171,17 @@ bool HeadAndBottom::varies_rate(const std::string& name) const {
     return std::find(varied_rates.begin(), varied_rates.end(), name) != varied_rates.end();
 }
 
+// A temperature target on a stage between the ends of the main column: the
+// inside loop stalls on it from starts a little away from the answer (a
+// product rate started 10 % low), so it is refused.
+void refuse_inner_temperature(const Case& c, const ColumnSpec& s, const std::string& where) {
+    if (s.kind != SpecKind::stage_temperature || !s.stage) return;
+    const int j = global_stage(c, *s.stage);
+    if (j == 1 || j == c.sections.front().stages) return;
+    throw BlockModelError(where + ": a temperature target on a stage between the column's ends is "
+                          "not laid out in this build; give the top or bottom temperature");
+}
+
 HeadAndBottom sort_specifications(const Case& c) {
     HeadAndBottom h;
     auto take = [](const ColumnSpec*& slot, const ColumnSpec& s) {
@@ -178,7 +204,10 @@ HeadAndBottom sort_specifications(const Case& c) {
             case SpecKind::condenser_duty: take(h.condenser_duty, s); break;
             case SpecKind::reboiler_duty: take(h.reboiler_duty, s); break;
             case SpecKind::distillate_vapour_fraction: take(h.vapour_fraction, s); break;
-            default: free.push_back(&s); break;
+            default:
+                refuse_inner_temperature(c, s, "specifications: " + quoted(s.name));
+                free.push_back(&s);
+                break;
         }
     }
 
@@ -190,6 +219,7 @@ HeadAndBottom sort_specifications(const Case& c) {
             throw BlockModelError(where + ": a " + to_string(d.target.kind) +
                                   " target is not laid out as a design target in this build; "
                                   "give it as an operating spec");
+        refuse_inner_temperature(c, d.target, where);
         const auto twice = [&](bool already) {
             if (already) throw BlockModelError(where + ": " + quoted(d.vary) + " is varied by two design targets");
             return true;
@@ -203,12 +233,15 @@ HeadAndBottom sort_specifications(const Case& c) {
         bool heater = false, feed = false;
         for (const Heater& ht : c.heaters) heater = heater || ht.name == d.vary;
         for (const Feed& f : c.feeds) feed = feed || f.name == d.vary;
+        const bool product_varied = op != nullptr && (op->kind == SpecKind::distillate_rate ||
+                                                      op->kind == SpecKind::vapour_distillate_rate ||
+                                                      op->kind == SpecKind::bottoms_rate);
+        if (temperature_kind(d.target.kind) && !product_varied) refuse_temperature_for_reflux(where);
         if (op != nullptr && op->kind == SpecKind::reflux_ratio) {
             h.reflux_ratio_free = twice(h.reflux_ratio_free);
         } else if (op != nullptr && op->kind == SpecKind::reflux_rate) {
             h.reflux_rate_free = twice(h.reflux_rate_free);
-        } else if (op != nullptr && (op->kind == SpecKind::distillate_rate ||
-                                     op->kind == SpecKind::vapour_distillate_rate)) {
+        } else if (product_varied && op->kind != SpecKind::bottoms_rate) {
             h.distillate_free = twice(h.distillate_free);
         } else if (op != nullptr && op->kind == SpecKind::bottoms_rate) {
             h.bottoms_free = twice(h.bottoms_free);
@@ -232,7 +265,9 @@ HeadAndBottom sort_specifications(const Case& c) {
     }
 
     // Operating targets without a row fill the free slots: the product rate
-    // first, then the reflux ratio.
+    // first (a temperature target before any other), then the reflux ratio.
+    std::stable_partition(free.begin(), free.end(),
+                          [](const ColumnSpec* s) { return temperature_kind(s->kind); });
     const bool head_computed = c.condenser != CondenserKind::none && h.condenser_duty == nullptr;
     const bool bottom_computed = c.reboiler && h.reboiler_duty == nullptr;
     auto next = free.begin();
@@ -259,6 +294,8 @@ HeadAndBottom sort_specifications(const Case& c) {
     if (head_computed && bottom_computed && h.reflux_ratio == nullptr && h.reflux_rate == nullptr &&
         next != free.end()) {
         h.head_target = *next++;
+        if (temperature_kind(h.head_target->kind))
+            refuse_temperature_for_reflux("specifications: " + quoted(h.head_target->name));
         h.reflux_start = start(SpecKind::reflux_ratio, "reflux ratio start");
         h.reflux_ratio = h.reflux_start;
         h.reflux_ratio_free = true;

@@ -493,6 +493,23 @@ TEST_F(BlockModelTest, RefusesCasesItCannotLayOut) {
              c.design_specifications = {d};
          },
          "a reflux_rate target is not laid out as a design target"},
+        {"temperature for the reflux",
+         [](Case& c) { c.specifications[1] = spec(SpecKind::top_temperature, 350.0); },
+         "\"top_temperature\": a temperature target takes the place of the distillate or bottoms rate"},
+        {"temperature between the ends",
+         [](Case& c) {
+             c.specifications[0] = spec(SpecKind::stage_temperature, 350.0);
+             c.specifications[0].stage = host::StageRef{1, 5};
+         },
+         "\"stage_temperature\": a temperature target on a stage between the column's ends"},
+        {"temperature varying the reflux",
+         [](Case& c) {
+             host::DesignSpecification d;
+             d.target = spec(SpecKind::bottom_temperature, 380.0);
+             d.vary = c.specifications[1].name;
+             c.design_specifications = {d};
+         },
+         "not of the reflux or a draw rate"},
         {"one quantity varied twice",
          [](Case& c) {
              host::DesignSpecification d;

@@ -330,8 +330,8 @@ TEST_F(ColumnSolve, TargetsWithoutRowsOfTheirOwnFindTheSameColumn) {
     const host::ColumnSpec boilup_rate = target(SpecKind::boilup_rate, reboiler.v);
     const host::ColumnSpec nc4_recovery =
         target(SpecKind::recovery, dist.flow * dist.composition[2] / fed_nc4, "distillate", {3});
-    host::ColumnSpec stage5 = target(SpecKind::stage_temperature, b.stages[4].t);
-    stage5.stage = host::StageRef{1, 5};
+    host::ColumnSpec stage20 = target(SpecKind::stage_temperature, reboiler.t);
+    stage20.stage = host::StageRef{1, 20};
     const host::ColumnSpec top_t = target(SpecKind::top_temperature, top.t);
     const host::ColumnSpec bottom_t = target(SpecKind::bottom_temperature, reboiler.t);
     const host::ColumnSpec bottoms_rate = target(SpecKind::product_rate, bott.flow, "bottoms");
@@ -358,9 +358,13 @@ TEST_F(ColumnSolve, TargetsWithoutRowsOfTheirOwnFindTheSameColumn) {
         {"boilup ratio for the reflux ratio", {distillate, boilup_ratio}, {}},
         {"recovery for the distillate", {ratio, nc4_recovery}, {}},
         {"recovery for the reflux ratio", {distillate, nc4_recovery}, {}},
-        {"stage temperature for the distillate", {ratio, stage5}, {}},
+        {"stage temperature at the bottom for the distillate", {ratio, stage20}, {}},
         {"top temperature for the distillate", {ratio, top_t}, {}},
-        {"bottom temperature for the reflux ratio", {distillate, bottom_t}, {}},
+        {"bottom temperature for the distillate", {ratio, bottom_t}, {}},
+        {"top temperature varying the distillate", {ratio, distillate_start}, {vary(top_t, distillate_start)}},
+        {"bottom temperature varying the distillate", {ratio, distillate_start}, {vary(bottom_t, distillate_start)}},
+        {"boilup ratio varying the distillate", {ratio, distillate_start}, {vary(boilup_ratio, distillate_start)}},
+        
         {"product rate for the distillate", {ratio, bottoms_rate}, {}},
         {"boilup ratio and recovery", {boilup_ratio, nc4_recovery}, {}},
         {"product rate varying the reflux ratio", {ratio_start, boilup_rate}, {vary(bottoms_rate, ratio_start)}},
