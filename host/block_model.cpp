@@ -381,7 +381,10 @@ void start_free_slots(const Case& c, HeadAndBottom& h, const std::vector<FeedSta
         const bool on_distillate = h.distillate == h.product_start;
         (on_distillate ? h.distillate : h.bottoms) = nullptr;
         double d = distillate_estimate(c, h, feeds);
-        const std::optional<double> r = h.reflux_start == nullptr ? mole(h.reflux_ratio) : std::nullopt;
+        // Without condenser nothing refluxes: the top product is all the vapour.
+        const std::optional<double> r = c.condenser == CondenserKind::none ? std::optional<double>(0.0)
+                                        : h.reflux_start == nullptr       ? mole(h.reflux_ratio)
+                                                                          : std::nullopt;
         if (r && h.target->kind == SpecKind::boilup_ratio)
             d = (h.target->value * (ftotal - drawn) + fvapour) / (*r + 1.0 + h.target->value);
         else if (r && h.target->kind == SpecKind::boilup_rate && mole(h.target))

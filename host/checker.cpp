@@ -126,10 +126,6 @@ SpecCheck evaluate(const Case& c, const ColumnResult& r, const Layout& l, const 
     const StageResult& bottom = r.stages[static_cast<std::size_t>(l.last.front() - 1)];
     const double distillate = top.v + top.wl;
     double a = 0;
-    if (s.basis == FlowBasis::mass) {
-        out.evaluated = false;
-        return out;
-    }
     switch (s.kind) {
         case SpecKind::reflux_ratio: a = distillate > 0 ? top.l / distillate : 0; break;
         case SpecKind::reflux_rate: a = top.l; break;
@@ -163,6 +159,27 @@ SpecCheck evaluate(const Case& c, const ColumnResult& r, const Layout& l, const 
             break;
         }
         case SpecKind::product_rate: a = product_state(c, r, l, s.product).flow; break;
+    }
+    if (s.basis == FlowBasis::mass) {
+        // A flow on mass basis: the molar flow times the stream's molar mass.
+        Vector z;
+        switch (s.kind) {
+            case SpecKind::reflux_rate: z = top.x; break;
+            case SpecKind::distillate_rate: z = product_state(c, r, l, "distillate").z; break;
+            case SpecKind::vapour_distillate_rate: z = top.y; break;
+            case SpecKind::bottoms_rate: z = bottom.x; break;
+            case SpecKind::boilup_rate: z = bottom.y; break;
+            case SpecKind::product_rate: z = product_state(c, r, l, s.product).z; break;
+            default: break;
+        }
+        if (z.empty()) {
+            out.evaluated = false;
+            return out;
+        }
+        const Vector mm = component_molar_masses(c);
+        double mass = 0;
+        for (std::size_t i = 0; i < z.size(); ++i) mass += z[i] * mm[i];
+        a *= mass;
     }
     out.actual = a;
     out.relative_error = std::abs(a - s.value) / std::max(std::abs(s.value), 1.0e-12);

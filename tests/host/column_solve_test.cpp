@@ -335,6 +335,16 @@ TEST_F(ColumnSolve, TargetsWithoutRowsOfTheirOwnFindTheSameColumn) {
     const host::ColumnSpec top_t = target(SpecKind::top_temperature, top.t);
     const host::ColumnSpec bottom_t = target(SpecKind::bottom_temperature, reboiler.t);
     const host::ColumnSpec bottoms_rate = target(SpecKind::product_rate, bott.flow, "bottoms");
+    // The same flows on mass basis, kg/s.
+    host::set_up_engine(base);
+    const std::vector<double> mm = host::component_molar_masses(base);
+    const auto kg = [&](double flow, const std::vector<double>& z) {
+        return flow * std::inner_product(z.begin(), z.end(), mm.begin(), 0.0);
+    };
+    host::ColumnSpec bottoms_mass = target(SpecKind::product_rate, kg(bott.flow, bott.composition), "bottoms");
+    bottoms_mass.basis = host::FlowBasis::mass;
+    host::ColumnSpec boilup_mass = target(SpecKind::boilup_rate, kg(reboiler.v, reboiler.y));
+    boilup_mass.basis = host::FlowBasis::mass;
 
     struct Variant {
         const char* name;
@@ -366,6 +376,8 @@ TEST_F(ColumnSolve, TargetsWithoutRowsOfTheirOwnFindTheSameColumn) {
         {"boilup ratio varying the distillate", {ratio, distillate_start}, {vary(boilup_ratio, distillate_start)}},
         
         {"product rate for the distillate", {ratio, bottoms_rate}, {}},
+        {"mass product rate for the distillate", {ratio, bottoms_mass}, {}},
+        {"mass boilup rate for the reflux ratio", {distillate, boilup_mass}, {}},
         {"boilup ratio and recovery", {boilup_ratio, nc4_recovery}, {}},
         {"product rate varying the reflux ratio", {ratio_start, boilup_rate}, {vary(bottoms_rate, ratio_start)}},
         {"recovery varying the distillate", {ratio, distillate_start}, {vary(nc4_recovery, distillate_start)}},
@@ -391,6 +403,87 @@ TEST_F(ColumnSolve, TargetsWithoutRowsOfTheirOwnFindTheSameColumn) {
         }
         EXPECT_NEAR(r.products[0].flow, dist.flow, 1e-4 * dist.flow);
         EXPECT_NEAR(r.stages.front().l, top.l, 1e-4 * top.l);
+    }
+}
+
+// Targets on the other shipped layouts: a reboiled stripper without
+// condenser held by its boilup ratio or by a bottoms recovery, a partial
+// condenser's vapour distillate replaced by a recovery in either product or
+// by the boilup ratio, and the side stripper's product held by a recovery
+// that varies the reflux ratio. Each takes its
+// value from the solved shipped column and finds it again.
+TEST_F(ColumnSolve, TargetsOnOtherLayoutsFindTheShippedColumn) {
+    using host::SpecKind;
+    // The recovery of components comps in a product of a solved column.
+    const auto recovery = [](const host::ColumnResult& r, const std::string& product,
+                             const std::vector<int>& comps) {
+        // What is fed leaves in the products (a feed may be given on mass basis).
+        double fed = 0, out = 0;
+        for (const host::ProductResult& p : r.products)
+            for (int i : comps) {
+                const double flow = p.flow * p.composition[static_cast<std::size_t>(i - 1)];
+                fed += flow;
+                if (p.name == product) out += flow;
+            }
+        host::ColumnSpec s;
+        s.name = product + " recovery";
+        s.kind = SpecKind::recovery;
+        s.value = out / fed;
+        s.product = product;
+        s.components = comps;
+        return s;
+    };
+    struct Variant {
+        const char* column;
+        const char* name;
+        std::function<void(Case&, const host::ColumnResult&)> change;
+    };
+    const Variant variants[] = {
+        {"reboiled-stripper", "boilup ratio",
+         [](Case& c, const host::ColumnResult& r) {
+             host::ColumnSpec s;
+             s.name = "boilup";
+             s.kind = SpecKind::boilup_ratio;
+             s.value = r.stages.back().v / r.stages.back().l;
+             c.specifications = {s};
+         }},
+        {"reboiled-stripper", "bottoms recovery",
+         [&](Case& c, const host::ColumnResult& r) { c.specifications = {recovery(r, "bottoms", {4, 5})}; }},
+        {"partial-condenser-side-draw", "distillate recovery",
+         [&](Case& c, const host::ColumnResult& r) { c.specifications[1] = recovery(r, "distillate", {1, 2}); }},
+        {"partial-condenser-side-draw", "bottoms recovery",
+         [&](Case& c, const host::ColumnResult& r) { c.specifications[1] = recovery(r, "bottoms", {2}); }},
+        {"partial-condenser-side-draw", "boilup ratio",
+         [&](Case& c, const host::ColumnResult& r) {
+             host::ColumnSpec s;
+             s.name = "boilup";
+             s.kind = SpecKind::boilup_ratio;
+             s.value = r.stages.back().v / r.stages.back().l;
+             c.specifications[1] = s; }},
+        {"side-stripper-pumparound", "side product recovery varying the reflux ratio",
+         [&](Case& c, const host::ColumnResult& r) {
+             c.design_specifications[0].target = recovery(r, "side product", {8, 9});
+         }},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(std::string(v.column) + ", " + v.name);
+        Case c = read(v.column);
+        const host::SolveOutcome first = host::solve_case(c);
+        ASSERT_TRUE(first.ran) << first.error;
+        ASSERT_EQ(first.result.status, 0) << first.result.message;
+        v.change(c, first.result);
+        const host::SolveOutcome out = host::solve_case(c);
+        ASSERT_TRUE(out.ran) << out.error;
+        const host::ColumnResult& r = out.result;
+        std::cout << v.column << ", " << v.name << ": status " << r.status << ", "
+                  << r.outside_iterations << " outside iterations\n";
+        ASSERT_EQ(r.status, 0) << r.message;
+        EXPECT_LE(r.outside_iterations, kOutsideBound);
+        const host::CheckReport rep = host::check_converged_state(c, r);
+        EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures({}));
+        for (std::size_t k = 0; k < r.products.size(); ++k)
+            EXPECT_NEAR(r.products[k].flow, first.result.products[k].flow,
+                        1e-4 * first.result.products[k].flow + 1e-12) << r.products[k].name;
     }
 }
 
