@@ -741,6 +741,12 @@ BlockModel build_block_model(const Case& c) {
         rwork(b17.bottoms_targets)(1) = std::max(h.bottoms->value - drawn, 0.01 * total_feed);
     }
     write_design_rows(c, h, vftop, m);
+    // A varied heater's stage keeps its energy balance in the initialisation
+    // (at the start duty) and has its duty computed in the inside loop.
+    for (const std::string& name : h.varied_heaters)
+        for (const Heater& ht : c.heaters)
+            if (ht.name == name) iwork(b11.stage_duty_codes)(global_stage(c, ht.stage)) = 2;
+    DU_MFRC22.duty_stage_rows = h.varied_heaters.empty() ? 0 : 1;
 
     // The feed description.
     const Mfrc28Block& b28 = DU_MFRC28;
@@ -825,7 +831,13 @@ ColumnResult read_back(const Case& c, const BlockModel& m, double seconds) {
     add_free_water_products(c, r);
     if (c.condenser != CondenserKind::none) r.duties.push_back({"condenser", 1, top.q});
     if (c.reboiler) r.duties.push_back({"reboiler", static_cast<int>(last), bottom.q});
-    for (const Heater& ht : c.heaters) r.duties.push_back({ht.name, global_stage(c, ht.stage), ht.duty});
+    for (const Heater& ht : c.heaters) {
+        // A heater a design target varies has its stage to itself: the stage's duty is its.
+        const bool varied = std::any_of(c.design_specifications.begin(), c.design_specifications.end(),
+                                        [&](const DesignSpecification& d) { return d.vary == ht.name; });
+        const int j = global_stage(c, ht.stage);
+        r.duties.push_back({ht.name, j, varied ? m.q[at(j - 1)] : ht.duty});
+    }
     for (const SideStripper& s : c.side_strippers)
         if (s.reboiler_duty) {
             const int j = static_cast<int>(b.last[at(s.section - 1)]);

@@ -249,17 +249,26 @@ HeadAndBottom sort_specifications(const Case& c) {
             twice(h.varies_rate(d.vary));
             h.varied_rates.push_back(d.vary);
         } else if (heater) {
-            throw BlockModelError(where + ": the duty of heater " + quoted(d.vary) +
-                                  " is not varied in this build; vary the reflux ratio, a product "
-                                  "or reflux rate, or the rate of a side draw or pumparound");
+            twice(std::find(h.varied_heaters.begin(), h.varied_heaters.end(), d.vary) != h.varied_heaters.end());
+            const Heater* ht = nullptr;
+            for (const Heater& x : c.heaters)
+                if (x.name == d.vary) ht = &x;
+            const int j = global_stage(c, ht->stage);
+            int on_stage = 0;
+            for (const Heater& x : c.heaters) on_stage += global_stage(c, x.stage) == j ? 1 : 0;
+            if (j == 1 || j == c.sections.front().stages || on_stage > 1)
+                throw BlockModelError(where + ": heater " + quoted(d.vary) +
+                                      " shares its stage's duty with the condenser, the reboiler or "
+                                      "another heater; a varied heater needs a stage of its own");
+            h.varied_heaters.push_back(d.vary);
         } else if (feed) {
             throw BlockModelError(where + ": the flow of feed " + quoted(d.vary) +
                                   " is not varied in this build; vary the reflux ratio, a product "
-                                  "or reflux rate, or the rate of a side draw or pumparound");
+                                  "or reflux rate, a heater's duty, or the rate of a side draw or pumparound");
         } else {
             throw BlockModelError(where + ": " + quoted(d.vary) +
                                   " is not varied in this build; vary the reflux ratio, a product "
-                                  "or reflux rate, or the rate of a side draw or pumparound");
+                                  "or reflux rate, a heater's duty, or the rate of a side draw or pumparound");
         }
         designed.push_back(&d.target);
     }

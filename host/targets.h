@@ -23,8 +23,11 @@
 // starts the initialisation), then that of the reflux ratio (the same, with
 // an estimated ratio). A design target takes the row of the quantity it
 // varies: the reflux ratio, the distillate, bottoms or reflux rate, or the
-// rate of a side draw or pumparound; the given value starts the solve.
-// Heater duties and feed flows are not varied.
+// rate of a side draw or pumparound, or a heater's duty; the given value
+// starts the solve. A varied heater's stage has duty code 2: the
+// initialisation's energy step keeps the stage's balance at the start duty,
+// the inside loop drops it and computes the duty that closes it. Feed flows
+// are not varied.
 #pragma once
 
 #include <cstdint>
@@ -60,6 +63,7 @@ struct HeadAndBottom {
     bool reflux_ratio_free = false, reflux_rate_free = false;
     bool distillate_free = false, bottoms_free = false;
     std::vector<std::string> varied_rates;  // side draws and pumparounds
+    std::vector<std::string> varied_heaters;  // their stage's duty is found by the solve
     // Every target held by a design-spec row, in the order of the records.
     std::vector<const ColumnSpec*> rows;
     // The start values that fill slots: an estimated product rate (in

@@ -468,15 +468,15 @@ TEST_F(BlockModelTest, RefusesCasesItCannotLayOut) {
         {"side section that is no side stripper's",
          [](Case& c) { c.sections.push_back(c.sections.front()); },
          "is not a side stripper's"},
-        {"design spec varying a heater",
+        {"design spec varying a heater that shares its stage",
          [](Case& c) {
-             c.heaters = {{"cooler", {1, 3}, -2.0e5}};
+             c.heaters = {{"cooler", {1, 3}, -2.0e5}, {"heater", {1, 3}, 1.0e5}};
              host::DesignSpecification d;
              d.target = bottoms_c3(1e-3);
              d.vary = "cooler";
              c.design_specifications = {d};
          },
-         "design_specifications: \"mole_fraction\": the duty of heater \"cooler\" is not varied"},
+         "design_specifications: \"mole_fraction\": heater \"cooler\" shares its stage's duty"},
         {"design spec varying a feed",
          [](Case& c) {
              host::DesignSpecification d;

@@ -487,6 +487,64 @@ TEST_F(ColumnSolve, TargetsOnOtherLayoutsFindTheShippedColumn) {
     }
 }
 
+// A design target that varies a heater's duty: an interreboiler on the
+// two-product column's stripping section found by the boilup ratio it gave,
+// and an intercooler on its rectifying section found by the boilup rate,
+// each started at half its duty. The heater's
+// stage keeps its balance in the initialisation and has its duty computed
+// in the inside loop.
+TEST_F(ColumnSolve, DesignTargetVaryingAHeaterFindsItsDuty) {
+    struct Variant {
+        const char* name;
+        host::Heater heater;
+        std::function<host::ColumnSpec(const Case&, const host::ColumnResult&)> target;
+    };
+    const Variant variants[] = {
+        {"interreboiler, boilup ratio", {"interreboiler", {1, 15}, 3.0e5},
+         [](const Case&, const host::ColumnResult& r) {
+             host::ColumnSpec s;
+             s.kind = host::SpecKind::boilup_ratio;
+             s.value = r.stages.back().v / r.stages.back().l;
+             return s;
+         }},
+        {"intercooler, boilup rate", {"intercooler", {1, 5}, -2.0e5},
+         [](const Case&, const host::ColumnResult& r) {
+             host::ColumnSpec s;
+             s.kind = host::SpecKind::boilup_rate;
+             s.value = r.stages.back().v;
+             return s;
+         }},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        Case c = read("two-product");
+        c.heaters = {v.heater};
+        const host::SolveOutcome first = host::solve_case(c);
+        ASSERT_TRUE(first.ran) << first.error;
+        ASSERT_EQ(first.result.status, 0) << first.result.message;
+        host::DesignSpecification d;
+        d.target = v.target(c, first.result);
+        d.target.name = "target";
+        d.vary = v.heater.name;
+        c.design_specifications = {d};
+        c.heaters[0].duty = 0.5 * v.heater.duty;
+        const host::SolveOutcome out = host::solve_case(c);
+        ASSERT_TRUE(out.ran) << out.error;
+        const host::ColumnResult& r = out.result;
+        std::cout << "two-product, " << v.name << ": status " << r.status << ", "
+                  << r.outside_iterations << " outside iterations\n";
+        ASSERT_EQ(r.status, 0) << r.message;
+        EXPECT_LE(r.outside_iterations, kOutsideBound);
+        const host::CheckReport rep = host::check_converged_state(c, r);
+        EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures({}));
+        const auto duty = std::find_if(r.duties.begin(), r.duties.end(),
+                                       [&](const host::DutyResult& q) { return q.name == v.heater.name; });
+        ASSERT_NE(duty, r.duties.end());
+        EXPECT_NEAR(duty->value, v.heater.duty, 1e-3 * std::fabs(v.heater.duty));
+        EXPECT_EQ(r.stages[static_cast<std::size_t>(v.heater.stage.stage - 1)].q, duty->value);
+    }
+}
+
 // The ends of a solve that does not converge, and their status codes.
 TEST_F(ColumnSolve, FailedSolvesGiveTheirStatus) {
     Case c = read("two-product");
