@@ -341,9 +341,20 @@ std::vector<std::string> varied_outside_bounds(const Case& c, const ColumnResult
         if (!d.lower && !d.upper) continue;
         std::optional<double> value;
         const Unit* unit = nullptr;  // of the bounds; none for a ratio
-        for (const ColumnSpec& s : c.specifications)
-            if (s.name == d.vary && s.kind == SpecKind::reflux_ratio && top.v + top.wl > 0)
-                value = top.l / (top.v + top.wl);
+        const StageResult& bottom = r.stages[static_cast<std::size_t>(c.sections.front().stages - 1)];
+        for (const ColumnSpec& s : c.specifications) {
+            if (s.name != d.vary) continue;
+            if (s.kind == SpecKind::reflux_ratio && top.v + top.wl > 0) value = top.l / (top.v + top.wl);
+            if (s.basis != FlowBasis::mole) continue;
+            if (s.kind == SpecKind::reflux_rate) value = top.l, unit = &c.units.molar_flow;
+            if (s.kind == SpecKind::distillate_rate) value = top.v + top.wl, unit = &c.units.molar_flow;
+            if (s.kind == SpecKind::vapour_distillate_rate) value = top.v, unit = &c.units.molar_flow;
+            if (s.kind == SpecKind::bottoms_rate) value = bottom.l, unit = &c.units.molar_flow;
+        }
+        for (const Heater& ht : c.heaters)
+            if (ht.name == d.vary)
+                for (const DutyResult& q : r.duties)
+                    if (q.name == ht.name) value = q.value, unit = &c.units.duty;
         for (const SideDraw& s : c.side_draws)
             if (s.name == d.vary && s.rate.basis == FlowBasis::mole)
                 for (const ProductResult& p : r.products)

@@ -542,6 +542,12 @@ TEST_F(ColumnSolve, DesignTargetVaryingAHeaterFindsItsDuty) {
         ASSERT_NE(duty, r.duties.end());
         EXPECT_NEAR(duty->value, v.heater.duty, 1e-3 * std::fabs(v.heater.duty));
         EXPECT_EQ(r.stages[static_cast<std::size_t>(v.heater.stage.stage - 1)].q, duty->value);
+        // The found duty held against bounds that exclude it.
+        EXPECT_TRUE(host::varied_outside_bounds(c, r).empty());
+        c.design_specifications[0].lower = 1.0e12;
+        const std::vector<std::string> outside = host::varied_outside_bounds(c, r);
+        ASSERT_EQ(outside.size(), 1u);
+        EXPECT_NE(outside[0].find(v.heater.name), std::string::npos) << outside[0];
     }
 }
 
