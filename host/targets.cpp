@@ -191,6 +191,7 @@ HeadAndBottom sort_specifications(const Case& c) {
         slot = &s;
     };
     std::vector<const ColumnSpec*> free;  // operating targets held by design-spec rows
+    const ColumnSpec *boilup = nullptr, *top_t = nullptr, *bottom_t = nullptr;  // one of each
     for (const ColumnSpec& s : c.specifications) {
         switch (s.kind) {
             case SpecKind::reflux_ratio: take(h.reflux_ratio, s); break;
@@ -205,6 +206,9 @@ HeadAndBottom sort_specifications(const Case& c) {
             case SpecKind::reboiler_duty: take(h.reboiler_duty, s); break;
             case SpecKind::distillate_vapour_fraction: take(h.vapour_fraction, s); break;
             default:
+                if (s.kind == SpecKind::boilup_ratio || s.kind == SpecKind::boilup_rate) take(boilup, s);
+                if (s.kind == SpecKind::top_temperature) take(top_t, s);
+                if (s.kind == SpecKind::bottom_temperature) take(bottom_t, s);
                 refuse_inner_temperature(c, s, "specifications: " + quoted(s.name));
                 free.push_back(&s);
                 break;

@@ -431,6 +431,12 @@ TEST_F(BlockModelTest, RefusesCasesItCannotLayOut) {
              c.specifications.erase(c.specifications.begin());
          },
          "reflux spec needs a condenser"},
+        {"a boilup twice",
+         [](Case& c) {
+             c.specifications[0] = spec(SpecKind::boilup_ratio, 2);
+             c.specifications[1] = spec(SpecKind::boilup_rate, 0.01);
+         },
+         "\"boilup_rate\" is given twice"},
         {"a spec twice",
          [](Case& c) { c.specifications[1] = c.specifications[0]; }, "given twice"},
         {"side draw from the condenser",
