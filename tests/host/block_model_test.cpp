@@ -325,6 +325,55 @@ TEST_F(BlockModelTest, CompositionTargetBecomesADesignSpecification) {
     EXPECT_EQ(inside_rows(m), m.nil);
 }
 
+// Two targets without rows of their own fill both free slots: the boilup
+// ratio the bottoms rate's (an estimate under a negative basis), a
+// distillate recovery the reflux ratio's (a start ratio under a negative
+// basis). Their records stand side by side, NSPEC rows each: a ratio of the
+// reboiler's vapour over the bottoms (type 15, base kind 2) and a recovery
+// over the feed (type 9).
+TEST_F(BlockModelTest, TargetsWithoutRowsFillBothSlots) {
+    Case c = reference();
+    host::ColumnSpec recovery = spec(host::SpecKind::recovery, 0.99);
+    recovery.product = "distillate";
+    recovery.components = {2};
+    c.specifications = {spec(host::SpecKind::boilup_ratio, 2.0), recovery};
+    const BlockModel m = build(c);
+    EXPECT_EQ(m.section_types.front(), host::kRefluxRatioBottoms);
+    EXPECT_EQ(DU_MFRC10.design_spec_count, 2);
+    EXPECT_EQ(iwork(DU_MFRC17.bottoms_bases)(1), -2);
+    EXPECT_GT(rwork(DU_MFRC17.bottoms_targets)(1), 0.0);
+    EXPECT_EQ(DU_MFRC17.reflux_ratio_basis, -2);
+    EXPECT_GE(DU_MFRAC7.reflux_ratio_spec, 0.2);
+    EXPECT_LE(DU_MFRAC7.reflux_ratio_spec, 50.0);
+    EXPECT_EQ(inside_rows(m), m.nil);
+
+    const Mfrc11Block& b11 = DU_MFRC11;
+    const auto iw2 = [&](I w, I i) { return m.iw2[static_cast<std::size_t>(w + i - 2)]; };
+    const auto rw2 = [&](I w, I i) { return m.rw2[static_cast<std::size_t>(w + i - 2)]; };
+    const auto word = [](I start, I i, I w) { return iwork(start)((w - 1) * 2 + i); };
+    // The boilup ratio: stage 11's vapour over its net liquid.
+    EXPECT_EQ(iw2(b11.design_spec_types, 1), 15);
+    EXPECT_EQ(rw2(b11.spec_targets, 1), 2.0);
+    EXPECT_EQ(iw2(b11.spec_phases, 1), 1);
+    EXPECT_EQ(iwork(b11.spec_stages)(1), 11);
+    EXPECT_EQ(word(b11.spec_component_groups, 1, 1), engine::kImiss);
+    EXPECT_EQ(word(b11.spec_base_records, 1, 1), 1);
+    EXPECT_EQ(word(b11.spec_base_records, 1, 2), 2);
+    EXPECT_EQ(word(b11.spec_base_records, 1, 3), engine::kImiss);
+    EXPECT_EQ(word(b11.spec_base_records, 1, 4), 11);
+    EXPECT_EQ(word(b11.spec_base_records, 1, 5), 0);
+    // The recovery: component 2 in the liquid distillate over the one feed.
+    EXPECT_EQ(iw2(b11.design_spec_types, 2), 9);
+    EXPECT_EQ(rw2(b11.spec_targets, 2), 0.99);
+    EXPECT_EQ(word(b11.spec_component_groups, 2, 1), 1);
+    EXPECT_EQ(word(b11.spec_component_groups, 2, 2), 2);
+    EXPECT_EQ(word(b11.spec_stream_lists, 2, 1), 1);
+    EXPECT_EQ(word(b11.spec_stream_lists, 2, 4), 1);
+    EXPECT_EQ(word(b11.spec_stream_lists, 2, 5), 0);
+    EXPECT_EQ(word(b11.spec_base_records, 2, 1), 1);
+    EXPECT_EQ(word(b11.spec_base_records, 2, 4), 1);
+}
+
 // The shipped side-stripper column: a 22-stage main column with a pumparound
 // from stage 6 to stage 4 and a five-stage reboiled side stripper fed from
 // stage 9 whose overhead returns to stage 8; its side product's composition
