@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -354,10 +355,15 @@ void flow_estimates(const Case& c, const HeadAndBottom& h, const std::vector<Fee
 }
 
 // Start values of the slots that a target without a row of its own holds
-// (targets.h): the product rate and the reflux ratio, by constant molar
-// overflow where a boilup is the target. With a saturated-liquid reflux, the
-// vapour rising to the condenser is (R + 1) D and the boilup that less the
-// feed vapour; the bottoms are the feed less D and the side draws.
+// (targets.h): the product rate and the reflux ratio. The product rate is
+// the split at which the target holds on the estimates' own model: a
+// product rate target is the split; a top or bottom temperature is the
+// bubble or dew point of the sharp-split product; a boilup is, with a
+// reflux ratio given, that of constant molar overflow (the vapour rising to
+// the condenser is (R + 1) D, the boilup that less the feed vapour, the
+// bottoms the feed less D and the side draws) and, in a reboiled column
+// without condenser, that of the reboiler's heat balance (reboiled_top),
+// since a cold top feed condenses much of the rising vapour.
 void start_free_slots(const Case& c, HeadAndBottom& h, const std::vector<FeedState>& feeds) {
     if (h.product_start == nullptr && h.reflux_start == nullptr) return;
     double ftotal = 0, fvapour = 0, drawn = 0;
@@ -380,17 +386,65 @@ void start_free_slots(const Case& c, HeadAndBottom& h, const std::vector<FeedSta
     if (h.product_start != nullptr) {
         const bool on_distillate = h.distillate == h.product_start;
         (on_distillate ? h.distillate : h.bottoms) = nullptr;
+        const ColumnSpec& t = *h.target;
         double d = distillate_estimate(c, h, feeds);
-        // Without condenser nothing refluxes: the top product is all the vapour.
-        const std::optional<double> r = c.condenser == CondenserKind::none ? std::optional<double>(0.0)
-                                        : h.reflux_start == nullptr       ? mole(h.reflux_ratio)
-                                                                          : std::nullopt;
-        if (r && h.target->kind == SpecKind::boilup_ratio)
-            d = (h.target->value * (ftotal - drawn) + fvapour) / (*r + 1.0 + h.target->value);
-        else if (r && h.target->kind == SpecKind::boilup_rate && mole(h.target))
-            d = (*mole(h.target) + fvapour) / (*r + 1.0);
+        // The split d (kmol/s) where f(d) changes sign, by bisection; f
+        // sees the split as a given distillate.
+        ColumnSpec probe;
+        probe.kind = SpecKind::distillate_rate;
+        h.distillate = &probe;
+        const auto split_where = [&](const std::function<std::optional<double>(double)>& f) {
+            double lo = 0.01 * ftotal, hi = 0.99 * ftotal;
+            probe.value = lo;
+            const std::optional<double> flo = f(lo);
+            probe.value = hi;
+            const std::optional<double> fhi = f(hi);
+            if (!flo || !fhi || (*flo > 0) == (*fhi > 0)) return;
+            for (int it = 0; it < 30 && hi - lo > 1.0e-4 * ftotal; ++it) {
+                const double mid = probe.value = 0.5 * (lo + hi);
+                const std::optional<double> fm = f(mid);
+                if (!fm) return;
+                ((*fm > 0) == (*flo > 0) ? lo : hi) = mid;
+            }
+            d = 0.5 * (lo + hi);
+        };
+        const V p = stage_pressures(c);
+        const I last = c.sections.front().stages;
+        const int at_stage = t.kind == SpecKind::top_temperature      ? 1
+                             : t.kind == SpecKind::bottom_temperature ? static_cast<int>(last)
+                             : t.kind == SpecKind::stage_temperature  ? global_stage(c, *t.stage)
+                                                                      : 0;
+        const std::optional<double> r = h.reflux_start == nullptr ? mole(h.reflux_ratio) : std::nullopt;
+        if (t.kind == SpecKind::product_rate && t.product == "distillate" && mole(&t)) {
+            d = t.value;
+        } else if (t.kind == SpecKind::product_rate && t.product == "bottoms" && mole(&t)) {
+            d = ftotal - drawn - t.value;
+        } else if (at_stage == 1) {
+            const double vf = c.condenser == CondenserKind::total ? 0.0 : 1.0;
+            split_where([&](double) -> std::optional<double> {
+                const FeedState st = stream_state(c, sharp_split(c, h, feeds).top, p.front(), vf);
+                return st.ok ? std::optional<double>(st.t - t.value) : std::nullopt;
+            });
+        } else if (at_stage == last) {
+            split_where([&](double) -> std::optional<double> {
+                const FeedState st = stream_state(c, sharp_split(c, h, feeds).bottom, p[at(last - 1)], 0.0);
+                return st.ok ? std::optional<double>(st.t - t.value) : std::nullopt;
+            });
+        } else if (r && boilup(&t, 1.0)) {
+            if (t.kind == SpecKind::boilup_ratio)
+                d = (t.value * (ftotal - drawn) + fvapour) / (*r + 1.0 + t.value);
+            else
+                d = (*mole(&t) + fvapour) / (*r + 1.0);
+        } else if (c.condenser == CondenserKind::none && c.reboiler && boilup(&t, 1.0)) {
+            split_where([&](double dd) -> std::optional<double> {
+                const auto top = reboiled_top(c, h, p, feeds);
+                if (!top) return std::nullopt;
+                return top->boilup - *boilup(&t, std::max(ftotal - dd - drawn, 0.0));
+            });
+        }
         d = std::clamp(d, 0.01 * ftotal, 0.99 * ftotal);
         h.product_start->value = on_distillate ? d : ftotal - d;
+        h.distillate = nullptr;
         (on_distillate ? h.distillate : h.bottoms) = h.product_start;
     }
     if (h.reflux_start != nullptr) {

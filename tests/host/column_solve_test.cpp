@@ -407,7 +407,9 @@ TEST_F(ColumnSolve, TargetsWithoutRowsOfTheirOwnFindTheSameColumn) {
 }
 
 // Targets on the other shipped layouts: a reboiled stripper without
-// condenser held by its boilup ratio or by a bottoms recovery, a partial
+// condenser held by its boilup ratio or rate, its top or bottom temperature,
+// its bottoms rate or a bottoms recovery (started from the split at which
+// the estimates' heat balance, bubble or dew point meets the target), a partial
 // condenser's vapour distillate replaced by a recovery in either product or
 // by the boilup ratio, and the side stripper's product held by a recovery
 // that varies the reflux ratio. Each takes its
@@ -445,6 +447,39 @@ TEST_F(ColumnSolve, TargetsOnOtherLayoutsFindTheShippedColumn) {
              s.name = "boilup";
              s.kind = SpecKind::boilup_ratio;
              s.value = r.stages.back().v / r.stages.back().l;
+             c.specifications = {s};
+         }},
+        {"reboiled-stripper", "boilup rate",
+         [](Case& c, const host::ColumnResult& r) {
+             host::ColumnSpec s;
+             s.name = "boilup";
+             s.kind = SpecKind::boilup_rate;
+             s.value = r.stages.back().v;
+             c.specifications = {s};
+         }},
+        {"reboiled-stripper", "top temperature",
+         [](Case& c, const host::ColumnResult& r) {
+             host::ColumnSpec s;
+             s.name = "top";
+             s.kind = SpecKind::top_temperature;
+             s.value = r.stages.front().t;
+             c.specifications = {s};
+         }},
+        {"reboiled-stripper", "bottom temperature",
+         [](Case& c, const host::ColumnResult& r) {
+             host::ColumnSpec s;
+             s.name = "bottom";
+             s.kind = SpecKind::bottom_temperature;
+             s.value = r.stages.back().t;
+             c.specifications = {s};
+         }},
+        {"reboiled-stripper", "bottoms product rate",
+         [](Case& c, const host::ColumnResult& r) {
+             host::ColumnSpec s;
+             s.name = "bottoms rate";
+             s.kind = SpecKind::product_rate;
+             s.product = "bottoms";
+             s.value = r.products[1].flow;
              c.specifications = {s};
          }},
         {"reboiled-stripper", "bottoms recovery",
