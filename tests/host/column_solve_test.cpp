@@ -297,6 +297,18 @@ TEST_F(ColumnSolve, TotalCondenserDutyClosesTheHeadBalance) {
     EXPECT_NEAR(out.result.duties.front().value, -529452.0, 530.0);
 }
 
+// A target of a kind, named after it.
+host::ColumnSpec target(host::SpecKind kind, double value, const char* product = "",
+                        std::vector<int> comps = {}) {
+    host::ColumnSpec s;
+    s.name = std::string(host::to_string(kind)) + " target";
+    s.kind = kind;
+    s.value = value;
+    s.product = product;
+    s.components = std::move(comps);
+    return s;
+}
+
 // Every target kind that a design-spec row holds, on the two-product
 // column: the target takes its value from the solved base column (reflux
 // ratio and distillate) and stands in for the distillate rate, the reflux
@@ -316,16 +328,6 @@ TEST_F(ColumnSolve, TargetsWithoutRowsOfTheirOwnFindTheSameColumn) {
     double fed_nc4 = 0;
     for (const host::Feed& f : base.feeds) fed_nc4 += f.flow.value * f.composition[2];
 
-    const auto target = [](SpecKind kind, double value, const char* product = "",
-                           std::vector<int> comps = {}) {
-        host::ColumnSpec s;
-        s.name = std::string(host::to_string(kind)) + " target";
-        s.kind = kind;
-        s.value = value;
-        s.product = product;
-        s.components = std::move(comps);
-        return s;
-    };
     const host::ColumnSpec boilup_ratio = target(SpecKind::boilup_ratio, reboiler.v / reboiler.l);
     const host::ColumnSpec boilup_rate = target(SpecKind::boilup_rate, reboiler.v);
     const host::ColumnSpec nc4_recovery =
@@ -427,78 +429,37 @@ TEST_F(ColumnSolve, TargetsOnOtherLayoutsFindTheShippedColumn) {
                 fed += flow;
                 if (p.name == product) out += flow;
             }
-        host::ColumnSpec s;
-        s.name = product + " recovery";
-        s.kind = SpecKind::recovery;
-        s.value = out / fed;
-        s.product = product;
-        s.components = comps;
-        return s;
+        return target(SpecKind::recovery, out / fed, product.c_str(), comps);
+    };
+    using Target = std::function<host::ColumnSpec(const host::ColumnResult&)>;
+    const Target boilup_ratio = [](const host::ColumnResult& r) {
+        return target(SpecKind::boilup_ratio, r.stages.back().v / r.stages.back().l);
     };
     struct Variant {
         const char* column;
         const char* name;
-        std::function<void(Case&, const host::ColumnResult&)> change;
+        int replaces;    // the operating spec it takes the place of; -1: the design target's
+        Target target;
     };
     const Variant variants[] = {
-        {"reboiled-stripper", "boilup ratio",
-         [](Case& c, const host::ColumnResult& r) {
-             host::ColumnSpec s;
-             s.name = "boilup";
-             s.kind = SpecKind::boilup_ratio;
-             s.value = r.stages.back().v / r.stages.back().l;
-             c.specifications = {s};
-         }},
-        {"reboiled-stripper", "boilup rate",
-         [](Case& c, const host::ColumnResult& r) {
-             host::ColumnSpec s;
-             s.name = "boilup";
-             s.kind = SpecKind::boilup_rate;
-             s.value = r.stages.back().v;
-             c.specifications = {s};
-         }},
-        {"reboiled-stripper", "top temperature",
-         [](Case& c, const host::ColumnResult& r) {
-             host::ColumnSpec s;
-             s.name = "top";
-             s.kind = SpecKind::top_temperature;
-             s.value = r.stages.front().t;
-             c.specifications = {s};
-         }},
-        {"reboiled-stripper", "bottom temperature",
-         [](Case& c, const host::ColumnResult& r) {
-             host::ColumnSpec s;
-             s.name = "bottom";
-             s.kind = SpecKind::bottom_temperature;
-             s.value = r.stages.back().t;
-             c.specifications = {s};
-         }},
-        {"reboiled-stripper", "bottoms product rate",
-         [](Case& c, const host::ColumnResult& r) {
-             host::ColumnSpec s;
-             s.name = "bottoms rate";
-             s.kind = SpecKind::product_rate;
-             s.product = "bottoms";
-             s.value = r.products[1].flow;
-             c.specifications = {s};
-         }},
-        {"reboiled-stripper", "bottoms recovery",
-         [&](Case& c, const host::ColumnResult& r) { c.specifications = {recovery(r, "bottoms", {4, 5})}; }},
-        {"partial-condenser-side-draw", "distillate recovery",
-         [&](Case& c, const host::ColumnResult& r) { c.specifications[1] = recovery(r, "distillate", {1, 2}); }},
-        {"partial-condenser-side-draw", "bottoms recovery",
-         [&](Case& c, const host::ColumnResult& r) { c.specifications[1] = recovery(r, "bottoms", {2}); }},
-        {"partial-condenser-side-draw", "boilup ratio",
-         [&](Case& c, const host::ColumnResult& r) {
-             host::ColumnSpec s;
-             s.name = "boilup";
-             s.kind = SpecKind::boilup_ratio;
-             s.value = r.stages.back().v / r.stages.back().l;
-             c.specifications[1] = s; }},
-        {"side-stripper-pumparound", "side product recovery varying the reflux ratio",
-         [&](Case& c, const host::ColumnResult& r) {
-             c.design_specifications[0].target = recovery(r, "side product", {8, 9});
-         }},
+        {"reboiled-stripper", "boilup ratio", 0, boilup_ratio},
+        {"reboiled-stripper", "boilup rate", 0,
+         [](const host::ColumnResult& r) { return target(SpecKind::boilup_rate, r.stages.back().v); }},
+        {"reboiled-stripper", "top temperature", 0,
+         [](const host::ColumnResult& r) { return target(SpecKind::top_temperature, r.stages.front().t); }},
+        {"reboiled-stripper", "bottom temperature", 0,
+         [](const host::ColumnResult& r) { return target(SpecKind::bottom_temperature, r.stages.back().t); }},
+        {"reboiled-stripper", "bottoms product rate", 0,
+         [](const host::ColumnResult& r) { return target(SpecKind::product_rate, r.products[1].flow, "bottoms"); }},
+        {"reboiled-stripper", "bottoms recovery", 0,
+         [&](const host::ColumnResult& r) { return recovery(r, "bottoms", {4, 5}); }},
+        {"partial-condenser-side-draw", "distillate recovery", 1,
+         [&](const host::ColumnResult& r) { return recovery(r, "distillate", {1, 2}); }},
+        {"partial-condenser-side-draw", "bottoms recovery", 1,
+         [&](const host::ColumnResult& r) { return recovery(r, "bottoms", {2}); }},
+        {"partial-condenser-side-draw", "boilup ratio", 1, boilup_ratio},
+        {"side-stripper-pumparound", "side product recovery varying the reflux ratio", -1,
+         [&](const host::ColumnResult& r) { return recovery(r, "side product", {8, 9}); }},
     };
     for (const Variant& v : variants) {
         SCOPED_TRACE(std::string(v.column) + ", " + v.name);
@@ -506,7 +467,8 @@ TEST_F(ColumnSolve, TargetsOnOtherLayoutsFindTheShippedColumn) {
         const host::SolveOutcome first = host::solve_case(c);
         ASSERT_TRUE(first.ran) << first.error;
         ASSERT_EQ(first.result.status, 0) << first.result.message;
-        v.change(c, first.result);
+        if (v.replaces >= 0) c.specifications[static_cast<std::size_t>(v.replaces)] = v.target(first.result);
+        else c.design_specifications[0].target = v.target(first.result);
         const host::SolveOutcome out = host::solve_case(c);
         ASSERT_TRUE(out.ran) << out.error;
         const host::ColumnResult& r = out.result;
@@ -532,23 +494,15 @@ TEST_F(ColumnSolve, DesignTargetVaryingAHeaterFindsItsDuty) {
     struct Variant {
         const char* name;
         host::Heater heater;
-        std::function<host::ColumnSpec(const Case&, const host::ColumnResult&)> target;
+        std::function<host::ColumnSpec(const host::ColumnResult&)> target;
     };
     const Variant variants[] = {
         {"interreboiler, boilup ratio", {"interreboiler", {1, 15}, 3.0e5},
-         [](const Case&, const host::ColumnResult& r) {
-             host::ColumnSpec s;
-             s.kind = host::SpecKind::boilup_ratio;
-             s.value = r.stages.back().v / r.stages.back().l;
-             return s;
+         [](const host::ColumnResult& r) {
+             return target(host::SpecKind::boilup_ratio, r.stages.back().v / r.stages.back().l);
          }},
         {"intercooler, boilup rate", {"intercooler", {1, 5}, -2.0e5},
-         [](const Case&, const host::ColumnResult& r) {
-             host::ColumnSpec s;
-             s.kind = host::SpecKind::boilup_rate;
-             s.value = r.stages.back().v;
-             return s;
-         }},
+         [](const host::ColumnResult& r) { return target(host::SpecKind::boilup_rate, r.stages.back().v); }},
     };
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.name);
@@ -558,7 +512,7 @@ TEST_F(ColumnSolve, DesignTargetVaryingAHeaterFindsItsDuty) {
         ASSERT_TRUE(first.ran) << first.error;
         ASSERT_EQ(first.result.status, 0) << first.result.message;
         host::DesignSpecification d;
-        d.target = v.target(c, first.result);
+        d.target = v.target(first.result);
         d.target.name = "target";
         d.vary = v.heater.name;
         c.design_specifications = {d};
