@@ -171,11 +171,15 @@ bool HeadAndBottom::varies_rate(const std::string& name) const {
     return std::find(varied_rates.begin(), varied_rates.end(), name) != varied_rates.end();
 }
 
-// A temperature target on a stage between the ends of the main column: the
+// A target that names no components or stage is refused, and so is a
+// temperature target on a stage between the ends of the main column: the
 // inside loop stalls on it from starts a little away from the answer (a
 // product rate started 10 % low), so it is refused.
-void refuse_inner_temperature(const Case& c, const ColumnSpec& s, const std::string& where) {
-    if (s.kind != SpecKind::stage_temperature || !s.stage) return;
+void check_target(const Case& c, const ColumnSpec& s, const std::string& where) {
+    if ((s.kind == SpecKind::mole_fraction || s.kind == SpecKind::recovery) && s.components.empty())
+        throw BlockModelError(where + " names no components");
+    if (s.kind != SpecKind::stage_temperature) return;
+    if (!s.stage) throw BlockModelError(where + " names no stage");
     const int j = global_stage(c, *s.stage);
     if (j == 1 || j == c.sections.front().stages) return;
     throw BlockModelError(where + ": a temperature target on a stage between the column's ends is "
@@ -209,7 +213,7 @@ HeadAndBottom sort_specifications(const Case& c) {
                 if (s.kind == SpecKind::boilup_ratio || s.kind == SpecKind::boilup_rate) take(boilup, s);
                 if (s.kind == SpecKind::top_temperature) take(top_t, s);
                 if (s.kind == SpecKind::bottom_temperature) take(bottom_t, s);
-                refuse_inner_temperature(c, s, "specifications: " + quoted(s.name));
+                check_target(c, s, "specifications: " + quoted(s.name));
                 free.push_back(&s);
                 break;
         }
@@ -223,7 +227,7 @@ HeadAndBottom sort_specifications(const Case& c) {
             throw BlockModelError(where + ": a " + to_string(d.target.kind) +
                                   " target is not laid out as a design target in this build; "
                                   "give it as an operating spec");
-        refuse_inner_temperature(c, d.target, where);
+        check_target(c, d.target, where);
         const auto twice = [&](bool already) {
             if (already) throw BlockModelError(where + ": " + quoted(d.vary) + " is varied by two design targets");
             return true;

@@ -551,6 +551,15 @@ TEST_F(BlockModelTest, RefusesCasesItCannotLayOut) {
         {"temperature for the reflux",
          [](Case& c) { c.specifications[1] = spec(SpecKind::top_temperature, 350.0); },
          "\"top_temperature\": a temperature target takes the place of the distillate or bottoms rate"},
+        {"composition target without components",
+         [](Case& c) {
+             c.specifications[0] = bottoms_c3(1e-3);
+             c.specifications[0].components.clear();
+         },
+         "specifications: \"mole_fraction\" names no components"},
+        {"stage temperature without a stage",
+         [](Case& c) { c.specifications[0] = spec(SpecKind::stage_temperature, 350.0); },
+         "specifications: \"stage_temperature\" names no stage"},
         {"temperature between the ends",
          [](Case& c) {
              c.specifications[0] = spec(SpecKind::stage_temperature, 350.0);
