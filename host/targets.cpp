@@ -161,20 +161,10 @@ Record record_of(const Case& c, const ColumnSpec& s, double vftop) {
     return r;
 }
 
-}  // namespace
-
-bool HeadAndBottom::target_side_distillate(const ColumnSpec& s) {
-    return s.kind == SpecKind::top_temperature || s.product == "distillate";
-}
-
-bool HeadAndBottom::varies_rate(const std::string& name) const {
-    return std::find(varied_rates.begin(), varied_rates.end(), name) != varied_rates.end();
-}
-
-// A target that names no components or stage is refused, and so is a
+// Refuses a target that names no components or no stage, and a
 // temperature target on a stage between the ends of the main column: the
-// inside loop stalls on it from starts a little away from the answer (a
-// product rate started 10 % low), so it is refused.
+// inside loop stalls on such a target from starts a little away from the
+// answer (a product rate started 10 % low).
 void check_target(const Case& c, const ColumnSpec& s, const std::string& where) {
     if ((s.kind == SpecKind::mole_fraction || s.kind == SpecKind::recovery) && s.components.empty())
         throw BlockModelError(where + " names no components");
@@ -184,6 +174,16 @@ void check_target(const Case& c, const ColumnSpec& s, const std::string& where) 
     if (j == 1 || j == c.sections.front().stages) return;
     throw BlockModelError(where + ": a temperature target on a stage between the column's ends is "
                           "not laid out in this build; give the top or bottom temperature");
+}
+
+}  // namespace
+
+bool HeadAndBottom::target_side_distillate(const ColumnSpec& s) {
+    return s.kind == SpecKind::top_temperature || s.product == "distillate";
+}
+
+bool HeadAndBottom::varies_rate(const std::string& name) const {
+    return std::find(varied_rates.begin(), varied_rates.end(), name) != varied_rates.end();
 }
 
 HeadAndBottom sort_specifications(const Case& c) {
