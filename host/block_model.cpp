@@ -41,14 +41,6 @@ std::size_t n1(I n) { return static_cast<std::size_t>(std::max<I>(n, 1)); }
 I basis_code(FlowBasis b) { return b == FlowBasis::mole ? kMoleBasis : kMassBasis; }
 
 void refuse_unsupported(const Case& c) {
-    for (std::size_t k = 1; k < c.sections.size(); ++k) {
-        bool stripper = false;
-        for (const SideStripper& s : c.side_strippers) stripper = stripper || s.section == static_cast<int>(k) + 1;
-        if (!stripper)
-            throw BlockModelError("sections: \"" + c.sections[k].name +
-                                  "\" is not a side stripper's; the block model lays out side "
-                                  "sections as side strippers in this build");
-    }
     if (c.furnace)
         throw BlockModelError("furnace: not laid out by the block model in this build");
 }
@@ -76,6 +68,25 @@ double top_vapour_fraction(const Case& c, const HeadAndBottom& h) {
 
 double distillate_estimate(const Case& c, const HeadAndBottom& h, const std::vector<FeedState>& feeds);
 
+// A reboiled column without condenser whose reboiler duty is given and whose
+// product rates no target holds: its heat balance decides its top product.
+bool free_rates_given_duty(const Case& c, const HeadAndBottom& h) {
+    return c.condenser == CondenserKind::none && c.reboiler && h.reboiler_duty != nullptr &&
+           h.distillate == nullptr && h.bottoms == nullptr && h.target == nullptr;
+}
+
+// The estimated top product's rate is as good as known: a molar flow target
+// holds a product rate, or the heat balance of a given reboiler duty
+// decides it. (The split at a composition target's components leaves out
+// what the other components send up, and so does the feed vapour.)
+bool top_rate_known(const Case& c, const HeadAndBottom& h) {
+    // A start value that stands in for a target's product rate is no known rate.
+    const auto mole = [&](const ColumnSpec* s) {
+        return s != nullptr && s != h.product_start && s->basis == FlowBasis::mole;
+    };
+    return mole(h.distillate) || mole(h.bottoms) || free_rates_given_duty(c, h);
+}
+
 // The volatility y/x of each component in the largest feed.
 V feed_volatilities(const Case& c, const std::vector<FeedState>& feeds) {
     std::size_t big = 0;
@@ -95,7 +106,8 @@ struct SharpSplit {
     V top, bottom;
 };
 
-SharpSplit sharp_split(const Case& c, const HeadAndBottom& h, const std::vector<FeedState>& feeds) {
+// The sharp split with a top product of d kmol/s.
+SharpSplit split_at(const Case& c, const std::vector<FeedState>& feeds, double d) {
     const std::size_t nc = c.components.size();
     SharpSplit s{V(nc, 0.0), V(nc, 0.0)};
     for (std::size_t k = 0; k < feeds.size(); ++k)
@@ -104,7 +116,7 @@ SharpSplit sharp_split(const Case& c, const HeadAndBottom& h, const std::vector<
     std::vector<std::size_t> order(nc);
     for (std::size_t i = 0; i < nc; ++i) order[i] = i;
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return kv[a] > kv[b]; });
-    double left = distillate_estimate(c, h, feeds);
+    double left = d;
     for (std::size_t i : order) {
         const double up = std::min(left, s.bottom[i]);
         s.top[i] = up;
@@ -112,6 +124,10 @@ SharpSplit sharp_split(const Case& c, const HeadAndBottom& h, const std::vector<
         left -= up;
     }
     return s;
+}
+
+SharpSplit sharp_split(const Case& c, const HeadAndBottom& h, const std::vector<FeedState>& feeds) {
+    return split_at(c, feeds, distillate_estimate(c, h, feeds));
 }
 
 double total(const V& z) {
@@ -133,6 +149,64 @@ FeedState stream_state(const Case& c, const V& z, double p, std::optional<double
     return flash_feed(c, f, p);
 }
 
+// The heat that the feeds and heaters bring into the column, W.
+double heat_brought(const Case& c, const std::vector<FeedState>& feeds) {
+    double heat = 0;
+    for (const FeedState& f : feeds) heat += f.flow * f.enthalpy();
+    for (const Heater& ht : c.heaters) heat += ht.duty;
+    return heat;
+}
+
+// The top product of a reboiled column without condenser whose reboiler
+// duty is given and whose product rates are free: the rate at which the
+// column's heat balance closes, with the top product a vapour at its dew
+// point and the bottoms a liquid at its bubble point, each from the sharp
+// split of the feed at the rate tried (the more goes up, the more heat it
+// takes). Found by regula falsi between 1 and 99 % of the feed; empty when a
+// flash fails.
+std::optional<double> heat_balanced_distillate(const Case& c, const std::vector<FeedState>& feeds,
+                                               double duty) {
+    double ftotal = 0;
+    for (const FeedState& f : feeds) ftotal += f.flow;
+    const V p = stage_pressures(c);
+    const double pt = p.front(), pb = p[at(c.sections.front().stages - 1)];
+    const double heat_in = heat_brought(c, feeds) + duty;
+    // The heat the products take away less the heat brought in, at top rate d.
+    const auto excess = [&](double d) -> std::optional<double> {
+        const SharpSplit s = split_at(c, feeds, d);
+        const FeedState top = stream_state(c, s.top, pt, 1.0);
+        const FeedState bottoms = stream_state(c, s.bottom, pb, 0.0);
+        if (!top.ok || !bottoms.ok) return std::nullopt;
+        return top.flow * top.hv + bottoms.flow * bottoms.hl - heat_in;
+    };
+    double lo = 0.01 * ftotal, hi = 0.99 * ftotal;
+    auto glo = excess(lo), ghi = excess(hi);
+    if (!glo || !ghi) return std::nullopt;
+    if (*glo >= 0) return lo;
+    if (*ghi <= 0) return hi;
+    double flo = *glo, fhi = *ghi, d = lo;
+    int side = 0;
+    for (int it = 0; it < 40 && hi - lo > 1e-4 * ftotal; ++it) {
+        d = (lo * fhi - hi * flo) / (fhi - flo);
+        const auto g = excess(d);
+        if (!g) return std::nullopt;
+        // Illinois: the end that stays twice running has its excess halved.
+        if (*g > 0) {
+            hi = d;
+            fhi = *g;
+            if (side == -1) flo *= 0.5;
+            side = -1;
+        } else {
+            lo = d;
+            flo = *g;
+            if (side == 1) fhi *= 0.5;
+            side = 1;
+        }
+        if (*g == 0) break;
+    }
+    return d;
+}
+
 // The top of a reboiled column without condenser, from heat balances: the
 // boilup (kmol/s) and the temperature of the top stage.
 struct ReboiledTop {
@@ -142,11 +216,16 @@ struct ReboiledTop {
 // The boilup leaves the reboiler at the bottoms' bubble point with the
 // bottoms' composition, and carries the reboiler duty: the given duty, or
 // the one that closes the column's heat balance with the top product a
-// vapour at the top temperature. The top stage mixes the feeds entering it
-// with the rising boilup adiabatically; its temperature is that of the mix,
-// which the top product's heat in turn depends on, so the two are found
-// together (three passes from the top product's dew point). Empty when a
-// flash fails or the column is not of this kind.
+// vapour at the top temperature. The vapour leaving the top stage is the
+// top product: when its rate is known (top_rate_known), the top stage is at
+// that product's dew point. Otherwise the estimated top product is too
+// light for that, and the top stage mixes the feeds entering it with the
+// rising boilup adiabatically; its temperature is that of the mix, which
+// the top product's heat in turn depends on, so the two are found together
+// (three passes from the top product's dew point). Mixing in the boilup's
+// heavy composition would put the top of a column whose rate is known far
+// above its dew point (an absorber fed with cold liquid: 386 K for a top at
+// 333 K). Empty when a flash fails or the column is not of this kind.
 std::optional<ReboiledTop> reboiled_top(const Case& c, const HeadAndBottom& h, const V& p,
                                         const std::vector<FeedState>& feeds) {
     if (c.condenser != CondenserKind::none || !c.reboiler) return std::nullopt;
@@ -167,10 +246,10 @@ std::optional<ReboiledTop> reboiled_top(const Case& c, const HeadAndBottom& h, c
     // The feeds of the highest feed stage, and the heat all feeds and heaters bring.
     I top_stage = last;
     for (const Feed& f : c.feeds) top_stage = std::min<I>(top_stage, global_stage(c, f.stage));
-    double heat_in = 0, top_heat = 0, tmin = bottoms.t, tmax = bottoms.t;
+    const double heat_in = heat_brought(c, feeds);
+    double top_heat = 0, tmin = bottoms.t, tmax = bottoms.t;
     V top_feed(c.components.size(), 0.0);
     for (std::size_t k = 0; k < feeds.size(); ++k) {
-        heat_in += feeds[k].flow * feeds[k].enthalpy();
         if (global_stage(c, c.feeds[k].stage) != top_stage) continue;
         top_heat += feeds[k].flow * feeds[k].enthalpy();
         tmin = std::min(tmin, feeds[k].t);
@@ -178,10 +257,10 @@ std::optional<ReboiledTop> reboiled_top(const Case& c, const HeadAndBottom& h, c
         for (std::size_t i = 0; i < top_feed.size(); ++i)
             top_feed[i] += feeds[k].flow * c.feeds[k].composition[i];
     }
-    for (const Heater& ht : c.heaters) heat_in += ht.duty;
 
     ReboiledTop r;
     r.t = dew.t;
+    const bool at_dew_point = top_rate_known(c, h);
     for (int pass = 0; pass < 3; ++pass) {
         double duty = 0;
         if (h.reboiler_duty != nullptr) {
@@ -192,6 +271,7 @@ std::optional<ReboiledTop> reboiled_top(const Case& c, const HeadAndBottom& h, c
             duty = d * hd + b * bottoms.hl - heat_in;
         }
         r.boilup = std::max(duty / latent, 0.0);
+        if (at_dew_point) break;
         // The adiabatic mix, by bisection on its enthalpy between the coldest
         // and the hottest of what it mixes.
         V mix = top_feed;
@@ -209,22 +289,34 @@ std::optional<ReboiledTop> reboiled_top(const Case& c, const HeadAndBottom& h, c
     return r;
 }
 
-// Temperature estimates: the case's, and when the case gives none, one at
-// each end of the column. The products are estimated by a sharp split of
+// Temperature estimates: the case's, and one at each end of the main column
+// that the case leaves without one (a case that gives the top alone would
+// otherwise leave the initialiser a reboiled column without its hot end: the
+// stabiliser of the examples, started from its top, diverged or crawled
+// for 50 outside iterations). The products are estimated by a sharp split of
 // the combined feed, the most volatile components filling the top product:
 // with a condenser the top takes the bubble point (total) or dew point
 // (partial) of that product; a reboiled column without one the temperature
 // of its top stage's heat balance (reboiled_top), else the temperature of
 // the feed that enters highest; with a reboiler the bottom takes the bubble
 // point of the bottoms, without one the temperature of the feed that enters
-// lowest.
+// lowest. A bubble or dew point that cannot be found is an error when the
+// case gives no temperatures, and leaves its end without an estimate when
+// it gives some.
 V temperature_estimates(const Case& c, const HeadAndBottom& h, const V& p,
                         const std::vector<FeedState>& feeds) {
     const I nst = total_stages(c);
     V t(at(nst), kR);
     for (const StageEstimate& e : c.estimates.temperatures) t[at(global_stage(c, e.stage) - 1)] = e.value;
-    if (!c.estimates.temperatures.empty()) return t;
     const I last = c.sections.front().stages;
+    // Beside the case's own estimates an open end is filled only where a
+    // condenser or reboiler makes it a saturation point of the estimated
+    // products (or the top of a reboiled column): a feed's temperature may
+    // lie on the far side of the case's estimates.
+    const bool own = !c.estimates.temperatures.empty();
+    const bool fill_top = t.front() == kR && (!own || c.condenser != CondenserKind::none || c.reboiler);
+    const bool fill_bottom = t[at(last - 1)] == kR && (!own || c.reboiler);
+    if (!fill_top && !fill_bottom) return t;
     // The main column's feeds decide its ends; a side section's feed (a
     // stripper's steam) enters neither.
     std::size_t highest = 0, lowest = 0;
@@ -239,24 +331,29 @@ V temperature_estimates(const Case& c, const HeadAndBottom& h, const V& p,
     const SharpSplit s = sharp_split(c, h, feeds);
     const auto saturated = [&](const V& z, double vf, double pressure) {
         const FeedState st = stream_state(c, z, pressure, vf);
-        if (!st.ok)
-            throw BlockModelError("estimates: no temperatures are given and the estimated products' "
-                                  "bubble or dew point cannot be found");
-        return st.t;
+        if (st.ok) return st.t;
+        if (own) return kR;
+        throw BlockModelError("estimates: no temperatures are given and the estimated products' "
+                              "bubble or dew point cannot be found");
     };
-    if (c.condenser != CondenserKind::none)
-        t.front() = saturated(s.top, c.condenser == CondenserKind::total ? 0.0 : 1.0, p.front());
-    else if (const auto top = reboiled_top(c, h, p, feeds))
-        t.front() = top->t;
-    else
-        t.front() = feeds[highest].t;
-    t[at(last - 1)] = c.reboiler ? saturated(s.bottom, 0.0, p[at(last - 1)]) : feeds[lowest].t;
+    if (fill_top) {
+        if (c.condenser != CondenserKind::none)
+            t.front() = saturated(s.top, c.condenser == CondenserKind::total ? 0.0 : 1.0, p.front());
+        else if (const auto top = reboiled_top(c, h, p, feeds))
+            t.front() = top->t;
+        else
+            t.front() = feeds[highest].t;
+    }
+    if (fill_bottom)
+        t[at(last - 1)] = c.reboiler ? saturated(s.bottom, 0.0, p[at(last - 1)]) : feeds[lowest].t;
     return t;
 }
 
 // The molar top product the estimates start from: the given distillate or
-// the feed less the given bottoms; without either, a column without
-// condenser sends its feed vapour up, any other half its feed.
+// the feed less the given bottoms; without either, a reboiled column
+// without condenser whose reboiler duty is given the rate that closes its
+// heat balance (heat_balanced_distillate), another column without condenser
+// its feed vapour, any other half its feed.
 double distillate_estimate(const Case& c, const HeadAndBottom& h, const std::vector<FeedState>& feeds) {
     double ftotal = 0, vapour = 0;
     for (const FeedState& f : feeds) {
@@ -291,6 +388,8 @@ double distillate_estimate(const Case& c, const HeadAndBottom& h, const std::vec
     }
     if (auto dm = mole(h.distillate)) d = *dm;
     else if (auto bm = mole(h.bottoms)) d = ftotal - *bm;
+    else if (free_rates_given_duty(c, h))
+        if (const auto db = heat_balanced_distillate(c, feeds, h.reboiler_duty->value)) d = *db;
     return std::clamp(d, 0.01 * ftotal, 0.99 * ftotal);
 }
 
@@ -473,10 +572,11 @@ BlockModel build_block_model(const Case& c) {
     if (2 * nst > 32767)
         throw BlockModelError("sections: " + std::to_string(nst) +
                               " stages are more than the energy step's 16-bit indices hold");
-    // Side strippers keep the energy balances of both end stages and hold
-    // their product by the bottoms row.
-    m.section_types.assign(at(nsect), kBottomKeptBottoms);
+    // Side sections keep the energy balances of both end stages; a side
+    // stripper holds its product by the bottoms row (attachments.h).
+    m.section_types.assign(at(nsect), kBothKept);
     m.section_types.front() = main_section_type(c, h);
+    for (I k = 2; k <= nsect; ++k) m.section_types[at(k - 1)] = side_section_type(c, static_cast<int>(k));
     const I type = m.section_types.front();
     const double vftop = top_vapour_fraction(c, h);
     const I last = c.sections.front().stages;
@@ -906,6 +1006,7 @@ ColumnResult read_back(const Case& c, const BlockModel& m, double seconds) {
         r.attached.push_back(ar);
         if (a.stripper == 0 && a.to > 0) r.duties.push_back({a.name, static_cast<int>(a.to), item_duty[p]});
     }
+    pass_on_results(c, items, r);
     if (r.status == 0) r.notes = varied_outside_bounds(c, r);
     return r;
 }

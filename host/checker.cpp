@@ -54,6 +54,7 @@ struct StageBalance {
 struct Layout {
     std::vector<int> first, last;        // global first and last stage of each section
     std::vector<int> top_vapour_to;      // per section: 0 = leaves the column
+    std::vector<int> bottom_liquid_to;   // per section: 0 = leaves the column
 };
 
 Layout layout(const Case& c) {
@@ -67,6 +68,14 @@ Layout layout(const Case& c) {
         for (const SideStripper& s : c.side_strippers)
             if (s.section == static_cast<int>(k) + 1) to = global_stage(c, s.vapour_return);
         l.top_vapour_to.push_back(to);
+        l.bottom_liquid_to.push_back(0);
+    }
+    // A pass-on carries a section's top vapour or bottom liquid to its stage.
+    for (const AttachedStream& a : c.attached_streams) {
+        if (!a.to || (a.kind != AttachedKind::liquid_pass && a.kind != AttachedKind::vapour_pass)) continue;
+        const auto k = static_cast<std::size_t>(a.from.section - 1);
+        if (k >= c.sections.size()) continue;
+        (a.kind == AttachedKind::liquid_pass ? l.bottom_liquid_to : l.top_vapour_to)[k] = global_stage(c, *a.to);
     }
     return l;
 }
@@ -266,8 +275,9 @@ CheckReport check_converged_state(const Case& c, const ColumnResult& r, double t
             b.add_heat(s.q);
             leaving.add_in(s.wl, s.x, 0);
             leaving.add_in(s.wv, s.y, 0);
-            StageBalance& below = j < l.last[k] ? at(j + 1) : leaving;
-            const double h_scale = j < l.last[k] ? 1.0 : 0.0;  // the pseudo-stage counts moles only
+            const int down = j < l.last[k] ? j + 1 : l.bottom_liquid_to[k];
+            StageBalance& below = down > 0 ? at(down) : leaving;
+            const double h_scale = down > 0 ? 1.0 : 0.0;  // the pseudo-stage counts moles only
             below.add_in(s.l - lfw, s.x, h_scale * hlj);
             if (lfw != 0.0) below.add_in(lfw, pure_water, h_scale * hw);
             if (j > l.first[k]) at(j - 1).add_in(s.v, s.y, h_of(j, Phase::vapour));
@@ -276,6 +286,15 @@ CheckReport check_converged_state(const Case& c, const ColumnResult& r, double t
         }
     }
     for (const AttachedResult& a : r.attached) {
+        // A pass-on's flow is routed with its section's end; its duty heats
+        // the stage it enters.
+        const bool pass_on = std::any_of(c.attached_streams.begin(), c.attached_streams.end(), [&](const AttachedStream& s) {
+            return s.name == a.name && (s.kind == AttachedKind::liquid_pass || s.kind == AttachedKind::vapour_pass);
+        });
+        if (pass_on) {
+            if (a.to) at(*a.to).add_heat(a.duty);
+            continue;
+        }
         const StageResult& s = stage_at(a.from);
         const Vector& z = a.phase == Phase::liquid ? s.x : s.y;
         const double h = h_of(a.from, a.phase);
@@ -312,6 +331,14 @@ CheckReport check_converged_state(const Case& c, const ColumnResult& r, double t
         for (std::size_t i = 0; i < nc; ++i)
             if (s.x[i] > trace && s.y[i] > trace)
                 rep.equilibrium.take(std::log(s.y[i] / (k[i] * s.x[i])), j, static_cast<int>(i) + 1);
+        if (water > 0 && c.free_water->every_stage && !(s.free_water > 0) && !(s.liquid_free_water > 0)) {
+            double solubility = 0;
+            if (!props.water_solubility(s.t, s.p, s.x, solubility) || !(solubility > 0)) {
+                rep.property_errors.push_back("stage " + std::to_string(j) + ": the water solubility failed");
+                continue;
+            }
+            rep.supersaturation.take(std::max(s.x[static_cast<std::size_t>(water - 1)] / solubility - 1.0, 0.0), j, water);
+        }
     }
 
     // Overall balance.
@@ -401,6 +428,7 @@ std::vector<std::string> CheckReport::failures(const CheckTolerances& tol) const
     test("equilibrium", equilibrium, tol.equilibrium);
     test("mole-fraction sum", summation, tol.summation);
     test("overall balance", overall, tol.overall);
+    test("water above its solubility without free water", supersaturation, tol.equilibrium);
     for (const SpecCheck& s : specifications)
         if (s.evaluated && !(s.relative_error <= tol.spec)) {
             std::ostringstream o;

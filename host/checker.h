@@ -17,7 +17,8 @@
 // Stream routing follows result.h: L(j) goes to the next stage of its
 // section, V(j) to the stage above; a section's top vapour leaves the column
 // (the main section) or returns to its side stripper's return stage, and a
-// section's bottom liquid leaves the column. Side draws leave the column.
+// section's bottom liquid leaves the column; a pass-on carries a section's
+// top vapour or bottom liquid to its stage instead. Side draws leave the column.
 // Attached streams go from their stage to theirs, carrying their duty. A duty
 // named "furnace" among the results is heated into the furnace's feed. Free
 // water is a third phase of pure liquid water at the stage's conditions:
@@ -26,7 +27,9 @@
 // which is the liquid in equilibrium and holds no free water. In a column
 // with free water, water's K-value is the engine water monitor's: the
 // pure-water K-value over water's solubility in the liquid x, so that
-// dissolved water at saturation is in equilibrium with the free water.
+// dissolved water at saturation is in equilibrium with the free water. With
+// free water allowed on every stage, a stage without free water must not hold
+// more water in its liquid than the liquid dissolves.
 #pragma once
 
 #include <string>
@@ -64,6 +67,10 @@ struct SpecCheck {
 struct CheckReport {
     Worst component_balance, energy_balance, equilibrium, summation;
     Worst overall;                     // stage 0; the component
+    // With free water allowed on every stage: how far a stage that holds no
+    // free water has more water in its liquid than the liquid dissolves,
+    // relative to the solubility (such a liquid would split).
+    Worst supersaturation;
     std::vector<SpecCheck> specifications;
     std::vector<std::string> bound_violations;  // varied quantities outside their design spec's bounds
     std::vector<std::string> property_errors;  // failed property calls or feed flashes

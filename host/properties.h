@@ -49,6 +49,19 @@ public:
         return status == 0;
     }
 
+    // The mole fraction of water in the hydrocarbon liquid x saturated with
+    // water at t and p, from the engine's water monitor.
+    bool water_solubility(double t, double p, const Vector& x, double& s) const {
+        const Vector xn = normalised(x);
+        const std::int64_t none = 0, value = 1;
+        double phil = 0, kw = 0, k = 0, d = 0, phiv = 0, dphiv = 0, unused = 0;
+        std::int64_t status = 0;
+        PPMON_WATMON(t, p, xn.data(), n(), idx_.data(), options_.data(), options_[0], none, none,
+                     none, none, value, unused, phil, kw, k, s, unused, d, d, d, d, phiv, dphiv,
+                     status);
+        return status == 0;
+    }
+
     bool enthalpy(Phase phase, double t, double p, const Vector& z, double& h) const {
         double dh = 0;
         std::int64_t status = 0;

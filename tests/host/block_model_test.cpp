@@ -91,6 +91,33 @@ I inside_rows(const BlockModel& m) {
     return rows + DU_MFRC10.design_spec_count;
 }
 
+// A side section of three stages added to a case, with pass-ons between its
+// stages and the main column's (named "pass 1", "pass 2", ...).
+struct PassOn {
+    host::AttachedKind kind;
+    host::StageRef from, to;
+};
+constexpr host::AttachedKind liquid = host::AttachedKind::liquid_pass, vapour = host::AttachedKind::vapour_pass;
+
+void with_pass_ons(Case& c, const std::vector<PassOn>& passes) {
+    host::Section side;
+    side.name = "side";
+    side.stages = 3;
+    c.sections.push_back(side);
+    for (const PassOn& p : passes) {
+        host::AttachedStream a;
+        a.name = "pass " + std::to_string(c.attached_streams.size() + 1);
+        a.kind = p.kind;
+        a.from = p.from;
+        a.to = p.to;
+        c.attached_streams.push_back(a);
+    }
+}
+
+// Words p of the second work arrays' vector that starts at word w.
+I iw2_at(const BlockModel& m, I w, I p) { return m.iw2[static_cast<std::size_t>(w + p - 2)]; }
+double rw2_at(const BlockModel& m, I w, I p) { return m.rw2[static_cast<std::size_t>(w + p - 2)]; }
+
 class BlockModelTest : public EngineTest {
 protected:
     Case reference() {
@@ -409,8 +436,8 @@ TEST_F(BlockModelTest, SideStripperAndPumparoundEnterTheAttachmentTable) {
     EXPECT_EQ(iwork(DU_MFRC11.attached_stages)(pa), 6);
     EXPECT_EQ(iwork(DU_MFRC11.attached_stages)(feed), 9);
     EXPECT_EQ(iwork(DU_MFRC11.attached_stages)(overhead), 23);
-    const auto iw2 = [&](I w, I p) { return m.iw2[static_cast<std::size_t>(w + p - 2)]; };
-    const auto rw2 = [&](I w, I p) { return m.rw2[static_cast<std::size_t>(w + p - 2)]; };
+    const auto iw2 = [&](I w, I p) { return iw2_at(m, w, p); };
+    const auto rw2 = [&](I w, I p) { return rw2_at(m, w, p); };
     EXPECT_EQ(iw2(DU_MFRC11.attached_kinds, pa), 3);
     EXPECT_EQ(iw2(DU_MFRC11.attached_spec_codes, pa), 1);
     EXPECT_EQ(rw2(DU_MFRC11.attached_duties, pa), -6.0e5);
@@ -444,6 +471,54 @@ TEST_F(BlockModelTest, SideStripperAndPumparoundEnterTheAttachmentTable) {
     // Estimates at both ends of every section.
     for (I j : {1, 22, 23, 27}) EXPECT_TRUE(given(m.t[static_cast<std::size_t>(j - 1)])) << j;
     for (I j = 23; j <= 27; ++j) EXPECT_GT(m.l[static_cast<std::size_t>(j - 1)], 0.0) << j;
+}
+
+// A column in two shells: the upper shell's bottom liquid passes on whole
+// (kind 1) to the lower shell's top, whose top vapour passes on whole (kind
+// 2) to the upper shell's bottom. The lower shell keeps both end balances
+// (type 8) with its reboiler's duty on its bottom stage; a pass-on is no
+// inside variable and no adjusted flow, and starts from its stage's flow.
+TEST_F(BlockModelTest, PassOnsLinkTwoShellsWholeStreamByWholeStream) {
+    const Case c = host::read_case_file(host_data_dir() + "/two-shell-column.json");
+    const BlockModel m = build(c);
+    ASSERT_EQ(m.nst, 21);
+    ASSERT_EQ(m.natt, 2);
+    EXPECT_EQ(m.section_types, (std::vector<I>{host::kBottomKeptDistillate, host::kBothKept}));
+    EXPECT_EQ(m.qsec[1], 1.1e6);
+    EXPECT_EQ(m.q[20], 1.1e6);
+    const auto count = [&](I kind, I stage) { return m.stage_lists[static_cast<std::size_t>(kind * 21 + stage - 1)]; };
+    const auto item = [&](I kind, I stage) {
+        return iwork(DU_MFRC11.attachment_list)((kind - 1) * 2 + iwork(DU_MFRC11.attachment_pointers)((kind - 1) * 21 + stage));
+    };
+    ASSERT_EQ(count(1, 12), 1);
+    ASSERT_EQ(count(2, 11), 1);
+    const I down = item(1, 12), up = item(2, 11);
+    EXPECT_EQ(iwork(DU_MFRC11.attached_stages)(down), 11);
+    EXPECT_EQ(iwork(DU_MFRC11.attached_stages)(up), 12);
+    const auto iw2 = [&](I w, I p) { return iw2_at(m, w, p); };
+    const auto rw2 = [&](I w, I p) { return rw2_at(m, w, p); };
+    EXPECT_EQ(iw2(DU_MFRC11.attached_kinds, down), 1);
+    EXPECT_EQ(iw2(DU_MFRC11.attached_kinds, up), 2);
+    EXPECT_EQ(rw2(DU_MFRC11.attached_flows, down), m.l[10]);
+    EXPECT_EQ(rw2(DU_MFRC11.attached_flows, up), m.v[11]);
+    EXPECT_EQ(rw2(DU_MFRC27.attached_fractions, down), 1.0);
+    for (I p : {down, up}) {
+        EXPECT_EQ(iwork(DU_MFRC27.attached_status)(p), 2);
+        EXPECT_FALSE(given(rwork(DU_MFRC17.attached_flow_targets)(p)));
+    }
+    EXPECT_EQ(DU_MFRC18.adjusted_count, 0);
+    EXPECT_EQ(m.nil, 21 + 1);  // ln S per stage and the distillate's fraction
+    EXPECT_EQ(inside_rows(m), m.nil);
+    // Estimates at both ends of the lower shell, hotter at its bottom; the
+    // boil-up of its heater rises on into the upper shell, the liquid of the
+    // upper shell's bottom comes down it, and what is left is its bottoms.
+    for (I j : {1, 11, 12, 21}) EXPECT_TRUE(given(m.t[static_cast<std::size_t>(j - 1)])) << j;
+    EXPECT_GT(m.t[20], m.t[11]);
+    EXPECT_GT(m.t[11], m.t[0]);
+    EXPECT_EQ(m.v[10], m.v[11]);
+    EXPECT_EQ(m.l[11], m.l[10]);
+    EXPECT_NEAR(m.l[20], m.l[10] - m.v[11], 1e-12);
+    EXPECT_GT(m.l[20], 0.0);
 }
 
 // Cases the block model cannot lay out are refused with the item at fault.
@@ -491,16 +566,36 @@ TEST_F(BlockModelTest, RefusesCasesItCannotLayOut) {
         {"side draw from the condenser",
          [](Case& c) { c.side_draws = {{"top", {1, 1}, host::Phase::vapour, {0.001, {}}}}; },
          "side_draws: \"top\""},
-        {"pass-on attached stream",
+        {"liquid pass-on from inside its section",
+         [](Case& c) { with_pass_ons(c, {{liquid, {1, 3}, {2, 1}}}); },
+         "attached_streams: \"pass 1\": a liquid pass-on is drawn from the bottom stage of its section (stage 11)"},
+        {"vapour pass-on from inside its section",
+         [](Case& c) { with_pass_ons(c, {{vapour, {2, 2}, {1, 5}}}); },
+         "a vapour pass-on is drawn from the top stage of its section (stage 12)"},
+        {"pass-on within its section",
+         [](Case& c) { with_pass_ons(c, {{vapour, {2, 1}, {2, 3}}}); },
+         "a pass-on goes to a stage of another section"},
+        {"pass-on of the main column's top vapour",
+         [](Case& c) { with_pass_ons(c, {{vapour, {1, 1}, {2, 3}}}); }, "is its top product"},
+        {"pass-on of the reboiler's liquid",
+         [](Case& c) { with_pass_ons(c, {{liquid, {1, 11}, {2, 1}}}); },
+         "the reboiler's liquid is the bottoms product"},
+        {"bottoms rate of a main column whose bottom liquid passes on",
          [](Case& c) {
-             host::AttachedStream a;
-             a.name = "pass";
-             a.kind = host::AttachedKind::liquid_pass;
-             a.from = {1, 3};
-             a.to = host::StageRef{1, 5};
-             c.attached_streams = {a};
+             c.reboiler = false;
+             c.specifications = {spec(SpecKind::bottoms_rate, 0.006)};
+             with_pass_ons(c, {{liquid, {1, 11}, {2, 1}}});
          },
-         "attached_streams: \"pass\": a pass-on stream"},
+         "has no bottoms to hold"},
+        {"two pass-ons of a stage's liquid",
+         [](Case& c) { with_pass_ons(c, {{liquid, {2, 3}, {1, 4}}, {liquid, {2, 3}, {1, 5}}}); },
+         "attached_streams: \"pass 2\": stage 14 already passes its liquid on to \"pass 1\""},
+        {"pass-on without the stage it goes to",
+         [](Case& c) {
+             with_pass_ons(c, {{liquid, {2, 3}, {1, 4}}});
+             c.attached_streams[0].to.reset();
+         },
+         "a pass-on needs the stage it goes to"},
         {"attached draw without a rate",
          [](Case& c) {
              host::AttachedStream a;
@@ -520,9 +615,9 @@ TEST_F(BlockModelTest, RefusesCasesItCannotLayOut) {
              c.pumparounds = {p};
          },
          "pumparounds: \"head\": a stream drawn from the condenser"},
-        {"side section that is no side stripper's",
+        {"side section that no stream enters",
          [](Case& c) { c.sections.push_back(c.sections.front()); },
-         "is not a side stripper's"},
+         "is not a side stripper's and no attached stream enters it"},
         {"design spec varying a heater that shares its stage",
          [](Case& c) {
              c.heaters = {{"cooler", {1, 3}, -2.0e5}, {"heater", {1, 3}, 1.0e5}};
@@ -630,6 +725,38 @@ TEST_F(BlockModelTest, ReboiledColumnWithoutCondenserStartsFromItsHeatBalance) {
     EXPECT_EQ(DU_MFRAC2.init_method, 1);
     build(reference());
     EXPECT_EQ(DU_MFRAC2.init_method, 2);
+}
+
+// The same absorber held by a product rate or by its reboiler duty: the top
+// product's rate is then known (from the target, or from the column's heat
+// balance, not the feed vapour), and the top stage starts at that product's
+// dew point rather than at the cold feed mixed with the hot boilup (386 K).
+// Against the converged answer: top 332.6 K, 220.0 kmol/h of top product.
+TEST_F(BlockModelTest, ReboiledAbsorberHeldByARateOrADutyStartsAtItsTopProductsDewPoint) {
+    const host::ColumnSpec held[] = {spec(host::SpecKind::bottoms_rate, 30.19 / 3600.0),
+                                     spec(host::SpecKind::reboiler_duty, 1.45085e6)};
+    for (const host::ColumnSpec& s : held) {
+        SCOPED_TRACE(s.name);
+        Case c = host::read_case_file(examples_dir() + "/reference/reboiled-absorber.json");
+        c.specifications = {s};
+        const BlockModel m = build(c);
+        EXPECT_NEAR(m.t.front(), 332.6, 5.0);
+        EXPECT_NEAR(m.v.front() * 3600.0, 220.0, 0.01 * 220.0);
+        EXPECT_GT(m.t[static_cast<std::size_t>(m.nst - 1)], m.t.front());
+    }
+}
+
+// A case that estimates some stage temperatures keeps the block model's
+// estimate of an end it leaves open: the stabiliser given its top alone
+// still starts with its reboiler at the bottoms' bubble point.
+TEST_F(BlockModelTest, CaseTemperatureEstimatesKeepTheEstimateOfAnOpenEnd) {
+    Case c = host::read_case_file(examples_dir() + "/reboiled-stripper.json");
+    const BlockModel own = build(c);
+    c.estimates.temperatures = {{{1, 1}, 379.0}};
+    const BlockModel m = build(c);
+    EXPECT_EQ(m.t.front(), 379.0);
+    EXPECT_EQ(m.t.back(), own.t.back());
+    EXPECT_GT(m.t.back(), 379.0);
 }
 
 // The read-back keeps the result conventions: flows net of the side draws,

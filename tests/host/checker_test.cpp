@@ -260,5 +260,38 @@ TEST_F(RoutingCheck, DecantedFreeWaterLeavesThroughTheBalances) {
     EXPECT_EQ(dissolved.component_balance.component, 1);
 }
 
+// With free water allowed on every stage, a stage that holds none must not
+// hold more water in its liquid than the liquid dissolves: such a liquid
+// would split, so the state is not a solution. A stage with free water, or
+// a column with free water at the condenser only, is not tested.
+TEST_F(RoutingCheck, WaterAboveItsSolubilityWithoutFreeWaterFails) {
+    host::Case c = host::parse_case(R"({
+      "components": ["H2O", "NC5"],
+      "sections": [{"name": "main", "stages": 2, "top_pressure": 2e5}],
+      "condenser": "none", "reboiler": false,
+      "feeds": [{"stage": 1, "flow": 36000, "composition": [0.5, 0.5], "temperature": 320}],
+      "free_water": {"component": "H2O", "stages": "all"}
+    })");
+    host::set_up_engine(c);
+    host::ColumnResult r;
+    r.stages.resize(2);
+    r.stages[0] = {320, 2e5, 4, 3, 0, 0, 0, 3, {0.25, 0.75}, {1.0 / 3, 2.0 / 3}};
+    r.stages[1] = {330, 2e5, 4, 0, 0, 0, 0, 0, {0.25, 0.75}, {0.5, 0.5}};
+    const CheckReport rep = host::check_converged_state(c, r);
+    EXPECT_EQ(rep.supersaturation.stage, 2);
+    EXPECT_GT(rep.supersaturation.value, 10.0);  // water dissolves in pentane at about 1e-3
+    const auto failures = rep.failures(CheckTolerances{});
+    EXPECT_TRUE(std::any_of(failures.begin(), failures.end(), [](const std::string& f) {
+        return f.rfind("water above its solubility", 0) == 0;
+    }));
+
+    r.stages[1].x = {1.0e-6, 1.0 - 1.0e-6};  // well below saturation
+    EXPECT_EQ(host::check_converged_state(c, r).supersaturation.value, 0.0);
+
+    r.stages[1].x = {0.25, 0.75};
+    c.free_water->every_stage = false;
+    EXPECT_EQ(host::check_converged_state(c, r).supersaturation.value, 0.0);
+}
+
 }  // namespace
 }  // namespace ducol::test

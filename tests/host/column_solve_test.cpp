@@ -30,8 +30,10 @@ using host::Case;
 
 class ColumnSolve : public EngineTest {
 protected:
-    static Case read(const std::string& name) {
-        Case c = host::read_case_file(examples_dir() + "/" + name + ".json");
+    // A shipped example, or with `dir` a case of another folder, at the
+    // tight tolerance of these tests and without printing.
+    static Case read(const std::string& name, const std::string& dir = examples_dir()) {
+        Case c = host::read_case_file(dir + "/" + name + ".json");
         c.solver.tolerance = 1.0e-7;
         c.solver.diagnostic_level = 0;
         c.solver.terminal_level = 0;
@@ -55,10 +57,33 @@ const Column kColumns[] = {
     {"reboiled-stripper", false},
     {"side-stripper-pumparound", false},
     {"free-water-decanter", false},
+    {"propylene-splitter-two-shells", false},
     {"reference/two-product-total-condenser", true},
     {"reference/side-draws-30-stages", true},
     {"reference/reboiled-absorber", true},
 };
+
+// The answer of another solver for a reference column (its README): within
+// what the reference's own property constants allow, 1e-3 relative on flows
+// and duties, 0.05 K.
+void expect_reference_answer(const Case& c, const host::ColumnResult& r, const std::string& name) {
+    const host::ColumnResult ref = host::parse_results(
+        c, file_text(host_data_dir() + "/reference/" + name + ".profile.json"));
+    for (std::size_t j = 0; j < ref.stages.size(); ++j)
+        EXPECT_NEAR(r.stages[j].t, ref.stages[j].t, 0.05) << "stage " << j + 1;
+    for (const host::ProductResult& p : ref.products) {
+        const auto mine = std::find_if(r.products.begin(), r.products.end(),
+                                       [&](const host::ProductResult& q) { return q.name == p.name; });
+        ASSERT_NE(mine, r.products.end()) << p.name;
+        EXPECT_NEAR(mine->flow, p.flow, 1.0e-3 * p.flow) << p.name;
+    }
+    for (const host::DutyResult& d : ref.duties) {
+        const auto mine = std::find_if(r.duties.begin(), r.duties.end(),
+                                       [&](const host::DutyResult& q) { return q.name == d.name; });
+        ASSERT_NE(mine, r.duties.end()) << d.name;
+        EXPECT_NEAR(mine->value, d.value, 1.0e-3 * std::fabs(d.value)) << d.name;
+    }
+}
 
 TEST_F(ColumnSolve, ShippedColumnsConvergeToACheckedState) {
     host::CheckTolerances tol;
@@ -80,25 +105,54 @@ TEST_F(ColumnSolve, ShippedColumnsConvergeToACheckedState) {
         EXPECT_EQ(rep.specifications.size(), c.specifications.size() + c.design_specifications.size());
 
         if (!col.reference) continue;
-        // Within what the reference's own property constants allow (its
-        // README): 1e-3 relative on flows and duties, 0.05 K.
-        const std::string name = std::string(col.name).substr(std::string("reference/").size());
-        const host::ColumnResult ref = host::parse_results(
-            c, file_text(host_data_dir() + "/reference/" + name + ".profile.json"));
-        for (std::size_t j = 0; j < ref.stages.size(); ++j)
-            EXPECT_NEAR(r.stages[j].t, ref.stages[j].t, 0.05) << "stage " << j + 1;
-        for (const host::ProductResult& p : ref.products) {
-            const auto mine = std::find_if(r.products.begin(), r.products.end(),
-                                           [&](const host::ProductResult& q) { return q.name == p.name; });
-            ASSERT_NE(mine, r.products.end()) << p.name;
-            EXPECT_NEAR(mine->flow, p.flow, 1.0e-3 * p.flow) << p.name;
-        }
-        for (const host::DutyResult& d : ref.duties) {
-            const auto mine = std::find_if(r.duties.begin(), r.duties.end(),
-                                           [&](const host::DutyResult& q) { return q.name == d.name; });
-            ASSERT_NE(mine, r.duties.end()) << d.name;
-            EXPECT_NEAR(mine->value, d.value, 1.0e-3 * std::fabs(d.value)) << d.name;
-        }
+        expect_reference_answer(c, r, std::string(col.name).substr(std::string("reference/").size()));
+    }
+}
+
+// A reference column held by other operating targets, each at the value
+// this solver reaches under the reference's own targets, must reach the
+// reference answer: the total condenser's duty in place of the reflux
+// ratio, and the reboiled absorber's bottoms rate or reboiler duty in place
+// of its bottoms purity. (The reference's own duties differ from ours by
+// what its property constants do, and the absorber's bottoms rate moves by
+// 0.3 % for the 4e-4 of its reboiler duty.) These stalled near
+// convergence (an inverse Jacobian spoilt by updates after shortened steps,
+// never rebuilt after a failed inside loop) or started from a top estimated
+// as the cold feed mixed with the hot boilup, or from the feed vapour as the
+// top product of a column whose reboiler duty was given.
+TEST_F(ColumnSolve, ReferenceColumnsHeldByOtherTargetsReachTheirAnswers) {
+    struct Variant {
+        const char* column;
+        std::size_t replaced;  // the specification replaced
+        host::SpecKind kind;
+        double value;          // W, or kmol/s
+        int bound;             // outside iterations
+    };
+    const Variant variants[] = {
+        {"two-product-total-condenser", 1, host::SpecKind::condenser_duty, -529481.66, 10},
+        {"reboiled-absorber", 0, host::SpecKind::bottoms_rate, 30.190568 / 3600.0, 12},
+        {"reboiled-absorber", 0, host::SpecKind::reboiler_duty, 1450850.2, 12},
+    };
+    host::CheckTolerances tol;
+    tol.equilibrium = 1.0e-4;
+    for (const Variant& v : variants) {
+        Case c = read(std::string("reference/") + v.column);
+        host::ColumnSpec& s = c.specifications.at(v.replaced);
+        s = host::ColumnSpec{};
+        s.kind = v.kind;
+        s.name = host::to_string(v.kind);
+        s.value = v.value;
+        SCOPED_TRACE(std::string(v.column) + " held by " + s.name);
+        const host::SolveOutcome out = host::solve_case(c);
+        ASSERT_TRUE(out.ran) << out.error;
+        const host::ColumnResult& r = out.result;
+        std::cout << v.column << " held by " << s.name << ": status " << r.status << ", "
+                  << r.outside_iterations << " outside iterations\n";
+        ASSERT_EQ(r.status, 0) << r.message;
+        EXPECT_LE(r.outside_iterations, v.bound);
+        const host::CheckReport rep = host::check_converged_state(c, r);
+        EXPECT_TRUE(rep.passed(tol)) << ::testing::PrintToString(rep.failures(tol));
+        expect_reference_answer(c, r, v.column);
     }
 }
 
@@ -149,10 +203,7 @@ TEST_F(ColumnSolve, AttachedStreamsAndSideStripperBalanceStageByStage) {
     };
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.name);
-        Case c = host::read_case_file(host_data_dir() + "/side-stripper-attached-streams.json");
-        c.solver.tolerance = 1.0e-7;
-        c.solver.diagnostic_level = 0;
-        c.solver.terminal_level = 0;
+        Case c = read("side-stripper-attached-streams", host_data_dir());
         v.change(c);
         const host::SolveOutcome out = host::solve_case(c);
         ASSERT_TRUE(out.ran) << out.error;
@@ -185,6 +236,135 @@ TEST_F(ColumnSolve, AttachedStreamsAndSideStripperBalanceStageByStage) {
         const auto draw = named(r.attached, "heavy draw");
         ASSERT_NE(draw, r.attached.end());
         EXPECT_FALSE(draw->to.has_value());
+    }
+}
+
+// The stabiliser started from an estimate of its top temperature alone, from
+// below its converged top (359 K) to well above it: the block model
+// estimates the bottom the case leaves open, and the column converges. Left
+// without a hot end, it diverged from 330 K and crawled for 50 outside
+// iterations from 345 K.
+TEST_F(ColumnSolve, StabiliserStartedFromItsTopTemperatureAloneConverges) {
+    for (const double top : {330.0, 345.0, 379.0, 420.0}) {
+        SCOPED_TRACE(top);
+        Case c = read("reboiled-stripper");
+        c.estimates.temperatures = {{{1, 1}, top}};
+        const host::SolveOutcome out = host::solve_case(c);
+        ASSERT_TRUE(out.ran) << out.error;
+        const host::ColumnResult& r = out.result;
+        std::cout << "stabiliser from a top of " << top << " K: status " << r.status << ", "
+                  << r.outside_iterations << " outside iterations\n";
+        ASSERT_EQ(r.status, 0) << r.message;
+        EXPECT_LE(r.outside_iterations, 12);
+        const host::CheckReport rep = host::check_converged_state(c, r);
+        EXPECT_TRUE(rep.passed(host::CheckTolerances{}))
+            << ::testing::PrintToString(rep.failures(host::CheckTolerances{}));
+    }
+}
+
+// The main column with a side stripper and a pumparound, its inside loop
+// solved by the nonlinear solver: an inside loop that fails near
+// convergence gets a new Jacobian in the next outside iteration (it used to
+// keep the one that failed, up to the outside limit).
+TEST_F(ColumnSolve, NewtonInsideMethodRecoversFromAFailedInsideLoop) {
+    Case c = read("side-stripper-pumparound");
+    c.solver.inside_method = host::InsideMethod::newton;
+    const host::SolveOutcome out = host::solve_case(c);
+    ASSERT_TRUE(out.ran) << out.error;
+    const host::ColumnResult& r = out.result;
+    std::cout << "side stripper and pumparound, Newton inside: status " << r.status << ", "
+              << r.outside_iterations << " outside iterations\n";
+    ASSERT_EQ(r.status, 0) << r.message;
+    EXPECT_LE(r.outside_iterations, 12);
+    host::CheckTolerances tol;
+    tol.equilibrium = 1.0e-4;
+    const host::CheckReport rep = host::check_converged_state(c, r);
+    EXPECT_TRUE(rep.passed(tol)) << ::testing::PrintToString(rep.failures(tol));
+}
+
+// A debutaniser in two shells linked by pass-ons: the upper shell's bottom
+// liquid goes whole to the lower shell's top, the lower shell's top vapour
+// whole to the upper shell's bottom, and a heater on the lower shell's bottom
+// stage reboils it. It is the same column as one shell of 21 stages with
+// that heater on its bottom stage: both solves agree stage by stage, and the
+// checker follows the pass-ons in every stage's balances.
+TEST_F(ColumnSolve, ColumnInTwoShellsLinkedByPassOnsSolvesAsOneShell) {
+    const Case two = read("two-shell-column", host_data_dir());
+    Case one = two;
+    one.sections.resize(1);
+    one.sections[0].stages = 21;
+    one.attached_streams.clear();
+    one.heaters[0].stage = {1, 21};
+
+    const host::SolveOutcome a = host::solve_case(two);
+    ASSERT_TRUE(a.ran) << a.error;
+    const host::ColumnResult& r = a.result;
+    std::cout << "two shells: status " << r.status << ", " << r.outside_iterations << " outside iterations\n";
+    ASSERT_EQ(r.status, 0) << r.message;
+    EXPECT_LE(r.outside_iterations, kOutsideBound);
+    const host::CheckReport rep = host::check_converged_state(two, r);
+    EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures(host::CheckTolerances{}));
+
+    // The upper shell has no bottoms; the lower shell's bottom liquid is the
+    // column's bottom product, and each pass-on carries its stage's flow.
+    std::vector<std::string> names;
+    for (const host::ProductResult& p : r.products) names.push_back(p.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"distillate", "lower shell bottoms"}));
+    ASSERT_EQ(r.attached.size(), 2u);
+    EXPECT_EQ(r.attached[0].rate, r.stages[10].l);
+    EXPECT_EQ(r.attached[0].to, 12);
+    EXPECT_EQ(r.attached[1].rate, r.stages[11].v);
+    EXPECT_EQ(r.attached[1].to, 11);
+    // The checker routes by the case's pass-ons: sent to another stage, the
+    // liquid leaves stages 12 and 13 out of balance.
+    Case elsewhere = two;
+    elsewhere.attached_streams[0].to = host::StageRef{2, 2};
+    const host::CheckReport off = host::check_converged_state(elsewhere, r);
+    EXPECT_GT(std::fabs(off.component_balance.value), 1.0e-2);
+
+    const host::SolveOutcome b = host::solve_case(one);
+    ASSERT_TRUE(b.ran) << b.error;
+    ASSERT_EQ(b.result.status, 0) << b.result.message;
+    ASSERT_EQ(b.result.stages.size(), r.stages.size());
+    for (std::size_t j = 0; j < r.stages.size(); ++j) {
+        EXPECT_NEAR(r.stages[j].t, b.result.stages[j].t, 1.0e-4) << "stage " << j + 1;
+        EXPECT_NEAR(r.stages[j].l, b.result.stages[j].l, 1.0e-6 * b.result.stages[j].l) << "stage " << j + 1;
+        EXPECT_NEAR(r.stages[j].v, b.result.stages[j].v, 1.0e-6 * b.result.stages[j].v + 1e-12) << "stage " << j + 1;
+    }
+    EXPECT_NEAR(r.products[1].flow, b.result.products[1].flow, 1.0e-6 * r.products[1].flow);
+}
+
+// A pass-on returned with heat: the liquid going down heated by a given duty,
+// or the vapour going up cooled by 5 K, its duty found by the solve. Every
+// stage balance counts that heat where the stream enters.
+TEST_F(ColumnSolve, PassOnsReturnedWithHeat) {
+    struct Variant {
+        const char* name;
+        std::size_t item;
+        host::ReturnSpec spec;
+        double value;
+    };
+    const Variant variants[] = {
+        {"liquid heated by a duty", 0, host::ReturnSpec::duty, 2.0e5},
+        {"vapour cooled by 5 K", 1, host::ReturnSpec::temperature_change, -5.0},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        Case c = read("two-shell-column", host_data_dir());
+        c.attached_streams[v.item].return_spec = v.spec;
+        c.attached_streams[v.item].return_value = v.value;
+        const host::SolveOutcome out = host::solve_case(c);
+        ASSERT_TRUE(out.ran) << out.error;
+        const host::ColumnResult& r = out.result;
+        std::cout << "two shells, " << v.name << ": status " << r.status << ", " << r.outside_iterations
+                  << " outside iterations\n";
+        ASSERT_EQ(r.status, 0) << r.message;
+        EXPECT_LE(r.outside_iterations, kOutsideBound);
+        const host::CheckReport rep = host::check_converged_state(c, r);
+        EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures(host::CheckTolerances{}));
+        const host::AttachedResult& a = r.attached[v.item];
+        if (v.spec == host::ReturnSpec::duty) EXPECT_EQ(a.duty, v.value);
+        else EXPECT_LT(a.duty, 0.0);
     }
 }
 
@@ -284,6 +464,26 @@ TEST_F(ColumnSolve, SmallWetColumnWithFreeWaterOnEveryStage) {
     EXPECT_EQ(rep.specifications.size(), 2u);
     const double fed = 100.0 / 3600.0 * 0.1;  // kmol/s of water
     EXPECT_GT(r.stages.front().free_water, 0.95 * fed);
+}
+
+// The same column fed 30 % water: free water forms below the feed and goes
+// down with the liquid into the bottoms, the stages above it hold none and
+// stay at or below saturation (the checker tests both).
+TEST_F(ColumnSolve, WetColumnCarriesFreeWaterBelowItsFeed) {
+    Case c = host::read_case_file(host_data_dir() + "/free-water-every-stage.json");
+    c.solver.tolerance = 1.0e-7;
+    c.solver.diagnostic_level = c.solver.terminal_level = 0;
+    c.feeds[0].composition = {0.3, 0.28, 0.21, 0.21};
+    const host::SolveOutcome out = host::solve_case(c);
+    ASSERT_TRUE(out.ran) << out.error;
+    const host::ColumnResult& r = out.result;
+    ASSERT_EQ(r.status, 0) << r.message;
+    std::cout << "wet column, 30 % water: " << r.outside_iterations << " outside iterations\n";
+    EXPECT_LE(r.outside_iterations, kOutsideBound);
+    const host::CheckReport rep = host::check_converged_state(c, r);
+    EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures({}));
+    EXPECT_GT(r.stages.front().free_water, 0.0);
+    EXPECT_GT(r.stages.back().liquid_free_water, 0.0);
 }
 
 // The duty of a total condenser closes the stage-1 energy balance and agrees
