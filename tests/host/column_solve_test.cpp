@@ -63,6 +63,33 @@ const Column kColumns[] = {
     {"reference/reboiled-absorber", true},
 };
 
+// A solve and its independent check.
+struct CheckedSolve {
+    host::SolveOutcome out;
+    host::CheckReport rep;
+    bool converged = false;  // it ran and ended with status 0: the check was made
+};
+
+// Solves the case and expects what every converged column shows: status 0
+// within `bound` outside iterations, and a state that passes the independent
+// check. Prints the label with the status and outside iterations.
+CheckedSolve solve_and_check(const Case& c, const std::string& label, int bound = kOutsideBound) {
+    const host::CheckTolerances tol;
+    CheckedSolve s;
+    s.out = host::solve_case(c);
+    EXPECT_TRUE(s.out.ran) << label << ": " << s.out.error;
+    if (!s.out.ran) return s;
+    const host::ColumnResult& r = s.out.result;
+    std::cout << label << ": status " << r.status << ", " << r.outside_iterations << " outside iterations\n";
+    EXPECT_EQ(r.status, 0) << label << ": " << r.message;
+    if (r.status != 0) return s;
+    EXPECT_LE(r.outside_iterations, bound) << label;
+    s.rep = host::check_converged_state(c, r);
+    EXPECT_TRUE(s.rep.passed(tol)) << label << ": " << ::testing::PrintToString(s.rep.failures(tol));
+    s.converged = true;
+    return s;
+}
+
 // The answer of another solver for a reference column (its README): within
 // what the reference's own property constants allow, 1e-3 relative on flows
 // and duties, 0.05 K.
@@ -86,22 +113,14 @@ void expect_reference_answer(const Case& c, const host::ColumnResult& r, const s
 }
 
 TEST_F(ColumnSolve, ShippedColumnsConvergeToACheckedState) {
-    host::CheckTolerances tol;
-    tol.equilibrium = 1.0e-4;
     for (const Column& col : kColumns) {
         SCOPED_TRACE(col.name);
         const Case c = read(col.name);
-        const host::SolveOutcome out = host::solve_case(c);
-        ASSERT_TRUE(out.ran) << out.error;
-        const host::ColumnResult& r = out.result;
-        std::cout << col.name << ": status " << r.status << ", " << r.outside_iterations
-                  << " outside iterations\n";
-        ASSERT_EQ(r.status, 0) << r.message;
+        const CheckedSolve solved = solve_and_check(c, col.name);
+        if (!solved.converged) continue;
+        const host::ColumnResult& r = solved.out.result;
+        const host::CheckReport& rep = solved.rep;
         EXPECT_GE(r.outside_iterations, 1);
-        EXPECT_LE(r.outside_iterations, kOutsideBound);
-
-        const host::CheckReport rep = host::check_converged_state(c, r);
-        EXPECT_TRUE(rep.passed(tol)) << ::testing::PrintToString(rep.failures(tol));
         EXPECT_EQ(rep.specifications.size(), c.specifications.size() + c.design_specifications.size());
 
         if (!col.reference) continue;
@@ -133,8 +152,6 @@ TEST_F(ColumnSolve, ReferenceColumnsHeldByOtherTargetsReachTheirAnswers) {
         {"reboiled-absorber", 0, host::SpecKind::bottoms_rate, 30.190568 / 3600.0, 12},
         {"reboiled-absorber", 0, host::SpecKind::reboiler_duty, 1450850.2, 12},
     };
-    host::CheckTolerances tol;
-    tol.equilibrium = 1.0e-4;
     for (const Variant& v : variants) {
         Case c = read(std::string("reference/") + v.column);
         host::ColumnSpec& s = c.specifications.at(v.replaced);
@@ -143,15 +160,9 @@ TEST_F(ColumnSolve, ReferenceColumnsHeldByOtherTargetsReachTheirAnswers) {
         s.name = host::to_string(v.kind);
         s.value = v.value;
         SCOPED_TRACE(std::string(v.column) + " held by " + s.name);
-        const host::SolveOutcome out = host::solve_case(c);
-        ASSERT_TRUE(out.ran) << out.error;
-        const host::ColumnResult& r = out.result;
-        std::cout << v.column << " held by " << s.name << ": status " << r.status << ", "
-                  << r.outside_iterations << " outside iterations\n";
-        ASSERT_EQ(r.status, 0) << r.message;
-        EXPECT_LE(r.outside_iterations, v.bound);
-        const host::CheckReport rep = host::check_converged_state(c, r);
-        EXPECT_TRUE(rep.passed(tol)) << ::testing::PrintToString(rep.failures(tol));
+        const CheckedSolve solved = solve_and_check(c, std::string(v.column) + " held by " + s.name, v.bound);
+        if (!solved.converged) continue;
+        const host::ColumnResult& r = solved.out.result;
         expect_reference_answer(c, r, v.column);
     }
 }
@@ -205,16 +216,10 @@ TEST_F(ColumnSolve, AttachedStreamsAndSideStripperBalanceStageByStage) {
         SCOPED_TRACE(v.name);
         Case c = read("side-stripper-attached-streams", host_data_dir());
         v.change(c);
-        const host::SolveOutcome out = host::solve_case(c);
-        ASSERT_TRUE(out.ran) << out.error;
-        const host::ColumnResult& r = out.result;
-        std::cout << "side stripper, " << v.name << ": status " << r.status << ", "
-                  << r.outside_iterations << " outside iterations\n";
-        ASSERT_EQ(r.status, 0) << r.message;
-        EXPECT_LE(r.outside_iterations, kOutsideBound);
-        const host::CheckReport rep = host::check_converged_state(c, r);
-        EXPECT_TRUE(rep.passed(host::CheckTolerances{}))
-            << ::testing::PrintToString(rep.failures(host::CheckTolerances{}));
+        const CheckedSolve solved = solve_and_check(c, "side stripper, " + std::string(v.name));
+        if (!solved.converged) continue;
+        const host::ColumnResult& r = solved.out.result;
+        const host::CheckReport& rep = solved.rep;
 
         const auto named = [](const auto& list, const std::string& name) {
             const auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.name == name; });
@@ -249,16 +254,7 @@ TEST_F(ColumnSolve, StabiliserStartedFromItsTopTemperatureAloneConverges) {
         SCOPED_TRACE(top);
         Case c = read("reboiled-stripper");
         c.estimates.temperatures = {{{1, 1}, top}};
-        const host::SolveOutcome out = host::solve_case(c);
-        ASSERT_TRUE(out.ran) << out.error;
-        const host::ColumnResult& r = out.result;
-        std::cout << "stabiliser from a top of " << top << " K: status " << r.status << ", "
-                  << r.outside_iterations << " outside iterations\n";
-        ASSERT_EQ(r.status, 0) << r.message;
-        EXPECT_LE(r.outside_iterations, 12);
-        const host::CheckReport rep = host::check_converged_state(c, r);
-        EXPECT_TRUE(rep.passed(host::CheckTolerances{}))
-            << ::testing::PrintToString(rep.failures(host::CheckTolerances{}));
+        solve_and_check(c, "stabiliser from a top of " + std::to_string(static_cast<int>(top)) + " K", 12);
     }
 }
 
@@ -269,17 +265,7 @@ TEST_F(ColumnSolve, StabiliserStartedFromItsTopTemperatureAloneConverges) {
 TEST_F(ColumnSolve, NewtonInsideMethodRecoversFromAFailedInsideLoop) {
     Case c = read("side-stripper-pumparound");
     c.solver.inside_method = host::InsideMethod::newton;
-    const host::SolveOutcome out = host::solve_case(c);
-    ASSERT_TRUE(out.ran) << out.error;
-    const host::ColumnResult& r = out.result;
-    std::cout << "side stripper and pumparound, Newton inside: status " << r.status << ", "
-              << r.outside_iterations << " outside iterations\n";
-    ASSERT_EQ(r.status, 0) << r.message;
-    EXPECT_LE(r.outside_iterations, 12);
-    host::CheckTolerances tol;
-    tol.equilibrium = 1.0e-4;
-    const host::CheckReport rep = host::check_converged_state(c, r);
-    EXPECT_TRUE(rep.passed(tol)) << ::testing::PrintToString(rep.failures(tol));
+    solve_and_check(c, "side stripper and pumparound, Newton inside", 12);
 }
 
 // A debutaniser in two shells linked by pass-ons: the upper shell's bottom
@@ -353,15 +339,9 @@ TEST_F(ColumnSolve, PassOnsReturnedWithHeat) {
         Case c = read("two-shell-column", host_data_dir());
         c.attached_streams[v.item].return_spec = v.spec;
         c.attached_streams[v.item].return_value = v.value;
-        const host::SolveOutcome out = host::solve_case(c);
-        ASSERT_TRUE(out.ran) << out.error;
-        const host::ColumnResult& r = out.result;
-        std::cout << "two shells, " << v.name << ": status " << r.status << ", " << r.outside_iterations
-                  << " outside iterations\n";
-        ASSERT_EQ(r.status, 0) << r.message;
-        EXPECT_LE(r.outside_iterations, kOutsideBound);
-        const host::CheckReport rep = host::check_converged_state(c, r);
-        EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures(host::CheckTolerances{}));
+        const CheckedSolve solved = solve_and_check(c, "two shells, " + std::string(v.name));
+        if (!solved.converged) continue;
+        const host::ColumnResult& r = solved.out.result;
         const host::AttachedResult& a = r.attached[v.item];
         if (v.spec == host::ReturnSpec::duty) EXPECT_EQ(a.duty, v.value);
         else EXPECT_LT(a.duty, 0.0);
@@ -453,14 +433,10 @@ TEST_F(ColumnSolve, SmallWetColumnWithFreeWaterOnEveryStage) {
     Case c = host::read_case_file(host_data_dir() + "/free-water-every-stage.json");
     c.solver.tolerance = 1.0e-7;
     c.solver.diagnostic_level = c.solver.terminal_level = 0;
-    const host::SolveOutcome out = host::solve_case(c);
-    ASSERT_TRUE(out.ran) << out.error;
-    const host::ColumnResult& r = out.result;
-    ASSERT_EQ(r.status, 0) << r.message;
-    std::cout << "small wet column: " << r.outside_iterations << " outside iterations\n";
-    EXPECT_LE(r.outside_iterations, kOutsideBound);
-    const host::CheckReport rep = host::check_converged_state(c, r);
-    EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures({}));
+    const CheckedSolve solved = solve_and_check(c, "small wet column");
+    if (!solved.converged) return;
+    const host::ColumnResult& r = solved.out.result;
+    const host::CheckReport& rep = solved.rep;
     EXPECT_EQ(rep.specifications.size(), 2u);
     const double fed = 100.0 / 3600.0 * 0.1;  // kmol/s of water
     EXPECT_GT(r.stages.front().free_water, 0.95 * fed);
@@ -474,14 +450,9 @@ TEST_F(ColumnSolve, WetColumnCarriesFreeWaterBelowItsFeed) {
     c.solver.tolerance = 1.0e-7;
     c.solver.diagnostic_level = c.solver.terminal_level = 0;
     c.feeds[0].composition = {0.3, 0.28, 0.21, 0.21};
-    const host::SolveOutcome out = host::solve_case(c);
-    ASSERT_TRUE(out.ran) << out.error;
-    const host::ColumnResult& r = out.result;
-    ASSERT_EQ(r.status, 0) << r.message;
-    std::cout << "wet column, 30 % water: " << r.outside_iterations << " outside iterations\n";
-    EXPECT_LE(r.outside_iterations, kOutsideBound);
-    const host::CheckReport rep = host::check_converged_state(c, r);
-    EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures({}));
+    const CheckedSolve solved = solve_and_check(c, "wet column, 30 % water");
+    if (!solved.converged) return;
+    const host::ColumnResult& r = solved.out.result;
     EXPECT_GT(r.stages.front().free_water, 0.0);
     EXPECT_GT(r.stages.back().liquid_free_water, 0.0);
 }
@@ -589,15 +560,10 @@ TEST_F(ColumnSolve, TargetsWithoutRowsOfTheirOwnFindTheSameColumn) {
         Case c = base;
         c.specifications = v.specs;
         c.design_specifications = v.design;
-        const host::SolveOutcome out = host::solve_case(c);
-        ASSERT_TRUE(out.ran) << out.error;
-        const host::ColumnResult& r = out.result;
-        std::cout << "two-product, " << v.name << ": status " << r.status << ", "
-                  << r.outside_iterations << " outside iterations\n";
-        ASSERT_EQ(r.status, 0) << r.message;
-        EXPECT_LE(r.outside_iterations, kOutsideBound);
-        const host::CheckReport rep = host::check_converged_state(c, r);
-        EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures({}));
+        const CheckedSolve solved = solve_and_check(c, "two-product, " + std::string(v.name));
+        if (!solved.converged) continue;
+        const host::ColumnResult& r = solved.out.result;
+        const host::CheckReport& rep = solved.rep;
         for (const host::SpecCheck& sc : rep.specifications) {
             const bool varied = std::any_of(v.design.begin(), v.design.end(),
                                             [&](const host::DesignSpecification& d) { return d.vary == sc.name; });
@@ -669,15 +635,9 @@ TEST_F(ColumnSolve, TargetsOnOtherLayoutsFindTheShippedColumn) {
         ASSERT_EQ(first.result.status, 0) << first.result.message;
         if (v.replaces >= 0) c.specifications[static_cast<std::size_t>(v.replaces)] = v.target(first.result);
         else c.design_specifications[0].target = v.target(first.result);
-        const host::SolveOutcome out = host::solve_case(c);
-        ASSERT_TRUE(out.ran) << out.error;
-        const host::ColumnResult& r = out.result;
-        std::cout << v.column << ", " << v.name << ": status " << r.status << ", "
-                  << r.outside_iterations << " outside iterations\n";
-        ASSERT_EQ(r.status, 0) << r.message;
-        EXPECT_LE(r.outside_iterations, kOutsideBound);
-        const host::CheckReport rep = host::check_converged_state(c, r);
-        EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures({}));
+        const CheckedSolve solved = solve_and_check(c, std::string(v.column) + ", " + std::string(v.name));
+        if (!solved.converged) continue;
+        const host::ColumnResult& r = solved.out.result;
         for (std::size_t k = 0; k < r.products.size(); ++k)
             EXPECT_NEAR(r.products[k].flow, first.result.products[k].flow,
                         1e-4 * first.result.products[k].flow + 1e-12) << r.products[k].name;
@@ -717,15 +677,9 @@ TEST_F(ColumnSolve, DesignTargetVaryingAHeaterFindsItsDuty) {
         d.vary = v.heater.name;
         c.design_specifications = {d};
         c.heaters[0].duty = 0.5 * v.heater.duty;
-        const host::SolveOutcome out = host::solve_case(c);
-        ASSERT_TRUE(out.ran) << out.error;
-        const host::ColumnResult& r = out.result;
-        std::cout << "two-product, " << v.name << ": status " << r.status << ", "
-                  << r.outside_iterations << " outside iterations\n";
-        ASSERT_EQ(r.status, 0) << r.message;
-        EXPECT_LE(r.outside_iterations, kOutsideBound);
-        const host::CheckReport rep = host::check_converged_state(c, r);
-        EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures({}));
+        const CheckedSolve solved = solve_and_check(c, "two-product, " + std::string(v.name));
+        if (!solved.converged) continue;
+        const host::ColumnResult& r = solved.out.result;
         const auto duty = std::find_if(r.duties.begin(), r.duties.end(),
                                        [&](const host::DutyResult& q) { return q.name == v.heater.name; });
         ASSERT_NE(duty, r.duties.end());
