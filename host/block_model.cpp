@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -20,6 +21,7 @@
 #include "host/feed_state.h"
 #include "host/furnace.h"
 #include "host/properties.h"
+#include "host/targets.h"
 #include "host/free_water.h"
 #include "services/dms.h"
 #include "services/tpsr.h"
@@ -39,120 +41,6 @@ constexpr I kMoleBasis = 2, kMassBasis = 1, kNoRow = -1;
 std::size_t at(I i) { return static_cast<std::size_t>(i); }
 std::size_t n1(I n) { return static_cast<std::size_t>(std::max<I>(n, 1)); }
 I basis_code(FlowBasis b) { return b == FlowBasis::mole ? kMoleBasis : kMassBasis; }
-
-// The operating specifications of the main column, sorted by what they hold.
-struct HeadAndBottom {
-    const ColumnSpec* reflux_ratio = nullptr;
-    const ColumnSpec* reflux_rate = nullptr;
-    const ColumnSpec* distillate = nullptr;
-    const ColumnSpec* bottoms = nullptr;
-    const ColumnSpec* condenser_duty = nullptr;
-    const ColumnSpec* reboiler_duty = nullptr;
-    const ColumnSpec* vapour_fraction = nullptr;
-    bool vapour_distillate = false;  // the distillate rate is that of a vapour top product
-    // A composition target in place of a product rate: it holds the
-    // distillate's rate when it is on the distillate, else the bottoms'.
-    const ColumnSpec* target = nullptr;
-    // A design target that varies the reflux ratio, or the rate of a side
-    // draw or pumparound, holds that quantity's row; its value starts the
-    // solve.
-    bool target_varies_reflux = false;
-    std::string varied_rate;  // the side draw or pumparound
-    bool target_holds_product() const {
-        return target != nullptr && !target_varies_reflux && varied_rate.empty();
-    }
-    bool target_on_distillate() const { return target_holds_product() && target->product == "distillate"; }
-    bool distillate_fixed() const { return distillate != nullptr || target_on_distillate(); }
-    bool bottoms_fixed() const {
-        return bottoms != nullptr || (target_holds_product() && !target_on_distillate());
-    }
-};
-
-HeadAndBottom sort_specifications(const Case& c) {
-    HeadAndBottom h;
-    auto take = [](const ColumnSpec*& slot, const ColumnSpec& s) {
-        if (slot != nullptr)
-            throw BlockModelError("specifications: \"" + std::string(to_string(s.kind)) +
-                                  "\" is given twice");
-        slot = &s;
-    };
-    for (const ColumnSpec& s : c.specifications) {
-        switch (s.kind) {
-            case SpecKind::reflux_ratio: take(h.reflux_ratio, s); break;
-            case SpecKind::reflux_rate: take(h.reflux_rate, s); break;
-            case SpecKind::distillate_rate: take(h.distillate, s); break;
-            case SpecKind::vapour_distillate_rate:
-                take(h.distillate, s);
-                h.vapour_distillate = true;
-                break;
-            case SpecKind::bottoms_rate: take(h.bottoms, s); break;
-            case SpecKind::condenser_duty: take(h.condenser_duty, s); break;
-            case SpecKind::reboiler_duty: take(h.reboiler_duty, s); break;
-            case SpecKind::distillate_vapour_fraction: take(h.vapour_fraction, s); break;
-            case SpecKind::mole_fraction:
-                if (h.target != nullptr)
-                    throw BlockModelError("specifications: \"" + s.name +
-                                          "\": the column solver takes one composition "
-                                          "spec in this build");
-                h.target = &s;
-                break;
-            default:
-                throw BlockModelError("specifications: \"" + std::string(to_string(s.kind)) +
-                                      "\" is not an operating spec the column solver "
-                                      "takes in this build");
-        }
-    }
-    for (const DesignSpecification& d : c.design_specifications) {
-        const std::string where = "design_specifications: \"" + d.target.name + "\"";
-        if (h.target != nullptr)
-            throw BlockModelError(where + ": the column solver takes one composition target in this build");
-        if (d.target.kind != SpecKind::mole_fraction)
-            throw BlockModelError(where + ": only a mole-fraction target is laid out in this build");
-        bool rate = false;
-        for (const SideDraw& sd : c.side_draws) rate = rate || sd.name == d.vary;
-        for (const Pumparound& pa : c.pumparounds) rate = rate || pa.name == d.vary;
-        if (rate) h.varied_rate = d.vary;
-        else if (h.reflux_ratio != nullptr && d.vary == h.reflux_ratio->name) h.target_varies_reflux = true;
-        else
-            throw BlockModelError(where + ": \"" + d.vary + "\" is not varied in this build; vary the "
-                                  "reflux ratio or the rate of a side draw or pumparound");
-        h.target = &d.target;
-    }
-    return h;
-}
-
-// The section type of the main column from its end duties and specifications.
-I main_section_type(const Case& c, const HeadAndBottom& h) {
-    const bool head_computed = c.condenser != CondenserKind::none && h.condenser_duty == nullptr;
-    const bool bottom_computed = c.reboiler && h.reboiler_duty == nullptr;
-    if (c.condenser == CondenserKind::none && h.condenser_duty != nullptr)
-        throw BlockModelError("specifications: a condenser duty is given for a column without condenser");
-    if (!c.reboiler && h.reboiler_duty != nullptr)
-        throw BlockModelError("specifications: a reboiler duty is given for a column without reboiler");
-    if (h.reflux_ratio != nullptr && h.reflux_rate != nullptr)
-        throw BlockModelError("specifications: a reflux ratio and a reflux rate cannot both be given");
-    const bool ratio = h.reflux_ratio != nullptr, rate = h.reflux_rate != nullptr;
-    const bool dist = h.distillate_fixed(), bott = h.bottoms_fixed();
-    const int needed = int{head_computed} + int{bottom_computed};
-    const int given = int{ratio} + int{rate} + int{h.distillate != nullptr} +
-                      int{h.bottoms != nullptr} + int{h.target_holds_product()};
-    if (given != needed)
-        throw BlockModelError("specifications: the column has " + std::to_string(needed) +
-                              " free end duties and " + std::to_string(given) +
-                              " specifications (reflux, distillate, bottoms, composition) to fix them");
-    if ((ratio || rate) && !head_computed)
-        throw BlockModelError("specifications: a reflux spec needs a condenser whose duty is free");
-    if (dist && bott)
-        throw BlockModelError("specifications: the distillate and the bottoms together do not "
-                              "fix a column; give a reflux spec with one of them");
-    if (head_computed && bottom_computed) {
-        if (ratio) return dist ? kRefluxRatioDistillate : kRefluxRatioBottoms;
-        return dist ? kRefluxRateDistillate : kRefluxRateBottoms;
-    }
-    if (bottom_computed) return dist ? kHeadKeptDistillate : kHeadKeptBottoms;
-    if (head_computed) return dist ? kBottomKeptDistillate : kBottomKeptBottoms;
-    return kBothKept;
-}
 
 // The vapour fraction of the top product: all liquid from a total
 // condenser, all vapour from a partial condenser (or the given fraction)
@@ -181,7 +69,7 @@ double distillate_estimate(const Case& c, const HeadAndBottom& h, const std::vec
 // product rates no target holds: its heat balance decides its top product.
 bool free_rates_given_duty(const Case& c, const HeadAndBottom& h) {
     return c.condenser == CondenserKind::none && c.reboiler && h.reboiler_duty != nullptr &&
-           h.distillate == nullptr && h.bottoms == nullptr && !h.target_holds_product();
+           h.distillate == nullptr && h.bottoms == nullptr && h.target == nullptr;
 }
 
 // The estimated top product's rate is as good as known: a molar flow target
@@ -189,7 +77,10 @@ bool free_rates_given_duty(const Case& c, const HeadAndBottom& h) {
 // decides it. (The split at a composition target's components leaves out
 // what the other components send up, and so does the feed vapour.)
 bool top_rate_known(const Case& c, const HeadAndBottom& h) {
-    const auto mole = [](const ColumnSpec* s) { return s != nullptr && s->basis == FlowBasis::mole; };
+    // A start value that stands in for a target's product rate is no known rate.
+    const auto mole = [&](const ColumnSpec* s) {
+        return s != nullptr && s != h.product_start && s->basis == FlowBasis::mole;
+    };
     return mole(h.distillate) || mole(h.bottoms) || free_rates_given_duty(c, h);
 }
 
@@ -559,41 +450,106 @@ void flow_estimates(const Case& c, const HeadAndBottom& h, const std::vector<Fee
     l[at(last - 1)] = std::max(ftotal - d - drawn, floor);
 }
 
-// The stage and phase (0 liquid, 1 vapour) whose composition a composition
-// target names.
-void locate_target(const Case& c, const ColumnSpec& s, double vftop, I& stage, I& phase) {
-    const std::string where = "specifications: \"" + s.name + "\"";
-    if (s.components.empty()) throw BlockModelError(where + " names no components");
-    if (s.stage) {
-        stage = global_stage(c, *s.stage);
-        phase = s.phase == Phase::liquid ? 0 : 1;
-        return;
+// Start values of the slots that a target without a row of its own holds
+// (targets.h): the product rate and the reflux ratio. The product rate is
+// the split at which the target holds on the estimates' own model: a
+// product rate target is the split; a top or bottom temperature is the
+// bubble or dew point of the sharp-split product; a boilup is, with a
+// reflux ratio given, that of constant molar overflow (the vapour rising to
+// the condenser is (R + 1) D, the boilup that less the feed vapour, the
+// bottoms the feed less D and the side draws) and, in a reboiled column
+// without condenser, that of the reboiler's heat balance (reboiled_top),
+// since a cold top feed condenses much of the rising vapour.
+void start_free_slots(const Case& c, HeadAndBottom& h, const std::vector<FeedState>& feeds) {
+    if (h.product_start == nullptr && h.reflux_start == nullptr) return;
+    double ftotal = 0, fvapour = 0, drawn = 0;
+    for (const FeedState& f : feeds) {
+        ftotal += f.flow;
+        fvapour += f.flow * f.vapour_fraction;
     }
-    if (s.product == "distillate") {
-        if (c.condenser != CondenserKind::none && vftop != 0.0 && vftop != 1.0)
-            throw BlockModelError(where + ": the distillate has two phases; give the stage and phase");
-        stage = 1;
-        phase = c.condenser == CondenserKind::none || vftop == 1.0 ? 1 : 0;
-        return;
-    }
-    if (s.product == "bottoms") {
-        stage = c.sections.front().stages;
-        phase = 0;
-        return;
-    }
-    for (const SideDraw& d : c.side_draws)
-        if (d.name == s.product) {
-            stage = global_stage(c, d.stage);
-            phase = d.phase == Phase::liquid ? 0 : 1;
-            return;
+    for (const SideDraw& sd : c.side_draws)
+        if (sd.rate.basis == FlowBasis::mole) drawn += sd.rate.value;
+    const auto mole = [](const ColumnSpec* s) {
+        return s != nullptr && s->basis == FlowBasis::mole ? std::optional<double>(s->value) : std::nullopt;
+    };
+    // The boilup a target asks for, given the bottoms.
+    const auto boilup = [&](const ColumnSpec* t, double bottoms) -> std::optional<double> {
+        if (t == nullptr) return std::nullopt;
+        if (t->kind == SpecKind::boilup_ratio) return t->value * bottoms;
+        if (t->kind == SpecKind::boilup_rate) return mole(t);
+        return std::nullopt;
+    };
+    if (h.product_start != nullptr) {
+        const bool on_distillate = h.distillate == h.product_start;
+        (on_distillate ? h.distillate : h.bottoms) = nullptr;
+        const ColumnSpec& t = *h.target;
+        double d = distillate_estimate(c, h, feeds);
+        // The split d (kmol/s) where f(d) changes sign, by bisection; f
+        // sees the split as a given distillate.
+        ColumnSpec probe;
+        probe.kind = SpecKind::distillate_rate;
+        h.distillate = &probe;
+        const auto split_where = [&](const std::function<std::optional<double>(double)>& f) {
+            double lo = 0.01 * ftotal, hi = 0.99 * ftotal;
+            probe.value = lo;
+            const std::optional<double> flo = f(lo);
+            probe.value = hi;
+            const std::optional<double> fhi = f(hi);
+            if (!flo || !fhi || (*flo > 0) == (*fhi > 0)) return;
+            for (int it = 0; it < 30 && hi - lo > 1.0e-4 * ftotal; ++it) {
+                const double mid = probe.value = 0.5 * (lo + hi);
+                const std::optional<double> fm = f(mid);
+                if (!fm) return;
+                ((*fm > 0) == (*flo > 0) ? lo : hi) = mid;
+            }
+            d = 0.5 * (lo + hi);
+        };
+        const V p = stage_pressures(c);
+        const I last = c.sections.front().stages;
+        const int at_stage = t.kind == SpecKind::top_temperature      ? 1
+                             : t.kind == SpecKind::bottom_temperature ? static_cast<int>(last)
+                             : t.kind == SpecKind::stage_temperature  ? global_stage(c, *t.stage)
+                                                                      : 0;
+        const std::optional<double> r = h.reflux_start == nullptr ? mole(h.reflux_ratio) : std::nullopt;
+        if (t.kind == SpecKind::product_rate && t.product == "distillate" && mole(&t)) {
+            d = t.value;
+        } else if (t.kind == SpecKind::product_rate && t.product == "bottoms" && mole(&t)) {
+            d = ftotal - drawn - t.value;
+        } else if (at_stage == 1) {
+            const double vf = c.condenser == CondenserKind::total ? 0.0 : 1.0;
+            split_where([&](double) -> std::optional<double> {
+                const FeedState st = stream_state(c, sharp_split(c, h, feeds).top, p.front(), vf);
+                return st.ok ? std::optional<double>(st.t - t.value) : std::nullopt;
+            });
+        } else if (at_stage == last) {
+            split_where([&](double) -> std::optional<double> {
+                const FeedState st = stream_state(c, sharp_split(c, h, feeds).bottom, p[at(last - 1)], 0.0);
+                return st.ok ? std::optional<double>(st.t - t.value) : std::nullopt;
+            });
+        } else if (r && boilup(&t, 1.0)) {
+            if (t.kind == SpecKind::boilup_ratio)
+                d = (t.value * (ftotal - drawn) + fvapour) / (*r + 1.0 + t.value);
+            else
+                d = (*mole(&t) + fvapour) / (*r + 1.0);
+        } else if (c.condenser == CondenserKind::none && c.reboiler && boilup(&t, 1.0)) {
+            split_where([&](double dd) -> std::optional<double> {
+                const auto top = reboiled_top(c, h, p, feeds);
+                if (!top) return std::nullopt;
+                return top->boilup - *boilup(&t, std::max(ftotal - dd - drawn, 0.0));
+            });
         }
-    for (const SideStripper& d : c.side_strippers)
-        if (d.name == s.product) {
-            stage = section_bounds(c).last[static_cast<std::size_t>(d.section - 1)];
-            phase = 0;
-            return;
-        }
-    throw BlockModelError(where + ": the product \"" + s.product + "\" is not one of this column");
+        d = std::clamp(d, 0.01 * ftotal, 0.99 * ftotal);
+        h.product_start->value = on_distillate ? d : ftotal - d;
+        h.distillate = nullptr;
+        (on_distillate ? h.distillate : h.bottoms) = h.product_start;
+    }
+    if (h.reflux_start != nullptr) {
+        const double d = distillate_estimate(c, h, feeds);
+        double ratio = 2.0;
+        if (const auto vb = boilup(h.head_target, std::max(ftotal - d - drawn, 0.01 * ftotal)))
+            ratio = (*vb + fvapour - d) / d;
+        h.reflux_start->value = std::clamp(ratio, 0.2, 50.0);
+    }
 }
 
 // The largest set of outside variables that the outside Broyden step
@@ -620,14 +576,14 @@ void take_work_regions(const partition::Plan& plan) {
 }  // namespace
 
 BlockModel build_block_model(const Case& c) {
-    const HeadAndBottom h = sort_specifications(c);
+    HeadAndBottom h = sort_specifications(c);
     BlockModel m;
     m.nsect = static_cast<I>(c.sections.size());
     m.nst = total_stages(c);
     m.nc = static_cast<I>(c.components.size());
     m.nfeed = static_cast<I>(c.feeds.size());
     std::vector<AttachedItem> items = attached_items(c);
-    for (AttachedItem& a : items) a.varied = a.stripper == 0 && !h.varied_rate.empty() && a.name == h.varied_rate;
+    for (AttachedItem& a : items) a.varied = a.stripper == 0 && h.varies_rate(a.name);
     m.natt = static_cast<I>(items.size());
     const I nst = m.nst, nc = m.nc, nsect = m.nsect;
     if (2 * nst > 32767)
@@ -643,9 +599,7 @@ BlockModel build_block_model(const Case& c) {
     const I last = c.sections.front().stages;
     if (c.condenser != CondenserKind::none && h.condenser_duty == nullptr) m.condenser_stage = 1;
     if (c.reboiler && h.reboiler_duty == nullptr) m.reboiler_stage = last;
-    I target_stage = 0, target_phase = 0;
-    if (h.target != nullptr) locate_target(c, *h.target, vftop, target_stage, target_phase);
-    const I nspec = h.target != nullptr ? 1 : 0;
+    const I nspec = static_cast<I>(h.rows.size());
 
     // Stage data.
     m.p = stage_pressures(c);
@@ -685,6 +639,7 @@ BlockModel build_block_model(const Case& c) {
     for (const auto& [j, col] : feed_columns) m.fc.insert(m.fc.end(), col.begin(), col.end());
     if (m.fc.empty()) m.fc.assign(at(nc), 0.0);
     if (total_feed <= 0) throw BlockModelError("feeds: the column has no feed");
+    start_free_slots(c, h, feeds);
 
     // Side draws: rate rows on draw fractions of the stage's liquid or vapour.
     V ldraw(at(nst), kR), vdraw(at(nst), kR);
@@ -702,7 +657,7 @@ BlockModel build_block_model(const Case& c) {
             throw BlockModelError("side_draws: \"" + d.name + "\" is a second draw of its phase on its stage");
         slot = d.rate.value;
         // A rate a design target varies keeps its value as the start, without a row.
-        (liquid ? lbasis : vbasis)[at(j - 1)] = (!h.varied_rate.empty() && d.name == h.varied_rate ? -1 : 1) * basis_code(d.rate.basis);
+        (liquid ? lbasis : vbasis)[at(j - 1)] = (h.varies_rate(d.name) ? -1 : 1) * basis_code(d.rate.basis);
         m.stage_flags[at((liquid ? 0 : nst) + j - 1)] = kTrue;
     }
     // Stages that attached items draw a share of their liquid or vapour from.
@@ -748,7 +703,7 @@ BlockModel build_block_model(const Case& c) {
     z.broyden_set_limit = outside_broyden_set(m.nol);
     z.side_items = nspec;
     z.design_specs = nspec;
-    z.spec_list_entries = nspec > 0 ? nc : 0;  // the base record lists every component
+    z.spec_list_entries = nspec > 0 ? design_row_entries(c) : 0;
     size_free_water(c, m, z);
     m.plan = partition::plan(z);
     take_work_regions(m.plan);
@@ -939,57 +894,27 @@ BlockModel build_block_model(const Case& c) {
     for (I i = 1; i <= 2 * nsect * (nc + 2); ++i) rwork(b11.auxiliary_products)(i) = 0.0;
     write_attachment_blocks(c, items, istat, m);
 
-    // A composition target holds the rate of the product on its side: the
-    // initialisation's energy step takes an estimate of that rate, which the
-    // negative basis keeps out of the inside loop's rows.
-    if (h.target_varies_reflux) {
-        // The ratio's value starts the solve; the design target holds its row.
-        DU_MFRC17.reflux_ratio_basis = -DU_MFRC17.reflux_ratio_basis;
-    } else if (h.target != nullptr) {
-        const double d = distillate_estimate(c, h, feeds);
-        if (h.target_on_distillate()) {
-            rwork(b17.distillate_targets)(1) = d;
-            iwork(b17.distillate_bases)(1) = -kMoleBasis;
-        } else {
-            double drawn = 0;
-            for (const SideDraw& sd : c.side_draws)
-                if (sd.rate.basis == FlowBasis::mole) drawn += sd.rate.value;
-            rwork(b17.bottoms_targets)(1) = std::max(total_feed - d - drawn, 0.01 * total_feed);
-            iwork(b17.bottoms_bases)(1) = -kMoleBasis;
-        }
+    // A row a design-spec row holds is switched off by a negative basis; its
+    // value (the case's, or the start value of a slot) starts the
+    // initialisation's energy step.
+    if (h.reflux_ratio_free) DU_MFRC17.reflux_ratio_basis = -DU_MFRC17.reflux_ratio_basis;
+    if (h.reflux_rate_free) iwork(b17.top_liquid_bases)(1) = -iwork(b17.top_liquid_bases)(1);
+    if (h.distillate_free) iwork(b17.distillate_bases)(1) = -iwork(b17.distillate_bases)(1);
+    if (h.bottoms_free) iwork(b17.bottoms_bases)(1) = -iwork(b17.bottoms_bases)(1);
+    if (h.product_start != nullptr && h.bottoms == h.product_start) {
+        // The start holds F - D for the estimates; the bottoms leave the side draws out.
+        double drawn = 0;
+        for (const SideDraw& sd : c.side_draws)
+            if (sd.rate.basis == FlowBasis::mole) drawn += sd.rate.value;
+        rwork(b17.bottoms_targets)(1) = std::max(h.bottoms->value - drawn, 0.01 * total_feed);
     }
-    if (h.target != nullptr) {
-        // The design-spec record: a mole fraction (type 1) of the
-        // target's components in the stage's phase over all components.
-        const ColumnSpec& ts = *h.target;
-        const auto ng = static_cast<I>(ts.components.size());
-        m.iw2[at(b11.design_spec_types - 1)] = 1;
-        m.iw2[at(b11.side_item_types - 1)] = 0;  // no final value of its own
-        m.rw2[at(b11.spec_targets - 1)] = ts.value;
-        m.rw2[at(b11.spec_scales - 1)] = 1.0;
-        m.rw2[at(b11.spec_weights - 1)] = 1.0;
-        m.iw2[at(b11.spec_phases - 1)] = target_phase;
-        m.iw2[at(b11.base_stream_phases - 1)] = target_phase;
-        m.iw2[at(b11.spec_bases - 1)] = kMoleBasis;
-        iwork(b11.spec_stages)(1) = target_stage;
-        // Records of NSPEC rows: word w of the record is element w.
-        Vec<I> g1 = iwork(b11.spec_component_groups), sr = iwork(b11.spec_stream_lists),
-               br = iwork(b11.spec_base_records);
-        g1(1) = ng;
-        for (I k = 1; k <= ng; ++k) g1(1 + k) = ts.components[at(k - 1)];
-        sr(1) = 1;
-        sr(4) = target_stage;
-        sr(5) = target_phase;
-        sr(6) = 0;
-        br(1) = nc;
-        br(2) = 0;
-        br(3) = 0;
-        for (I k = 1; k <= nc; ++k) {
-            br(3 * k + 1) = k;
-            br(3 * k + 2) = 0;
-            br(3 * k + 3) = 0;
-        }
-    }
+    write_design_rows(c, h, vftop, m);
+    // A varied heater's stage keeps its energy balance in the initialisation
+    // (at the start duty) and has its duty computed in the inside loop.
+    for (const std::string& name : h.varied_heaters)
+        for (const Heater& ht : c.heaters)
+            if (ht.name == name) iwork(b11.stage_duty_codes)(global_stage(c, ht.stage)) = 2;
+    DU_MFRC22.duty_stage_rows = h.varied_heaters.empty() ? 0 : 1;
 
     // The feed description.
     const Mfrc28Block& b28 = DU_MFRC28;
@@ -1074,7 +999,13 @@ ColumnResult read_back(const Case& c, const BlockModel& m, double seconds) {
     add_free_water_products(c, r);
     if (c.condenser != CondenserKind::none) r.duties.push_back({"condenser", 1, top.q});
     if (c.reboiler) r.duties.push_back({"reboiler", static_cast<int>(last), bottom.q});
-    for (const Heater& ht : c.heaters) r.duties.push_back({ht.name, global_stage(c, ht.stage), ht.duty});
+    for (const Heater& ht : c.heaters) {
+        // A heater a design target varies has its stage to itself: the stage's duty is its.
+        const bool varied = std::any_of(c.design_specifications.begin(), c.design_specifications.end(),
+                                        [&](const DesignSpecification& d) { return d.vary == ht.name; });
+        const int j = global_stage(c, ht.stage);
+        r.duties.push_back({ht.name, j, varied ? m.q[at(j - 1)] : ht.duty});
+    }
     for (const SideStripper& s : c.side_strippers)
         if (s.reboiler_duty) {
             const int j = static_cast<int>(b.last[at(s.section - 1)]);

@@ -29,9 +29,11 @@
 // Side draws are draw fractions of their stage's liquid or vapour held by
 // their rate rows; heaters and coolers are given stage duties. Side
 // strippers (further sections, type 4), other side sections (type 8),
-// pumparounds, attached draws and pass-ons are laid out in attachments.h. A design spec may vary the reflux ratio or the
-// rate of a side draw or pumparound: its composition target then holds that
-// quantity's row.
+// pumparounds, attached draws and pass-ons are laid out in attachments.h.
+// The targets without a row of their own (boilup, temperatures,
+// compositions, recoveries, product rates) and the design targets are laid
+// out in targets.h: each holds the row of a reflux or product rate, or of
+// what it varies.
 #pragma once
 
 #include <cstdint>

@@ -161,10 +161,6 @@ SpecCheck evaluate(const Case& c, const ColumnResult& r, const Layout& l, const 
     const StageResult& bottom = r.stages[static_cast<std::size_t>(l.last.front() - 1)];
     const double distillate = top.v + top.wl;
     double a = 0;
-    if (s.basis == FlowBasis::mass) {
-        out.evaluated = false;
-        return out;
-    }
     switch (s.kind) {
         case SpecKind::reflux_ratio: a = distillate > 0 ? top.l / distillate : 0; break;
         case SpecKind::reflux_rate: a = top.l; break;
@@ -198,6 +194,27 @@ SpecCheck evaluate(const Case& c, const ColumnResult& r, const Layout& l, const 
             break;
         }
         case SpecKind::product_rate: a = product_state(c, r, l, s.product).flow; break;
+    }
+    if (s.basis == FlowBasis::mass) {
+        // A flow on mass basis: the molar flow times the stream's molar mass.
+        Vector z;
+        switch (s.kind) {
+            case SpecKind::reflux_rate: z = top.x; break;
+            case SpecKind::distillate_rate: z = product_state(c, r, l, "distillate").z; break;
+            case SpecKind::vapour_distillate_rate: z = top.y; break;
+            case SpecKind::bottoms_rate: z = bottom.x; break;
+            case SpecKind::boilup_rate: z = bottom.y; break;
+            case SpecKind::product_rate: z = product_state(c, r, l, s.product).z; break;
+            default: break;
+        }
+        if (z.empty()) {
+            out.evaluated = false;
+            return out;
+        }
+        const Vector mm = component_molar_masses(c);
+        double mass = 0;
+        for (std::size_t i = 0; i < z.size(); ++i) mass += z[i] * mm[i];
+        a *= mass;
     }
     out.actual = a;
     out.relative_error = std::abs(a - s.value) / std::max(std::abs(s.value), 1.0e-12);
@@ -378,9 +395,20 @@ std::vector<std::string> varied_outside_bounds(const Case& c, const ColumnResult
         if (!d.lower && !d.upper) continue;
         std::optional<double> value;
         const Unit* unit = nullptr;  // of the bounds; none for a ratio
-        for (const ColumnSpec& s : c.specifications)
-            if (s.name == d.vary && s.kind == SpecKind::reflux_ratio && top.v + top.wl > 0)
-                value = top.l / (top.v + top.wl);
+        const StageResult& bottom = r.stages[static_cast<std::size_t>(c.sections.front().stages - 1)];
+        for (const ColumnSpec& s : c.specifications) {
+            if (s.name != d.vary) continue;
+            if (s.kind == SpecKind::reflux_ratio && top.v + top.wl > 0) value = top.l / (top.v + top.wl);
+            if (s.basis != FlowBasis::mole) continue;
+            if (s.kind == SpecKind::reflux_rate) value = top.l, unit = &c.units.molar_flow;
+            if (s.kind == SpecKind::distillate_rate) value = top.v + top.wl, unit = &c.units.molar_flow;
+            if (s.kind == SpecKind::vapour_distillate_rate) value = top.v, unit = &c.units.molar_flow;
+            if (s.kind == SpecKind::bottoms_rate) value = bottom.l, unit = &c.units.molar_flow;
+        }
+        for (const Heater& ht : c.heaters)
+            if (ht.name == d.vary)
+                for (const DutyResult& q : r.duties)
+                    if (q.name == ht.name) value = q.value, unit = &c.units.duty;
         for (const SideDraw& s : c.side_draws)
             if (s.name == d.vary && s.rate.basis == FlowBasis::mole)
                 for (const ProductResult& p : r.products)

@@ -89,8 +89,9 @@ struct CheckReport {
 CheckReport check_converged_state(const Case& c, const ColumnResult& r,
                                   double trace = CheckTolerances{}.trace);
 
-// The quantities the design specs vary (the reflux ratio, a side draw's or
-// pumparound's rate) that the solved column leaves outside the design spec's
+// The quantities the design specs vary (the reflux ratio, a reflux or
+// product rate on mole basis, a heater's duty, a side draw's or pumparound's
+// rate) that the solved column leaves outside the design spec's
 // bounds, one line each. The bounds are in the case file's units. The
 // library solves a design spec without bounds; the host tells.
 std::vector<std::string> varied_outside_bounds(const Case& c, const ColumnResult& r);

@@ -39,27 +39,13 @@ public:
     // water in that liquid (water at saturation is in equilibrium with a
     // free-water phase). The K-value a free-water column gives its water.
     bool dissolved_water_k(double t, double p, const Vector& x, double& k) const {
-        const Vector xn = normalised(x);
-        const std::int64_t none = 0, value = 1;
-        double phil = 0, kw = 0, s = 0, d = 0, phiv = 0, dphiv = 0, unused = 0;
-        std::int64_t status = 0;
-        PPMON_WATMON(t, p, xn.data(), n(), idx_.data(), options_.data(), options_[0], none, none,
-                     none, value, none, unused, phil, kw, k, s, unused, d, d, d, d, phiv, dphiv,
-                     status);
-        return status == 0;
+        return water_monitor(t, p, x, WaterResult::dissolved_k, k);
     }
 
     // The mole fraction of water in the hydrocarbon liquid x saturated with
     // water at t and p, from the engine's water monitor.
     bool water_solubility(double t, double p, const Vector& x, double& s) const {
-        const Vector xn = normalised(x);
-        const std::int64_t none = 0, value = 1;
-        double phil = 0, kw = 0, k = 0, d = 0, phiv = 0, dphiv = 0, unused = 0;
-        std::int64_t status = 0;
-        PPMON_WATMON(t, p, xn.data(), n(), idx_.data(), options_.data(), options_[0], none, none,
-                     none, none, value, unused, phil, kw, k, s, unused, d, d, d, d, phiv, dphiv,
-                     status);
-        return status == 0;
+        return water_monitor(t, p, x, WaterResult::solubility, s);
     }
 
     bool enthalpy(Phase phase, double t, double p, const Vector& z, double& h) const {
@@ -74,6 +60,21 @@ public:
     }
 
 private:
+    enum class WaterResult { dissolved_k, solubility };
+    // One result of the engine's water monitor, asked for alone.
+    bool water_monitor(double t, double p, const Vector& x, WaterResult which, double& out) const {
+        const Vector xn = normalised(x);
+        const std::int64_t none = 0, value = 1;
+        const bool k = which == WaterResult::dissolved_k;
+        double phil = 0, kw = 0, korg = 0, s = 0, d = 0, phiv = 0, dphiv = 0, unused = 0;
+        std::int64_t status = 0;
+        PPMON_WATMON(t, p, xn.data(), n(), idx_.data(), options_.data(), options_[0], none, none,
+                     none, k ? value : none, k ? none : value, unused, phil, kw, korg, s, unused,
+                     d, d, d, d, phiv, dphiv, status);
+        out = k ? korg : s;
+        return status == 0;
+    }
+
     static Vector normalised(const Vector& z) {
         double s = 0;
         for (double v : z) s += std::max(v, 0.0);

@@ -352,6 +352,55 @@ TEST_F(BlockModelTest, CompositionTargetBecomesADesignSpecification) {
     EXPECT_EQ(inside_rows(m), m.nil);
 }
 
+// Two targets without rows of their own fill both free slots: the boilup
+// ratio the bottoms rate's (an estimate under a negative basis), a
+// distillate recovery the reflux ratio's (a start ratio under a negative
+// basis). Their records stand side by side, NSPEC rows each: a ratio of the
+// reboiler's vapour over the bottoms (type 15, base kind 2) and a recovery
+// over the feed (type 9).
+TEST_F(BlockModelTest, TargetsWithoutRowsFillBothSlots) {
+    Case c = reference();
+    host::ColumnSpec recovery = spec(host::SpecKind::recovery, 0.99);
+    recovery.product = "distillate";
+    recovery.components = {2};
+    c.specifications = {spec(host::SpecKind::boilup_ratio, 2.0), recovery};
+    const BlockModel m = build(c);
+    EXPECT_EQ(m.section_types.front(), host::kRefluxRatioBottoms);
+    EXPECT_EQ(DU_MFRC10.design_spec_count, 2);
+    EXPECT_EQ(iwork(DU_MFRC17.bottoms_bases)(1), -2);
+    EXPECT_GT(rwork(DU_MFRC17.bottoms_targets)(1), 0.0);
+    EXPECT_EQ(DU_MFRC17.reflux_ratio_basis, -2);
+    EXPECT_GE(DU_MFRAC7.reflux_ratio_spec, 0.2);
+    EXPECT_LE(DU_MFRAC7.reflux_ratio_spec, 50.0);
+    EXPECT_EQ(inside_rows(m), m.nil);
+
+    const Mfrc11Block& b11 = DU_MFRC11;
+    const auto iw2 = [&](I w, I i) { return m.iw2[static_cast<std::size_t>(w + i - 2)]; };
+    const auto rw2 = [&](I w, I i) { return m.rw2[static_cast<std::size_t>(w + i - 2)]; };
+    const auto word = [](I start, I i, I w) { return iwork(start)((w - 1) * 2 + i); };
+    // The boilup ratio: stage 11's vapour over its net liquid.
+    EXPECT_EQ(iw2(b11.design_spec_types, 1), 15);
+    EXPECT_EQ(rw2(b11.spec_targets, 1), 2.0);
+    EXPECT_EQ(iw2(b11.spec_phases, 1), 1);
+    EXPECT_EQ(iwork(b11.spec_stages)(1), 11);
+    EXPECT_EQ(word(b11.spec_component_groups, 1, 1), engine::kImiss);
+    EXPECT_EQ(word(b11.spec_base_records, 1, 1), 1);
+    EXPECT_EQ(word(b11.spec_base_records, 1, 2), 2);
+    EXPECT_EQ(word(b11.spec_base_records, 1, 3), engine::kImiss);
+    EXPECT_EQ(word(b11.spec_base_records, 1, 4), 11);
+    EXPECT_EQ(word(b11.spec_base_records, 1, 5), 0);
+    // The recovery: component 2 in the liquid distillate over the one feed.
+    EXPECT_EQ(iw2(b11.design_spec_types, 2), 9);
+    EXPECT_EQ(rw2(b11.spec_targets, 2), 0.99);
+    EXPECT_EQ(word(b11.spec_component_groups, 2, 1), 1);
+    EXPECT_EQ(word(b11.spec_component_groups, 2, 2), 2);
+    EXPECT_EQ(word(b11.spec_stream_lists, 2, 1), 1);
+    EXPECT_EQ(word(b11.spec_stream_lists, 2, 4), 1);
+    EXPECT_EQ(word(b11.spec_stream_lists, 2, 5), 0);
+    EXPECT_EQ(word(b11.spec_base_records, 2, 1), 1);
+    EXPECT_EQ(word(b11.spec_base_records, 2, 4), 1);
+}
+
 // The shipped side-stripper column: a 22-stage main column with a pumparound
 // from stage 6 to stage 4 and a five-stage reboiled side stripper fed from
 // stage 9 whose overhead returns to stage 8; its side product's composition
@@ -485,12 +534,15 @@ TEST_F(BlockModelTest, RefusesCasesItCannotLayOut) {
         {"distillate and bottoms",
          [](Case& c) { c.specifications[1] = spec(SpecKind::bottoms_rate, 0.006); },
          "the distillate and the bottoms"},
-        {"two composition targets",
+        {"a target more than the free end duties take",
+         [](Case& c) { c.specifications.push_back(bottoms_c3(1e-3)); },
+         "\"mole_fraction\" is one target more than the column's free end duties take"},
+        {"a boilup without reboiler",
          [](Case& c) {
-             c.specifications[0] = bottoms_c3(1e-3);
-             c.specifications[1] = bottoms_c3(1e-3);
+             c.reboiler = false;
+             c.specifications[0] = spec(SpecKind::boilup_ratio, 2);
          },
-         "one composition spec"},
+         "\"boilup_ratio\": a boilup needs a reboiler"},
         {"target on an unknown product",
          [](Case& c) {
              c.specifications[0] = bottoms_c3(1e-3);
@@ -503,10 +555,14 @@ TEST_F(BlockModelTest, RefusesCasesItCannotLayOut) {
              c.specifications.erase(c.specifications.begin());
          },
          "reflux spec needs a condenser"},
+        {"a boilup twice",
+         [](Case& c) {
+             c.specifications[0] = spec(SpecKind::boilup_ratio, 2);
+             c.specifications[1] = spec(SpecKind::boilup_rate, 0.01);
+         },
+         "\"boilup_rate\" is given twice"},
         {"a spec twice",
          [](Case& c) { c.specifications[1] = c.specifications[0]; }, "given twice"},
-        {"boilup ratio", [](Case& c) { c.specifications[1] = spec(SpecKind::boilup_ratio, 2); },
-         "\"boilup_ratio\""},
         {"side draw from the condenser",
          [](Case& c) { c.side_draws = {{"top", {1, 1}, host::Phase::vapour, {0.001, {}}}}; },
          "side_draws: \"top\""},
@@ -562,14 +618,65 @@ TEST_F(BlockModelTest, RefusesCasesItCannotLayOut) {
         {"side section that no stream enters",
          [](Case& c) { c.sections.push_back(c.sections.front()); },
          "is not a side stripper's and no attached stream enters it"},
-        {"design spec varying the distillate",
+        {"design spec varying a heater that shares its stage",
+         [](Case& c) {
+             c.heaters = {{"cooler", {1, 3}, -2.0e5}, {"heater", {1, 3}, 1.0e5}};
+             host::DesignSpecification d;
+             d.target = bottoms_c3(1e-3);
+             d.vary = "cooler";
+             c.design_specifications = {d};
+         },
+         "design_specifications: \"mole_fraction\": heater \"cooler\" shares its stage's duty"},
+        {"design spec varying a feed",
          [](Case& c) {
              host::DesignSpecification d;
              d.target = bottoms_c3(1e-3);
-             d.vary = c.specifications[0].name;
+             d.vary = c.feeds[0].name;
              c.design_specifications = {d};
          },
          "is not varied in this build"},
+        {"design target of an operating kind",
+         [](Case& c) {
+             host::DesignSpecification d;
+             d.target = spec(SpecKind::reflux_rate, 0.01);
+             d.vary = c.specifications[1].name;
+             c.design_specifications = {d};
+         },
+         "a reflux_rate target is not laid out as a design target"},
+        {"temperature for the reflux",
+         [](Case& c) { c.specifications[1] = spec(SpecKind::top_temperature, 350.0); },
+         "\"top_temperature\": a temperature target takes the place of the distillate or bottoms rate"},
+        {"composition target without components",
+         [](Case& c) {
+             c.specifications[0] = bottoms_c3(1e-3);
+             c.specifications[0].components.clear();
+         },
+         "specifications: \"mole_fraction\" names no components"},
+        {"stage temperature without a stage",
+         [](Case& c) { c.specifications[0] = spec(SpecKind::stage_temperature, 350.0); },
+         "specifications: \"stage_temperature\" names no stage"},
+        {"temperature between the ends",
+         [](Case& c) {
+             c.specifications[0] = spec(SpecKind::stage_temperature, 350.0);
+             c.specifications[0].stage = host::StageRef{1, 5};
+         },
+         "\"stage_temperature\": a temperature target on a stage between the column's ends"},
+        {"temperature varying the reflux",
+         [](Case& c) {
+             host::DesignSpecification d;
+             d.target = spec(SpecKind::bottom_temperature, 380.0);
+             d.vary = c.specifications[1].name;
+             c.design_specifications = {d};
+         },
+         "not of the reflux or a draw rate"},
+        {"one quantity varied twice",
+         [](Case& c) {
+             host::DesignSpecification d;
+             d.target = bottoms_c3(1e-3);
+             d.vary = c.specifications[1].name;
+             c.design_specifications = {d, d};
+         },
+         "is varied by two design targets"},
         {"pumparound", [](Case& c) { c.pumparounds.resize(1); }, "pumparounds"},
         {"free water that is not decanted",
          [](Case& c) { c.free_water = host::FreeWater{c.components.front().id, true, false}; },

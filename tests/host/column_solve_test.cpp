@@ -63,6 +63,33 @@ const Column kColumns[] = {
     {"reference/reboiled-absorber", true},
 };
 
+// A solve and its independent check.
+struct CheckedSolve {
+    host::SolveOutcome out;
+    host::CheckReport rep;
+    bool converged = false;  // it ran and ended with status 0: the check was made
+};
+
+// Solves the case and expects what every converged column shows: status 0
+// within `bound` outside iterations, and a state that passes the independent
+// check. Prints the label with the status and outside iterations.
+CheckedSolve solve_and_check(const Case& c, const std::string& label, int bound = kOutsideBound) {
+    const host::CheckTolerances tol;
+    CheckedSolve s;
+    s.out = host::solve_case(c);
+    EXPECT_TRUE(s.out.ran) << label << ": " << s.out.error;
+    if (!s.out.ran) return s;
+    const host::ColumnResult& r = s.out.result;
+    std::cout << label << ": status " << r.status << ", " << r.outside_iterations << " outside iterations\n";
+    EXPECT_EQ(r.status, 0) << label << ": " << r.message;
+    if (r.status != 0) return s;
+    EXPECT_LE(r.outside_iterations, bound) << label;
+    s.rep = host::check_converged_state(c, r);
+    EXPECT_TRUE(s.rep.passed(tol)) << label << ": " << ::testing::PrintToString(s.rep.failures(tol));
+    s.converged = true;
+    return s;
+}
+
 // The answer of another solver for a reference column (its README): within
 // what the reference's own property constants allow, 1e-3 relative on flows
 // and duties, 0.05 K.
@@ -86,22 +113,14 @@ void expect_reference_answer(const Case& c, const host::ColumnResult& r, const s
 }
 
 TEST_F(ColumnSolve, ShippedColumnsConvergeToACheckedState) {
-    host::CheckTolerances tol;
-    tol.equilibrium = 1.0e-4;
     for (const Column& col : kColumns) {
         SCOPED_TRACE(col.name);
         const Case c = read(col.name);
-        const host::SolveOutcome out = host::solve_case(c);
-        ASSERT_TRUE(out.ran) << out.error;
-        const host::ColumnResult& r = out.result;
-        std::cout << col.name << ": status " << r.status << ", " << r.outside_iterations
-                  << " outside iterations\n";
-        ASSERT_EQ(r.status, 0) << r.message;
+        const CheckedSolve solved = solve_and_check(c, col.name);
+        if (!solved.converged) continue;
+        const host::ColumnResult& r = solved.out.result;
+        const host::CheckReport& rep = solved.rep;
         EXPECT_GE(r.outside_iterations, 1);
-        EXPECT_LE(r.outside_iterations, kOutsideBound);
-
-        const host::CheckReport rep = host::check_converged_state(c, r);
-        EXPECT_TRUE(rep.passed(tol)) << ::testing::PrintToString(rep.failures(tol));
         EXPECT_EQ(rep.specifications.size(), c.specifications.size() + c.design_specifications.size());
 
         if (!col.reference) continue;
@@ -133,8 +152,6 @@ TEST_F(ColumnSolve, ReferenceColumnsHeldByOtherTargetsReachTheirAnswers) {
         {"reboiled-absorber", 0, host::SpecKind::bottoms_rate, 30.190568 / 3600.0, 12},
         {"reboiled-absorber", 0, host::SpecKind::reboiler_duty, 1450850.2, 12},
     };
-    host::CheckTolerances tol;
-    tol.equilibrium = 1.0e-4;
     for (const Variant& v : variants) {
         Case c = read(std::string("reference/") + v.column);
         host::ColumnSpec& s = c.specifications.at(v.replaced);
@@ -143,15 +160,9 @@ TEST_F(ColumnSolve, ReferenceColumnsHeldByOtherTargetsReachTheirAnswers) {
         s.name = host::to_string(v.kind);
         s.value = v.value;
         SCOPED_TRACE(std::string(v.column) + " held by " + s.name);
-        const host::SolveOutcome out = host::solve_case(c);
-        ASSERT_TRUE(out.ran) << out.error;
-        const host::ColumnResult& r = out.result;
-        std::cout << v.column << " held by " << s.name << ": status " << r.status << ", "
-                  << r.outside_iterations << " outside iterations\n";
-        ASSERT_EQ(r.status, 0) << r.message;
-        EXPECT_LE(r.outside_iterations, v.bound);
-        const host::CheckReport rep = host::check_converged_state(c, r);
-        EXPECT_TRUE(rep.passed(tol)) << ::testing::PrintToString(rep.failures(tol));
+        const CheckedSolve solved = solve_and_check(c, std::string(v.column) + " held by " + s.name, v.bound);
+        if (!solved.converged) continue;
+        const host::ColumnResult& r = solved.out.result;
         expect_reference_answer(c, r, v.column);
     }
 }
@@ -205,16 +216,10 @@ TEST_F(ColumnSolve, AttachedStreamsAndSideStripperBalanceStageByStage) {
         SCOPED_TRACE(v.name);
         Case c = read("side-stripper-attached-streams", host_data_dir());
         v.change(c);
-        const host::SolveOutcome out = host::solve_case(c);
-        ASSERT_TRUE(out.ran) << out.error;
-        const host::ColumnResult& r = out.result;
-        std::cout << "side stripper, " << v.name << ": status " << r.status << ", "
-                  << r.outside_iterations << " outside iterations\n";
-        ASSERT_EQ(r.status, 0) << r.message;
-        EXPECT_LE(r.outside_iterations, kOutsideBound);
-        const host::CheckReport rep = host::check_converged_state(c, r);
-        EXPECT_TRUE(rep.passed(host::CheckTolerances{}))
-            << ::testing::PrintToString(rep.failures(host::CheckTolerances{}));
+        const CheckedSolve solved = solve_and_check(c, "side stripper, " + std::string(v.name));
+        if (!solved.converged) continue;
+        const host::ColumnResult& r = solved.out.result;
+        const host::CheckReport& rep = solved.rep;
 
         const auto named = [](const auto& list, const std::string& name) {
             const auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.name == name; });
@@ -249,16 +254,7 @@ TEST_F(ColumnSolve, StabiliserStartedFromItsTopTemperatureAloneConverges) {
         SCOPED_TRACE(top);
         Case c = read("reboiled-stripper");
         c.estimates.temperatures = {{{1, 1}, top}};
-        const host::SolveOutcome out = host::solve_case(c);
-        ASSERT_TRUE(out.ran) << out.error;
-        const host::ColumnResult& r = out.result;
-        std::cout << "stabiliser from a top of " << top << " K: status " << r.status << ", "
-                  << r.outside_iterations << " outside iterations\n";
-        ASSERT_EQ(r.status, 0) << r.message;
-        EXPECT_LE(r.outside_iterations, 12);
-        const host::CheckReport rep = host::check_converged_state(c, r);
-        EXPECT_TRUE(rep.passed(host::CheckTolerances{}))
-            << ::testing::PrintToString(rep.failures(host::CheckTolerances{}));
+        solve_and_check(c, "stabiliser from a top of " + std::to_string(static_cast<int>(top)) + " K", 12);
     }
 }
 
@@ -269,17 +265,7 @@ TEST_F(ColumnSolve, StabiliserStartedFromItsTopTemperatureAloneConverges) {
 TEST_F(ColumnSolve, NewtonInsideMethodRecoversFromAFailedInsideLoop) {
     Case c = read("side-stripper-pumparound");
     c.solver.inside_method = host::InsideMethod::newton;
-    const host::SolveOutcome out = host::solve_case(c);
-    ASSERT_TRUE(out.ran) << out.error;
-    const host::ColumnResult& r = out.result;
-    std::cout << "side stripper and pumparound, Newton inside: status " << r.status << ", "
-              << r.outside_iterations << " outside iterations\n";
-    ASSERT_EQ(r.status, 0) << r.message;
-    EXPECT_LE(r.outside_iterations, 12);
-    host::CheckTolerances tol;
-    tol.equilibrium = 1.0e-4;
-    const host::CheckReport rep = host::check_converged_state(c, r);
-    EXPECT_TRUE(rep.passed(tol)) << ::testing::PrintToString(rep.failures(tol));
+    solve_and_check(c, "side stripper and pumparound, Newton inside", 12);
 }
 
 // A debutaniser in two shells linked by pass-ons: the upper shell's bottom
@@ -353,15 +339,9 @@ TEST_F(ColumnSolve, PassOnsReturnedWithHeat) {
         Case c = read("two-shell-column", host_data_dir());
         c.attached_streams[v.item].return_spec = v.spec;
         c.attached_streams[v.item].return_value = v.value;
-        const host::SolveOutcome out = host::solve_case(c);
-        ASSERT_TRUE(out.ran) << out.error;
-        const host::ColumnResult& r = out.result;
-        std::cout << "two shells, " << v.name << ": status " << r.status << ", " << r.outside_iterations
-                  << " outside iterations\n";
-        ASSERT_EQ(r.status, 0) << r.message;
-        EXPECT_LE(r.outside_iterations, kOutsideBound);
-        const host::CheckReport rep = host::check_converged_state(c, r);
-        EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures(host::CheckTolerances{}));
+        const CheckedSolve solved = solve_and_check(c, "two shells, " + std::string(v.name));
+        if (!solved.converged) continue;
+        const host::ColumnResult& r = solved.out.result;
         const host::AttachedResult& a = r.attached[v.item];
         if (v.spec == host::ReturnSpec::duty) EXPECT_EQ(a.duty, v.value);
         else EXPECT_LT(a.duty, 0.0);
@@ -453,14 +433,10 @@ TEST_F(ColumnSolve, SmallWetColumnWithFreeWaterOnEveryStage) {
     Case c = host::read_case_file(host_data_dir() + "/free-water-every-stage.json");
     c.solver.tolerance = 1.0e-7;
     c.solver.diagnostic_level = c.solver.terminal_level = 0;
-    const host::SolveOutcome out = host::solve_case(c);
-    ASSERT_TRUE(out.ran) << out.error;
-    const host::ColumnResult& r = out.result;
-    ASSERT_EQ(r.status, 0) << r.message;
-    std::cout << "small wet column: " << r.outside_iterations << " outside iterations\n";
-    EXPECT_LE(r.outside_iterations, kOutsideBound);
-    const host::CheckReport rep = host::check_converged_state(c, r);
-    EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures({}));
+    const CheckedSolve solved = solve_and_check(c, "small wet column");
+    if (!solved.converged) return;
+    const host::ColumnResult& r = solved.out.result;
+    const host::CheckReport& rep = solved.rep;
     EXPECT_EQ(rep.specifications.size(), 2u);
     const double fed = 100.0 / 3600.0 * 0.1;  // kmol/s of water
     EXPECT_GT(r.stages.front().free_water, 0.95 * fed);
@@ -474,14 +450,9 @@ TEST_F(ColumnSolve, WetColumnCarriesFreeWaterBelowItsFeed) {
     c.solver.tolerance = 1.0e-7;
     c.solver.diagnostic_level = c.solver.terminal_level = 0;
     c.feeds[0].composition = {0.3, 0.28, 0.21, 0.21};
-    const host::SolveOutcome out = host::solve_case(c);
-    ASSERT_TRUE(out.ran) << out.error;
-    const host::ColumnResult& r = out.result;
-    ASSERT_EQ(r.status, 0) << r.message;
-    std::cout << "wet column, 30 % water: " << r.outside_iterations << " outside iterations\n";
-    EXPECT_LE(r.outside_iterations, kOutsideBound);
-    const host::CheckReport rep = host::check_converged_state(c, r);
-    EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures({}));
+    const CheckedSolve solved = solve_and_check(c, "wet column, 30 % water");
+    if (!solved.converged) return;
+    const host::ColumnResult& r = solved.out.result;
     EXPECT_GT(r.stages.front().free_water, 0.0);
     EXPECT_GT(r.stages.back().liquid_free_water, 0.0);
 }
@@ -495,6 +466,232 @@ TEST_F(ColumnSolve, TotalCondenserDutyClosesTheHeadBalance) {
     const host::CheckReport rep = host::check_converged_state(c, out.result);
     EXPECT_LT(std::fabs(rep.energy_balance.value), 1.0e-6) << rep.summary();
     EXPECT_NEAR(out.result.duties.front().value, -529452.0, 530.0);
+}
+
+// A target of a kind, named after it.
+host::ColumnSpec target(host::SpecKind kind, double value, const char* product = "",
+                        std::vector<int> comps = {}) {
+    host::ColumnSpec s;
+    s.name = std::string(host::to_string(kind)) + " target";
+    s.kind = kind;
+    s.value = value;
+    s.product = product;
+    s.components = std::move(comps);
+    return s;
+}
+
+// Every target kind that a design-spec row holds, on the two-product
+// column: the target takes its value from the solved base column (reflux
+// ratio and distillate) and stands in for the distillate rate, the reflux
+// ratio, or a design target's varied quantity. The solve finds the base
+// column again, and the checker evaluates every target.
+TEST_F(ColumnSolve, TargetsWithoutRowsOfTheirOwnFindTheSameColumn) {
+    using host::SpecKind;
+    const Case base = read("two-product");
+    const host::SolveOutcome first = host::solve_case(base);
+    ASSERT_TRUE(first.ran) << first.error;
+    ASSERT_EQ(first.result.status, 0) << first.result.message;
+    const host::ColumnResult& b = first.result;
+    const host::StageResult& top = b.stages.front();
+    const host::StageResult& reboiler = b.stages.back();
+    const host::ProductResult& dist = b.products[0];
+    const host::ProductResult& bott = b.products[1];
+    double fed_nc4 = 0;
+    for (const host::Feed& f : base.feeds) fed_nc4 += f.flow.value * f.composition[2];
+
+    const host::ColumnSpec boilup_ratio = target(SpecKind::boilup_ratio, reboiler.v / reboiler.l);
+    const host::ColumnSpec boilup_rate = target(SpecKind::boilup_rate, reboiler.v);
+    const host::ColumnSpec nc4_recovery =
+        target(SpecKind::recovery, dist.flow * dist.composition[2] / fed_nc4, "distillate", {3});
+    host::ColumnSpec stage20 = target(SpecKind::stage_temperature, reboiler.t);
+    stage20.stage = host::StageRef{1, 20};
+    const host::ColumnSpec top_t = target(SpecKind::top_temperature, top.t);
+    const host::ColumnSpec bottom_t = target(SpecKind::bottom_temperature, reboiler.t);
+    const host::ColumnSpec bottoms_rate = target(SpecKind::product_rate, bott.flow, "bottoms");
+    // The same flows on mass basis, kg/s.
+    host::set_up_engine(base);
+    const std::vector<double> mm = host::component_molar_masses(base);
+    const auto kg = [&](double flow, const std::vector<double>& z) {
+        return flow * std::inner_product(z.begin(), z.end(), mm.begin(), 0.0);
+    };
+    host::ColumnSpec bottoms_mass = target(SpecKind::product_rate, kg(bott.flow, bott.composition), "bottoms");
+    bottoms_mass.basis = host::FlowBasis::mass;
+    host::ColumnSpec boilup_mass = target(SpecKind::boilup_rate, kg(reboiler.v, reboiler.y));
+    boilup_mass.basis = host::FlowBasis::mass;
+
+    struct Variant {
+        const char* name;
+        std::vector<host::ColumnSpec> specs;  // in place of the base's
+        std::vector<host::DesignSpecification> design;
+    };
+    const auto ratio = base.specifications[0], distillate = base.specifications[1];
+    const auto vary = [](host::ColumnSpec t, const host::ColumnSpec& varied) {
+        host::DesignSpecification d;
+        d.target = std::move(t);
+        d.vary = varied.name;
+        return d;
+    };
+    host::ColumnSpec ratio_start = ratio;
+    ratio_start.value = 2.0;
+    host::ColumnSpec distillate_start = distillate;
+    distillate_start.value = 0.9 * distillate.value;
+    const Variant variants[] = {
+        {"boilup ratio for the distillate", {ratio, boilup_ratio}, {}},
+        {"boilup rate for the distillate", {ratio, boilup_rate}, {}},
+        {"boilup ratio for the reflux ratio", {distillate, boilup_ratio}, {}},
+        {"recovery for the distillate", {ratio, nc4_recovery}, {}},
+        {"recovery for the reflux ratio", {distillate, nc4_recovery}, {}},
+        {"stage temperature at the bottom for the distillate", {ratio, stage20}, {}},
+        {"top temperature for the distillate", {ratio, top_t}, {}},
+        {"bottom temperature for the distillate", {ratio, bottom_t}, {}},
+        {"top temperature varying the distillate", {ratio, distillate_start}, {vary(top_t, distillate_start)}},
+        {"bottom temperature varying the distillate", {ratio, distillate_start}, {vary(bottom_t, distillate_start)}},
+        {"boilup ratio varying the distillate", {ratio, distillate_start}, {vary(boilup_ratio, distillate_start)}},
+        
+        {"product rate for the distillate", {ratio, bottoms_rate}, {}},
+        {"mass product rate for the distillate", {ratio, bottoms_mass}, {}},
+        {"mass boilup rate for the reflux ratio", {distillate, boilup_mass}, {}},
+        {"boilup ratio and recovery", {boilup_ratio, nc4_recovery}, {}},
+        {"product rate varying the reflux ratio", {ratio_start, boilup_rate}, {vary(bottoms_rate, ratio_start)}},
+        {"recovery varying the distillate", {ratio, distillate_start}, {vary(nc4_recovery, distillate_start)}},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        Case c = base;
+        c.specifications = v.specs;
+        c.design_specifications = v.design;
+        const CheckedSolve solved = solve_and_check(c, "two-product, " + std::string(v.name));
+        if (!solved.converged) continue;
+        const host::ColumnResult& r = solved.out.result;
+        const host::CheckReport& rep = solved.rep;
+        for (const host::SpecCheck& sc : rep.specifications) {
+            const bool varied = std::any_of(v.design.begin(), v.design.end(),
+                                            [&](const host::DesignSpecification& d) { return d.vary == sc.name; });
+            EXPECT_EQ(sc.evaluated, !varied) << sc.name;
+        }
+        EXPECT_NEAR(r.products[0].flow, dist.flow, 1e-4 * dist.flow);
+        EXPECT_NEAR(r.stages.front().l, top.l, 1e-4 * top.l);
+    }
+}
+
+// Targets on the other shipped layouts: a reboiled stripper without
+// condenser held by its boilup ratio or rate, its top or bottom temperature,
+// its bottoms rate or a bottoms recovery (started from the split at which
+// the estimates' heat balance, bubble or dew point meets the target), a partial
+// condenser's vapour distillate replaced by a recovery in either product or
+// by the boilup ratio, and the side stripper's product held by a recovery
+// that varies the reflux ratio. Each takes its
+// value from the solved shipped column and finds it again.
+TEST_F(ColumnSolve, TargetsOnOtherLayoutsFindTheShippedColumn) {
+    using host::SpecKind;
+    // The recovery of components comps in a product of a solved column.
+    const auto recovery = [](const host::ColumnResult& r, const std::string& product,
+                             const std::vector<int>& comps) {
+        // What is fed leaves in the products (a feed may be given on mass basis).
+        double fed = 0, out = 0;
+        for (const host::ProductResult& p : r.products)
+            for (int i : comps) {
+                const double flow = p.flow * p.composition[static_cast<std::size_t>(i - 1)];
+                fed += flow;
+                if (p.name == product) out += flow;
+            }
+        return target(SpecKind::recovery, out / fed, product.c_str(), comps);
+    };
+    using Target = std::function<host::ColumnSpec(const host::ColumnResult&)>;
+    const Target boilup_ratio = [](const host::ColumnResult& r) {
+        return target(SpecKind::boilup_ratio, r.stages.back().v / r.stages.back().l);
+    };
+    struct Variant {
+        const char* column;
+        const char* name;
+        int replaces;    // the operating spec it takes the place of; -1: the design target's
+        Target target;
+    };
+    const Variant variants[] = {
+        {"reboiled-stripper", "boilup ratio", 0, boilup_ratio},
+        {"reboiled-stripper", "boilup rate", 0,
+         [](const host::ColumnResult& r) { return target(SpecKind::boilup_rate, r.stages.back().v); }},
+        {"reboiled-stripper", "top temperature", 0,
+         [](const host::ColumnResult& r) { return target(SpecKind::top_temperature, r.stages.front().t); }},
+        {"reboiled-stripper", "bottom temperature", 0,
+         [](const host::ColumnResult& r) { return target(SpecKind::bottom_temperature, r.stages.back().t); }},
+        {"reboiled-stripper", "bottoms product rate", 0,
+         [](const host::ColumnResult& r) { return target(SpecKind::product_rate, r.products[1].flow, "bottoms"); }},
+        {"reboiled-stripper", "bottoms recovery", 0,
+         [&](const host::ColumnResult& r) { return recovery(r, "bottoms", {4, 5}); }},
+        {"partial-condenser-side-draw", "distillate recovery", 1,
+         [&](const host::ColumnResult& r) { return recovery(r, "distillate", {1, 2}); }},
+        {"partial-condenser-side-draw", "bottoms recovery", 1,
+         [&](const host::ColumnResult& r) { return recovery(r, "bottoms", {2}); }},
+        {"partial-condenser-side-draw", "boilup ratio", 1, boilup_ratio},
+        {"side-stripper-pumparound", "side product recovery varying the reflux ratio", -1,
+         [&](const host::ColumnResult& r) { return recovery(r, "side product", {8, 9}); }},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(std::string(v.column) + ", " + v.name);
+        Case c = read(v.column);
+        const host::SolveOutcome first = host::solve_case(c);
+        ASSERT_TRUE(first.ran) << first.error;
+        ASSERT_EQ(first.result.status, 0) << first.result.message;
+        if (v.replaces >= 0) c.specifications[static_cast<std::size_t>(v.replaces)] = v.target(first.result);
+        else c.design_specifications[0].target = v.target(first.result);
+        const CheckedSolve solved = solve_and_check(c, std::string(v.column) + ", " + std::string(v.name));
+        if (!solved.converged) continue;
+        const host::ColumnResult& r = solved.out.result;
+        for (std::size_t k = 0; k < r.products.size(); ++k)
+            EXPECT_NEAR(r.products[k].flow, first.result.products[k].flow,
+                        1e-4 * first.result.products[k].flow + 1e-12) << r.products[k].name;
+    }
+}
+
+// A design target that varies a heater's duty: an interreboiler on the
+// two-product column's stripping section found by the boilup ratio it gave,
+// and an intercooler on its rectifying section found by the boilup rate,
+// each started at half its duty. The heater's
+// stage keeps its balance in the initialisation and has its duty computed
+// in the inside loop.
+TEST_F(ColumnSolve, DesignTargetVaryingAHeaterFindsItsDuty) {
+    struct Variant {
+        const char* name;
+        host::Heater heater;
+        std::function<host::ColumnSpec(const host::ColumnResult&)> target;
+    };
+    const Variant variants[] = {
+        {"interreboiler, boilup ratio", {"interreboiler", {1, 15}, 3.0e5},
+         [](const host::ColumnResult& r) {
+             return target(host::SpecKind::boilup_ratio, r.stages.back().v / r.stages.back().l);
+         }},
+        {"intercooler, boilup rate", {"intercooler", {1, 5}, -2.0e5},
+         [](const host::ColumnResult& r) { return target(host::SpecKind::boilup_rate, r.stages.back().v); }},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        Case c = read("two-product");
+        c.heaters = {v.heater};
+        const host::SolveOutcome first = host::solve_case(c);
+        ASSERT_TRUE(first.ran) << first.error;
+        ASSERT_EQ(first.result.status, 0) << first.result.message;
+        host::DesignSpecification d;
+        d.target = v.target(first.result);
+        d.target.name = "target";
+        d.vary = v.heater.name;
+        c.design_specifications = {d};
+        c.heaters[0].duty = 0.5 * v.heater.duty;
+        const CheckedSolve solved = solve_and_check(c, "two-product, " + std::string(v.name));
+        if (!solved.converged) continue;
+        const host::ColumnResult& r = solved.out.result;
+        const auto duty = std::find_if(r.duties.begin(), r.duties.end(),
+                                       [&](const host::DutyResult& q) { return q.name == v.heater.name; });
+        ASSERT_NE(duty, r.duties.end());
+        EXPECT_NEAR(duty->value, v.heater.duty, 1e-3 * std::fabs(v.heater.duty));
+        EXPECT_EQ(r.stages[static_cast<std::size_t>(v.heater.stage.stage - 1)].q, duty->value);
+        // The found duty held against bounds that exclude it.
+        EXPECT_TRUE(host::varied_outside_bounds(c, r).empty());
+        c.design_specifications[0].lower = 1.0e12;
+        const std::vector<std::string> outside = host::varied_outside_bounds(c, r);
+        ASSERT_EQ(outside.size(), 1u);
+        EXPECT_NE(outside[0].find(v.heater.name), std::string::npos) << outside[0];
+    }
 }
 
 // The ends of a solve that does not converge, and their status codes.
