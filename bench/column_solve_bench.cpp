@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/case_reader.h"
+#include "bench/solve_counters.h"
 #include "host/solve.h"
 
 namespace {
@@ -30,17 +31,7 @@ void solve_case_file(benchmark::State& state, const std::string& file) {
         if (!out.ran || out.result.status != 0) break;
         solver_time += out.result.solve_time;
     }
-    if (!out.ran) {
-        state.SkipWithError(out.error.c_str());
-        return;
-    }
-    if (out.result.status != 0) {
-        state.SkipWithError(("status " + std::to_string(out.result.status) + ": " + out.result.message).c_str());
-        return;
-    }
-    state.counters["outside_iterations"] = out.result.outside_iterations;
-    state.counters["inside_iterations"] = out.result.inside_iterations;
-    state.counters["solver_s"] = benchmark::Counter(solver_time, benchmark::Counter::kAvgIterations);
+    ducol::bench::report_solve(state, out, solver_time);
 }
 
 // One benchmark per case file of the examples folder, in name order.

@@ -365,12 +365,15 @@ void FLSH_CHMINF(const std::int64_t& id, std::int64_t& c2, std::int64_t& c3, std
     c8 = c9 = c10 = c11 = c12 = 0;
 }
 
+// A C++ helper among the C entries: it returns a class.
+extern "C++" {
 namespace {
 ducol::engine::ChemistryLocations chemistry_of(std::int64_t id) {
     const auto it = chem().chemistries.find(id);
     return it != chem().chemistries.end() ? it->second : ducol::engine::ChemistryLocations{};
 }
 }  // namespace
+}
 
 void FLSH_CHMINF_PARAM(const std::int64_t& id, std::int64_t& basis, double& approach, std::int64_t& unused4) {
     const auto c = chemistry_of(id);

@@ -22,6 +22,14 @@ namespace {
 // regions of a large column and its scratch.
 constexpr std::int64_t kPlexWords = std::int64_t{1} << 22;
 
+// How far reservations (from the bottom) and scratch (from the top) have
+// reached since the data area was last cleared: a reset clears those words
+// only, not the whole area (32 MiB). Every word outside them is still zero,
+// as the area is zero at load and the engine writes only into what it hands
+// out.
+std::int64_t g_reserved_to = 1;            // words [1, g_reserved_to) may be written
+std::int64_t g_scratch_from = kPlexWords + 1;  // words [g_scratch_from, kPlexWords] may be
+
 }  // namespace
 
 namespace ducol::engine {
@@ -82,6 +90,7 @@ std::int64_t allocate(std::int64_t n) {
     const std::int64_t loc = s.next_free;
     if (loc + n > s.scratch_floor) throw DataAreaExhausted(n, s.scratch_floor - loc);
     s.next_free += n;
+    g_reserved_to = std::max(g_reserved_to, s.next_free);
     std::memset(static_cast<void*>(&DMS_PLEX[loc - 1]), 0, sizeof(Word) * static_cast<std::size_t>(n));
     return loc;
 }
@@ -92,7 +101,11 @@ void reset() {
     s.next_free = 1;
     s.scratch_top = kPlexWords + 1;
     s.scratch_floor = s.scratch_top;
-    std::memset(static_cast<void*>(DMS_PLEX), 0, sizeof DMS_PLEX);
+    std::memset(static_cast<void*>(DMS_PLEX), 0, sizeof(Word) * static_cast<std::size_t>(g_reserved_to - 1));
+    std::memset(static_cast<void*>(&DMS_PLEX[g_scratch_from - 1]), 0,
+                sizeof(Word) * static_cast<std::size_t>(kPlexWords + 1 - g_scratch_from));
+    g_reserved_to = 1;
+    g_scratch_from = kPlexWords + 1;
     zero(DMS_GLOBAL); zero(DMS_RGLOB); zero(DMS_IPOFF1); zero(DMS_IPOFF4); zero(DMS_NCOMP);
     zero(DMS_WORK); zero(DMS_INITV); zero(DMS_LCLIST); zero(DMS_ERROUT); zero(DMS_MAXWRT);
     zero(DMS_FLES); zero(DMS_RPTGLB); zero(DMS_STWKWK); zero(DMS_MAXWRK); zero(DMS_IAPF2); zero(UU_MFRAC6);
@@ -262,6 +275,7 @@ static void allocate_scratch(const std::int64_t& n, std::int64_t& handle, std::i
         throw ducol::engine::DataAreaExhausted(words, s.scratch_floor - s.next_free - 1);
     s.scratch_floor -= words;
     loc = s.scratch_floor;
+    g_scratch_from = std::min(g_scratch_from, loc);
     std::memset(static_cast<void*>(&DMS_PLEX[loc - 1]), s.dirty_scratch ? 0x5A : 0,
                 sizeof(ducol::Word) * static_cast<std::size_t>(words));
     handle = ++s.last_handle;

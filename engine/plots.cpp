@@ -1,8 +1,10 @@
 // The plot services of the engine stand-in: the character plot on the report
 // (ZREP_PLEXEC), the plot file (ZREP_PLFILE) and the plot-defaults record.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -199,6 +201,23 @@ bool write_plot_file(const std::string& path) {
     return static_cast<bool>(out);
 }
 
+namespace {
+
+// A number of the plot file: the whole token, as written. A value below the
+// normal range (a mole fraction that has all but vanished) reads back as the
+// subnormal value it was written from; strtod flags it as a range error, which
+// here means only an overflow.
+std::optional<double> plot_number(const std::string& t) {
+    errno = 0;
+    char* end = nullptr;
+    const double v = std::strtod(t.c_str(), &end);
+    if (t.empty() || end != t.c_str() + t.size()) return std::nullopt;
+    if (errno == ERANGE && std::fabs(v) >= std::numeric_limits<double>::min()) return std::nullopt;
+    return v;
+}
+
+}  // namespace
+
 std::optional<std::vector<PlotEntry>> read_plot_file(const std::string& path) {
     std::ifstream in(path);
     if (!in) return std::nullopt;
@@ -238,11 +257,15 @@ std::optional<std::vector<PlotEntry>> read_plot_file(const std::string& path) {
             std::istringstream row(line);
             std::string t;
             if (!(row >> t)) return std::nullopt;
-            try { e.x[i] = std::stod(t); } catch (const std::exception&) { return std::nullopt; }
+            const auto x = plot_number(t);
+            if (!x) return std::nullopt;
+            e.x[i] = *x;
             for (std::size_t c = 0; c < nc; ++c) {
                 if (!(row >> t)) return std::nullopt;
                 if (t == "?") { e.y[c][i] = kMissing; continue; }
-                try { e.y[c][i] = std::stod(t); } catch (const std::exception&) { return std::nullopt; }
+                const auto y = plot_number(t);
+                if (!y) return std::nullopt;
+                e.y[c][i] = *y;
             }
         }
         if (!field("END")) return std::nullopt;

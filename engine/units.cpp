@@ -37,14 +37,13 @@ constexpr double kFoot = 0.3048;               // m
 constexpr double kCubicFoot = kFoot * kFoot * kFoot;
 constexpr double kPsi = 6894.757293168361;     // Pa
 constexpr double kBtu = 1055.05585262;         // J (International Table)
-constexpr double kCalorie = 4.184;             // J (thermochemical)
 
 constexpr Quantity kQuantities[] = {
     {kMassFlow, {{{"KG/SEC", 1.0, 0.0}, {"KG/HR", 3600.0, 0.0}, {"LB/HR", 3600.0 / kPound, 0.0}}}},
     {kMoleFlow, {{{"KMOL/SEC", 1.0, 0.0}, {"KMOL/HR", 3600.0, 0.0}, {"LBMOL/HR", 3600.0 / kPound, 0.0}}}},
     {kVolumeFlow, {{{"CUM/SEC", 1.0, 0.0}, {"CUM/HR", 3600.0, 0.0}, {"CUFT/HR", 3600.0 / kCubicFoot, 0.0}}}},
-    {kDuty, {{{"WATT", 1.0, 0.0}, {"CAL/SEC", 1.0 / kCalorie, 0.0}, {"BTU/HR", 3600.0 / kBtu, 0.0}}}},
-    {kHeatCapacity, {{{"J/KMOL-K", 1.0, 0.0}, {"CAL/MOL-K", 1.0e-3 / kCalorie, 0.0},
+    {kDuty, {{{"WATT", 1.0, 0.0}, {"KW", 1.0e-3, 0.0}, {"BTU/HR", 3600.0 / kBtu, 0.0}}}},
+    {kHeatCapacity, {{{"J/KMOL-K", 1.0, 0.0}, {"KJ/KMOL-K", 1.0e-3, 0.0},
                       {"BTU/LBMOL-R", kPound / (kBtu * 1.8), 0.0}}}},
     {kLength, {{{"METER", 1.0, 0.0}, {"METER", 1.0, 0.0}, {"FT", 1.0 / kFoot, 0.0}}}},
     {kPressure, {{{"N/SQM", 1.0, 0.0}, {"BAR", 1.0e-5, 0.0}, {"PSIA", 1.0 / kPsi, 0.0}}}},
@@ -53,7 +52,7 @@ constexpr Quantity kQuantities[] = {
     {kViscosity, {{{"N-SEC/SQM", 1.0, 0.0}, {"CP", 1000.0, 0.0}, {"CP", 1000.0, 0.0}}}},
     {kTemperatureDifference, {{{"K", 1.0, 0.0}, {"C", 1.0, 0.0}, {"F", 1.8, 0.0}}}},
     {kDensity, {{{"KG/CUM", 1.0, 0.0}, {"GM/CC", 1.0e-3, 0.0}, {"LB/CUFT", kCubicFoot / kPound, 0.0}}}},
-    {kMolarEnthalpy, {{{"J/KMOL", 1.0, 0.0}, {"CAL/MOL", 1.0e-3 / kCalorie, 0.0},
+    {kMolarEnthalpy, {{{"J/KMOL", 1.0, 0.0}, {"KJ/KMOL", 1.0e-3, 0.0},
                        {"BTU/LBMOL", kPound / kBtu, 0.0}}}},
     {kPressureDrop, {{{"N/SQM", 1.0, 0.0}, {"BAR", 1.0e-5, 0.0}, {"PSI", 1.0 / kPsi, 0.0}}}},
 };

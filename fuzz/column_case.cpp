@@ -332,8 +332,17 @@ private:
         json list = json::array();
         const char* const kinds[] = {"liquid_pass", "vapour_pass", "liquid_draw", "vapour_draw"};
         const auto one = [&](json to) {
-            json a{{"name", "attached" + std::to_string(list.size() + 1)}, {"kind", in_.pick(kinds)},
+            const std::string kind = in_.pick(kinds);
+            json a{{"name", "attached" + std::to_string(list.size() + 1)}, {"kind", kind},
                    {"from", main_stage()}, {"rate", flow_value(20.0, false)}};
+            // A pass-on carries the whole bottom liquid or top vapour of a
+            // section to a stage and takes no rate; the reader refuses it
+            // without a stage to go to.
+            if (kind == "liquid_pass" || kind == "vapour_pass") {
+                a.erase("rate");
+                a["from"] = kind == "liquid_pass" ? stages_ : 1;
+                if (to.is_null()) valid_ = false;
+            }
             if (!to.is_null()) a["to"] = std::move(to);
             return_condition(a);
             list.push_back(a);

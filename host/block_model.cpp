@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "blocks/driver.h"
@@ -13,8 +15,14 @@
 #include "driver/inside_vector.h"
 #include "driver/solver_driver.h"
 #include "engine/engine.h"
+#include "host/attachments.h"
+#include "host/checker.h"
 #include "host/engine_setup.h"
 #include "host/feed_state.h"
+#include "host/furnace.h"
+#include "host/properties.h"
+#include "host/targets.h"
+#include "host/free_water.h"
 #include "services/dms.h"
 #include "services/tpsr.h"
 #include "services/uu.h"
@@ -33,111 +41,6 @@ constexpr I kMoleBasis = 2, kMassBasis = 1, kNoRow = -1;
 std::size_t at(I i) { return static_cast<std::size_t>(i); }
 std::size_t n1(I n) { return static_cast<std::size_t>(std::max<I>(n, 1)); }
 I basis_code(FlowBasis b) { return b == FlowBasis::mole ? kMoleBasis : kMassBasis; }
-
-// The operating specifications of the main column, sorted by what they hold.
-struct HeadAndBottom {
-    const ColumnSpec* reflux_ratio = nullptr;
-    const ColumnSpec* reflux_rate = nullptr;
-    const ColumnSpec* distillate = nullptr;
-    const ColumnSpec* bottoms = nullptr;
-    const ColumnSpec* condenser_duty = nullptr;
-    const ColumnSpec* reboiler_duty = nullptr;
-    const ColumnSpec* vapour_fraction = nullptr;
-    bool vapour_distillate = false;  // the distillate rate is that of a vapour top product
-    // A composition target in place of a product rate: it holds the
-    // distillate's rate when it is on the distillate, else the bottoms'.
-    const ColumnSpec* target = nullptr;
-    bool target_on_distillate() const { return target != nullptr && target->product == "distillate"; }
-    bool distillate_fixed() const { return distillate != nullptr || target_on_distillate(); }
-    bool bottoms_fixed() const { return bottoms != nullptr || (target != nullptr && !target_on_distillate()); }
-};
-
-HeadAndBottom sort_specifications(const Case& c) {
-    HeadAndBottom h;
-    auto take = [](const ColumnSpec*& slot, const ColumnSpec& s) {
-        if (slot != nullptr)
-            throw BlockModelError("specifications: \"" + std::string(to_string(s.kind)) +
-                                  "\" is given twice");
-        slot = &s;
-    };
-    for (const ColumnSpec& s : c.specifications) {
-        switch (s.kind) {
-            case SpecKind::reflux_ratio: take(h.reflux_ratio, s); break;
-            case SpecKind::reflux_rate: take(h.reflux_rate, s); break;
-            case SpecKind::distillate_rate: take(h.distillate, s); break;
-            case SpecKind::vapour_distillate_rate:
-                take(h.distillate, s);
-                h.vapour_distillate = true;
-                break;
-            case SpecKind::bottoms_rate: take(h.bottoms, s); break;
-            case SpecKind::condenser_duty: take(h.condenser_duty, s); break;
-            case SpecKind::reboiler_duty: take(h.reboiler_duty, s); break;
-            case SpecKind::distillate_vapour_fraction: take(h.vapour_fraction, s); break;
-            case SpecKind::mole_fraction:
-                if (h.target != nullptr)
-                    throw BlockModelError("specifications: \"" + s.name +
-                                          "\": the column solver takes one composition "
-                                          "spec in this build");
-                h.target = &s;
-                break;
-            default:
-                throw BlockModelError("specifications: \"" + std::string(to_string(s.kind)) +
-                                      "\" is not an operating spec the column solver "
-                                      "takes in this build");
-        }
-    }
-    return h;
-}
-
-// The section type of the main column from its end duties and specifications.
-I main_section_type(const Case& c, const HeadAndBottom& h) {
-    const bool head_computed = c.condenser != CondenserKind::none && h.condenser_duty == nullptr;
-    const bool bottom_computed = c.reboiler && h.reboiler_duty == nullptr;
-    if (c.condenser == CondenserKind::none && h.condenser_duty != nullptr)
-        throw BlockModelError("specifications: a condenser duty is given for a column without condenser");
-    if (!c.reboiler && h.reboiler_duty != nullptr)
-        throw BlockModelError("specifications: a reboiler duty is given for a column without reboiler");
-    if (h.reflux_ratio != nullptr && h.reflux_rate != nullptr)
-        throw BlockModelError("specifications: a reflux ratio and a reflux rate cannot both be given");
-    const bool ratio = h.reflux_ratio != nullptr, rate = h.reflux_rate != nullptr;
-    const bool dist = h.distillate_fixed(), bott = h.bottoms_fixed();
-    const int needed = int{head_computed} + int{bottom_computed};
-    const int given = int{ratio} + int{rate} + int{h.distillate != nullptr} +
-                      int{h.bottoms != nullptr} + int{h.target != nullptr};
-    if (given != needed)
-        throw BlockModelError("specifications: the column has " + std::to_string(needed) +
-                              " free end duties and " + std::to_string(given) +
-                              " specifications (reflux, distillate, bottoms, composition) to fix them");
-    if ((ratio || rate) && !head_computed)
-        throw BlockModelError("specifications: a reflux spec needs a condenser whose duty is free");
-    if (dist && bott)
-        throw BlockModelError("specifications: the distillate and the bottoms together do not "
-                              "fix a column; give a reflux spec with one of them");
-    if (head_computed && bottom_computed) {
-        if (ratio) return dist ? kRefluxRatioDistillate : kRefluxRatioBottoms;
-        return dist ? kRefluxRateDistillate : kRefluxRateBottoms;
-    }
-    if (bottom_computed) return dist ? kHeadKeptDistillate : kHeadKeptBottoms;
-    if (head_computed) return dist ? kBottomKeptDistillate : kBottomKeptBottoms;
-    return kBothKept;
-}
-
-void refuse_unsupported(const Case& c) {
-    if (c.sections.size() != 1)
-        throw BlockModelError("sections: the block model lays out one column section in this build");
-    if (!c.pumparounds.empty())
-        throw BlockModelError("pumparounds: not laid out by the block model in this build");
-    if (!c.side_strippers.empty())
-        throw BlockModelError("side_strippers: not laid out by the block model in this build");
-    if (!c.attached_streams.empty())
-        throw BlockModelError("attached_streams: not laid out by the block model in this build");
-    if (c.furnace)
-        throw BlockModelError("furnace: not laid out by the block model in this build");
-    if (c.free_water)
-        throw BlockModelError("free_water: not laid out by the block model in this build");
-    if (!c.design_specifications.empty())
-        throw BlockModelError("design_specifications: not laid out by the block model in this build");
-}
 
 // The vapour fraction of the top product: all liquid from a total
 // condenser, all vapour from a partial condenser (or the given fraction)
@@ -162,6 +65,25 @@ double top_vapour_fraction(const Case& c, const HeadAndBottom& h) {
 
 double distillate_estimate(const Case& c, const HeadAndBottom& h, const std::vector<FeedState>& feeds);
 
+// A reboiled column without condenser whose reboiler duty is given and whose
+// product rates no target holds: its heat balance decides its top product.
+bool free_rates_given_duty(const Case& c, const HeadAndBottom& h) {
+    return c.condenser == CondenserKind::none && c.reboiler && h.reboiler_duty != nullptr &&
+           h.distillate == nullptr && h.bottoms == nullptr && h.target == nullptr;
+}
+
+// The estimated top product's rate is as good as known: a molar flow target
+// holds a product rate, or the heat balance of a given reboiler duty
+// decides it. (The split at a composition target's components leaves out
+// what the other components send up, and so does the feed vapour.)
+bool top_rate_known(const Case& c, const HeadAndBottom& h) {
+    // A start value that stands in for a target's product rate is no known rate.
+    const auto mole = [&](const ColumnSpec* s) {
+        return s != nullptr && s != h.product_start && s->basis == FlowBasis::mole;
+    };
+    return mole(h.distillate) || mole(h.bottoms) || free_rates_given_duty(c, h);
+}
+
 // The volatility y/x of each component in the largest feed.
 V feed_volatilities(const Case& c, const std::vector<FeedState>& feeds) {
     std::size_t big = 0;
@@ -174,63 +96,261 @@ V feed_volatilities(const Case& c, const std::vector<FeedState>& feeds) {
     return kv;
 }
 
-// Temperature estimates: the case's, and when the case gives none, one at
-// each end of the column. The products are estimated by a sharp split of
+// The products the estimates start from: a sharp split of the combined feed
+// (component flows, kmol/s), the most volatile components filling the top
+// product up to its estimated rate.
+struct SharpSplit {
+    V top, bottom;
+};
+
+// The sharp split with a top product of d kmol/s.
+SharpSplit split_at(const Case& c, const std::vector<FeedState>& feeds, double d) {
+    const std::size_t nc = c.components.size();
+    SharpSplit s{V(nc, 0.0), V(nc, 0.0)};
+    for (std::size_t k = 0; k < feeds.size(); ++k)
+        for (std::size_t i = 0; i < nc; ++i) s.bottom[i] += feeds[k].flow * c.feeds[k].composition[i];
+    const V kv = feed_volatilities(c, feeds);
+    std::vector<std::size_t> order(nc);
+    for (std::size_t i = 0; i < nc; ++i) order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return kv[a] > kv[b]; });
+    double left = d;
+    for (std::size_t i : order) {
+        const double up = std::min(left, s.bottom[i]);
+        s.top[i] = up;
+        s.bottom[i] -= up;
+        left -= up;
+    }
+    return s;
+}
+
+SharpSplit sharp_split(const Case& c, const HeadAndBottom& h, const std::vector<FeedState>& feeds) {
+    return split_at(c, feeds, distillate_estimate(c, h, feeds));
+}
+
+double total(const V& z) {
+    double sum = 0;
+    for (double v : z) sum += v;
+    return sum;
+}
+
+// A stream of component flows z at its bubble point (vf 0) or dew point
+// (vf 1), or at temperature t: its flash state at pressure p.
+FeedState stream_state(const Case& c, const V& z, double p, std::optional<double> vf,
+                       std::optional<double> t = std::nullopt) {
+    Feed f;
+    f.flow = {total(z), FlowBasis::mole};
+    f.composition = z;
+    for (double& x : f.composition) x /= f.flow.value;
+    f.vapour_fraction = vf;
+    f.temperature = t;
+    return flash_feed(c, f, p);
+}
+
+// The heat that the feeds and heaters bring into the column, W.
+double heat_brought(const Case& c, const std::vector<FeedState>& feeds) {
+    double heat = 0;
+    for (const FeedState& f : feeds) heat += f.flow * f.enthalpy();
+    for (const Heater& ht : c.heaters) heat += ht.duty;
+    return heat;
+}
+
+// The top product of a reboiled column without condenser whose reboiler
+// duty is given and whose product rates are free: the rate at which the
+// column's heat balance closes, with the top product a vapour at its dew
+// point and the bottoms a liquid at its bubble point, each from the sharp
+// split of the feed at the rate tried (the more goes up, the more heat it
+// takes). Found by regula falsi between 1 and 99 % of the feed; empty when a
+// flash fails.
+std::optional<double> heat_balanced_distillate(const Case& c, const std::vector<FeedState>& feeds,
+                                               double duty) {
+    double ftotal = 0;
+    for (const FeedState& f : feeds) ftotal += f.flow;
+    const V p = stage_pressures(c);
+    const double pt = p.front(), pb = p[at(c.sections.front().stages - 1)];
+    const double heat_in = heat_brought(c, feeds) + duty;
+    // The heat the products take away less the heat brought in, at top rate d.
+    const auto excess = [&](double d) -> std::optional<double> {
+        const SharpSplit s = split_at(c, feeds, d);
+        const FeedState top = stream_state(c, s.top, pt, 1.0);
+        const FeedState bottoms = stream_state(c, s.bottom, pb, 0.0);
+        if (!top.ok || !bottoms.ok) return std::nullopt;
+        return top.flow * top.hv + bottoms.flow * bottoms.hl - heat_in;
+    };
+    double lo = 0.01 * ftotal, hi = 0.99 * ftotal;
+    auto glo = excess(lo), ghi = excess(hi);
+    if (!glo || !ghi) return std::nullopt;
+    if (*glo >= 0) return lo;
+    if (*ghi <= 0) return hi;
+    double flo = *glo, fhi = *ghi, d = lo;
+    int side = 0;
+    for (int it = 0; it < 40 && hi - lo > 1e-4 * ftotal; ++it) {
+        d = (lo * fhi - hi * flo) / (fhi - flo);
+        const auto g = excess(d);
+        if (!g) return std::nullopt;
+        // Illinois: the end that stays twice running has its excess halved.
+        if (*g > 0) {
+            hi = d;
+            fhi = *g;
+            if (side == -1) flo *= 0.5;
+            side = -1;
+        } else {
+            lo = d;
+            flo = *g;
+            if (side == 1) fhi *= 0.5;
+            side = 1;
+        }
+        if (*g == 0) break;
+    }
+    return d;
+}
+
+// The top of a reboiled column without condenser, from heat balances: the
+// boilup (kmol/s) and the temperature of the top stage.
+struct ReboiledTop {
+    double boilup = 0, t = 0;
+};
+
+// The boilup leaves the reboiler at the bottoms' bubble point with the
+// bottoms' composition, and carries the reboiler duty: the given duty, or
+// the one that closes the column's heat balance with the top product a
+// vapour at the top temperature. The vapour leaving the top stage is the
+// top product: when its rate is known (top_rate_known), the top stage is at
+// that product's dew point. Otherwise the estimated top product is too
+// light for that, and the top stage mixes the feeds entering it with the
+// rising boilup adiabatically; its temperature is that of the mix, which
+// the top product's heat in turn depends on, so the two are found together
+// (three passes from the top product's dew point). Mixing in the boilup's
+// heavy composition would put the top of a column whose rate is known far
+// above its dew point (an absorber fed with cold liquid: 386 K for a top at
+// 333 K). Empty when a flash fails or the column is not of this kind.
+std::optional<ReboiledTop> reboiled_top(const Case& c, const HeadAndBottom& h, const V& p,
+                                        const std::vector<FeedState>& feeds) {
+    if (c.condenser != CondenserKind::none || !c.reboiler) return std::nullopt;
+    const I last = c.sections.front().stages;
+    const SharpSplit s = sharp_split(c, h, feeds);
+    const double d = total(s.top), b = total(s.bottom);
+    if (!(d > 0) || !(b > 0)) return std::nullopt;
+    const double pb = p[at(last - 1)], pt = p.front();
+    const FeedState bottoms = stream_state(c, s.bottom, pb, 0.0);
+    const FeedState dew = stream_state(c, s.top, pt, 1.0);
+    if (!bottoms.ok || !dew.ok) return std::nullopt;
+    const Properties props(c);
+    double hv_boilup = 0;
+    if (!props.enthalpy(Phase::vapour, bottoms.t, pb, bottoms.x, hv_boilup)) return std::nullopt;
+    const double latent = hv_boilup - bottoms.hl;
+    if (!(latent > 0)) return std::nullopt;
+
+    // The feeds of the highest feed stage, and the heat all feeds and heaters bring.
+    I top_stage = last;
+    for (const Feed& f : c.feeds) top_stage = std::min<I>(top_stage, global_stage(c, f.stage));
+    const double heat_in = heat_brought(c, feeds);
+    double top_heat = 0, tmin = bottoms.t, tmax = bottoms.t;
+    V top_feed(c.components.size(), 0.0);
+    for (std::size_t k = 0; k < feeds.size(); ++k) {
+        if (global_stage(c, c.feeds[k].stage) != top_stage) continue;
+        top_heat += feeds[k].flow * feeds[k].enthalpy();
+        tmin = std::min(tmin, feeds[k].t);
+        tmax = std::max(tmax, feeds[k].t);
+        for (std::size_t i = 0; i < top_feed.size(); ++i)
+            top_feed[i] += feeds[k].flow * c.feeds[k].composition[i];
+    }
+
+    ReboiledTop r;
+    r.t = dew.t;
+    const bool at_dew_point = top_rate_known(c, h);
+    for (int pass = 0; pass < 3; ++pass) {
+        double duty = 0;
+        if (h.reboiler_duty != nullptr) {
+            duty = h.reboiler_duty->value;
+        } else {
+            double hd = 0;
+            if (!props.enthalpy(Phase::vapour, r.t, pt, s.top, hd)) return std::nullopt;
+            duty = d * hd + b * bottoms.hl - heat_in;
+        }
+        r.boilup = std::max(duty / latent, 0.0);
+        if (at_dew_point) break;
+        // The adiabatic mix, by bisection on its enthalpy between the coldest
+        // and the hottest of what it mixes.
+        V mix = top_feed;
+        for (std::size_t i = 0; i < mix.size(); ++i) mix[i] += r.boilup * s.bottom[i] / b;
+        const double target = (top_heat + r.boilup * hv_boilup) / total(mix);
+        double lo = tmin, hi = tmax;
+        for (int it = 0; it < 30 && hi - lo > 0.01; ++it) {
+            const double mid = 0.5 * (lo + hi);
+            const FeedState m = stream_state(c, mix, pt, std::nullopt, mid);
+            if (!m.ok) return std::nullopt;
+            (m.enthalpy() > target ? hi : lo) = mid;
+        }
+        r.t = 0.5 * (lo + hi);
+    }
+    return r;
+}
+
+// Temperature estimates: the case's, and one at each end of the main column
+// that the case leaves without one (a case that gives the top alone would
+// otherwise leave the initialiser a reboiled column without its hot end: the
+// stabiliser of the examples, started from its top, diverged or crawled
+// for 50 outside iterations). The products are estimated by a sharp split of
 // the combined feed, the most volatile components filling the top product:
 // with a condenser the top takes the bubble point (total) or dew point
-// (partial) of that product, without one the temperature of the feed that
-// enters highest; with a reboiler the bottom takes the bubble point of the
-// bottoms, without one the temperature of the feed that enters lowest.
+// (partial) of that product; a reboiled column without one the temperature
+// of its top stage's heat balance (reboiled_top), else the temperature of
+// the feed that enters highest; with a reboiler the bottom takes the bubble
+// point of the bottoms, without one the temperature of the feed that enters
+// lowest. A bubble or dew point that cannot be found is an error when the
+// case gives no temperatures, and leaves its end without an estimate when
+// it gives some.
 V temperature_estimates(const Case& c, const HeadAndBottom& h, const V& p,
                         const std::vector<FeedState>& feeds) {
     const I nst = total_stages(c);
     V t(at(nst), kR);
     for (const StageEstimate& e : c.estimates.temperatures) t[at(global_stage(c, e.stage) - 1)] = e.value;
-    if (!c.estimates.temperatures.empty()) return t;
     const I last = c.sections.front().stages;
+    // Beside the case's own estimates an open end is filled only where a
+    // condenser or reboiler makes it a saturation point of the estimated
+    // products (or the top of a reboiled column): a feed's temperature may
+    // lie on the far side of the case's estimates.
+    const bool own = !c.estimates.temperatures.empty();
+    const bool fill_top = t.front() == kR && (!own || c.condenser != CondenserKind::none || c.reboiler);
+    const bool fill_bottom = t[at(last - 1)] == kR && (!own || c.reboiler);
+    if (!fill_top && !fill_bottom) return t;
+    // The main column's feeds decide its ends; a side section's feed (a
+    // stripper's steam) enters neither.
     std::size_t highest = 0, lowest = 0;
-    for (std::size_t k = 1; k < feeds.size(); ++k) {
-        if (global_stage(c, c.feeds[k].stage) < global_stage(c, c.feeds[highest].stage)) highest = k;
-        if (global_stage(c, c.feeds[k].stage) > global_stage(c, c.feeds[lowest].stage)) lowest = k;
+    bool main_feed = false;
+    for (std::size_t k = 0; k < feeds.size(); ++k) {
+        if (c.feeds[k].stage.section != 1) continue;
+        const int j = global_stage(c, c.feeds[k].stage);
+        if (!main_feed || j < global_stage(c, c.feeds[highest].stage)) highest = k;
+        if (!main_feed || j > global_stage(c, c.feeds[lowest].stage)) lowest = k;
+        main_feed = true;
     }
-    const std::size_t nc = c.components.size();
-    V combined(nc, 0.0);
-    for (std::size_t k = 0; k < feeds.size(); ++k)
-        for (std::size_t i = 0; i < nc; ++i) combined[i] += feeds[k].flow * c.feeds[k].composition[i];
-    const V kv = feed_volatilities(c, feeds);
-    std::vector<std::size_t> order(nc);
-    for (std::size_t i = 0; i < nc; ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return kv[a] > kv[b]; });
-    double left = distillate_estimate(c, h, feeds);
-    Feed top, bottom;
-    top.composition.assign(nc, 0.0);
-    bottom.composition = combined;
-    for (std::size_t i : order) {
-        const double up = std::min(left, combined[i]);
-        top.composition[i] = up;
-        bottom.composition[i] -= up;
-        left -= up;
-    }
-    const auto saturated = [&](Feed& f, double vf, double pressure) {
-        double sum = 0;
-        for (double z : f.composition) sum += z;
-        for (double& z : f.composition) z /= sum;
-        f.vapour_fraction = vf;
-        const FeedState s = flash_feed(c, f, pressure);
-        if (!s.ok)
-            throw BlockModelError("estimates: no temperatures are given and the estimated products' "
-                                  "bubble or dew point cannot be found");
-        return s.t;
+    const SharpSplit s = sharp_split(c, h, feeds);
+    const auto saturated = [&](const V& z, double vf, double pressure) {
+        const FeedState st = stream_state(c, z, pressure, vf);
+        if (st.ok) return st.t;
+        if (own) return kR;
+        throw BlockModelError("estimates: no temperatures are given and the estimated products' "
+                              "bubble or dew point cannot be found");
     };
-    if (c.condenser == CondenserKind::none) t.front() = feeds[highest].t;
-    else t.front() = saturated(top, c.condenser == CondenserKind::total ? 0.0 : 1.0, p.front());
-    t[at(last - 1)] = c.reboiler ? saturated(bottom, 0.0, p[at(last - 1)]) : feeds[lowest].t;
+    if (fill_top) {
+        if (c.condenser != CondenserKind::none)
+            t.front() = saturated(s.top, c.condenser == CondenserKind::total ? 0.0 : 1.0, p.front());
+        else if (const auto top = reboiled_top(c, h, p, feeds))
+            t.front() = top->t;
+        else
+            t.front() = feeds[highest].t;
+    }
+    if (fill_bottom)
+        t[at(last - 1)] = c.reboiler ? saturated(s.bottom, 0.0, p[at(last - 1)]) : feeds[lowest].t;
     return t;
 }
 
 // The molar top product the estimates start from: the given distillate or
-// the feed less the given bottoms; without either, a column without
-// condenser sends its feed vapour up, any other half its feed.
+// the feed less the given bottoms; without either, a reboiled column
+// without condenser whose reboiler duty is given the rate that closes its
+// heat balance (heat_balanced_distillate), another column without condenser
+// its feed vapour, any other half its feed.
 double distillate_estimate(const Case& c, const HeadAndBottom& h, const std::vector<FeedState>& feeds) {
     double ftotal = 0, vapour = 0;
     for (const FeedState& f : feeds) {
@@ -265,11 +385,16 @@ double distillate_estimate(const Case& c, const HeadAndBottom& h, const std::vec
     }
     if (auto dm = mole(h.distillate)) d = *dm;
     else if (auto bm = mole(h.bottoms)) d = ftotal - *bm;
+    else if (free_rates_given_duty(c, h))
+        if (const auto db = heat_balanced_distillate(c, feeds, h.reboiler_duty->value)) d = *db;
     return std::clamp(d, 0.01 * ftotal, 0.99 * ftotal);
 }
 
 // Flow estimates of the main column by constant molar overflow from its
-// flow specifications, where the case gives no flow estimates.
+// flow specifications, where the case gives no flow estimates. A column
+// without condenser has no reflux; when it is reboiled, the liquid its top
+// stage condenses stands in for one, so much that the vapour rising from the
+// reboiler is the boilup of its heat balance (reboiled_top).
 void flow_estimates(const Case& c, const HeadAndBottom& h, const std::vector<FeedState>& feeds,
                     double vftop, V& l, V& v) {
     const I nst = total_stages(c);
@@ -285,11 +410,11 @@ void flow_estimates(const Case& c, const HeadAndBottom& h, const std::vector<Fee
     double reflux = d;
     if (h.reflux_ratio != nullptr) reflux = h.reflux_ratio->value * d;
     else if (h.reflux_rate != nullptr && h.reflux_rate->basis == FlowBasis::mole) reflux = h.reflux_rate->value;
-    if (c.condenser == CondenserKind::none) reflux = 0.0;
     const double floor = 1.0e-3 * ftotal;
     const I last = c.sections.front().stages;
-    // By stage: feed liquid, whole feed, liquid and vapour side draws.
-    V fl(at(last) + 1, 0.0), ff(at(last) + 1, 0.0), dl(at(last) + 1, 0.0), dv(at(last) + 1, 0.0);
+    // By stage: feed liquid, whole feed, liquid and vapour side draws (those
+    // of side sections are collected and left to their own estimates).
+    V fl(at(nst) + 1, 0.0), ff(at(nst) + 1, 0.0), dl(at(nst) + 1, 0.0), dv(at(nst) + 1, 0.0);
     for (std::size_t k = 0; k < feeds.size(); ++k) {
         const auto j = at(global_stage(c, c.feeds[k].stage));
         fl[j] += feeds[k].flow * (1.0 - feeds[k].vapour_fraction);
@@ -300,6 +425,14 @@ void flow_estimates(const Case& c, const HeadAndBottom& h, const std::vector<Fee
         if (sd.rate.basis != FlowBasis::mole) continue;  // a mass rate is left to the solver
         (sd.phase == Phase::liquid ? dl : dv)[at(global_stage(c, sd.stage))] += sd.rate.value;
         drawn += sd.rate.value;
+    }
+    if (c.condenser == CondenserKind::none) {
+        reflux = 0.0;
+        if (const auto top = reboiled_top(c, h, stage_pressures(c), feeds)) {
+            double above = d;  // the vapour leaving the reboiler when nothing condenses
+            for (I j = 1; j < last; ++j) above += dv[at(j)] - (ff[at(j)] - fl[at(j)]);
+            reflux = std::max(top->boilup - above, 0.0);
+        }
     }
     // Constant molar overflow: the liquid going down from stage j is the
     // reflux and the feed liquid above less the liquid drawn above; the
@@ -317,65 +450,161 @@ void flow_estimates(const Case& c, const HeadAndBottom& h, const std::vector<Fee
     l[at(last - 1)] = std::max(ftotal - d - drawn, floor);
 }
 
-// The stage and phase (0 liquid, 1 vapour) whose composition a composition
-// target names.
-void locate_target(const Case& c, const ColumnSpec& s, double vftop, I& stage, I& phase) {
-    const std::string where = "specifications: \"" + s.name + "\"";
-    if (s.components.empty()) throw BlockModelError(where + " names no components");
-    if (s.stage) {
-        stage = global_stage(c, *s.stage);
-        phase = s.phase == Phase::liquid ? 0 : 1;
-        return;
+// Start values of the slots that a target without a row of its own holds
+// (targets.h): the product rate and the reflux ratio. The product rate is
+// the split at which the target holds on the estimates' own model: a
+// product rate target is the split; a top or bottom temperature is the
+// bubble or dew point of the sharp-split product; a boilup is, with a
+// reflux ratio given, that of constant molar overflow (the vapour rising to
+// the condenser is (R + 1) D, the boilup that less the feed vapour, the
+// bottoms the feed less D and the side draws) and, in a reboiled column
+// without condenser, that of the reboiler's heat balance (reboiled_top),
+// since a cold top feed condenses much of the rising vapour.
+void start_free_slots(const Case& c, HeadAndBottom& h, const std::vector<FeedState>& feeds) {
+    if (h.product_start == nullptr && h.reflux_start == nullptr) return;
+    double ftotal = 0, fvapour = 0, drawn = 0;
+    for (const FeedState& f : feeds) {
+        ftotal += f.flow;
+        fvapour += f.flow * f.vapour_fraction;
     }
-    if (s.product == "distillate") {
-        if (c.condenser != CondenserKind::none && vftop != 0.0 && vftop != 1.0)
-            throw BlockModelError(where + ": the distillate has two phases; give the stage and phase");
-        stage = 1;
-        phase = c.condenser == CondenserKind::none || vftop == 1.0 ? 1 : 0;
-        return;
-    }
-    if (s.product == "bottoms") {
-        stage = c.sections.front().stages;
-        phase = 0;
-        return;
-    }
-    for (const SideDraw& d : c.side_draws)
-        if (d.name == s.product) {
-            stage = global_stage(c, d.stage);
-            phase = d.phase == Phase::liquid ? 0 : 1;
-            return;
+    for (const SideDraw& sd : c.side_draws)
+        if (sd.rate.basis == FlowBasis::mole) drawn += sd.rate.value;
+    const auto mole = [](const ColumnSpec* s) {
+        return s != nullptr && s->basis == FlowBasis::mole ? std::optional<double>(s->value) : std::nullopt;
+    };
+    // The boilup a target asks for, given the bottoms.
+    const auto boilup = [&](const ColumnSpec* t, double bottoms) -> std::optional<double> {
+        if (t == nullptr) return std::nullopt;
+        if (t->kind == SpecKind::boilup_ratio) return t->value * bottoms;
+        if (t->kind == SpecKind::boilup_rate) return mole(t);
+        return std::nullopt;
+    };
+    if (h.product_start != nullptr) {
+        const bool on_distillate = h.distillate == h.product_start;
+        (on_distillate ? h.distillate : h.bottoms) = nullptr;
+        const ColumnSpec& t = *h.target;
+        double d = distillate_estimate(c, h, feeds);
+        // The split d (kmol/s) where f(d) changes sign, by bisection; f
+        // sees the split as a given distillate.
+        ColumnSpec probe;
+        probe.kind = SpecKind::distillate_rate;
+        h.distillate = &probe;
+        const auto split_where = [&](const std::function<std::optional<double>(double)>& f) {
+            double lo = 0.01 * ftotal, hi = 0.99 * ftotal;
+            probe.value = lo;
+            const std::optional<double> flo = f(lo);
+            probe.value = hi;
+            const std::optional<double> fhi = f(hi);
+            if (!flo || !fhi || (*flo > 0) == (*fhi > 0)) return;
+            for (int it = 0; it < 30 && hi - lo > 1.0e-4 * ftotal; ++it) {
+                const double mid = probe.value = 0.5 * (lo + hi);
+                const std::optional<double> fm = f(mid);
+                if (!fm) return;
+                ((*fm > 0) == (*flo > 0) ? lo : hi) = mid;
+            }
+            d = 0.5 * (lo + hi);
+        };
+        const V p = stage_pressures(c);
+        const I last = c.sections.front().stages;
+        const int at_stage = t.kind == SpecKind::top_temperature      ? 1
+                             : t.kind == SpecKind::bottom_temperature ? static_cast<int>(last)
+                             : t.kind == SpecKind::stage_temperature  ? global_stage(c, *t.stage)
+                                                                      : 0;
+        const std::optional<double> r = h.reflux_start == nullptr ? mole(h.reflux_ratio) : std::nullopt;
+        if (t.kind == SpecKind::product_rate && t.product == "distillate" && mole(&t)) {
+            d = t.value;
+        } else if (t.kind == SpecKind::product_rate && t.product == "bottoms" && mole(&t)) {
+            d = ftotal - drawn - t.value;
+        } else if (at_stage == 1) {
+            const double vf = c.condenser == CondenserKind::total ? 0.0 : 1.0;
+            split_where([&](double) -> std::optional<double> {
+                const FeedState st = stream_state(c, sharp_split(c, h, feeds).top, p.front(), vf);
+                return st.ok ? std::optional<double>(st.t - t.value) : std::nullopt;
+            });
+        } else if (at_stage == last) {
+            split_where([&](double) -> std::optional<double> {
+                const FeedState st = stream_state(c, sharp_split(c, h, feeds).bottom, p[at(last - 1)], 0.0);
+                return st.ok ? std::optional<double>(st.t - t.value) : std::nullopt;
+            });
+        } else if (r && boilup(&t, 1.0)) {
+            if (t.kind == SpecKind::boilup_ratio)
+                d = (t.value * (ftotal - drawn) + fvapour) / (*r + 1.0 + t.value);
+            else
+                d = (*mole(&t) + fvapour) / (*r + 1.0);
+        } else if (c.condenser == CondenserKind::none && c.reboiler && boilup(&t, 1.0)) {
+            split_where([&](double dd) -> std::optional<double> {
+                const auto top = reboiled_top(c, h, p, feeds);
+                if (!top) return std::nullopt;
+                return top->boilup - *boilup(&t, std::max(ftotal - dd - drawn, 0.0));
+            });
         }
-    throw BlockModelError(where + ": the product \"" + s.product + "\" is not one of this column");
+        d = std::clamp(d, 0.01 * ftotal, 0.99 * ftotal);
+        h.product_start->value = on_distillate ? d : ftotal - d;
+        h.distillate = nullptr;
+        (on_distillate ? h.distillate : h.bottoms) = h.product_start;
+    }
+    if (h.reflux_start != nullptr) {
+        const double d = distillate_estimate(c, h, feeds);
+        double ratio = 2.0;
+        if (const auto vb = boilup(h.head_target, std::max(ftotal - d - drawn, 0.01 * ftotal)))
+            ratio = (*vb + fvapour - d) / d;
+        h.reflux_start->value = std::clamp(ratio, 0.2, 50.0);
+    }
+}
+
+// The largest set of outside variables that the outside Broyden step
+// updates together (those with the largest errors; the others take their
+// Wegstein step). Its matrix holds the square of the set: the whole outside
+// vector of a small column, at most kOutsideBroydenSet variables of a large
+// one, whose full matrix would not fit the data area (a 100-component,
+// 100-stage column has 10300 outside variables).
+constexpr I kOutsideBroydenSet = 1000;
+I outside_broyden_set(I nol) { return std::min(nol, kOutsideBroydenSet); }
+
+// The engine's work regions for the plan; a column too large for the
+// engine's data area is refused.
+void take_work_regions(const partition::Plan& plan) {
+    try {
+        engine::set_work_regions(plan.rw_size + 8, plan.iw_size + 8);
+    } catch (const std::length_error&) {
+        throw BlockModelError("sections: the column's work arrays (" + std::to_string(plan.rw_size) +
+                              " real and " + std::to_string(plan.iw_size) +
+                              " integer words) do not fit the engine's data area");
+    }
 }
 
 }  // namespace
 
 BlockModel build_block_model(const Case& c) {
-    refuse_unsupported(c);
-    const HeadAndBottom h = sort_specifications(c);
+    HeadAndBottom h = sort_specifications(c);
     BlockModel m;
     m.nsect = static_cast<I>(c.sections.size());
     m.nst = total_stages(c);
     m.nc = static_cast<I>(c.components.size());
     m.nfeed = static_cast<I>(c.feeds.size());
-    m.natt = 0;
+    std::vector<AttachedItem> items = attached_items(c);
+    for (AttachedItem& a : items) a.varied = a.stripper == 0 && h.varies_rate(a.name);
+    m.natt = static_cast<I>(items.size());
     const I nst = m.nst, nc = m.nc, nsect = m.nsect;
     if (2 * nst > 32767)
         throw BlockModelError("sections: " + std::to_string(nst) +
                               " stages are more than the energy step's 16-bit indices hold");
-    m.section_types = {main_section_type(c, h)};
+    // Side sections keep the energy balances of both end stages; a side
+    // stripper holds its product by the bottoms row (attachments.h).
+    m.section_types.assign(at(nsect), kBothKept);
+    m.section_types.front() = main_section_type(c, h);
+    for (I k = 2; k <= nsect; ++k) m.section_types[at(k - 1)] = side_section_type(c, static_cast<int>(k));
     const I type = m.section_types.front();
     const double vftop = top_vapour_fraction(c, h);
     const I last = c.sections.front().stages;
     if (c.condenser != CondenserKind::none && h.condenser_duty == nullptr) m.condenser_stage = 1;
     if (c.reboiler && h.reboiler_duty == nullptr) m.reboiler_stage = last;
-    I target_stage = 0, target_phase = 0;
-    if (h.target != nullptr) locate_target(c, *h.target, vftop, target_stage, target_phase);
-    const I nspec = h.target != nullptr ? 1 : 0;
+    const I nspec = static_cast<I>(h.rows.size());
 
     // Stage data.
     m.p = stage_pressures(c);
-    m.nstg = {last};
+    m.nstg.clear();
+    for (const Section& sec : c.sections) m.nstg.push_back(sec.stages);
     m.idx.resize(at(nc));
     for (I k = 1; k <= nc; ++k) m.idx[at(k - 1)] = k;
     m.flash_options = option_set(c);
@@ -390,6 +619,7 @@ BlockModel build_block_model(const Case& c) {
         if (!fs.ok) throw BlockModelError("feeds: the flash of feed \"" + f.name + "\" failed");
         feeds.push_back(std::move(fs));
     }
+    m.furnace = heat_furnace_feed(c, feeds);
     m.f.assign(at(nst), 0.0);
     m.uf.assign(at(nst), 0.0);
     m.stage_flags.assign(at(3 * nst), kFalse);
@@ -409,6 +639,7 @@ BlockModel build_block_model(const Case& c) {
     for (const auto& [j, col] : feed_columns) m.fc.insert(m.fc.end(), col.begin(), col.end());
     if (m.fc.empty()) m.fc.assign(at(nc), 0.0);
     if (total_feed <= 0) throw BlockModelError("feeds: the column has no feed");
+    start_free_slots(c, h, feeds);
 
     // Side draws: rate rows on draw fractions of the stage's liquid or vapour.
     V ldraw(at(nst), kR), vdraw(at(nst), kR);
@@ -425,24 +656,36 @@ BlockModel build_block_model(const Case& c) {
         if (slot != kR)
             throw BlockModelError("side_draws: \"" + d.name + "\" is a second draw of its phase on its stage");
         slot = d.rate.value;
-        (liquid ? lbasis : vbasis)[at(j - 1)] = basis_code(d.rate.basis);
+        // A rate a design target varies keeps its value as the start, without a row.
+        (liquid ? lbasis : vbasis)[at(j - 1)] = (h.varies_rate(d.name) ? -1 : 1) * basis_code(d.rate.basis);
         m.stage_flags[at((liquid ? 0 : nst) + j - 1)] = kTrue;
     }
+    // Stages that attached items draw a share of their liquid or vapour from.
+    for (const AttachedItem& a : items)
+        if (a.kind >= 3) m.stage_flags[at((a.kind == 3 ? 0 : nst) + a.from - 1)] = kTrue;
 
     // Inside variables and the take-the-rest flags.
     m.rl.assign(at(nst), 1.0);
     m.rv.assign(at(nst), 1.0);
     IV ltake(at(nst), 0), vtake(at(nst), 0), istat(n1(m.natt), 0);
     {
-        IV none(1, 0);
-        const V ldraw_in = ldraw, vdraw_in = vdraw;
-        V lcopy = ldraw_in, vcopy = vdraw_in;
-        DU_ILANAX(nsect, m.natt, nst, m.nstg.data(), m.rl.data(), m.rv.data(), none.data(),
-                  none.data(), none.data(), lcopy.data(), vcopy.data(), ltake.data(), vtake.data(),
+        IV istg(n1(m.natt), 0), iph(n1(m.natt), 0), ikind(n1(m.natt), 0);
+        for (std::size_t p = 0; p < items.size(); ++p) {
+            istg[p] = items[p].from;
+            iph[p] = items[p].kind % 2 == 1 ? 0 : 1;
+            ikind[p] = items[p].kind;
+        }
+        V lcopy = ldraw, vcopy = vdraw;
+        DU_ILANAX(nsect, m.natt, nst, m.nstg.data(), m.rl.data(), m.rv.data(), istg.data(),
+                  iph.data(), ikind.data(), lcopy.data(), vcopy.data(), ltake.data(), vtake.data(),
                   istat.data(), vftop, m.nil);
     }
-    // Outside variables: ln ALPHA per stage and component, HLA, HVA and KBA per stage.
+    // Outside variables: ln ALPHA per stage and component, HLA, HVA and KBA
+    // per stage, and the return-enthalpy parameter of each attached stream
+    // returned at a temperature.
     m.nol = nst * nc + 3 * nst;
+    for (const AttachedItem& a : items)
+        if (a.code == 2 || a.code == 3) ++m.nol;
 
     // The layout.
     partition::ColumnSizes z;
@@ -453,34 +696,40 @@ BlockModel build_block_model(const Case& c) {
     z.nfeed = m.nfeed;
     z.nil = m.nil;
     z.nol = m.nol;
-    z.energy_order = 2 * nst;
+    z.energy_order = 2 * nst + adjusted_count(items);
     // A stage's material balance and its energy balance take at most five
     // entries each without attached streams.
-    z.nzmax = 6 * z.energy_order + 16;
-    z.broyden_set_limit = m.nol;
+    z.nzmax = 6 * z.energy_order + 16 + 8 * m.natt;
+    z.broyden_set_limit = outside_broyden_set(m.nol);
     z.side_items = nspec;
     z.design_specs = nspec;
-    z.spec_list_entries = nspec > 0 ? nc : 0;  // the base record lists every component
+    z.spec_list_entries = nspec > 0 ? design_row_entries(c) : 0;
+    size_free_water(c, m, z);
     m.plan = partition::plan(z);
-    engine::set_work_regions(m.plan.rw_size + 8, m.plan.iw_size + 8);
+    take_work_regions(m.plan);
     m.plan.apply();
     m.rw2.assign(n1(m.plan.rw2_size), 0.0);
     m.iw2.assign(n1(m.plan.iw2_size), 0);
     m.index16.assign(n1(m.plan.index16_size), 0);
-    m.iw2[22] = m.nol;  // the largest outside Broyden set
+    m.iw2[22] = z.broyden_set_limit;  // the largest outside Broyden set
     m.iw2[17] = 0;      // no rating inside the loop
 
     // Profiles and models.
     m.t = temperature_estimates(c, h, m.p, feeds);
     m.tref = m.t;
     flow_estimates(c, h, feeds, vftop, m.l, m.v);
+    side_section_estimates(c, items, m.t, m.l, m.v);
+    if (m.furnace) furnace_flow_estimates(c, *m.furnace, feeds, m.l, m.v);
     m.wl.assign(at(nst), 0.0);
     m.wv.assign(at(nst), 0.0);
     m.q.assign(at(nst), 0.0);
     if (h.condenser_duty != nullptr) m.q.front() = h.condenser_duty->value;
     if (h.reboiler_duty != nullptr) m.q[at(last - 1)] = h.reboiler_duty->value;
     for (const Heater& ht : c.heaters) m.q[at(global_stage(c, ht.stage) - 1)] += ht.duty;
-    m.qsec = {type == kBothKept && c.reboiler ? m.q[at(last - 1)] : 0.0};
+    for (const SideStripper& s : c.side_strippers)
+        if (s.reboiler_duty) m.q[at(section_bounds(c).last[at(s.section - 1)] - 1)] += *s.reboiler_duty;
+    m.qsec.assign(at(nsect), 0.0);
+    m.qsec.front() = type == kBothKept && c.reboiler ? m.q[at(last - 1)] : 0.0;
     m.s.assign(at(nst), 1.0);
     m.smin.assign(at(nst), 0.0);
     m.smax.assign(at(nst), 0.0);
@@ -505,11 +754,12 @@ BlockModel build_block_model(const Case& c) {
     m.bottoms_mole.assign(at(nsect), 0.0);
     m.stage_ratios.assign(at(nst), 0.0);
     m.section_sb.assign(at(nsect), 0.0);
-    for (V* w : {&m.xil, &m.fil, &m.filold, &m.dxil, &m.xlb, &m.xub, &m.xbase}) w->assign(n1(m.nil), 0.0);
-    m.igrp.assign(n1(m.nil), 0);
+    const I nil_room = m.nil + m.extra_inside;
+    for (V* w : {&m.xil, &m.fil, &m.filold, &m.dxil, &m.xlb, &m.xub, &m.xbase}) w->assign(n1(nil_room), 0.0);
+    m.igrp.assign(n1(nil_room), 0);
     for (V* w : {&m.xol, &m.xold, &m.fol, &m.fold}) w->assign(n1(m.nol), 0.0);
-    m.hinv.assign(n1(m.nil * m.nil), 0.0);
-    const I work = m.nil * (2 * m.nil + 11);
+    m.hinv.assign(n1(nil_room * nil_room), 0.0);
+    const I work = nil_room * (2 * nil_room + 11);
     for (V* w : {&m.work76, &m.work77, &m.work78}) w->assign(n1(work), 0.0);
     m.border.assign(n1(nst * m.natt * nc), 0.0);
     m.per_stage.assign(at(nst), 0.0);
@@ -539,7 +789,15 @@ BlockModel build_block_model(const Case& c) {
     DU_MFRAC2.fit_option = 0;
     DU_MFRAC2.extra_init_passes = 0;
     const bool ends_given = m.t.front() != kR && m.t[at(last - 1)] != kR;
-    DU_MFRAC2.init_method = ends_given ? 2 : 1;
+    // Both end temperatures start the end-temperature initialiser, which
+    // flashes the combined feed at the bottom temperature and the vapour of
+    // each flash up the column. A reboiled column without condenser sends
+    // most of its feed up: that flash gives its bottom stage the feed's own
+    // composition. It starts from one flash of the combined feed at the mean
+    // temperature and a balance pass with the fitted models instead.
+    const bool reboiled_without_condenser = c.condenser == CondenserKind::none && c.reboiler;
+    DU_MFRAC2.init_method = ends_given && !reboiled_without_condenser ? 2 : 1;
+    if (m.furnace && leave_bottom_to_petroleum_initialiser(c, m.t)) DU_MFRAC2.init_method = 2;
     DU_MFRAC2.rdv_limit = 1;
     DU_MFRAC2.sb_mode = 1;
     DU_MFRAC2.reperturb_policy = 1;
@@ -572,12 +830,6 @@ BlockModel build_block_model(const Case& c) {
     DU_MFRC10.attached_count = m.natt;
     DU_MFRC10.side_item_count = nspec;
     DU_MFRC10.design_spec_count = nspec;
-    DU_MFRC12.head_solubility_temperature = kR;
-    DU_MFRC13.free_water_mode = kFalse;
-    DU_MFRC13.free_water_present = kFalse;
-    DU_MFRC13.profile_formulation = kFalse;
-    DU_MFRC14.free_water_position = 0;
-    DU_MFRC14.free_water_index = 0;
     DU_MFRC18.adjusted_count = 0;
     DU_MFRC20.ratio_count = 0;
     DU_MFRC22.extra_ratio_rows = 0;
@@ -592,14 +844,8 @@ BlockModel build_block_model(const Case& c) {
     DU_MFFMNV.feed_flow_variables = 0;
     DU_MFFMNV.feed_ratio_rows = 0;
     DU_MFFMNV.quantity_rows = 0;
-    DU_MFPETR.configuration = 1;
     DU_MFRCIL.top_temperature_variable = 0;
-    DU_MFTPSR.first_kind_sections = 0;
-    DU_MFTPSR.second_kind_sections = 0;
-    DU_MFTPSR.third_kind_sections = 0;
-    DU_PETSTR.first_kind_sections = 0;
-    DU_PETSTR.second_kind_sections = 0;
-    DU_PETSTR.third_kind_sections = 0;
+    set_petroleum_words(c, m.furnace);
     UU_MFRAC6.diagnostic_level = o.diagnostic_level;
     UU_MFRAC6.property_option1 = 0;
     UU_MFRAC6.property_option2 = 0;
@@ -646,53 +892,29 @@ BlockModel build_block_model(const Case& c) {
         m.iw2[at(b11.section_bottom_codes + k - 2)] = m.section_types[at(k - 1)];
     }
     for (I i = 1; i <= 2 * nsect * (nc + 2); ++i) rwork(b11.auxiliary_products)(i) = 0.0;
+    write_attachment_blocks(c, items, istat, m);
 
-    // A composition target holds the rate of the product on its side: the
-    // initialisation's energy step takes an estimate of that rate, which the
-    // negative basis keeps out of the inside loop's rows.
-    if (h.target != nullptr) {
-        const double d = distillate_estimate(c, h, feeds);
-        if (h.target_on_distillate()) {
-            rwork(b17.distillate_targets)(1) = d;
-            iwork(b17.distillate_bases)(1) = -kMoleBasis;
-        } else {
-            double drawn = 0;
-            for (const SideDraw& sd : c.side_draws)
-                if (sd.rate.basis == FlowBasis::mole) drawn += sd.rate.value;
-            rwork(b17.bottoms_targets)(1) = std::max(total_feed - d - drawn, 0.01 * total_feed);
-            iwork(b17.bottoms_bases)(1) = -kMoleBasis;
-        }
-        // The design-spec record: a mole fraction (type 1) of the
-        // target's components in the stage's phase over all components.
-        const ColumnSpec& ts = *h.target;
-        const auto ng = static_cast<I>(ts.components.size());
-        m.iw2[at(b11.design_spec_types - 1)] = 1;
-        m.iw2[at(b11.side_item_types - 1)] = 0;  // no final value of its own
-        m.rw2[at(b11.spec_targets - 1)] = ts.value;
-        m.rw2[at(b11.spec_scales - 1)] = 1.0;
-        m.rw2[at(b11.spec_weights - 1)] = 1.0;
-        m.iw2[at(b11.spec_phases - 1)] = target_phase;
-        m.iw2[at(b11.base_stream_phases - 1)] = target_phase;
-        m.iw2[at(b11.spec_bases - 1)] = kMoleBasis;
-        iwork(b11.spec_stages)(1) = target_stage;
-        // Records of NSPEC rows: word w of the record is element w.
-        Vec<I> g1 = iwork(b11.spec_component_groups), sr = iwork(b11.spec_stream_lists),
-               br = iwork(b11.spec_base_records);
-        g1(1) = ng;
-        for (I k = 1; k <= ng; ++k) g1(1 + k) = ts.components[at(k - 1)];
-        sr(1) = 1;
-        sr(4) = target_stage;
-        sr(5) = target_phase;
-        sr(6) = 0;
-        br(1) = nc;
-        br(2) = 0;
-        br(3) = 0;
-        for (I k = 1; k <= nc; ++k) {
-            br(3 * k + 1) = k;
-            br(3 * k + 2) = 0;
-            br(3 * k + 3) = 0;
-        }
+    // A row a design-spec row holds is switched off by a negative basis; its
+    // value (the case's, or the start value of a slot) starts the
+    // initialisation's energy step.
+    if (h.reflux_ratio_free) DU_MFRC17.reflux_ratio_basis = -DU_MFRC17.reflux_ratio_basis;
+    if (h.reflux_rate_free) iwork(b17.top_liquid_bases)(1) = -iwork(b17.top_liquid_bases)(1);
+    if (h.distillate_free) iwork(b17.distillate_bases)(1) = -iwork(b17.distillate_bases)(1);
+    if (h.bottoms_free) iwork(b17.bottoms_bases)(1) = -iwork(b17.bottoms_bases)(1);
+    if (h.product_start != nullptr && h.bottoms == h.product_start) {
+        // The start holds F - D for the estimates; the bottoms leave the side draws out.
+        double drawn = 0;
+        for (const SideDraw& sd : c.side_draws)
+            if (sd.rate.basis == FlowBasis::mole) drawn += sd.rate.value;
+        rwork(b17.bottoms_targets)(1) = std::max(h.bottoms->value - drawn, 0.01 * total_feed);
     }
+    write_design_rows(c, h, vftop, m);
+    // A varied heater's stage keeps its energy balance in the initialisation
+    // (at the start duty) and has its duty computed in the inside loop.
+    for (const std::string& name : h.varied_heaters)
+        for (const Heater& ht : c.heaters)
+            if (ht.name == name) iwork(b11.stage_duty_codes)(global_stage(c, ht.stage)) = 2;
+    DU_MFRC22.duty_stage_rows = h.varied_heaters.empty() ? 0 : 1;
 
     // The feed description.
     const Mfrc28Block& b28 = DU_MFRC28;
@@ -714,6 +936,7 @@ BlockModel build_block_model(const Case& c) {
         rwork(DU_MFFMNV.feed_scales)(k) = 1.0;
         rwork(DU_MFFMNV.feed_ratio_targets)(k) = kR;
     }
+    lay_out_free_water(c, m);
     return m;
 }
 
@@ -724,15 +947,25 @@ ColumnResult read_back(const Case& c, const BlockModel& m, double seconds) {
     r.inside_iterations = static_cast<int>(DU_MFRAC1.inside_iteration);
     r.solve_time = seconds;
     const I nst = m.nst, nc = m.nc;
+    // The attached items' flows and duties as the solve left them; a share
+    // of a stage's liquid or vapour is part of that stage's draw.
+    const std::vector<AttachedItem> items = attached_items(c);
+    V item_flow(items.size(), 0.0), item_duty(items.size(), 0.0), lshare(at(nst), 0.0), vshare(at(nst), 0.0);
+    for (std::size_t p = 0; p < items.size(); ++p) {
+        item_flow[p] = m.rw2[at(DU_MFRC11.attached_flows) - 1 + p];
+        item_duty[p] = m.rw2[at(DU_MFRC11.attached_duties) - 1 + p];
+        if (items[p].kind == 3) lshare[at(items[p].from - 1)] += item_flow[p];
+        if (items[p].kind == 4) vshare[at(items[p].from - 1)] += item_flow[p];
+    }
     for (I j = 1; j <= nst; ++j) {
         const std::size_t u = at(j - 1);
         StageResult s;
         s.t = m.t[u];
         s.p = m.p[u];
-        s.wl = m.wl[u];
-        s.wv = m.wv[u];
-        s.l = m.l[u] - s.wl;
-        s.v = m.v[u] - s.wv;
+        s.l = m.l[u] - m.wl[u];
+        s.v = m.v[u] - m.wv[u];
+        s.wl = m.wl[u] - lshare[u];
+        s.wv = m.wv[u] - vshare[u];
         s.q = m.q[u];
         for (I i = 1; i <= nc; ++i) {
             s.x.push_back(m.x[at((i - 1) * nst + j - 1)]);
@@ -740,6 +973,7 @@ ColumnResult read_back(const Case& c, const BlockModel& m, double seconds) {
         }
         r.stages.push_back(std::move(s));
     }
+    read_back_free_water(c, m, r);
     const I last = m.nstg.front();
     const StageResult& top = r.stages.front();
     const StageResult& bottom = r.stages[at(last - 1)];
@@ -756,9 +990,39 @@ ColumnResult read_back(const Case& c, const BlockModel& m, double seconds) {
         const bool liquid = sd.phase == Phase::liquid;
         r.products.push_back({sd.name, j, sd.phase, liquid ? s.wl : s.wv, s.t, s.p, liquid ? s.x : s.y});
     }
+    const SectionBounds b = section_bounds(c);
+    for (const SideStripper& s : c.side_strippers) {
+        const int j = static_cast<int>(b.last[at(s.section - 1)]);
+        const StageResult& sb = r.stages[at(j - 1)];
+        r.products.push_back({s.name, j, Phase::liquid, sb.l, sb.t, sb.p, sb.x});
+    }
+    add_free_water_products(c, r);
     if (c.condenser != CondenserKind::none) r.duties.push_back({"condenser", 1, top.q});
     if (c.reboiler) r.duties.push_back({"reboiler", static_cast<int>(last), bottom.q});
-    for (const Heater& ht : c.heaters) r.duties.push_back({ht.name, global_stage(c, ht.stage), ht.duty});
+    for (const Heater& ht : c.heaters) {
+        // A heater a design target varies has its stage to itself: the stage's duty is its.
+        const bool varied = std::any_of(c.design_specifications.begin(), c.design_specifications.end(),
+                                        [&](const DesignSpecification& d) { return d.vary == ht.name; });
+        const int j = global_stage(c, ht.stage);
+        r.duties.push_back({ht.name, j, varied ? m.q[at(j - 1)] : ht.duty});
+    }
+    for (const SideStripper& s : c.side_strippers)
+        if (s.reboiler_duty) {
+            const int j = static_cast<int>(b.last[at(s.section - 1)]);
+            r.duties.push_back({s.name + " reboiler", j, r.stages[at(j - 1)].q});
+        }
+    for (std::size_t p = 0; p < items.size(); ++p) {
+        const AttachedItem& a = items[p];
+        if (!a.result) continue;
+        AttachedResult ar{a.name, static_cast<int>(a.from), std::nullopt,
+                          a.kind % 2 == 1 ? Phase::liquid : Phase::vapour, item_flow[p], item_duty[p]};
+        if (a.to > 0) ar.to = static_cast<int>(a.to);
+        r.attached.push_back(ar);
+        if (a.stripper == 0 && a.to > 0) r.duties.push_back({a.name, static_cast<int>(a.to), item_duty[p]});
+    }
+    if (m.furnace) r.duties.push_back({"furnace", m.furnace->stage, m.furnace->duty});
+    pass_on_results(c, items, r);
+    if (r.status == 0) r.notes = varied_outside_bounds(c, r);
     return r;
 }
 

@@ -27,10 +27,17 @@
 //   given / none    given / none    -                           8
 //
 // Side draws are draw fractions of their stage's liquid or vapour held by
-// their rate rows; heaters and coolers are given stage duties.
+// their rate rows; heaters and coolers are given stage duties. Side
+// strippers (further sections, type 4), other side sections (type 8),
+// pumparounds, attached draws and pass-ons are laid out in attachments.h.
+// The targets without a row of their own (boilup, temperatures,
+// compositions, recoveries, product rates) and the design targets are laid
+// out in targets.h: each holds the row of a reflux or product rate, or of
+// what it varies.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -38,6 +45,7 @@
 #include "blocks/words.h"
 #include "driver/partition.h"
 #include "host/case.h"
+#include "host/furnace.h"
 #include "host/result.h"
 
 namespace ducol::host {
@@ -72,6 +80,7 @@ struct BlockModel {
     I nfeed = 0;    // feeds
     I natt = 0;     // attached streams
     I nil = 0;      // inside variables
+    I extra_inside = 0;  // room for the inside variables the solver adds (free water on every stage)
     I nol = 0;      // outside variables
     I ipass = 0;
     I terminal_level = 0;  // print level of the solver's progress lines on the terminal
@@ -81,6 +90,9 @@ struct BlockModel {
     // the solver computes for the condenser and the reboiler (0: none).
     IV section_types;
     I condenser_stage = 0, reboiler_stage = 0;
+
+    // The furnace's heat, when the case has a furnace (furnace.h).
+    std::optional<FurnaceHeat> furnace;
 
     // The second work arrays and the 16-bit index storage (RW and IW are the
     // engine's work regions).

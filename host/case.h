@@ -85,12 +85,14 @@ enum class ReturnSpec { duty, temperature, temperature_change };
 // section): pumparounds, pass-ons and the draws that feed side strippers.
 enum class AttachedKind { liquid_pass, vapour_pass, liquid_draw, vapour_draw };
 
+// A pass-on carries the whole liquid of its section's bottom stage or the
+// whole vapour of its top stage to a stage of another section: it has no rate.
 struct AttachedStream {
     std::string name;
     AttachedKind kind = AttachedKind::liquid_pass;
     StageRef from;
-    std::optional<StageRef> to;   // none: the stream leaves the column
-    Flow rate;
+    std::optional<StageRef> to;   // none: the stream leaves the column (draws only)
+    Flow rate;                    // draws only
     ReturnSpec return_spec = ReturnSpec::duty;
     double return_value = 0;      // W, K or K (difference) by return_spec
 };

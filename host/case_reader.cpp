@@ -516,6 +516,17 @@ private:
                                                  AttachedKind::liquid_draw, AttachedKind::vapour_draw};
         a.kind = kinds[o.need("kind").choice({"liquid_pass", "vapour_pass", "liquid_draw", "vapour_draw"})];
         a.from = stage(o.need("from"));
+        if (a.kind == AttachedKind::liquid_pass || a.kind == AttachedKind::vapour_pass) {
+            // A pass-on carries the whole liquid or vapour its stage passes
+            // on, to a stage; it has no rate of its own and is returned
+            // without heat unless a return condition is given.
+            if (o.has("rate"))
+                o.need("rate").fail("a pass-on carries the whole liquid or vapour of its stage and takes no rate");
+            a.to = stage(o.need("to"));
+            if (o.has("duty") || o.has("return_temperature") || o.has("temperature_change"))
+                return_condition(o, a.return_spec, a.return_value);
+            return a;
+        }
         if (auto t = o.get("to")) a.to = stage(*t);
         a.rate = flow(o.need("rate"));
         return_condition(o, a.return_spec, a.return_value);

@@ -27,7 +27,10 @@
 //                    "product_rate"*, and one of "steam_feed", "reboiler_duty"}]
 //   attached_streams [{"name", "kind"* ("liquid_pass", "vapour_pass",
 //                    "liquid_draw", "vapour_draw"), "from"*, "to", "rate"*, and
-//                    one of "duty", "return_temperature", "temperature_change"}]
+//                    one of "duty", "return_temperature", "temperature_change"}];
+//                    a pass-on has "to"* and no "rate" (it carries the whole
+//                    liquid or vapour of its stage), and its return condition
+//                    is optional (none: returned without heat)
 //   furnace          {"feed"*, "pressure"*, and one of "temperature", "duty", "overflash"}
 //   free_water       {"component"*, "stages" ("condenser" or "all"), "decant"}
 //   specifications   [{"type"*, "value"*, "name", and for compositions

@@ -4,11 +4,13 @@
 #include <cmath>
 #include <cstdint>
 #include <numeric>
+#include <optional>
 #include <sstream>
 
 #include "engine/engine.h"
 #include "host/engine_setup.h"
 #include "host/feed_state.h"
+#include "host/furnace.h"
 #include "host/properties.h"
 #include "services/pp.h"
 
@@ -53,6 +55,7 @@ struct StageBalance {
 struct Layout {
     std::vector<int> first, last;        // global first and last stage of each section
     std::vector<int> top_vapour_to;      // per section: 0 = leaves the column
+    std::vector<int> bottom_liquid_to;   // per section: 0 = leaves the column
 };
 
 Layout layout(const Case& c) {
@@ -66,6 +69,14 @@ Layout layout(const Case& c) {
         for (const SideStripper& s : c.side_strippers)
             if (s.section == static_cast<int>(k) + 1) to = global_stage(c, s.vapour_return);
         l.top_vapour_to.push_back(to);
+        l.bottom_liquid_to.push_back(0);
+    }
+    // A pass-on carries a section's top vapour or bottom liquid to its stage.
+    for (const AttachedStream& a : c.attached_streams) {
+        if (!a.to || (a.kind != AttachedKind::liquid_pass && a.kind != AttachedKind::vapour_pass)) continue;
+        const auto k = static_cast<std::size_t>(a.from.section - 1);
+        if (k >= c.sections.size()) continue;
+        (a.kind == AttachedKind::liquid_pass ? l.bottom_liquid_to : l.top_vapour_to)[k] = global_stage(c, *a.to);
     }
     return l;
 }
@@ -116,6 +127,31 @@ double component_sum(const Vector& z, const std::vector<int>& comps) {
     return s;
 }
 
+// The furnace's target against the outlet that the reported duty makes.
+SpecCheck check_furnace(const Case& c, double duty, std::vector<std::string>& errors) {
+    const Furnace& f = *c.furnace;
+    SpecCheck out;
+    out.name = "furnace";
+    const FeedState outlet = furnace_outlet_of_duty(c, duty);
+    if (!outlet.ok) {
+        errors.push_back("furnace: the flash of the heated feed failed");
+        out.evaluated = false;
+        return out;
+    }
+    if (f.temperature) {
+        out.target = *f.temperature;
+        out.actual = outlet.t;
+    } else if (f.duty) {
+        out.target = *f.duty;
+        out.actual = duty;
+    } else {
+        out.target = overflash_vapour_fraction(c, f, outlet.flow);
+        out.actual = outlet.vapour_fraction;
+    }
+    out.relative_error = std::abs(out.actual - out.target) / std::max(std::abs(out.target), 1.0e-12);
+    return out;
+}
+
 SpecCheck evaluate(const Case& c, const ColumnResult& r, const Layout& l, const Vector& feed_total,
                    const ColumnSpec& s) {
     SpecCheck out;
@@ -125,10 +161,6 @@ SpecCheck evaluate(const Case& c, const ColumnResult& r, const Layout& l, const 
     const StageResult& bottom = r.stages[static_cast<std::size_t>(l.last.front() - 1)];
     const double distillate = top.v + top.wl;
     double a = 0;
-    if (s.basis == FlowBasis::mass) {
-        out.evaluated = false;
-        return out;
-    }
     switch (s.kind) {
         case SpecKind::reflux_ratio: a = distillate > 0 ? top.l / distillate : 0; break;
         case SpecKind::reflux_rate: a = top.l; break;
@@ -162,6 +194,27 @@ SpecCheck evaluate(const Case& c, const ColumnResult& r, const Layout& l, const 
             break;
         }
         case SpecKind::product_rate: a = product_state(c, r, l, s.product).flow; break;
+    }
+    if (s.basis == FlowBasis::mass) {
+        // A flow on mass basis: the molar flow times the stream's molar mass.
+        Vector z;
+        switch (s.kind) {
+            case SpecKind::reflux_rate: z = top.x; break;
+            case SpecKind::distillate_rate: z = product_state(c, r, l, "distillate").z; break;
+            case SpecKind::vapour_distillate_rate: z = top.y; break;
+            case SpecKind::bottoms_rate: z = bottom.x; break;
+            case SpecKind::boilup_rate: z = bottom.y; break;
+            case SpecKind::product_rate: z = product_state(c, r, l, s.product).z; break;
+            default: break;
+        }
+        if (z.empty()) {
+            out.evaluated = false;
+            return out;
+        }
+        const Vector mm = component_molar_masses(c);
+        double mass = 0;
+        for (std::size_t i = 0; i < z.size(); ++i) mass += z[i] * mm[i];
+        a *= mass;
     }
     out.actual = a;
     out.relative_error = std::abs(a - s.value) / std::max(std::abs(s.value), 1.0e-12);
@@ -228,27 +281,46 @@ CheckReport check_converged_state(const Case& c, const ColumnResult& r, double t
         for (int j = l.first[k]; j <= l.last[k]; ++j) {
             const StageResult& s = stage_at(j);
             StageBalance& b = at(j);
-            if (s.free_water != 0.0) {
-                double hw = 0;
+            // Free water, decanted or going on with the liquid, is a phase of
+            // its own: pure liquid water at the stage's conditions.
+            double hw = 0;
+            const double lfw = s.liquid_free_water;
+            if (s.free_water != 0.0 || lfw != 0.0) {
                 if (water == 0 || !props.enthalpy(Phase::liquid, s.t, s.p, pure_water, hw))
                     rep.property_errors.push_back("stage " + std::to_string(j) +
                                                   ": free water without a water component");
+            }
+            if (s.free_water != 0.0) {
                 b.add_out(s.free_water, pure_water, hw);
                 leaving.add_in(s.free_water, pure_water, 0);
             }
-            b.add_out(s.l + s.wl, s.x, h_of(j, Phase::liquid));
+            const double hlj = h_of(j, Phase::liquid);
+            b.add_out(s.l - lfw + s.wl, s.x, hlj);
+            if (lfw != 0.0) b.add_out(lfw, pure_water, hw);
             b.add_out(s.v + s.wv, s.y, h_of(j, Phase::vapour));
             b.add_heat(s.q);
             leaving.add_in(s.wl, s.x, 0);
             leaving.add_in(s.wv, s.y, 0);
-            if (j < l.last[k]) at(j + 1).add_in(s.l, s.x, h_of(j, Phase::liquid));
-            else leaving.add_in(s.l, s.x, 0);
+            const int down = j < l.last[k] ? j + 1 : l.bottom_liquid_to[k];
+            StageBalance& below = down > 0 ? at(down) : leaving;
+            const double h_scale = down > 0 ? 1.0 : 0.0;  // the pseudo-stage counts moles only
+            below.add_in(s.l - lfw, s.x, h_scale * hlj);
+            if (lfw != 0.0) below.add_in(lfw, pure_water, h_scale * hw);
             if (j > l.first[k]) at(j - 1).add_in(s.v, s.y, h_of(j, Phase::vapour));
             else if (l.top_vapour_to[k] > 0) at(l.top_vapour_to[k]).add_in(s.v, s.y, h_of(j, Phase::vapour));
             else leaving.add_in(s.v, s.y, 0);
         }
     }
     for (const AttachedResult& a : r.attached) {
+        // A pass-on's flow is routed with its section's end; its duty heats
+        // the stage it enters.
+        const bool pass_on = std::any_of(c.attached_streams.begin(), c.attached_streams.end(), [&](const AttachedStream& s) {
+            return s.name == a.name && (s.kind == AttachedKind::liquid_pass || s.kind == AttachedKind::vapour_pass);
+        });
+        if (pass_on) {
+            if (a.to) at(*a.to).add_heat(a.duty);
+            continue;
+        }
         const StageResult& s = stage_at(a.from);
         const Vector& z = a.phase == Phase::liquid ? s.x : s.y;
         const double h = h_of(a.from, a.phase);
@@ -278,9 +350,21 @@ CheckReport check_converged_state(const Case& c, const ColumnResult& r, double t
             rep.property_errors.push_back("stage " + std::to_string(j) + ": K-value evaluation failed");
             continue;
         }
+        if (water > 0 && !props.dissolved_water_k(s.t, s.p, s.x, k[static_cast<std::size_t>(water - 1)])) {
+            rep.property_errors.push_back("stage " + std::to_string(j) + ": the water monitor failed");
+            continue;
+        }
         for (std::size_t i = 0; i < nc; ++i)
-            if (s.x[i] > trace && s.y[i] > trace && !(s.free_water != 0.0 && static_cast<int>(i) + 1 == water))
+            if (s.x[i] > trace && s.y[i] > trace)
                 rep.equilibrium.take(std::log(s.y[i] / (k[i] * s.x[i])), j, static_cast<int>(i) + 1);
+        if (water > 0 && c.free_water->every_stage && !(s.free_water > 0) && !(s.liquid_free_water > 0)) {
+            double solubility = 0;
+            if (!props.water_solubility(s.t, s.p, s.x, solubility) || !(solubility > 0)) {
+                rep.property_errors.push_back("stage " + std::to_string(j) + ": the water solubility failed");
+                continue;
+            }
+            rep.supersaturation.take(std::max(s.x[static_cast<std::size_t>(water - 1)] / solubility - 1.0, 0.0), j, water);
+        }
     }
 
     // Overall balance.
@@ -288,10 +372,63 @@ CheckReport check_converged_state(const Case& c, const ColumnResult& r, double t
     for (std::size_t i = 0; i < nc; ++i)
         rep.overall.take((feed_total[i] - leaving.in[i]) / std::max(fed, 1.0e-30), 0, static_cast<int>(i) + 1);
 
-    for (const ColumnSpec& s : c.specifications) rep.specifications.push_back(evaluate(c, r, l, feed_total, s));
+    if (c.furnace) rep.furnace = check_furnace(c, furnace_duty, rep.property_errors);
+    // A spec a design spec varies only starts the solve: its value is not a
+    // target of the converged column.
+    for (const ColumnSpec& s : c.specifications) {
+        SpecCheck sc = evaluate(c, r, l, feed_total, s);
+        for (const DesignSpecification& d : c.design_specifications)
+            if (d.vary == s.name) sc.evaluated = false;
+        rep.specifications.push_back(sc);
+    }
     for (const DesignSpecification& d : c.design_specifications)
         rep.specifications.push_back(evaluate(c, r, l, feed_total, d.target));
+    rep.bound_violations = varied_outside_bounds(c, r);
     return rep;
+}
+
+std::vector<std::string> varied_outside_bounds(const Case& c, const ColumnResult& r) {
+    std::vector<std::string> out;
+    if (r.stages.empty()) return out;
+    const StageResult& top = r.stages.front();
+    for (const DesignSpecification& d : c.design_specifications) {
+        if (!d.lower && !d.upper) continue;
+        std::optional<double> value;
+        const Unit* unit = nullptr;  // of the bounds; none for a ratio
+        const StageResult& bottom = r.stages[static_cast<std::size_t>(c.sections.front().stages - 1)];
+        for (const ColumnSpec& s : c.specifications) {
+            if (s.name != d.vary) continue;
+            if (s.kind == SpecKind::reflux_ratio && top.v + top.wl > 0) value = top.l / (top.v + top.wl);
+            if (s.basis != FlowBasis::mole) continue;
+            if (s.kind == SpecKind::reflux_rate) value = top.l, unit = &c.units.molar_flow;
+            if (s.kind == SpecKind::distillate_rate) value = top.v + top.wl, unit = &c.units.molar_flow;
+            if (s.kind == SpecKind::vapour_distillate_rate) value = top.v, unit = &c.units.molar_flow;
+            if (s.kind == SpecKind::bottoms_rate) value = bottom.l, unit = &c.units.molar_flow;
+        }
+        for (const Heater& ht : c.heaters)
+            if (ht.name == d.vary)
+                for (const DutyResult& q : r.duties)
+                    if (q.name == ht.name) value = q.value, unit = &c.units.duty;
+        for (const SideDraw& s : c.side_draws)
+            if (s.name == d.vary && s.rate.basis == FlowBasis::mole)
+                for (const ProductResult& p : r.products)
+                    if (p.name == s.name) value = p.flow, unit = &c.units.molar_flow;
+        for (const Pumparound& p : c.pumparounds)
+            if (p.name == d.vary && p.rate.basis == FlowBasis::mole)
+                for (const AttachedResult& a : r.attached)
+                    if (a.name == p.name) value = a.rate, unit = &c.units.molar_flow;
+        if (!value) continue;
+        const double shown = unit != nullptr ? from_internal(*unit, *value) : *value;
+        if ((d.lower && shown < *d.lower) || (d.upper && shown > *d.upper)) {
+            std::ostringstream o;
+            o << "\"" << d.vary << "\", varied by \"" << d.target.name << "\", ends at " << shown
+              << (unit != nullptr ? " " + std::string(unit->name) : std::string()) << ", outside its bounds "
+              << (d.lower ? std::to_string(*d.lower) : std::string("-")) << " to "
+              << (d.upper ? std::to_string(*d.upper) : std::string("-"));
+            out.push_back(o.str());
+        }
+    }
+    return out;
 }
 
 namespace {
@@ -309,6 +446,7 @@ std::string where(const Worst& w) {
 
 std::vector<std::string> CheckReport::failures(const CheckTolerances& tol) const {
     std::vector<std::string> f = property_errors;
+    f.insert(f.end(), bound_violations.begin(), bound_violations.end());
     const auto test = [&](const char* what, const Worst& w, double limit) {
         if (!(std::abs(w.value) <= limit)) f.push_back(std::string(what) + " " + where(w));
     };
@@ -317,7 +455,10 @@ std::vector<std::string> CheckReport::failures(const CheckTolerances& tol) const
     test("equilibrium", equilibrium, tol.equilibrium);
     test("mole-fraction sum", summation, tol.summation);
     test("overall balance", overall, tol.overall);
-    for (const SpecCheck& s : specifications)
+    test("water above its solubility without free water", supersaturation, tol.equilibrium);
+    std::vector<SpecCheck> targets = specifications;
+    if (furnace) targets.push_back(*furnace);
+    for (const SpecCheck& s : targets)
         if (s.evaluated && !(s.relative_error <= tol.spec)) {
             std::ostringstream o;
             o << "spec " << s.name << ": " << s.actual << " against " << s.target;

@@ -10,20 +10,32 @@
 //     a trace level;
 //   - the mole-fraction sums of every stage;
 //   - the overall balance, feeds against everything that leaves the column;
-//   - every operating and design spec against its target.
+//   - every operating and design spec against its target (an operating
+//     spec that a design spec varies is listed, not evaluated).
 // The engine must be set up for the case (set_up_engine) before the call.
 //
 // Stream routing follows result.h: L(j) goes to the next stage of its
 // section, V(j) to the stage above; a section's top vapour leaves the column
 // (the main section) or returns to its side stripper's return stage, and a
-// section's bottom liquid leaves the column. Side draws leave the column.
+// section's bottom liquid leaves the column; a pass-on carries a section's
+// top vapour or bottom liquid to its stage instead. Side draws leave the column.
 // Attached streams go from their stage to theirs, carrying their duty. A duty
-// named "furnace" among the results is heated into the furnace's feed. Free
-// water decanted from a stage leaves as pure liquid water; on such a stage
-// the water component is left out of the equilibrium test, its vapour being
-// in equilibrium with the water phase rather than with x.
+// named "furnace" among the results is heated into the furnace's feed, and
+// the furnace's own target is checked the other way round: the feed heated by
+// that duty and flashed at the furnace pressure must reach the furnace
+// temperature, the given duty or the overflash's vapour fraction. Free
+// water is a third phase of pure liquid water at the stage's conditions:
+// decanted from a stage it leaves the column, carried with the liquid it goes
+// to the next stage (or leaves with the bottom liquid) beside the liquid x,
+// which is the liquid in equilibrium and holds no free water. In a column
+// with free water, water's K-value is the engine water monitor's: the
+// pure-water K-value over water's solubility in the liquid x, so that
+// dissolved water at saturation is in equilibrium with the free water. With
+// free water allowed on every stage, a stage without free water must not hold
+// more water in its liquid than the liquid dissolves.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,13 +65,19 @@ struct Worst {
 struct SpecCheck {
     std::string name;
     double target = 0, actual = 0, relative_error = 0;
-    bool evaluated = true;  // false when the checker cannot evaluate the kind
+    bool evaluated = true;  // false when the checker cannot evaluate the kind, or the spec is varied
 };
 
 struct CheckReport {
     Worst component_balance, energy_balance, equilibrium, summation;
     Worst overall;                     // stage 0; the component
+    // With free water allowed on every stage: how far a stage that holds no
+    // free water has more water in its liquid than the liquid dissolves,
+    // relative to the solubility (such a liquid would split).
+    Worst supersaturation;
     std::vector<SpecCheck> specifications;
+    std::optional<SpecCheck> furnace;  // the furnace's target, when the case has a furnace
+    std::vector<std::string> bound_violations;  // varied quantities outside their design spec's bounds
     std::vector<std::string> property_errors;  // failed property calls or feed flashes
 
     // One line for each test that exceeds its tolerance (empty: passed).
@@ -70,5 +88,12 @@ struct CheckReport {
 
 CheckReport check_converged_state(const Case& c, const ColumnResult& r,
                                   double trace = CheckTolerances{}.trace);
+
+// The quantities the design specs vary (the reflux ratio, a reflux or
+// product rate on mole basis, a heater's duty, a side draw's or pumparound's
+// rate) that the solved column leaves outside the design spec's
+// bounds, one line each. The bounds are in the case file's units. The
+// library solves a design spec without bounds; the host tells.
+std::vector<std::string> varied_outside_bounds(const Case& c, const ColumnResult& r);
 
 }  // namespace ducol::host

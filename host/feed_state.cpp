@@ -16,7 +16,12 @@ double feed_moles(const Feed& f, const std::vector<double>& molar_mass) {
     return f.flow.value / mw;
 }
 
-FeedState flash_feed(const Case& c, const Feed& f, double p) {
+namespace {
+
+// One flash of the feed's composition at pressure p: type 1 at the molar
+// enthalpy h, 2 at the temperature t, 3 at the vapour fraction vf.
+FeedState flash_composition(const Case& c, const Feed& f, std::int64_t type, double t, double p,
+                            double vf, double h) {
     const std::size_t nc = c.components.size();
     const auto n = static_cast<std::int64_t>(nc);
     std::vector<std::int64_t> idx(nc);
@@ -26,15 +31,12 @@ FeedState flash_feed(const Case& c, const Feed& f, double p) {
     s.x.assign(nc, 0.0);
     s.y.assign(nc, 0.0);
     s.flow = feed_moles(f, component_molar_masses(c));
-    double t = f.temperature.value_or(engine::kRmiss);
-    double vf = f.vapour_fraction.value_or(0.0);
     double tout = 0, fwl = 0;
     std::int64_t status = 0;
-    const std::int64_t type = f.temperature ? 2 : 3;
     const std::int64_t zero = 0;
     const double rzero = 0;
     FLSH_XFLASH(n, idx.data(), f.composition.data(), s.x.data(), s.y.data(), zero, zero, zero, rzero,
-                zero, zero, zero, rzero, rzero, t, p, vf, rzero, s.hl, s.hv, rzero, rzero, zero, zero,
+                zero, zero, zero, rzero, rzero, t, p, vf, h, s.hl, s.hv, rzero, rzero, zero, zero,
                 options.data(), nullptr, type, rzero, zero, zero, nullptr, zero, zero, nullptr,
                 nullptr, nullptr, zero, nullptr, zero, nullptr, tout, status, zero, zero, fwl,
                 nullptr, nullptr, zero, zero, rzero, zero, rzero);
@@ -42,6 +44,17 @@ FeedState flash_feed(const Case& c, const Feed& f, double p) {
     s.t = t;
     s.vapour_fraction = vf;
     return s;
+}
+
+}  // namespace
+
+FeedState flash_feed(const Case& c, const Feed& f, double p) {
+    return flash_composition(c, f, f.temperature ? 2 : 3, f.temperature.value_or(engine::kRmiss), p,
+                             f.vapour_fraction.value_or(0.0), 0.0);
+}
+
+FeedState flash_feed_at_enthalpy(const Case& c, const Feed& f, double p, double h) {
+    return flash_composition(c, f, 1, engine::kRmiss, p, 0.0, h);
 }
 
 }  // namespace ducol::host

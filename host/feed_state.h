@@ -27,4 +27,8 @@ double feed_moles(const Feed& f, const std::vector<double>& molar_mass);
 // p. The engine must be set up for the case.
 FeedState flash_feed(const Case& c, const Feed& f, double p);
 
+// Flashes the feed's composition at the pressure p and the molar enthalpy h
+// (J/kmol).
+FeedState flash_feed_at_enthalpy(const Case& c, const Feed& f, double p, double h);
+
 }  // namespace ducol::host

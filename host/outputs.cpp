@@ -4,10 +4,14 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <utility>
+#include <cstdio>
+#include <string>
 
+#include "common/output.h"
 #include "engine/engine.h"
 #include "host/engine_setup.h"
 #include "host/feed_state.h"
@@ -48,6 +52,57 @@ std::vector<std::string> component_ids(const Case& c) {
     return ids;
 }
 
+// "section stage" of a global stage, for the report's lists.
+std::string stage_text(const Case& c, int j) {
+    const StageRef r = stage_ref(c, j);
+    return c.sections[at(r.section - 1)].name + " " + std::to_string(r.stage);
+}
+
+// The products, duties and attached streams of the column by name, in the
+// case's units, after the profile pages.
+void write_named_streams(const Case& c, const ColumnResult& r) {
+    const UnitSet& u = c.units;
+    char line[160];
+    const auto put = [](const char* text) { write_line(engine::kReportUnit, text); };
+    put(" ");
+    put(" PRODUCTS");
+    std::snprintf(line, sizeof line, " %-24s %-16s %-7s %14s", "NAME", "STAGE", "PHASE",
+                  std::string(u.molar_flow.name).c_str());
+    put(line);
+    for (const ProductResult& p : r.products) {
+        std::snprintf(line, sizeof line, " %-24.24s %-16.16s %-7s %14.6g", p.name.c_str(),
+                      stage_text(c, p.stage).c_str(), p.phase == Phase::liquid ? "LIQUID" : "VAPOUR",
+                      from_internal(u.molar_flow, p.flow));
+        put(line);
+    }
+    put(" ");
+    put(" DUTIES");
+    std::snprintf(line, sizeof line, " %-24s %-16s %14s", "NAME", "STAGE", std::string(u.duty.name).c_str());
+    put(line);
+    for (const DutyResult& d : r.duties) {
+        std::snprintf(line, sizeof line, " %-24.24s %-16.16s %14.6g", d.name.c_str(),
+                      stage_text(c, d.stage).c_str(), from_internal(u.duty, d.value));
+        put(line);
+    }
+    if (!r.notes.empty()) {
+        put(" ");
+        put(" NOTES");
+        for (const std::string& n : r.notes) put((" " + n).c_str());
+    }
+    if (r.attached.empty()) return;
+    put(" ");
+    put(" ATTACHED STREAMS");
+    std::snprintf(line, sizeof line, " %-24s %-16s %-16s %14s %14s", "NAME", "FROM", "TO",
+                  std::string(u.molar_flow.name).c_str(), std::string(u.duty.name).c_str());
+    put(line);
+    for (const AttachedResult& a : r.attached) {
+        std::snprintf(line, sizeof line, " %-24.24s %-16.16s %-16.16s %14.6g %14.6g", a.name.c_str(),
+                      stage_text(c, a.from).c_str(), a.to ? stage_text(c, *a.to).c_str() : "(leaves)",
+                      from_internal(u.molar_flow, a.rate), from_internal(u.duty, a.duty));
+        put(line);
+    }
+}
+
 }  // namespace
 
 StageProfiles stage_profiles(const Case& c, const ColumnResult& r) {
@@ -61,10 +116,15 @@ StageProfiles stage_profiles(const Case& c, const ColumnResult& r) {
     s.product_liquid.assign(n, 0.0);
     s.product_vapour.assign(n, 0.0);
     const Properties props(c);
+    const int water = c.free_water ? component_index(c, c.free_water->component) : 0;
     for (std::size_t j = 0; j < n; ++j) {
         const StageResult& st = r.stages[j];
         Vector k;
-        if (props.k_values(st.t, st.p, st.x, st.y, k)) s.k[j] = k;
+        if (props.k_values(st.t, st.p, st.x, st.y, k)) {
+            // Water in a free-water column takes the water monitor's K-value.
+            if (water > 0 && !props.dissolved_water_k(st.t, st.p, st.x, k[at(water - 1)])) k[at(water - 1)] = kRmiss;
+            s.k[j] = k;
+        }
         double h = 0;
         if (props.enthalpy(Phase::liquid, st.t, st.p, st.x, h)) s.hl[j] = h;
         if (props.enthalpy(Phase::vapour, st.t, st.p, st.y, h)) s.hv[j] = h;
@@ -137,17 +197,20 @@ void write_report(const Case& c, const ColumnResult& r, const StageProfiles& s, 
     for (I j = 0; j < n; ++j) {
         const StageResult& st = r.stages[at(j)];
         const std::size_t u = at(j);
-        call.tl[u] = st.t;
-        call.p[u] = st.p;
-        call.fl[u] = st.l;
-        call.fv[u] = st.v;
-        call.hl[u] = s.hl[u];
-        call.hv[u] = s.hv[u];
-        call.q[u] = st.q;
-        call.feedl[u] = s.feed_liquid[u];
-        call.feedv[u] = s.feed_vapour[u];
-        call.prodl[u] = s.product_liquid[u];
-        call.prodv[u] = s.product_vapour[u];
+        // The pages print what they are given under the labels above: the
+        // values go in the report's units.
+        const auto in = [](I type, double v) { return engine::report_value(type, v); };
+        call.tl[u] = in(kTemperature, st.t);
+        call.p[u] = in(kPressure, st.p);
+        call.fl[u] = in(kMoleFlow, st.l);
+        call.fv[u] = in(kMoleFlow, st.v);
+        call.hl[u] = in(kMolarEnthalpy, s.hl[u]);
+        call.hv[u] = in(kMolarEnthalpy, s.hv[u]);
+        call.q[u] = in(kDuty, st.q);
+        call.feedl[u] = in(kMoleFlow, s.feed_liquid[u]);
+        call.feedv[u] = in(kMoleFlow, s.feed_vapour[u]);
+        call.prodl[u] = in(kMoleFlow, s.product_liquid[u]);
+        call.prodv[u] = in(kMoleFlow, s.product_vapour[u]);
         for (I i = 0; i < nc; ++i) {
             const std::size_t e = at(i + j * nc);
             call.x[e] = st.x[at(i)];
@@ -158,6 +221,26 @@ void write_report(const Case& c, const ColumnResult& r, const StageProfiles& s, 
     DMS_RPTGLB.flow_factor = 1.0;
     engine::route_unit_to_file(engine::kReportUnit, path);
     call.write();
+    write_named_streams(c, r);
+    // The free water of the stages, after the profile pages: decanted (a
+    // product) or going on with the stage's liquid.
+    bool heading = false;
+    for (I j = 0; j < n; ++j) {
+        const StageResult& st = r.stages[at(j)];
+        if (!(st.free_water > 0.0) && !(st.liquid_free_water > 0.0)) continue;
+        if (!heading) {
+            const std::string unit = engine::unit_label(kMoleFlow);
+            write_line(engine::kReportUnit, "");
+            write_line(engine::kReportUnit, " FREE WATER (" + unit + ")");
+            write_line(engine::kReportUnit, " STAGE     DECANTED    IN LIQUID");
+            heading = true;
+        }
+        char line[64];
+        std::snprintf(line, sizeof line, " %5lld %12.5E %12.5E", static_cast<long long>(j + 1),
+                      engine::report_value(kMoleFlow, st.free_water),
+                      engine::report_value(kMoleFlow, st.liquid_free_water));
+        write_line(engine::kReportUnit, line);
+    }
     engine::route_unit_to_file(engine::kReportUnit, "");   // closes the file: the pages are complete
 }
 
@@ -217,8 +300,28 @@ std::vector<engine::PlotEntry> profile_plots(const Case& c, const ColumnResult& 
     return plots;
 }
 
+namespace {
+
+// The engine's report service shows values in the unit set the case is
+// written in for as long as the outputs are written, then in SI again. A
+// case whose units start from no named set is shown in SI.
+class CaseReportUnits {
+public:
+    explicit CaseReportUnits(const UnitSet& units) {
+        if (units.name == "metric") engine::set_report_units(engine::UnitSet::metric);
+        else if (units.name == "field") engine::set_report_units(engine::UnitSet::english);
+        else engine::set_report_units(engine::UnitSet::si);
+    }
+    ~CaseReportUnits() { engine::set_report_units(engine::UnitSet::si); }
+    CaseReportUnits(const CaseReportUnits&) = delete;
+    CaseReportUnits& operator=(const CaseReportUnits&) = delete;
+};
+
+}  // namespace
+
 SolvedOutputs write_solved_outputs(const Case& c, const ColumnResult& r, const std::string& dir,
                                    const std::string& stem, std::ostream& note) {
+    const CaseReportUnits units(c.units);
     const std::filesystem::path d(dir);
     SolvedOutputs o;
     o.report = (d / (stem + ".rep")).string();

@@ -34,6 +34,20 @@ public:
         return status == 0;
     }
 
+    // The K-value of water dissolved in the hydrocarbon liquid x, from the
+    // engine's water monitor: the pure-water K-value over the solubility of
+    // water in that liquid (water at saturation is in equilibrium with a
+    // free-water phase). The K-value a free-water column gives its water.
+    bool dissolved_water_k(double t, double p, const Vector& x, double& k) const {
+        return water_monitor(t, p, x, WaterResult::dissolved_k, k);
+    }
+
+    // The mole fraction of water in the hydrocarbon liquid x saturated with
+    // water at t and p, from the engine's water monitor.
+    bool water_solubility(double t, double p, const Vector& x, double& s) const {
+        return water_monitor(t, p, x, WaterResult::solubility, s);
+    }
+
     bool enthalpy(Phase phase, double t, double p, const Vector& z, double& h) const {
         double dh = 0;
         std::int64_t status = 0;
@@ -46,6 +60,21 @@ public:
     }
 
 private:
+    enum class WaterResult { dissolved_k, solubility };
+    // One result of the engine's water monitor, asked for alone.
+    bool water_monitor(double t, double p, const Vector& x, WaterResult which, double& out) const {
+        const Vector xn = normalised(x);
+        const std::int64_t none = 0, value = 1;
+        const bool k = which == WaterResult::dissolved_k;
+        double phil = 0, kw = 0, korg = 0, s = 0, d = 0, phiv = 0, dphiv = 0, unused = 0;
+        std::int64_t status = 0;
+        PPMON_WATMON(t, p, xn.data(), n(), idx_.data(), options_.data(), options_[0], none, none,
+                     none, k ? value : none, k ? none : value, unused, phil, kw, korg, s, unused,
+                     d, d, d, d, phiv, dphiv, status);
+        out = k ? korg : s;
+        return status == 0;
+    }
+
     static Vector normalised(const Vector& z) {
         double s = 0;
         for (double v : z) s += std::max(v, 0.0);

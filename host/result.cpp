@@ -58,6 +58,7 @@ std::string results_json(const Case& c, const ColumnResult& r) {
         o["vapour_draw"] = N(s.wv);
         o["duty"] = Q(s.q);
         if (s.free_water != 0.0) o["free_water"] = N(s.free_water);
+        if (s.liquid_free_water != 0.0) o["liquid_free_water"] = N(s.liquid_free_water);
         o["x"] = composition_json(c, s.x);
         o["y"] = composition_json(c, s.y);
         stages.push_back(o);
@@ -86,6 +87,7 @@ std::string results_json(const Case& c, const ColumnResult& r) {
         attached.push_back(o);
     }
     out["attached_streams"] = attached;
+    if (!r.notes.empty()) out["notes"] = r.notes;
     return out.dump(2) + "\n";
 }
 
@@ -162,6 +164,7 @@ ColumnResult parse_results(const Case& c, const std::string& text) {
             st.wv = num(s, "vapour_draw", un);
             st.q = num(s, "duty", uq);
             st.free_water = num(s, "free_water", un);
+            st.liquid_free_water = num(s, "liquid_free_water", un);
             st.x = composition_of(c, s.at("x"));
             st.y = composition_of(c, s.at("y"));
         }
@@ -191,6 +194,7 @@ ColumnResult parse_results(const Case& c, const std::string& text) {
             ar.duty = num(a, "duty", uq);
             r.attached.push_back(ar);
         }
+        for (const json& n : in.value("notes", json::array())) r.notes.push_back(n.get<std::string>());
         return r;
     } catch (const json::exception& e) {
         throw std::runtime_error(std::string("results: ") + e.what());

@@ -22,7 +22,8 @@ struct StageResult {
     double wl = 0, wv = 0;  // liquid and vapour side draws, products of the column
     double q = 0;           // heat added to the stage
     double free_water = 0;  // free (pure) water decanted from the stage, a product
-    std::vector<double> x, y;
+    std::vector<double> x, y;      // x: the liquid in equilibrium, without free water
+    double liquid_free_water = 0;  // free (pure) water that goes on with the liquid l, part of it
 };
 
 struct ProductResult {
@@ -61,6 +62,9 @@ struct ColumnResult {
     std::vector<ProductResult> products;
     std::vector<DutyResult> duties;
     std::vector<AttachedResult> attached;
+    // What the caller should know of a converged column: a quantity a design
+    // spec varies that ended outside the spec's bounds.
+    std::vector<std::string> notes;
 };
 
 // The results file text (JSON) in the case's declared units; the file names

@@ -49,11 +49,6 @@ constexpr std::string_view kAlkaneReferences[] = {"n-pentane", "n-hexane", "n-he
                                                   "n-octane", "n-nonane", "n-decane",
                                                   "n-dodecane", "n-hexadecane"};
 
-// References of the pseudo-components' ideal-gas heat capacity: a paraffinic
-// and an aromatic component, interpolated in the Watson factor.
-constexpr std::string_view kParaffinicReference = "n-decane";
-constexpr std::string_view kAromaticReference = "o-xylene";
-
 // Lee-Kesler vapour pressure: ln(P/Pc) = f0(Tr) + omega f1(Tr).
 ValueSlope lee_kesler_log_psat(const Component& c, double t) {
     const double tr = t / c.tc, tr6 = std::pow(tr, 6), lt = std::log(tr);
@@ -130,6 +125,10 @@ double normal_boiling_point(const Component& c) {
 
 }  // namespace
 
+// Tc and Pc: Kesler and Lee (1976), English-unit form. M: Riazi and Daubert
+// (1987), SI form. omega: Kesler and Lee (1976), with the Tc and Pc above.
+// Vc: Riazi and Daubert (1980). (Riazi, "Characterization and properties of
+// petroleum fractions", ASTM MNL50, 2005, chapter 2.)
 PseudoConstants estimate_pseudo(double tb, double sg, double molar_mass) {
     PseudoConstants p;
     const double tbr = 1.8 * tb;  // Rankine
@@ -158,6 +157,31 @@ PseudoConstants estimate_pseudo(double tb, double sg, double molar_mass) {
     const double vc_ft3_per_lb = 7.5214e-3 * std::pow(tbr, 0.2896) * std::pow(sg, -0.7666);
     p.vc = vc_ft3_per_lb * 0.0624280 * p.molar_mass;
     return p;
+}
+
+Correlation pseudo_ideal_gas_cp(const PseudoConstants& p) {
+    // Cp/M = A0 + A1 T + A2 T^2 - C (B0 + B1 T + B2 T^2), kJ/(kg K), T in K;
+    // the correction C applies to Watson factors between 10 and 12.8.
+    const double k = p.watson_k, w = p.omega;
+    const double a0 = -1.41779 + 0.11828 * k;
+    const double a1 = -(6.99724 - 8.69326 * k + 0.27715 * k * k) * 1e-4;
+    const double a2 = -2.2582e-6;
+    const double b0 = 1.09223 - 2.48245 * w;
+    const double b1 = -(3.434 - 7.14 * w) * 1e-3;
+    const double b2 = -(7.2661 - 9.2561 * w) * 1e-7;
+    const double cc = k > 10.0 && k < 12.8 ? std::pow((12.8 - k) * (10.0 - k) / (10.0 * w), 2) : 0.0;
+    const double f = p.molar_mass * 1000.0;  // kJ/(kg K) to J/(kmol K)
+    Correlation cp;
+    cp.form = Form::poly4;
+    cp.a = f * (a0 - cc * b0);
+    cp.b = f * (a1 - cc * b1);
+    cp.c = f * (a2 - cc * b2);
+    // The correlation's range, 0-1200 F, is kept where Cp still rises; Cp is
+    // held at its value beyond, which keeps it positive and non-decreasing.
+    cp.tmin = 255.0;
+    cp.tmax = 922.0;
+    if (cp.c < 0.0) cp.tmax = std::min(cp.tmax, -cp.b / (2.0 * cp.c));
+    return cp;
 }
 
 Component make_component(const DatabankEntry& e, const std::string& id) {
@@ -220,10 +244,7 @@ Component make_pseudo(const std::string& id, double tb, double sg, double molar_
         c.rackett_zra = 0.29056 - 0.08775 * c.omega;
     }
 
-    const DatabankEntry& par = databank_entry(kParaffinicReference);
-    const DatabankEntry& aro = databank_entry(kAromaticReference);
-    const double kp = watson_k(par.tb, par.specific_gravity), ka = watson_k(aro.tb, aro.specific_gravity);
-    c.cp_weight = std::clamp((c.watson_k - ka) / (kp - ka), -0.5, 1.5);
+    c.pseudo_cp = pseudo_ideal_gas_cp(p);
 
     std::size_t i = 0;
     while (i + 2 < std::size(kAlkaneReferences) &&
@@ -265,31 +286,21 @@ ValueSlope heat_of_vaporisation(const Component& c, double t) {
 
 ValueSlope ideal_gas_cp(const Component& c, double t) {
     if (c.entry != nullptr) return heat_capacity(c.cp, t);
-    const DatabankEntry& par = databank_entry(kParaffinicReference);
-    const DatabankEntry& aro = databank_entry(kAromaticReference);
-    const ValueSlope p = heat_capacity(par.ideal_gas_cp, t), a = heat_capacity(aro.ideal_gas_cp, t);
-    const double fp = c.molar_mass * c.cp_weight / par.molar_mass;
-    const double fa = c.molar_mass * (1.0 - c.cp_weight) / aro.molar_mass;
-    return {fp * p.value + fa * a.value, fp * p.slope + fa * a.slope};
+    return heat_capacity(c.pseudo_cp, t);
 }
 
 namespace {
 
-CpIntegrals cp_integrals(const Component& c, double t) {
-    if (c.entry != nullptr) return integrate_cp(c.cp, kReferenceTemperature, t);
-    const DatabankEntry& par = databank_entry(kParaffinicReference);
-    const DatabankEntry& aro = databank_entry(kAromaticReference);
-    const CpIntegrals p = integrate_cp(par.ideal_gas_cp, kReferenceTemperature, t);
-    const CpIntegrals a = integrate_cp(aro.ideal_gas_cp, kReferenceTemperature, t);
-    const double fp = c.molar_mass * c.cp_weight / par.molar_mass;
-    const double fa = c.molar_mass * (1.0 - c.cp_weight) / aro.molar_mass;
-    return {fp * p.enthalpy + fa * a.enthalpy, fp * p.entropy + fa * a.entropy};
+CpIntegrals cp_integrals(const Component& c, double t, bool entropy) {
+    if (c.entry != nullptr) return integrate_cp(c.cp, kReferenceTemperature, t, entropy);
+    return integrate_cp(c.pseudo_cp, kReferenceTemperature, t, entropy);
 }
 
 }  // namespace
 
-double ideal_gas_enthalpy(const Component& c, double t) { return cp_integrals(c, t).enthalpy; }
-double ideal_gas_entropy(const Component& c, double t) { return cp_integrals(c, t).entropy; }
+double ideal_gas_enthalpy(const Component& c, double t) { return cp_integrals(c, t, false).enthalpy; }
+double ideal_gas_entropy(const Component& c, double t) { return cp_integrals(c, t, true).entropy; }
+CpIntegrals ideal_gas_integrals(const Component& c, double t) { return cp_integrals(c, t, true); }
 
 ValueSlope liquid_volume(const Component& c, double t) {
     if (c.entry == nullptr) return rackett_volume(c, t);

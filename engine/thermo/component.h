@@ -11,7 +11,7 @@
 namespace ducol::engine::thermo {
 
 inline constexpr double kGasConstant = 8314.462618;   // J/(kmol K)
-inline constexpr double kReferenceTemperature = 298.15;  // K, zero of enthalpy and entropy
+inline constexpr double kReferenceTemperature = kCpTableAnchor;  // K, zero of enthalpy and entropy
 inline constexpr double kReferencePressure = 101325.0;   // Pa, zero of entropy
 inline constexpr double kStandardTemperature = 288.70556;  // 60 F, of the standard liquid volume
 inline constexpr double kWaterDensity60F = 999.016;      // kg/m3, water at 60 F
@@ -32,6 +32,13 @@ struct PseudoConstants {
 // those Tc and Pc (the Lee-Kesler vapour-pressure branch up to Tb/Tc = 0.8,
 // the Watson-factor branch above), Vc from Riazi-Daubert (1980).
 PseudoConstants estimate_pseudo(double tb, double specific_gravity, double molar_mass);
+
+// The ideal-gas heat capacity of a petroleum fraction, J/(kmol K), as a
+// quadratic in T (K) over the range it is held to outside (Kesler and Lee,
+// "Improve prediction of enthalpy of fractions", Hydrocarbon Processing 55(3),
+// 1976, 153-158; the SI form in kJ/(kg K) of Riazi, "Characterization and
+// properties of petroleum fractions", ASTM MNL50, 2005).
+Correlation pseudo_ideal_gas_cp(const PseudoConstants& p);
 
 struct Component {
     std::string id;                    // component ID, at most 8 characters
@@ -68,7 +75,7 @@ struct Component {
     // Pseudo-components.
     double watson_k = 0;
     double rackett_zra = 0;
-    double cp_weight = 0;                     // paraffinic share of the Cp interpolation
+    Correlation pseudo_cp;                    // ideal-gas Cp, J/(kmol K): Kesler-Lee quadratic in T
     const DatabankEntry* visc_ref[2] = {nullptr, nullptr};  // Teja-Rice reference fluids
 };
 
@@ -88,6 +95,7 @@ ValueSlope heat_of_vaporisation(const Component& c, double t); // J/kmol; 0 from
 ValueSlope ideal_gas_cp(const Component& c, double t);         // J/(kmol K)
 double ideal_gas_enthalpy(const Component& c, double t);       // J/kmol, 0 at 298.15 K
 double ideal_gas_entropy(const Component& c, double t);        // J/(kmol K) at 101325 Pa, 0 at 298.15 K
+CpIntegrals ideal_gas_integrals(const Component& c, double t); // both of the above from one pass
 ValueSlope liquid_volume(const Component& c, double t);        // m3/kmol, saturated liquid; held from 0.98 Tc up
 double liquid_viscosity(const Component& c, double t);         // Pa.s
 double vapour_viscosity(const Component& c, double t);         // Pa.s, low-pressure gas

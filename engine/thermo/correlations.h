@@ -20,12 +20,19 @@ ValueSlope evaluate(const Correlation& c, double t, double tc);
 // Inside [tmin, tmax] the correlation is integrated (polynomials exactly, the
 // other forms by Gauss-Legendre quadrature); outside it Cp is held at its
 // value at the nearer bound, so that enthalpies stay finite and smooth far
-// from the fitted range.
+// from the fitted range. The quadrature runs over cells of a fixed grid
+// through kCpTableAnchor whose integrals are kept once computed (per thread,
+// for each correlation): an integral from the anchor to T then takes one
+// short quadrature from the grid node nearest T. The composite rule is exact
+// to rounding for these smooth forms.
+inline constexpr double kCpTableAnchor = 298.15;  // K, the zero of ideal-gas enthalpy and entropy
 struct CpIntegrals {
     double enthalpy = 0.0;  // J/kmol
     double entropy = 0.0;   // J/(kmol K)
 };
-CpIntegrals integrate_cp(const Correlation& c, double t1, double t2);
+// Without `entropy` the integral of Cp/T is left out (0), which saves its
+// work; the enthalpy is the same either way.
+CpIntegrals integrate_cp(const Correlation& c, double t1, double t2, bool entropy = true);
 
 // Cp at T with the same hold outside the range.
 ValueSlope heat_capacity(const Correlation& c, double t);
@@ -43,7 +50,7 @@ struct JoinedCp {
 // `fit` alone, or continued by `above` when that reaches higher.
 JoinedCp join_above(const Correlation& fit, const Correlation* above);
 ValueSlope heat_capacity(const JoinedCp& cp, double t);
-CpIntegrals integrate_cp(const JoinedCp& cp, double t1, double t2);
+CpIntegrals integrate_cp(const JoinedCp& cp, double t1, double t2, bool entropy = true);
 
 // ln Y of a correlation whose logarithm is nearly linear in 1/T (vapour
 // pressure, liquid viscosity), and d ln Y / dT. Inside [lo, hi] the form is

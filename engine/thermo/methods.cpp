@@ -75,18 +75,25 @@ void phase_properties(Method m, bool liquid, ComponentList comps, double t, doub
     }
 }
 
-IdealGasMixture ideal_gas_mixture(ComponentList comps, double t, double p, const double* x) {
+IdealGasMixture ideal_gas_mixture(ComponentList comps, double t, double p, const double* x,
+                                  bool entropy) {
     IdealGasMixture g;
     for (std::size_t i = 0; i < comps.size(); ++i) {
         if (x[i] == 0.0) continue;
         const Component& c = *comps[i];
         const double cp = ideal_gas_cp(c, t).value;
-        g.h += x[i] * ideal_gas_enthalpy(c, t);
+        if (!entropy) {
+            g.h += x[i] * ideal_gas_enthalpy(c, t);
+            g.dh_dt += x[i] * cp;
+            continue;
+        }
+        const CpIntegrals ig = ideal_gas_integrals(c, t);
+        g.h += x[i] * ig.enthalpy;
         g.dh_dt += x[i] * cp;
-        g.s += x[i] * (ideal_gas_entropy(c, t) - kGasConstant * std::log(x[i]));
+        g.s += x[i] * (ig.entropy - kGasConstant * std::log(x[i]));
         g.ds_dt += x[i] * cp / t;
     }
-    g.s -= kGasConstant * std::log(p / kReferencePressure);
+    if (entropy) g.s -= kGasConstant * std::log(p / kReferencePressure);
     return g;
 }
 

@@ -37,12 +37,14 @@ void phase_properties(Method m, bool liquid, ComponentList comps, double t, doub
                       const double* x, const PhaseRequest& request, PhaseResult& out);
 
 // The ideal-gas mixture of composition x at T: sum x_i H_i and sum x_i Cp_i,
-// and sum x_i S_i(T, P) - R sum x_i ln x_i with d/dT.
+// and, with `entropy`, sum x_i S_i(T, P) - R sum x_i ln x_i with d/dT (0
+// without).
 struct IdealGasMixture {
     double h = 0, dh_dt = 0;
     double s = 0, ds_dt = 0;
 };
-IdealGasMixture ideal_gas_mixture(ComponentList comps, double t, double p, const double* x);
+IdealGasMixture ideal_gas_mixture(ComponentList comps, double t, double p, const double* x,
+                                  bool entropy = true);
 
 // Free water. Water dissolves in the hydrocarbon liquid up to the solubility
 // that regular-solution theory gives with the regular-solution parameters of

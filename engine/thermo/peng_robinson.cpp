@@ -77,8 +77,9 @@ void pr_phase(std::span<const Component* const> comps, double t, double p, const
     const double rt = r * t;
     const double aa = a * p / (rt * rt), bb = b * p / rt;
 
+    const double c2 = bb - 1.0, c1 = aa - 3.0 * bb * bb - 2.0 * bb;
     double roots[3];
-    const int nr = cubic_roots(bb - 1.0, aa - 3.0 * bb * bb - 2.0 * bb, -(aa * bb - bb * bb - bb * bb * bb), roots);
+    const int nr = cubic_roots(c2, c1, -(aa * bb - bb * bb - bb * bb * bb), roots);
     double z = roots[nr - 1];
     if (liquid)
         for (int k = 0; k < nr; ++k)
@@ -86,16 +87,46 @@ void pr_phase(std::span<const Component* const> comps, double t, double p, const
                 z = roots[k];
                 break;
             }
+    // One real root of the wrong kind: the pair of roots the asked phase
+    // would take has merged at an extremum of the cubic and gone complex.
+    // That extremum stands in for the missing root (the local maximum for a
+    // liquid beside a vapour-like root, the local minimum for a vapour
+    // beside a liquid-like one), so that the two phases keep apart where one
+    // of them is not mechanically stable, instead of both taking the same
+    // root and every K-value falling to 1. Where the cubic has no extrema
+    // and its root is liquid-like (left of the inflection point, where the
+    // extrema vanished), a vapour takes the inflection point, which the
+    // local minimum runs into; a liquid keeps the root.
+    enum class Pseudo { none, extremum, inflection } pseudo = Pseudo::none;
+    const double turn = c2 * c2 - 3.0 * c1;
+    if (nr == 1 && turn > 0.0) {
+        const double za = (-c2 - std::sqrt(turn)) / 3.0, zb = (-c2 + std::sqrt(turn)) / 3.0;
+        const double want = liquid ? za : zb;
+        if ((liquid ? z > zb : z < za) && want > bb) {
+            z = want;
+            pseudo = Pseudo::extremum;
+        }
+    } else if (nr == 1 && !liquid && z < -c2 / 3.0 && -c2 / 3.0 > bb) {
+        z = -c2 / 3.0;
+        pseudo = Pseudo::inflection;
+    }
     out.z = z;
 
     const double da_dt = p / (rt * rt) * da - 2.0 * aa / t;
     const double db_dt = -bb / t;
     double dz = 0.0;
     if (derivatives) {
-        const double fz = (3.0 * z + 2.0 * (bb - 1.0)) * z + (aa - 3.0 * bb * bb - 2.0 * bb);
-        const double fa = z - bb;
-        const double fb = z * z - (6.0 * bb + 2.0) * z - aa + 2.0 * bb + 3.0 * bb * bb;
-        dz = -(fa * da_dt + fb * db_dt) / fz;
+        if (pseudo == Pseudo::inflection) {
+            dz = -db_dt / 3.0;
+        } else if (pseudo == Pseudo::extremum) {
+            // d/dT of 3 Z^2 + 2 (B - 1) Z + A - 3 B^2 - 2 B = 0.
+            dz = -(2.0 * z * db_dt + da_dt - 6.0 * bb * db_dt - 2.0 * db_dt) / (6.0 * z + 2.0 * c2);
+        } else {
+            const double fz = (3.0 * z + 2.0 * c2) * z + c1;
+            const double fa = z - bb;
+            const double fb = z * z - (6.0 * bb + 2.0) * z - aa + 2.0 * bb + 3.0 * bb * bb;
+            dz = -(fa * da_dt + fb * db_dt) / fz;
+        }
     }
     out.dz_dt = dz;
 

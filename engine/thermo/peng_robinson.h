@@ -18,8 +18,11 @@ struct PrPhase {
 };
 
 // The phase of composition x (normalised, one entry per component) at T and P.
-// A liquid takes the smallest root of the cubic above B, a vapour the largest;
-// where the cubic has one real root both take it. `fugacity` and `enthalpy`
+// A liquid takes the smallest root of the cubic above B, a vapour the largest.
+// Where the cubic has one real root and it is of the other kind, the phase
+// asked for takes the extremum of the cubic at which its own roots merged
+// (a pseudo-root; its derivatives follow the extremum); where the cubic has
+// no extrema both phases take the one root. `fugacity` and `enthalpy`
 // choose the results to compute, `derivatives` their temperature derivatives.
 void pr_phase(std::span<const Component* const> comps, double t, double p, const double* x,
               bool liquid, bool fugacity, bool enthalpy, bool derivatives, PrPhase& out);

@@ -50,15 +50,23 @@ struct Call {
     ComponentList list() const { return comps; }
 };
 
+// Whether the list holds at least one component and only engine components.
+bool valid_components(std::int64_t n, const std::int64_t* idx) {
+    const auto count = static_cast<std::int64_t>(thermo_state().components.size());
+    return n >= 1 && idx != nullptr &&
+           std::all_of(idx, idx + n, [&](std::int64_t k) { return k >= 1 && k <= count; });
+}
+
+// Engine component k of the list `all` (thermo_state().components).
+const Component& component(const std::vector<Component>& all, std::int64_t k) {
+    return all[static_cast<std::size_t>(k - 1)];
+}
+
 bool set_components(Call& c, std::int64_t n, const std::int64_t* idx) {
-    const auto& all = thermo_state().components;
     c.comps.clear();
-    if (n < 1 || idx == nullptr) return false;
-    for (std::int64_t i = 0; i < n; ++i) {
-        const std::int64_t k = idx[i];
-        if (k < 1 || k > static_cast<std::int64_t>(all.size())) return false;
-        c.comps.push_back(&all[static_cast<std::size_t>(k - 1)]);
-    }
+    if (!valid_components(n, idx)) return false;
+    const auto& all = thermo_state().components;
+    for (std::int64_t i = 0; i < n; ++i) c.comps.push_back(&component(all, idx[i]));
     return true;
 }
 
@@ -149,7 +157,7 @@ void monitor(const Call& c, bool liquid, double t, double p, const bool want[5],
         hook_fugacity(c, liquid, t, r.phi.data(), r.dphi.data());
     }
     if (rq.enthalpy) {
-        const IdealGasMixture ig = ideal_gas_mixture(c.list(), t, p, c.x.data());
+        const IdealGasMixture ig = ideal_gas_mixture(c.list(), t, p, c.x.data(), want[2] || want[3]);
         r.h_ig = ig.h;
         r.dh_ig = ig.dh_dt;
         r.h_dep = ph.h_dep;
@@ -268,14 +276,15 @@ void PPBASE_IDLGAS(const double& t, const double&, const std::int64_t& n, const 
                    const double&, const double&, const double&, const double&, const double&,
                    std::int64_t& status) {
     count_call(Entry::idlgas);
-    thread_local Call c;
-    if (!(t > 0.0) || !set_components(c, n, idx) || !valid_request(request)) {
+    if (!(t > 0.0) || !valid_components(n, idx) || !valid_request(request)) {
         status = kBadInput;
         return;
     }
-    for (std::size_t i = 0; i < c.comps.size(); ++i) {
-        if (wants_value(request)) h[i] = ideal_gas_enthalpy(*c.comps[i], t);
-        if (wants_slope(request)) dh[i] = ideal_gas_cp(*c.comps[i], t).value;
+    const auto& all = thermo_state().components;
+    for (std::int64_t i = 0; i < n; ++i) {
+        const Component& c = component(all, idx[i]);
+        if (wants_value(request)) h[i] = ideal_gas_enthalpy(c, t);
+        if (wants_slope(request)) dh[i] = ideal_gas_cp(c, t).value;
     }
     status = kOk;
 }

@@ -9,7 +9,8 @@
 namespace ducol {
 
 bool damped_broyden_update(Index n, Mat<double> h, Vec<const double> dxs, Vec<const double> df,
-                           Vec<const double> f, double sc, Vec<double> w, Vec<double> u) {
+                           Vec<const double> f, double sc, Vec<double> w, Vec<double> u,
+                           BroydenStep step) {
     double a = 0.0, b = 0.0;
     for (Index i = 1; i <= n; ++i) {
         double hdf = 0.0, hf = 0.0;
@@ -25,6 +26,10 @@ bool damped_broyden_update(Index n, Mat<double> h, Vec<const double> dxs, Vec<co
         double s = 0.0;
         for (Index i = 1; i <= n; ++i) s += dxs(i) * h(i, j);
         w(j) = s;
+    }
+    if (step == BroydenStep::any) {
+        b = 0.0;
+        for (Index i = 1; i <= n; ++i) b += dxs(i) * u(i);
     }
     // In unscaled terms dX'dX = sc^2 a and dX'HF = sc b, so theta and the
     // denominator below are those of the unscaled formula.

@@ -11,13 +11,22 @@
 
 namespace ducol {
 
+/// The step an update learns from. The full quasi-Newton step dX = -H Fold
+/// has dX'HF = dX'(H dF - dX), and the update may form its term either way;
+/// any other step (one shortened after it was formed, by a back-off or a
+/// bound) has not, and only dX'(H dF - dX) keeps the updated H mapping dF
+/// onto dX.
+enum class BroydenStep { full, any };
+
 /// Damped Broyden update H := H - c (H dF - dX)(H' dX)' with
-/// c = theta / (dX'dX + theta dX'HF), theta = max(0.1, dX'dX / (dX'dX - dX'HF))
-/// when dX'HF < 0, else 1; every product is taken with H before the update.
+/// c = theta / (dX'dX + theta b), theta = max(0.1, dX'dX / (dX'dX - b)) when
+/// b < 0, else 1; b = dX'HF after a full step and dX'(H dF - dX) after any
+/// step (BroydenStep); every product is taken with H before the
+/// update. With theta = 1 the updated H maps dF onto dX.
 ///
 /// The step arrives divided by a scale sc >= 1 (dxs = dX / sc), which keeps the
 /// sums in range for large steps; the result is that of the unscaled formula.
-/// The update is skipped (H unchanged) when the denominator dX'dX + theta dX'HF
+/// The update is skipped (H unchanged) when the denominator dX'dX + theta b
 /// is not safely positive: at or below 1e-12 dX'dX, which takes in the zero
 /// step and the steps for which the floor of theta turns the denominator to
 /// zero or below.
@@ -30,9 +39,11 @@ namespace ducol {
 /// @param[in]     sc   the step scale
 /// @param[out]    w    H' dxs (n), with H before the update
 /// @param[out]    u    H df - dX (n), with H before the update
+/// @param[in]     step the kind of step dX was
 /// @return whether H was updated
 bool damped_broyden_update(Index n, Mat<double> h, Vec<const double> dxs, Vec<const double> df,
-                           Vec<const double> f, double sc, Vec<double> w, Vec<double> u);
+                           Vec<const double> f, double sc, Vec<double> w, Vec<double> u,
+                           BroydenStep step = BroydenStep::full);
 
 /// DOT := sum of A(k) B(k), k = 1 .. N; 0 when N <= 0.
 void DOTPRD(const double* a, const double* b, double& dot, const std::int64_t& n);

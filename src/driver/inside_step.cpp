@@ -112,11 +112,14 @@ void BRYLIM(const Logical& newjac, const Logical& update, const Logical&, const 
             return finish();
         }
         if (update) {
+            // The step that stands may be shorter than the one formed (a
+            // back-off, a bound): the update learns from the step taken.
             std::vector<double> df(static_cast<std::size_t>(std::max<Index>(nil, 0)));
             for (Index i = 1; i <= nil; ++i) df[i - 1] = fil(i) - filold(i);
             damped_broyden_update(nil, hinv, Vec<const double>(dxil_, nil),
                                   Vec<const double>(df.data(), nil), fil, 1.0,
-                                  Vec<double>(work.at(1), nil), Vec<double>(work.at(nil + 1), nil));
+                                  Vec<double>(work.at(1), nil), Vec<double>(work.at(nil + 1), nil),
+                                  BroydenStep::any);
         }
         newton_step(nil, hinv, fil, dxil, filold);
     }

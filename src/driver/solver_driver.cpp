@@ -710,6 +710,10 @@ extern "C" void DU_UDL09M(
         if (bq.start_vector_mode == 3) {
             st.nxtra = st.nxtra_fit;
             DU_MFRAC1.inside_vars = st.entry_nil + st.nxtra;
+            // The initialisation packed XIL before this fit counted the
+            // stages with free water: their fractions are packed now, so
+            // that the first unpack does not read entries never written.
+            if (fresh) driver::pack_inside_vector(a, true, false);
         }
         profile_vector(sa, true, false, false);
     } else {
@@ -831,11 +835,15 @@ extern "C" void DU_UDL09M(
         }
         DMS_TIMINT(1, t1, t2);
 
-        // Re-perturbation.
+        // Re-perturbation. Small errors spare a new Jacobian only after a
+        // converged inside loop: a failed one would start the next outside
+        // iteration from the inverse that failed (and below the update level
+        // without even updating it), and fail the same way until the outside
+        // loop gives up.
         const bool quiet = 0.1 * DU_MFRAC3.reperturb_level > DU_MFRERR.inside_error &&
                            DU_MFRAC3.reperturb_level > DU_MFRERR.outside_error;
-        if (st.modflag != 0 || st.profflag ||
-            ((DU_MFRAC2.reperturb_policy != 1 || bad) && !quiet)) {
+        if (st.modflag != 0 || st.profflag || bad ||
+            (DU_MFRAC2.reperturb_policy != 1 && !quiet)) {
             st.perturb = st.backoff_enable = st.update = kTrue;
             DU_MFRAC9.new_jacobian = kTrue;
         }

@@ -177,7 +177,9 @@ void ERSPMF(const I& nsect, const I& nst, const I& nc, const I& natt, const I* n
 
     // 4. Reflux ratio of section 1.
     if (!is_rmiss(rrspc) && rrbas >= 0) {
-        const double ratio = (l(1) - wl(1)) / (v(1) + wl(1));
+        // A water draw on stage 1 decants the free water: the reflux is
+        // what stays of the water-free liquid.
+        const double ratio = (liquid_draw(1.0, 1) - wl(1)) / (v(1) + wl(1));
         double target = rrspc;
         if (rrbas != kMoleBasis) {
             double ml = 0.0, mv = 0.0;
@@ -193,7 +195,9 @@ void ERSPMF(const I& nsect, const I& nst, const I& nc, const I& natt, const I* n
     for (I i = 1; i <= nsect; ++i) {
         if (i > 1) top += nstg(i - 1);
         if (is_rmiss(dstspc(i)) || dstbas(i) < 0) continue;
-        const double distillate = i == 1 ? v(top) + sdlfr(top) * l(top) : v(top);
+        // The liquid distillate is drawn from the water-free liquid, as the
+        // energy rows draw WL.
+        const double distillate = i == 1 ? v(top) + liquid_draw(sdlfr(top), top) : v(top);
         const double fa = aux(nc + 1, i);
         double target = dstspc(i);
         if (dstbas(i) == kMoleBasis) {

@@ -108,6 +108,36 @@ TEST_F(DataArea, RecordsAndLookups) {
     EXPECT_EQ(plex_real(DMS_ALIPOFF3(5) + DMS_LCLIST.parameter_offset + 2), 2.0);
 }
 
+// A reset clears only the words that reservations and scratch reached: after
+// they were written with anything, a reset must leave them as a reset leaves
+// a clean area (the engine's own set-up writes a few words), and the same
+// layout comes back.
+TEST_F(DataArea, ResetClearsEveryWordThatWasHandedOut) {
+    const auto fill = [] {
+        engine::set_work_regions(300, 200);
+        std::int64_t handle = 0, loc = 0;
+        DMS_ALLOCR(50, handle, loc);
+        for (std::int64_t p = loc; p < loc + 50; ++p) plex(p).i = -1;
+        DMS_ATFREE(handle);
+        for (std::int64_t i = 1; i <= 300; ++i) rwork(1)(i) = 3.0;
+        for (std::int64_t i = 1; i <= 200; ++i) iwork(1)(i) = 7;
+        return loc;
+    };
+    const std::int64_t scratch = fill(), end = DMS_WORK.integer_region + 200;
+    const auto words = [&] {
+        std::vector<std::int64_t> w;
+        for (std::int64_t p = 1; p <= end; ++p) w.push_back(plex(p).i);
+        for (std::int64_t p = scratch; p < scratch + 50; ++p) w.push_back(plex(p).i);
+        return w;
+    };
+    engine::reset();
+    const std::vector<std::int64_t> clean = words();
+    EXPECT_EQ(fill(), scratch);
+    EXPECT_EQ(DMS_WORK.integer_region + 200, end);
+    engine::reset();
+    EXPECT_EQ(words(), clean);
+}
+
 class MessageChain : public EngineTest {};
 
 TEST_F(MessageChain, AsksWithTheRoutineNameAndWritesPaddedLines) {

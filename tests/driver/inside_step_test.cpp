@@ -221,8 +221,44 @@ TEST_F(InsideStepTest, FirstMemberOutsideTheVariablesStartsNoChain) {
     }
 }
 
-// The damped update inside the step: b = -10 a makes the damped denominator
-// 0, and HINV must stay as it was.
+// A linear function of one ln S, F = A (x - x*), and an inverse Jacobian
+// guess of -1 where the true one is 1/A: the first step (1) overshoots. Its
+// shortened form is what the update learns from: after a back-off 0.82 of it
+// stands, and an upper bound of ln S at 0.5 lets half of it through. Either
+// way the updated HINV is the secant 1/A of the step taken and the next step
+// lands on the root. (Formed as if the whole step had been taken, the update
+// would miss it, and after the bound it would even leave HINV = 0.)
+TEST_F(InsideStepTest, UpdateAfterAShortenedStepIsTheSecantOfTheStepTaken) {
+    const double a = -2.2, root = 1.0 / 2.2;
+    const auto f = [&](double x) { return std::vector<double>{a * (x - root)}; };
+    struct Case {
+        const char* what;
+        double smax;
+        std::vector<double> points;  // where the functions are evaluated after the first step
+    };
+    for (const Case& c : {Case{"back-off", 1e30, {1.0, 0.82}}, Case{"bound", std::exp(0.5), {0.5}}}) {
+        InsideStep s;
+        s.nil = 1;
+        s.smin = {1e-30};
+        s.smax = {c.smax};
+        s.xil = {0.0};
+        s.dxil = {0.0};
+        s.filold = {0.0};
+        s.hinv = {-1.0};
+        s.igrp = {0};
+        s.call(f(0.0), 1, true);
+        for (const double x : c.points) {
+            ASSERT_NEAR(s.xil[0], x, 1e-12) << c.what;
+            s.call(f(x), 2, false, true);
+        }
+        EXPECT_FALSE(static_cast<bool>(s.backoff)) << c.what;
+        EXPECT_NEAR(s.hinv[0], 1.0 / a, 1e-12) << c.what;
+        EXPECT_NEAR(s.xil[0], root, 1e-12) << c.what;
+    }
+}
+
+// The damped update inside the step: b = dX'(H dF - dX) = -11 a makes the
+// damped denominator negative, and HINV must stay as it was.
 TEST_F(InsideStepTest, UpdateWithAZeroDampedDenominatorLeavesTheInverseJacobian) {
     InsideStep s;
     s.nil = 1;
@@ -234,7 +270,8 @@ TEST_F(InsideStepTest, UpdateWithAZeroDampedDenominatorLeavesTheInverseJacobian)
     s.hinv = {-1.0};
     s.igrp = {0};
     s.refrms = 10.0;
-    // a = 0.25, b = dx * (H F) = 0.5 * (-F) = -2.5 for F = 5.
+    // a = 0.25, dF = 5, b = 0.5 * (-5 - 0.5) = -2.75: theta = 0.1 and the
+    // denominator 0.25 - 0.275 < 0.
     s.call({5.0}, 2, false, true);
     EXPECT_EQ(s.hinv[0], -1.0);
     EXPECT_EQ(s.dxil[0], 5.0);

@@ -22,7 +22,7 @@ using driver::SolverArguments;
 
 // Call counts of the routines behind the table.
 struct Calls {
-    int spec_rows = 0, side_items = 0, heat = 0, final_items = 0;
+    int spec_rows = 0, side_items = 0, heat = 0, final_items = 0, spoilt = 0;
 };
 Calls calls;
 
@@ -616,6 +616,32 @@ TEST_F(SolverDriver, RepeatedBoundCodeEndsTheSolveWithStagnation) {
     EXPECT_EQ(UU_MFRAC6.column_status, -4);
     EXPECT_EQ(DU_MFRC27.limit_code, -1);
     EXPECT_EQ(UU_MFRAC6.stagnation_count, 4);
+}
+
+// The inside step's inverse Jacobian spoilt at the start of the second
+// outside iteration (all zero: no step moves anything), when the errors are
+// already below the re-perturbation levels. The inside loop fails; the next
+// outside iteration must not start from the same inverse, or it fails in
+// the same way until the outside limit: it builds a new Jacobian and the
+// column converges.
+bool spoil_inverse_once(const SolverArguments& a, I) {
+    ++calls.spec_rows;
+    if (DU_MFRAC1.outside_iteration == 2 && calls.spoilt == 0) {
+        calls.spoilt = 1;
+        const I nil = DU_MFRAC1.inside_vars;
+        for (I k = 0; k < nil * nil; ++k) a.hinv[k] = 0.0;
+    }
+    return true;
+}
+
+TEST_F(SolverDriver, FailedInsideLoopGetsANewJacobianEvenWhenTheErrorsAreSmall) {
+    driver::solver_routines().spec_rows = spoil_inverse_once;
+    DU_MFRAC3.reperturb_level = 1.0;
+    DU_MFRAC2.outside_limit = 12;
+    c.solve();
+    EXPECT_EQ(calls.spoilt, 1);
+    EXPECT_EQ(UU_MFRAC6.column_status, 0);
+    EXPECT_LT(DU_MFRAC1.outside_iteration, 12);
 }
 
 }  // namespace

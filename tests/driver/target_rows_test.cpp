@@ -203,6 +203,20 @@ TEST_F(SpecRows, PetroleumTopLiquidIsWaterFree) {
     EXPECT_DOUBLE_EQ(fil[3], (2.0 - 0.5 * 10.0 * 0.8) / 2.0);
 }
 
+// A water draw on stage 1 decants the free water from its liquid: the reflux
+// ratio and the liquid distillate are those of the water-free liquid, which
+// is what the energy rows draw as WL(1) and pass on as reflux.
+TEST_F(SpecRows, HeadWaterDrawLeavesTheFreeWaterOutOfRefluxAndDistillate) {
+    kwf[0] = 1;
+    fhc[0] = 0.8;  // of L(1) = 10, 2 are free water
+    rrspc = 2.0;
+    dstspc[0] = 6.0;
+    call();
+    ASSERT_EQ(nrow, 5);
+    EXPECT_NEAR(fil[3], (2.0 - (0.8 * 10.0 - 2.0) / (5.0 + 2.0)) / 2.0, 1e-15);
+    EXPECT_NEAR(fil[4], (6.0 - (5.0 + 0.1 * 10.0 * 0.8)) / 6.0, 1e-15);
+}
+
 TEST_F(SpecRows, RowsThatAreNotFormed) {
     struct Case { const char* what; void (*set)(Column&); I rows; };
     const Case cases[] = {

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,27 @@ TEST_F(PlotService, ThePlotFileReadsBackAsWritten) {
                 EXPECT_TRUE(a.y[c][i] == b.y[c][i] || (std::isnan(a.y[c][i]) && std::isnan(b.y[c][i])));
     }
     EXPECT_TRUE(std::isnan((*back)[0].y[0][3]));
+}
+
+// Values below the normal range (the mole fraction of a heavy cut in a top
+// product) read back as written; an overflow is refused.
+TEST_F(PlotService, SubnormalValuesReadBackAsWritten) {
+    engine::PlotEntry e = two_curves();
+    e.y[0][0] = std::numeric_limits<double>::denorm_min();
+    e.y[0][1] = 6.9081161259458044e-316;
+    e.y[1][2] = -1.0e-310;
+    hand_over(e);
+    const std::string path = (std::filesystem::temp_directory_path() /
+                              ("ducol_tiny_plots_" + std::to_string(::getpid()) + ".txt")).string();
+    ASSERT_TRUE(engine::write_plot_file(path));
+    const auto back = engine::read_plot_file(path);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ((*back)[0].y[0][0], e.y[0][0]);
+    EXPECT_EQ((*back)[0].y[0][1], e.y[0][1]);
+    EXPECT_EQ((*back)[0].y[1][2], e.y[1][2]);
+    std::ofstream(path) << "PLOT 5 0\nTITLE T\nXTITLE X\nDESCRIPTION\nCURVES 1\nLABEL\nPOINTS 1\n1 1e999\nEND\n";
+    EXPECT_FALSE(engine::read_plot_file(path).has_value());
+    std::filesystem::remove(path);
 }
 
 TEST_F(PlotService, AMalformedPlotFileIsRefused) {

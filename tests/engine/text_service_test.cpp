@@ -132,8 +132,8 @@ TEST_F(TextService, ConvertsToTheReportUnitSet) {
         {kVolumeFlow, 1.0, 1.0, 3600.0, 127132.8019, "CUM/HR"},
         {kTemperature, 373.15, 373.15, 100.0, 212.0, "C"},
         {kPressure, 101325.0, 101325.0, 1.01325, 14.69594878, "BAR"},
-        {kDuty, 1000.0, 1000.0, 239.0057361, 3412.141633, "CAL/SEC"},
-        {kMolarEnthalpy, 4184.0e3, 4184.0e3, 1000.0, 1798.796, "CAL/MOL"},
+        {kDuty, 1000.0, 1000.0, 1.0, 3412.141633, "KW"},
+        {kMolarEnthalpy, 4184.0e3, 4184.0e3, 4184.0, 1798.796, "KJ/KMOL"},
         {kNoQuantity, 2.5, 2.5, 2.5, 2.5, ""},
     };
     const engine::UnitSet sets[] = {engine::UnitSet::si, engine::UnitSet::metric, engine::UnitSet::english};

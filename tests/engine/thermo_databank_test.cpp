@@ -102,6 +102,44 @@ TEST(ThermoDatabank, IdealGasHeatCapacityPastThePolynomialRange) {
     }
 }
 
+// Cp integrals come from cells of a grid kept per correlation; they must agree
+// with a direct fine quadrature of the same Cp (Simpson's rule on 4000
+// panels in ln T) to 1e-12, both directions, below and above the anchor, across cells and at
+// the range ends, and a correlation that changes at one address must not be
+// served the table of its old coefficients.
+TEST(ThermoDatabank, CpIntegralsMatchAFineQuadrature) {
+    const auto simpson = [](const Correlation& c, double a, double b) {
+        const int n = 4000;
+        const double h = std::log(b / a) / n;
+        CpIntegrals r;
+        for (int i = 0; i <= n; ++i) {
+            const double t = a * std::exp(i * h), w = (i == 0 || i == n) ? 1.0 : (i % 2 == 1 ? 4.0 : 2.0);
+            const double cp = evaluate(c, t, 0.0).value;
+            r.enthalpy += w * cp * t * h / 3;
+            r.entropy += w * cp * h / 3;
+        }
+        return r;
+    };
+    for (const DatabankEntry& e : databank()) {
+        const Correlation& c = e.ideal_gas_cp;
+        const double pairs[][2] = {{298.15, 377.7}, {298.15, 301.0}, {298.15, 1200.3},
+                                   {400.0, 321.9}, {c.tmin, 298.15}, {c.tmin + 1.0, c.tmax}};
+        for (const auto& p : pairs) {
+            const CpIntegrals got = integrate_cp(c, p[0], p[1]), want = simpson(c, p[0], p[1]);
+            EXPECT_NEAR(got.enthalpy, want.enthalpy, 1e-12 * std::fabs(want.enthalpy) + 1e-6)
+                << e.name << " " << p[0] << " to " << p[1];
+            EXPECT_NEAR(got.entropy, want.entropy, 1e-12 * std::fabs(want.entropy) + 1e-9)
+                << e.name << " " << p[0] << " to " << p[1];
+            EXPECT_EQ(integrate_cp(c, p[0], p[1], false).enthalpy, got.enthalpy);
+        }
+    }
+    Correlation c = find_in_databank("propane")->ideal_gas_cp;
+    const double before = integrate_cp(c, 298.15, 500.0).enthalpy;
+    c.a *= 2.0;
+    EXPECT_NEAR(integrate_cp(c, 298.15, 500.0).enthalpy, before + c.a / 2.0 * (500.0 - 298.15),
+                1e-9 * before);
+}
+
 TEST(ThermoDatabank, PengRobinsonVapourPressureOfPropane) {
     EXPECT_NEAR(pr_vapour_pressure(named("propane"), 300.0) / 1e6, 0.998, 0.005);
 }
@@ -167,6 +205,22 @@ TEST(ThermoPseudo, AlkaneDefinedByBoilingPointAndGravityBehavesLikeTheAlkane) {
             EXPECT_NEAR(surface_tension(p, t) / surface_tension(ref, t), 1.0, 0.1) << name << t;
         }
         EXPECT_NEAR(p.solubility_parameter / ref.solubility_parameter, 1.0, 0.05) << name;
+    }
+}
+
+// The Kesler-Lee ideal-gas Cp of a fraction defined by an alkane's boiling
+// point, gravity and molar mass, against the alkane's own fit, from room
+// temperature to furnace temperatures; held beyond its range.
+TEST(ThermoPseudo, IdealGasHeatCapacityFollowsTheAlkanes) {
+    for (const char* name : {"n-hexane", "n-decane", "n-hexadecane"}) {
+        const Component ref = named(name);
+        const Component p = make_pseudo("CUT", ref.tb, ref.specific_gravity, ref.molar_mass);
+        for (double t : {300.0, 450.0, 650.0, 800.0})
+            EXPECT_NEAR(ideal_gas_cp(p, t).value / ideal_gas_cp(ref, t).value, 1.0, 0.04) << name << " " << t;
+        const double h1 = ideal_gas_enthalpy(p, 700.0), h0 = ideal_gas_enthalpy(ref, 700.0);
+        EXPECT_NEAR(h1 / h0, 1.0, 0.03) << name;
+        EXPECT_GT(ideal_gas_cp(p, 100.0).value, 0.0) << name;
+        EXPECT_GE(ideal_gas_cp(p, 2000.0).value, ideal_gas_cp(p, 900.0).value) << name;
     }
 }
 

@@ -68,6 +68,50 @@ INSTANTIATE_TEST_SUITE_P(Thermo, PhaseDerivatives, ::testing::Values(
     PhaseCase{"ideal liquid", Method::ideal, true, 330.0, 20e5},
     PhaseCase{"ideal vapour", Method::ideal, false, 380.0, 5e5}));
 
+// A vapour of pentane and hexane at 10 bar far below its dew point: the cubic
+// has one real root, liquid-like, and no extrema at 300 K, extrema from some
+// 330 K, three real roots near 400 K. The vapour takes a pseudo-root of its
+// own kind (the inflection point, then the local minimum), so liquid and
+// vapour stay apart, with K-values away from 1 that change smoothly with T,
+// and the derivatives follow the pseudo-root. Taking the liquid root for
+// both phases gave every K-value 1 and a K-value model with no temperature
+// dependence.
+TEST(ThermoMethods, PengRobinsonVapourWithoutAVapourRootStaysAVapour) {
+    const Mixture mix{"n-pentane", "n-hexane"};
+    const std::vector<double> x{0.5, 0.5, 0.0};
+    const double p = 10e5;
+    auto phase = [&](bool liquid, double t) {
+        PrPhase r;
+        pr_phase(mix.list, t, p, x.data(), liquid, true, true, true, r);
+        return r;
+    };
+    double zlast = 0.0, klast = 0.0;
+    for (double t = 300.0; t <= 420.0; t += 0.5) {
+        const PrPhase l = phase(true, t), v = phase(false, t);
+        const double k_hexane = std::exp(l.lnphi[1] - v.lnphi[1]);
+        EXPECT_GT(v.z, 4.0 * l.z) << t;
+        EXPECT_LT(k_hexane, 0.9) << t;
+        if (t > 300.0) {
+            EXPECT_GT(v.z, zlast) << t;
+            EXPECT_LT(v.z - zlast, 0.03) << t;  // square-root onsets where extrema and roots appear
+            EXPECT_NEAR(k_hexane / klast, 1.0, 0.02) << t;
+        }
+        zlast = v.z;
+        klast = k_hexane;
+    }
+    for (double t : {310.0, 360.0}) {
+        const double h = 1e-3;
+        const PrPhase r = phase(false, t), up = phase(false, t + h), dn = phase(false, t - h);
+        EXPECT_NEAR(r.dz_dt, (up.z - dn.z) / (2 * h), 1e-7) << t;
+        for (std::size_t i = 0; i < 2; ++i) {
+            const double fd = (up.lnphi[i] - dn.lnphi[i]) / (2 * h);
+            EXPECT_NEAR(r.dlnphi_dt[i], fd, 1e-6 * std::fabs(fd)) << t;
+        }
+        const double fdh = (up.h_dep - dn.h_dep) / (2 * h);
+        EXPECT_NEAR(r.dh_dep_dt, fdh, 1e-6 * std::fabs(fdh)) << t;
+    }
+}
+
 TEST(ThermoMethods, IdealLiquidIsRaoultsLaw) {
     const Mixture mix{"propane", "n-hexane"};
     const std::vector<double> x{0.3, 0.5, 0.2};

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "blocks/driver.h"
+#include "blocks/inside.h"
 #include "blocks/models.h"
 #include "common/data_area.h"
 #include "engine/engine.h"
@@ -65,8 +66,9 @@ I inside_rows(const BlockModel& m) {
     for (I k = 1; k <= m.nsect; ++k) {
         const I type = m.iw2[static_cast<std::size_t>(DU_MFRC11.section_bottom_codes + k - 2)];
         const I last = first + m.nstg[static_cast<std::size_t>(k - 1)] - 1;
+        const bool head_balance = iwork(DU_MFRC22.head_balance_switches)(k) != 0;
         for (I j = first; j <= last; ++j) {
-            if (j == first && !in(type, {2, 8, 12})) continue;
+            if (j == first && !in(type, {2, 8, 12}) && !head_balance) continue;
             if (j == last && last > first && !in(type, {4, 8, 14})) continue;
             if (iwork(DU_MFRC11.stage_duty_codes)(j) != 0) continue;
             ++rows;
@@ -78,13 +80,43 @@ I inside_rows(const BlockModel& m) {
     }
     const double vf = DU_MFRAC7.top_vapour_fraction_spec;
     if (given(vf) && std::fabs(1.0 - vf) >= zero_tolerance()) ++rows;
-    if (given(DU_MFRAC7.reflux_ratio_spec)) ++rows;
+    if (given(DU_MFRAC7.reflux_ratio_spec) && DU_MFRC17.reflux_ratio_basis >= 0) ++rows;
+    for (I p = 1; p <= m.natt; ++p)
+        if (given(rwork(DU_MFRC17.attached_flow_targets)(p)) && iwork(DU_MFRC17.attached_flow_bases)(p) >= 0)
+            ++rows;
     for (I j = 1; j <= m.nst; ++j) {
-        if (given(rwork(DU_MFRC17.liquid_product_targets)(j))) ++rows;
-        if (given(rwork(DU_MFRC17.vapour_product_targets)(j))) ++rows;
+        if (given(rwork(DU_MFRC17.liquid_product_targets)(j)) && iwork(DU_MFRC17.liquid_product_bases)(j) >= 0) ++rows;
+        if (given(rwork(DU_MFRC17.vapour_product_targets)(j)) && iwork(DU_MFRC17.vapour_product_bases)(j) >= 0) ++rows;
     }
     return rows + DU_MFRC10.design_spec_count;
 }
+
+// A side section of three stages added to a case, with pass-ons between its
+// stages and the main column's (named "pass 1", "pass 2", ...).
+struct PassOn {
+    host::AttachedKind kind;
+    host::StageRef from, to;
+};
+constexpr host::AttachedKind liquid = host::AttachedKind::liquid_pass, vapour = host::AttachedKind::vapour_pass;
+
+void with_pass_ons(Case& c, const std::vector<PassOn>& passes) {
+    host::Section side;
+    side.name = "side";
+    side.stages = 3;
+    c.sections.push_back(side);
+    for (const PassOn& p : passes) {
+        host::AttachedStream a;
+        a.name = "pass " + std::to_string(c.attached_streams.size() + 1);
+        a.kind = p.kind;
+        a.from = p.from;
+        a.to = p.to;
+        c.attached_streams.push_back(a);
+    }
+}
+
+// Words p of the second work arrays' vector that starts at word w.
+I iw2_at(const BlockModel& m, I w, I p) { return m.iw2[static_cast<std::size_t>(w + p - 2)]; }
+double rw2_at(const BlockModel& m, I w, I p) { return m.rw2[static_cast<std::size_t>(w + p - 2)]; }
 
 class BlockModelTest : public EngineTest {
 protected:
@@ -250,6 +282,15 @@ TEST_F(BlockModelTest, InsideRowsMatchInsideVariables) {
              c.side_draws = {l, v};
          },
          host::kRefluxRatioDistillate, 2},
+        {"side draw varied by a composition target",
+         [](Case& c) {
+             c.side_draws = {{"lsd", {1, 4}, host::Phase::liquid, {0.001, host::FlowBasis::mole}}};
+             host::DesignSpecification d;
+             d.target = bottoms_c3(1e-3);
+             d.vary = "lsd";
+             c.design_specifications = {d};
+         },
+         host::kRefluxRatioDistillate, 1},
     };
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.name);
@@ -311,6 +352,175 @@ TEST_F(BlockModelTest, CompositionTargetBecomesADesignSpecification) {
     EXPECT_EQ(inside_rows(m), m.nil);
 }
 
+// Two targets without rows of their own fill both free slots: the boilup
+// ratio the bottoms rate's (an estimate under a negative basis), a
+// distillate recovery the reflux ratio's (a start ratio under a negative
+// basis). Their records stand side by side, NSPEC rows each: a ratio of the
+// reboiler's vapour over the bottoms (type 15, base kind 2) and a recovery
+// over the feed (type 9).
+TEST_F(BlockModelTest, TargetsWithoutRowsFillBothSlots) {
+    Case c = reference();
+    host::ColumnSpec recovery = spec(host::SpecKind::recovery, 0.99);
+    recovery.product = "distillate";
+    recovery.components = {2};
+    c.specifications = {spec(host::SpecKind::boilup_ratio, 2.0), recovery};
+    const BlockModel m = build(c);
+    EXPECT_EQ(m.section_types.front(), host::kRefluxRatioBottoms);
+    EXPECT_EQ(DU_MFRC10.design_spec_count, 2);
+    EXPECT_EQ(iwork(DU_MFRC17.bottoms_bases)(1), -2);
+    EXPECT_GT(rwork(DU_MFRC17.bottoms_targets)(1), 0.0);
+    EXPECT_EQ(DU_MFRC17.reflux_ratio_basis, -2);
+    EXPECT_GE(DU_MFRAC7.reflux_ratio_spec, 0.2);
+    EXPECT_LE(DU_MFRAC7.reflux_ratio_spec, 50.0);
+    EXPECT_EQ(inside_rows(m), m.nil);
+
+    const Mfrc11Block& b11 = DU_MFRC11;
+    const auto iw2 = [&](I w, I i) { return m.iw2[static_cast<std::size_t>(w + i - 2)]; };
+    const auto rw2 = [&](I w, I i) { return m.rw2[static_cast<std::size_t>(w + i - 2)]; };
+    const auto word = [](I start, I i, I w) { return iwork(start)((w - 1) * 2 + i); };
+    // The boilup ratio: stage 11's vapour over its net liquid.
+    EXPECT_EQ(iw2(b11.design_spec_types, 1), 15);
+    EXPECT_EQ(rw2(b11.spec_targets, 1), 2.0);
+    EXPECT_EQ(iw2(b11.spec_phases, 1), 1);
+    EXPECT_EQ(iwork(b11.spec_stages)(1), 11);
+    EXPECT_EQ(word(b11.spec_component_groups, 1, 1), engine::kImiss);
+    EXPECT_EQ(word(b11.spec_base_records, 1, 1), 1);
+    EXPECT_EQ(word(b11.spec_base_records, 1, 2), 2);
+    EXPECT_EQ(word(b11.spec_base_records, 1, 3), engine::kImiss);
+    EXPECT_EQ(word(b11.spec_base_records, 1, 4), 11);
+    EXPECT_EQ(word(b11.spec_base_records, 1, 5), 0);
+    // The recovery: component 2 in the liquid distillate over the one feed.
+    EXPECT_EQ(iw2(b11.design_spec_types, 2), 9);
+    EXPECT_EQ(rw2(b11.spec_targets, 2), 0.99);
+    EXPECT_EQ(word(b11.spec_component_groups, 2, 1), 1);
+    EXPECT_EQ(word(b11.spec_component_groups, 2, 2), 2);
+    EXPECT_EQ(word(b11.spec_stream_lists, 2, 1), 1);
+    EXPECT_EQ(word(b11.spec_stream_lists, 2, 4), 1);
+    EXPECT_EQ(word(b11.spec_stream_lists, 2, 5), 0);
+    EXPECT_EQ(word(b11.spec_base_records, 2, 1), 1);
+    EXPECT_EQ(word(b11.spec_base_records, 2, 4), 1);
+}
+
+// The shipped side-stripper column: a 22-stage main column with a pumparound
+// from stage 6 to stage 4 and a five-stage reboiled side stripper fed from
+// stage 9 whose overhead returns to stage 8; its side product's composition
+// is held by varying the reflux ratio.
+TEST_F(BlockModelTest, SideStripperAndPumparoundEnterTheAttachmentTable) {
+    const Case c = host::read_case_file(examples_dir() + "/side-stripper-pumparound.json");
+    const BlockModel m = build(c);
+    ASSERT_EQ(m.nsect, 2);
+    ASSERT_EQ(m.nst, 27);
+    ASSERT_EQ(m.natt, 3);  // the pumparound, the stripper's feed and its overhead
+    EXPECT_EQ(m.nstg, (std::vector<I>{22, 5}));
+    EXPECT_EQ(m.section_types, (std::vector<I>{host::kRefluxRatioDistillate, host::kBottomKeptBottoms}));
+    EXPECT_EQ(iwork(DU_MFRC22.head_balance_switches)(2), 1);
+    const double product = c.side_strippers[0].product_rate.value;
+    EXPECT_EQ(rwork(DU_MFRC17.bottoms_targets)(2), product);
+    EXPECT_EQ(iwork(DU_MFRC17.bottoms_bases)(2), 2);
+    EXPECT_EQ(m.q[26], 6.0e5);
+
+    // Items entering each stage by kind: counts in sections 2-5 of the stage
+    // lists, and the table's PTR, LIST and MAP.
+    const auto count = [&](I kind, I stage) { return m.stage_lists[static_cast<std::size_t>(kind * 27 + stage - 1)]; };
+    const auto item = [&](I kind, I stage) {
+        return iwork(DU_MFRC11.attachment_list)((kind - 1) * 3 + iwork(DU_MFRC11.attachment_pointers)((kind - 1) * 27 + stage));
+    };
+    I listed = 0;
+    for (I k = 1; k <= 4; ++k)
+        for (I j = 1; j <= 27; ++j) listed += count(k, j);
+    EXPECT_EQ(listed, 3);
+    ASSERT_EQ(count(3, 4), 1);
+    ASSERT_EQ(count(3, 23), 1);
+    ASSERT_EQ(count(2, 8), 1);
+    const I pa = item(3, 4), feed = item(3, 23), overhead = item(2, 8);
+    EXPECT_EQ(iwork(DU_MFRC11.attached_stages)(pa), 6);
+    EXPECT_EQ(iwork(DU_MFRC11.attached_stages)(feed), 9);
+    EXPECT_EQ(iwork(DU_MFRC11.attached_stages)(overhead), 23);
+    const auto iw2 = [&](I w, I p) { return iw2_at(m, w, p); };
+    const auto rw2 = [&](I w, I p) { return rw2_at(m, w, p); };
+    EXPECT_EQ(iw2(DU_MFRC11.attached_kinds, pa), 3);
+    EXPECT_EQ(iw2(DU_MFRC11.attached_spec_codes, pa), 1);
+    EXPECT_EQ(rw2(DU_MFRC11.attached_duties, pa), -6.0e5);
+    EXPECT_EQ(iw2(DU_MFRC11.attached_kinds, overhead), 2);
+    EXPECT_EQ(rw2(DU_MFRC11.attached_duties, feed), 0.0);
+    // Drawn shares mark their stages' liquid draws.
+    for (I j : {6, 9}) EXPECT_TRUE(static_cast<bool>(m.stage_flags[static_cast<std::size_t>(j - 1)])) << j;
+
+    // The pumparound's rate has its row; the stripper's feed is free, held by
+    // the stripper's bottoms row, and is the energy step's adjusted flow.
+    EXPECT_EQ(rwork(DU_MFRC17.attached_flow_targets)(pa), c.pumparounds[0].rate.value);
+    EXPECT_EQ(iwork(DU_MFRC17.attached_flow_bases)(pa), 2);
+    EXPECT_FALSE(given(rwork(DU_MFRC17.attached_flow_targets)(feed)));
+    EXPECT_FALSE(given(rw2(DU_MFRC11.attached_flows, feed)));
+    EXPECT_EQ(iwork(DU_MFRC27.attached_status)(pa), 0);
+    EXPECT_EQ(iwork(DU_MFRC27.attached_status)(feed), 0);
+    EXPECT_EQ(iwork(DU_MFRC27.attached_status)(overhead), 2);
+    EXPECT_EQ(DU_MFRC18.adjusted_count, 1);
+    EXPECT_EQ(iwork(DU_MFRC18.adjusted_streams)(1), feed);
+    EXPECT_EQ(iwork(DU_MFRC18.liquid_draw_counts)(9), 1);
+    EXPECT_EQ(DU_MFRAC1.energy_order, 2 * 27 + 1);
+
+    // ln S per stage, the distillate's fraction and the two shares; the
+    // design target stands in for the reflux ratio's row.
+    EXPECT_EQ(m.nil, 27 + 1 + 2);
+    EXPECT_LT(DU_MFRC17.reflux_ratio_basis, 0);
+    EXPECT_EQ(DU_MFRC10.design_spec_count, 1);
+    EXPECT_EQ(iwork(DU_MFRC11.spec_stages)(1), 27);
+    EXPECT_EQ(inside_rows(m), m.nil);
+
+    // Estimates at both ends of every section.
+    for (I j : {1, 22, 23, 27}) EXPECT_TRUE(given(m.t[static_cast<std::size_t>(j - 1)])) << j;
+    for (I j = 23; j <= 27; ++j) EXPECT_GT(m.l[static_cast<std::size_t>(j - 1)], 0.0) << j;
+}
+
+// A column in two shells: the upper shell's bottom liquid passes on whole
+// (kind 1) to the lower shell's top, whose top vapour passes on whole (kind
+// 2) to the upper shell's bottom. The lower shell keeps both end balances
+// (type 8) with its reboiler's duty on its bottom stage; a pass-on is no
+// inside variable and no adjusted flow, and starts from its stage's flow.
+TEST_F(BlockModelTest, PassOnsLinkTwoShellsWholeStreamByWholeStream) {
+    const Case c = host::read_case_file(host_data_dir() + "/two-shell-column.json");
+    const BlockModel m = build(c);
+    ASSERT_EQ(m.nst, 21);
+    ASSERT_EQ(m.natt, 2);
+    EXPECT_EQ(m.section_types, (std::vector<I>{host::kBottomKeptDistillate, host::kBothKept}));
+    EXPECT_EQ(m.qsec[1], 1.1e6);
+    EXPECT_EQ(m.q[20], 1.1e6);
+    const auto count = [&](I kind, I stage) { return m.stage_lists[static_cast<std::size_t>(kind * 21 + stage - 1)]; };
+    const auto item = [&](I kind, I stage) {
+        return iwork(DU_MFRC11.attachment_list)((kind - 1) * 2 + iwork(DU_MFRC11.attachment_pointers)((kind - 1) * 21 + stage));
+    };
+    ASSERT_EQ(count(1, 12), 1);
+    ASSERT_EQ(count(2, 11), 1);
+    const I down = item(1, 12), up = item(2, 11);
+    EXPECT_EQ(iwork(DU_MFRC11.attached_stages)(down), 11);
+    EXPECT_EQ(iwork(DU_MFRC11.attached_stages)(up), 12);
+    const auto iw2 = [&](I w, I p) { return iw2_at(m, w, p); };
+    const auto rw2 = [&](I w, I p) { return rw2_at(m, w, p); };
+    EXPECT_EQ(iw2(DU_MFRC11.attached_kinds, down), 1);
+    EXPECT_EQ(iw2(DU_MFRC11.attached_kinds, up), 2);
+    EXPECT_EQ(rw2(DU_MFRC11.attached_flows, down), m.l[10]);
+    EXPECT_EQ(rw2(DU_MFRC11.attached_flows, up), m.v[11]);
+    EXPECT_EQ(rw2(DU_MFRC27.attached_fractions, down), 1.0);
+    for (I p : {down, up}) {
+        EXPECT_EQ(iwork(DU_MFRC27.attached_status)(p), 2);
+        EXPECT_FALSE(given(rwork(DU_MFRC17.attached_flow_targets)(p)));
+    }
+    EXPECT_EQ(DU_MFRC18.adjusted_count, 0);
+    EXPECT_EQ(m.nil, 21 + 1);  // ln S per stage and the distillate's fraction
+    EXPECT_EQ(inside_rows(m), m.nil);
+    // Estimates at both ends of the lower shell, hotter at its bottom; the
+    // boil-up of its heater rises on into the upper shell, the liquid of the
+    // upper shell's bottom comes down it, and what is left is its bottoms.
+    for (I j : {1, 11, 12, 21}) EXPECT_TRUE(given(m.t[static_cast<std::size_t>(j - 1)])) << j;
+    EXPECT_GT(m.t[20], m.t[11]);
+    EXPECT_GT(m.t[11], m.t[0]);
+    EXPECT_EQ(m.v[10], m.v[11]);
+    EXPECT_EQ(m.l[11], m.l[10]);
+    EXPECT_NEAR(m.l[20], m.l[10] - m.v[11], 1e-12);
+    EXPECT_GT(m.l[20], 0.0);
+}
+
 // Cases the block model cannot lay out are refused with the item at fault.
 TEST_F(BlockModelTest, RefusesCasesItCannotLayOut) {
     using host::SpecKind;
@@ -324,12 +534,15 @@ TEST_F(BlockModelTest, RefusesCasesItCannotLayOut) {
         {"distillate and bottoms",
          [](Case& c) { c.specifications[1] = spec(SpecKind::bottoms_rate, 0.006); },
          "the distillate and the bottoms"},
-        {"two composition targets",
+        {"a target more than the free end duties take",
+         [](Case& c) { c.specifications.push_back(bottoms_c3(1e-3)); },
+         "\"mole_fraction\" is one target more than the column's free end duties take"},
+        {"a boilup without reboiler",
          [](Case& c) {
-             c.specifications[0] = bottoms_c3(1e-3);
-             c.specifications[1] = bottoms_c3(1e-3);
+             c.reboiler = false;
+             c.specifications[0] = spec(SpecKind::boilup_ratio, 2);
          },
-         "one composition spec"},
+         "\"boilup_ratio\": a boilup needs a reboiler"},
         {"target on an unknown product",
          [](Case& c) {
              c.specifications[0] = bottoms_c3(1e-3);
@@ -342,14 +555,139 @@ TEST_F(BlockModelTest, RefusesCasesItCannotLayOut) {
              c.specifications.erase(c.specifications.begin());
          },
          "reflux spec needs a condenser"},
+        {"a boilup twice",
+         [](Case& c) {
+             c.specifications[0] = spec(SpecKind::boilup_ratio, 2);
+             c.specifications[1] = spec(SpecKind::boilup_rate, 0.01);
+         },
+         "\"boilup_rate\" is given twice"},
         {"a spec twice",
          [](Case& c) { c.specifications[1] = c.specifications[0]; }, "given twice"},
-        {"boilup ratio", [](Case& c) { c.specifications[1] = spec(SpecKind::boilup_ratio, 2); },
-         "\"boilup_ratio\""},
         {"side draw from the condenser",
          [](Case& c) { c.side_draws = {{"top", {1, 1}, host::Phase::vapour, {0.001, {}}}}; },
          "side_draws: \"top\""},
+        {"liquid pass-on from inside its section",
+         [](Case& c) { with_pass_ons(c, {{liquid, {1, 3}, {2, 1}}}); },
+         "attached_streams: \"pass 1\": a liquid pass-on is drawn from the bottom stage of its section (stage 11)"},
+        {"vapour pass-on from inside its section",
+         [](Case& c) { with_pass_ons(c, {{vapour, {2, 2}, {1, 5}}}); },
+         "a vapour pass-on is drawn from the top stage of its section (stage 12)"},
+        {"pass-on within its section",
+         [](Case& c) { with_pass_ons(c, {{vapour, {2, 1}, {2, 3}}}); },
+         "a pass-on goes to a stage of another section"},
+        {"pass-on of the main column's top vapour",
+         [](Case& c) { with_pass_ons(c, {{vapour, {1, 1}, {2, 3}}}); }, "is its top product"},
+        {"pass-on of the reboiler's liquid",
+         [](Case& c) { with_pass_ons(c, {{liquid, {1, 11}, {2, 1}}}); },
+         "the reboiler's liquid is the bottoms product"},
+        {"bottoms rate of a main column whose bottom liquid passes on",
+         [](Case& c) {
+             c.reboiler = false;
+             c.specifications = {spec(SpecKind::bottoms_rate, 0.006)};
+             with_pass_ons(c, {{liquid, {1, 11}, {2, 1}}});
+         },
+         "has no bottoms to hold"},
+        {"two pass-ons of a stage's liquid",
+         [](Case& c) { with_pass_ons(c, {{liquid, {2, 3}, {1, 4}}, {liquid, {2, 3}, {1, 5}}}); },
+         "attached_streams: \"pass 2\": stage 14 already passes its liquid on to \"pass 1\""},
+        {"pass-on without the stage it goes to",
+         [](Case& c) {
+             with_pass_ons(c, {{liquid, {2, 3}, {1, 4}}});
+             c.attached_streams[0].to.reset();
+         },
+         "a pass-on needs the stage it goes to"},
+        {"attached draw without a rate",
+         [](Case& c) {
+             host::AttachedStream a;
+             a.name = "empty";
+             a.kind = host::AttachedKind::liquid_draw;
+             a.from = {1, 3};
+             c.attached_streams = {a};
+         },
+         "attached_streams: \"empty\": the rate must be above zero"},
+        {"pumparound from the condenser",
+         [](Case& c) {
+             host::Pumparound p;
+             p.name = "head";
+             p.draw = {1, 1};
+             p.return_stage = {1, 3};
+             p.rate = {0.01, host::FlowBasis::mole};
+             c.pumparounds = {p};
+         },
+         "pumparounds: \"head\": a stream drawn from the condenser"},
+        {"side section that no stream enters",
+         [](Case& c) { c.sections.push_back(c.sections.front()); },
+         "is not a side stripper's and no attached stream enters it"},
+        {"design spec varying a heater that shares its stage",
+         [](Case& c) {
+             c.heaters = {{"cooler", {1, 3}, -2.0e5}, {"heater", {1, 3}, 1.0e5}};
+             host::DesignSpecification d;
+             d.target = bottoms_c3(1e-3);
+             d.vary = "cooler";
+             c.design_specifications = {d};
+         },
+         "design_specifications: \"mole_fraction\": heater \"cooler\" shares its stage's duty"},
+        {"design spec varying a feed",
+         [](Case& c) {
+             host::DesignSpecification d;
+             d.target = bottoms_c3(1e-3);
+             d.vary = c.feeds[0].name;
+             c.design_specifications = {d};
+         },
+         "is not varied in this build"},
+        {"design target of an operating kind",
+         [](Case& c) {
+             host::DesignSpecification d;
+             d.target = spec(SpecKind::reflux_rate, 0.01);
+             d.vary = c.specifications[1].name;
+             c.design_specifications = {d};
+         },
+         "a reflux_rate target is not laid out as a design target"},
+        {"temperature for the reflux",
+         [](Case& c) { c.specifications[1] = spec(SpecKind::top_temperature, 350.0); },
+         "\"top_temperature\": a temperature target takes the place of the distillate or bottoms rate"},
+        {"composition target without components",
+         [](Case& c) {
+             c.specifications[0] = bottoms_c3(1e-3);
+             c.specifications[0].components.clear();
+         },
+         "specifications: \"mole_fraction\" names no components"},
+        {"stage temperature without a stage",
+         [](Case& c) { c.specifications[0] = spec(SpecKind::stage_temperature, 350.0); },
+         "specifications: \"stage_temperature\" names no stage"},
+        {"temperature between the ends",
+         [](Case& c) {
+             c.specifications[0] = spec(SpecKind::stage_temperature, 350.0);
+             c.specifications[0].stage = host::StageRef{1, 5};
+         },
+         "\"stage_temperature\": a temperature target on a stage between the column's ends"},
+        {"temperature varying the reflux",
+         [](Case& c) {
+             host::DesignSpecification d;
+             d.target = spec(SpecKind::bottom_temperature, 380.0);
+             d.vary = c.specifications[1].name;
+             c.design_specifications = {d};
+         },
+         "not of the reflux or a draw rate"},
+        {"one quantity varied twice",
+         [](Case& c) {
+             host::DesignSpecification d;
+             d.target = bottoms_c3(1e-3);
+             d.vary = c.specifications[1].name;
+             c.design_specifications = {d, d};
+         },
+         "is varied by two design targets"},
         {"pumparound", [](Case& c) { c.pumparounds.resize(1); }, "pumparounds"},
+        {"free water that is not decanted",
+         [](Case& c) { c.free_water = host::FreeWater{c.components.front().id, true, false}; },
+         "free water that is not decanted"},
+        {"free water on the condenser of a column without one",
+         [](Case& c) {
+             c.condenser = host::CondenserKind::none;
+             c.specifications.erase(c.specifications.begin());
+             c.free_water = host::FreeWater{c.components.front().id, false, true};
+         },
+         "needs a condenser"},
         {"reflux rate with a liquid distillate",
          [](Case& c) { c.specifications[1] = spec(SpecKind::reflux_rate, 0.02); },
          "a reflux rate needs a top product that is all vapour"},
@@ -366,6 +704,59 @@ TEST_F(BlockModelTest, RefusesCasesItCannotLayOut) {
             EXPECT_NE(std::string(e.what()).find(b.message), std::string::npos) << e.what();
         }
     }
+}
+
+// A reboiled column without condenser starts from its heat balances: the
+// boilup carries the reboiler duty that closes the column's balance, and the
+// top stage lies at the adiabatic mix of its feed with that boilup, not at
+// the feed's temperature. Against the converged reference answer: top
+// 332.6 K, 247.1 kmol/h leaving the reboiler. Such a column starts from the
+// flash initialiser, the others from their end temperatures.
+TEST_F(BlockModelTest, ReboiledColumnWithoutCondenserStartsFromItsHeatBalance) {
+    const Case c = host::read_case_file(examples_dir() + "/reference/reboiled-absorber.json");
+    const BlockModel m = build(c);
+    const std::size_t last = static_cast<std::size_t>(m.nst - 1);
+    EXPECT_NEAR(m.t.front(), 332.6, 15.0);
+    EXPECT_GT(m.t[last], m.t.front());
+    EXPECT_NEAR(m.v[last] * 3600.0, 247.1, 0.2 * 247.1);
+    // Constant molar overflow below the top stage: each stage's liquid less
+    // the vapour rising into it is the bottoms.
+    for (std::size_t j = 1; j < last; ++j) EXPECT_NEAR(m.l[j - 1] - m.v[j], m.l[last], 1e-12);
+    EXPECT_EQ(DU_MFRAC2.init_method, 1);
+    build(reference());
+    EXPECT_EQ(DU_MFRAC2.init_method, 2);
+}
+
+// The same absorber held by a product rate or by its reboiler duty: the top
+// product's rate is then known (from the target, or from the column's heat
+// balance, not the feed vapour), and the top stage starts at that product's
+// dew point rather than at the cold feed mixed with the hot boilup (386 K).
+// Against the converged answer: top 332.6 K, 220.0 kmol/h of top product.
+TEST_F(BlockModelTest, ReboiledAbsorberHeldByARateOrADutyStartsAtItsTopProductsDewPoint) {
+    const host::ColumnSpec held[] = {spec(host::SpecKind::bottoms_rate, 30.19 / 3600.0),
+                                     spec(host::SpecKind::reboiler_duty, 1.45085e6)};
+    for (const host::ColumnSpec& s : held) {
+        SCOPED_TRACE(s.name);
+        Case c = host::read_case_file(examples_dir() + "/reference/reboiled-absorber.json");
+        c.specifications = {s};
+        const BlockModel m = build(c);
+        EXPECT_NEAR(m.t.front(), 332.6, 5.0);
+        EXPECT_NEAR(m.v.front() * 3600.0, 220.0, 0.01 * 220.0);
+        EXPECT_GT(m.t[static_cast<std::size_t>(m.nst - 1)], m.t.front());
+    }
+}
+
+// A case that estimates some stage temperatures keeps the block model's
+// estimate of an end it leaves open: the stabiliser given its top alone
+// still starts with its reboiler at the bottoms' bubble point.
+TEST_F(BlockModelTest, CaseTemperatureEstimatesKeepTheEstimateOfAnOpenEnd) {
+    Case c = host::read_case_file(examples_dir() + "/reboiled-stripper.json");
+    const BlockModel own = build(c);
+    c.estimates.temperatures = {{{1, 1}, 379.0}};
+    const BlockModel m = build(c);
+    EXPECT_EQ(m.t.front(), 379.0);
+    EXPECT_EQ(m.t.back(), own.t.back());
+    EXPECT_GT(m.t.back(), 379.0);
 }
 
 // The read-back keeps the result conventions: flows net of the side draws,

@@ -140,6 +140,15 @@ TEST_F(CaseReaderTest, BadCaseFilesNameTheFieldAtFault) {
         {"temperature below absolute zero", [](json& j) { j["feeds"][0]["temperature"] = -300; },
          "feeds[0].temperature", "absolute zero"},
         {"negative flow", [](json& j) { j["side_draws"][0]["rate"] = -1; }, "side_draws[0].rate", "negative"},
+        {"pass-on with a rate",
+         [](json& j) {
+             j["attached_streams"] = json::array(
+                 {{{"name", "p"}, {"kind", "liquid_pass"}, {"from", 10}, {"to", 3}, {"rate", 5}}});
+         },
+         "attached_streams[0].rate", "takes no rate"},
+        {"pass-on without its stage",
+         [](json& j) { j["attached_streams"] = json::array({{{"name", "p"}, {"kind", "vapour_pass"}, {"from", 1}}}); },
+         "attached_streams[0]", "\"to\" is missing"},
         {"unknown phase", [](json& j) { j["side_draws"][0]["phase"] = "solid"; }, "side_draws[0].phase", "not one of"},
         {"unknown spec", [](json& j) { j["specifications"][0]["type"] = "purity"; },
          "specifications[0].type", "unknown spec type"},

@@ -176,6 +176,52 @@ TEST_F(RoutingCheck, BrokenProfilesFail) {
     EXPECT_FALSE(rep.passed(CheckTolerances{}));
 }
 
+// An operating spec that a design spec varies is listed but not held
+// against its value, which only started the solve; the design target is.
+TEST_F(RoutingCheck, AVariedSpecIsListedNotEvaluated) {
+    host::Case c = host::parse_case(case_text(2));
+    host::ColumnSpec ratio;
+    ratio.name = "reflux ratio";
+    ratio.kind = host::SpecKind::reflux_ratio;
+    ratio.value = 99.0;
+    c.specifications = {ratio};
+    host::DesignSpecification d;
+    d.target.name = "stripper product purity";
+    d.target.kind = host::SpecKind::mole_fraction;
+    d.target.product = "s";
+    d.target.components = {1};
+    d.target.value = 1.0;
+    d.vary = "reflux ratio";
+    c.design_specifications = {d};
+    host::set_up_engine(c);
+    const CheckReport rep = host::check_converged_state(c, profile());
+    ASSERT_EQ(rep.specifications.size(), 2u);
+    EXPECT_FALSE(rep.specifications[0].evaluated);
+    EXPECT_TRUE(rep.specifications[1].evaluated);
+    EXPECT_EQ(rep.specifications[1].actual, 1.0);
+    // The profile closes mole balances only: look at the spec lines alone.
+    const auto spec_failures = [](const CheckReport& r) {
+        int n = 0;
+        for (const std::string& f : r.failures(CheckTolerances{})) n += f.rfind("spec ", 0) == 0;
+        return n;
+    };
+    EXPECT_EQ(spec_failures(rep), 0);
+    EXPECT_TRUE(rep.bound_violations.empty());
+
+    // The varied ratio (1 / 4 on the profile) against the design spec's bounds.
+    c.design_specifications[0].lower = 0.5;
+    const CheckReport below = host::check_converged_state(c, profile());
+    ASSERT_EQ(below.bound_violations.size(), 1u);
+    EXPECT_NE(below.bound_violations[0].find("ends at 0.25"), std::string::npos) << below.bound_violations[0];
+    EXPECT_FALSE(below.passed(CheckTolerances{}));
+    c.design_specifications[0].lower = 0.1;
+    c.design_specifications[0].upper = 1.0;
+    EXPECT_TRUE(host::check_converged_state(c, profile()).bound_violations.empty());
+
+    c.design_specifications.clear();
+    EXPECT_EQ(spec_failures(host::check_converged_state(c, profile())), 1);
+}
+
 // Free water decanted from a stage leaves the column as pure water.
 TEST_F(RoutingCheck, DecantedFreeWaterLeavesThroughTheBalances) {
     const host::Case c = host::parse_case(R"({
@@ -199,6 +245,52 @@ TEST_F(RoutingCheck, DecantedFreeWaterLeavesThroughTheBalances) {
     EXPECT_EQ(lost.component_balance.stage, 1);
     EXPECT_EQ(lost.component_balance.component, 1);
     EXPECT_EQ(lost.overall.component, 1);
+
+    // Kept in the column, the free water goes down with the liquid beside the
+    // liquid x and leaves with the bottom liquid.
+    r.stages[0].l = r.stages[1].l = 7;
+    r.stages[0].liquid_free_water = r.stages[1].liquid_free_water = 3;
+    const CheckReport carried = host::check_converged_state(c, r);
+    EXPECT_LT(std::abs(carried.component_balance.value), 1e-14) << carried.summary();
+    EXPECT_LT(std::abs(carried.overall.value), 1e-14) << carried.summary();
+
+    r.stages[1].liquid_free_water = 0;
+    const CheckReport dissolved = host::check_converged_state(c, r);
+    EXPECT_EQ(dissolved.component_balance.stage, 2);
+    EXPECT_EQ(dissolved.component_balance.component, 1);
+}
+
+// With free water allowed on every stage, a stage that holds none must not
+// hold more water in its liquid than the liquid dissolves: such a liquid
+// would split, so the state is not a solution. A stage with free water, or
+// a column with free water at the condenser only, is not tested.
+TEST_F(RoutingCheck, WaterAboveItsSolubilityWithoutFreeWaterFails) {
+    host::Case c = host::parse_case(R"({
+      "components": ["H2O", "NC5"],
+      "sections": [{"name": "main", "stages": 2, "top_pressure": 2e5}],
+      "condenser": "none", "reboiler": false,
+      "feeds": [{"stage": 1, "flow": 36000, "composition": [0.5, 0.5], "temperature": 320}],
+      "free_water": {"component": "H2O", "stages": "all"}
+    })");
+    host::set_up_engine(c);
+    host::ColumnResult r;
+    r.stages.resize(2);
+    r.stages[0] = {320, 2e5, 4, 3, 0, 0, 0, 3, {0.25, 0.75}, {1.0 / 3, 2.0 / 3}};
+    r.stages[1] = {330, 2e5, 4, 0, 0, 0, 0, 0, {0.25, 0.75}, {0.5, 0.5}};
+    const CheckReport rep = host::check_converged_state(c, r);
+    EXPECT_EQ(rep.supersaturation.stage, 2);
+    EXPECT_GT(rep.supersaturation.value, 10.0);  // water dissolves in pentane at about 1e-3
+    const auto failures = rep.failures(CheckTolerances{});
+    EXPECT_TRUE(std::any_of(failures.begin(), failures.end(), [](const std::string& f) {
+        return f.rfind("water above its solubility", 0) == 0;
+    }));
+
+    r.stages[1].x = {1.0e-6, 1.0 - 1.0e-6};  // well below saturation
+    EXPECT_EQ(host::check_converged_state(c, r).supersaturation.value, 0.0);
+
+    r.stages[1].x = {0.25, 0.75};
+    c.free_water->every_stage = false;
+    EXPECT_EQ(host::check_converged_state(c, r).supersaturation.value, 0.0);
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <iostream>
+#include <numeric>
 #include <string>
 
 #include "engine/engine.h"
@@ -17,6 +19,7 @@
 #include "host/engine_setup.h"
 #include "host/result.h"
 #include "host/solve.h"
+#include "services/pp.h"
 #include "support/engine_test.h"
 #include "tests/host/host_test_support.h"
 
@@ -27,8 +30,10 @@ using host::Case;
 
 class ColumnSolve : public EngineTest {
 protected:
-    static Case read(const std::string& name) {
-        Case c = host::read_case_file(examples_dir() + "/" + name + ".json");
+    // A shipped example, or with `dir` a case of another folder, at the
+    // tight tolerance of these tests and without printing.
+    static Case read(const std::string& name, const std::string& dir = examples_dir()) {
+        Case c = host::read_case_file(dir + "/" + name + ".json");
         c.solver.tolerance = 1.0e-7;
         c.solver.diagnostic_level = 0;
         c.solver.terminal_level = 0;
@@ -49,50 +54,407 @@ const Column kColumns[] = {
     {"two-product", false},
     {"partial-condenser-side-draw", false},
     {"absorber-intercooler", false},
+    {"reboiled-stripper", false},
+    {"side-stripper-pumparound", false},
+    {"free-water-decanter", false},
+    {"propylene-splitter-two-shells", false},
     {"reference/two-product-total-condenser", true},
     {"reference/side-draws-30-stages", true},
+    {"reference/reboiled-absorber", true},
 };
 
+// A solve and its independent check.
+struct CheckedSolve {
+    host::SolveOutcome out;
+    host::CheckReport rep;
+    bool converged = false;  // it ran and ended with status 0: the check was made
+};
+
+// Solves the case and expects what every converged column shows: status 0
+// within `bound` outside iterations, and a state that passes the independent
+// check. Prints the label with the status and outside iterations.
+CheckedSolve solve_and_check(const Case& c, const std::string& label, int bound = kOutsideBound) {
+    const host::CheckTolerances tol;
+    CheckedSolve s;
+    s.out = host::solve_case(c);
+    EXPECT_TRUE(s.out.ran) << label << ": " << s.out.error;
+    if (!s.out.ran) return s;
+    const host::ColumnResult& r = s.out.result;
+    std::cout << label << ": status " << r.status << ", " << r.outside_iterations << " outside iterations\n";
+    EXPECT_EQ(r.status, 0) << label << ": " << r.message;
+    if (r.status != 0) return s;
+    EXPECT_LE(r.outside_iterations, bound) << label;
+    s.rep = host::check_converged_state(c, r);
+    EXPECT_TRUE(s.rep.passed(tol)) << label << ": " << ::testing::PrintToString(s.rep.failures(tol));
+    s.converged = true;
+    return s;
+}
+
+// The answer of another solver for a reference column (its README): within
+// what the reference's own property constants allow, 1e-3 relative on flows
+// and duties, 0.05 K.
+void expect_reference_answer(const Case& c, const host::ColumnResult& r, const std::string& name) {
+    const host::ColumnResult ref = host::parse_results(
+        c, file_text(host_data_dir() + "/reference/" + name + ".profile.json"));
+    for (std::size_t j = 0; j < ref.stages.size(); ++j)
+        EXPECT_NEAR(r.stages[j].t, ref.stages[j].t, 0.05) << "stage " << j + 1;
+    for (const host::ProductResult& p : ref.products) {
+        const auto mine = std::find_if(r.products.begin(), r.products.end(),
+                                       [&](const host::ProductResult& q) { return q.name == p.name; });
+        ASSERT_NE(mine, r.products.end()) << p.name;
+        EXPECT_NEAR(mine->flow, p.flow, 1.0e-3 * p.flow) << p.name;
+    }
+    for (const host::DutyResult& d : ref.duties) {
+        const auto mine = std::find_if(r.duties.begin(), r.duties.end(),
+                                       [&](const host::DutyResult& q) { return q.name == d.name; });
+        ASSERT_NE(mine, r.duties.end()) << d.name;
+        EXPECT_NEAR(mine->value, d.value, 1.0e-3 * std::fabs(d.value)) << d.name;
+    }
+}
+
 TEST_F(ColumnSolve, ShippedColumnsConvergeToACheckedState) {
-    host::CheckTolerances tol;
-    tol.equilibrium = 1.0e-4;
     for (const Column& col : kColumns) {
         SCOPED_TRACE(col.name);
         const Case c = read(col.name);
-        const host::SolveOutcome out = host::solve_case(c);
-        ASSERT_TRUE(out.ran) << out.error;
-        const host::ColumnResult& r = out.result;
-        std::cout << col.name << ": status " << r.status << ", " << r.outside_iterations
-                  << " outside iterations\n";
-        ASSERT_EQ(r.status, 0) << r.message;
+        const CheckedSolve solved = solve_and_check(c, col.name);
+        if (!solved.converged) continue;
+        const host::ColumnResult& r = solved.out.result;
+        const host::CheckReport& rep = solved.rep;
         EXPECT_GE(r.outside_iterations, 1);
-        EXPECT_LE(r.outside_iterations, kOutsideBound);
-
-        const host::CheckReport rep = host::check_converged_state(c, r);
-        EXPECT_TRUE(rep.passed(tol)) << ::testing::PrintToString(rep.failures(tol));
-        EXPECT_EQ(rep.specifications.size(), c.specifications.size());
+        EXPECT_EQ(rep.specifications.size(), c.specifications.size() + c.design_specifications.size());
 
         if (!col.reference) continue;
-        // Within what the reference's own property constants allow (its
-        // README): 1e-3 relative on flows and duties, 0.05 K.
-        const std::string name = std::string(col.name).substr(std::string("reference/").size());
-        const host::ColumnResult ref = host::parse_results(
-            c, file_text(host_data_dir() + "/reference/" + name + ".profile.json"));
-        for (std::size_t j = 0; j < ref.stages.size(); ++j)
-            EXPECT_NEAR(r.stages[j].t, ref.stages[j].t, 0.05) << "stage " << j + 1;
-        for (const host::ProductResult& p : ref.products) {
-            const auto mine = std::find_if(r.products.begin(), r.products.end(),
-                                           [&](const host::ProductResult& q) { return q.name == p.name; });
-            ASSERT_NE(mine, r.products.end()) << p.name;
-            EXPECT_NEAR(mine->flow, p.flow, 1.0e-3 * p.flow) << p.name;
-        }
-        for (const host::DutyResult& d : ref.duties) {
-            const auto mine = std::find_if(r.duties.begin(), r.duties.end(),
-                                           [&](const host::DutyResult& q) { return q.name == d.name; });
-            ASSERT_NE(mine, r.duties.end()) << d.name;
-            EXPECT_NEAR(mine->value, d.value, 1.0e-3 * std::fabs(d.value)) << d.name;
-        }
+        expect_reference_answer(c, r, std::string(col.name).substr(std::string("reference/").size()));
     }
+}
+
+// A reference column held by other operating targets, each at the value
+// this solver reaches under the reference's own targets, must reach the
+// reference answer: the total condenser's duty in place of the reflux
+// ratio, and the reboiled absorber's bottoms rate or reboiler duty in place
+// of its bottoms purity. (The reference's own duties differ from ours by
+// what its property constants do, and the absorber's bottoms rate moves by
+// 0.3 % for the 4e-4 of its reboiler duty.) These stalled near
+// convergence (an inverse Jacobian spoilt by updates after shortened steps,
+// never rebuilt after a failed inside loop) or started from a top estimated
+// as the cold feed mixed with the hot boilup, or from the feed vapour as the
+// top product of a column whose reboiler duty was given.
+TEST_F(ColumnSolve, ReferenceColumnsHeldByOtherTargetsReachTheirAnswers) {
+    struct Variant {
+        const char* column;
+        std::size_t replaced;  // the specification replaced
+        host::SpecKind kind;
+        double value;          // W, or kmol/s
+        int bound;             // outside iterations
+    };
+    const Variant variants[] = {
+        {"two-product-total-condenser", 1, host::SpecKind::condenser_duty, -529481.66, 10},
+        {"reboiled-absorber", 0, host::SpecKind::bottoms_rate, 30.190568 / 3600.0, 12},
+        {"reboiled-absorber", 0, host::SpecKind::reboiler_duty, 1450850.2, 12},
+    };
+    for (const Variant& v : variants) {
+        Case c = read(std::string("reference/") + v.column);
+        host::ColumnSpec& s = c.specifications.at(v.replaced);
+        s = host::ColumnSpec{};
+        s.kind = v.kind;
+        s.name = host::to_string(v.kind);
+        s.value = v.value;
+        SCOPED_TRACE(std::string(v.column) + " held by " + s.name);
+        const CheckedSolve solved = solve_and_check(c, std::string(v.column) + " held by " + s.name, v.bound);
+        if (!solved.converged) continue;
+        const host::ColumnResult& r = solved.out.result;
+        expect_reference_answer(c, r, v.column);
+    }
+}
+
+// A side stripper and a pumparound held by operating targets, with a draw
+// that leaves the column, one returned with a duty and a vapour bypass
+// between two stages: every stage's balance
+// counts the attached streams, the stripper's product leaves, and the feeds
+// equal the products. The pumparound returns at a temperature change or at a
+// temperature (its duty found by the solve); the stripper is reboiled or
+// stripped by a vapour feed to its bottom stage.
+TEST_F(ColumnSolve, AttachedStreamsAndSideStripperBalanceStageByStage) {
+    struct Variant {
+        const char* name;
+        std::function<void(Case&)> change;
+    };
+    const Variant variants[] = {
+        {"temperature change, reboiled", [](Case&) {}},
+        {"return temperature",
+         [](Case& c) {
+             c.pumparounds[0].return_spec = host::ReturnSpec::temperature;
+             c.pumparounds[0].return_value = 313.15;
+         }},
+        {"design target varying the pumparound rate",
+         [](Case& c) {
+             host::DesignSpecification d;
+             d.target.name = "side product end point";
+             d.target.kind = host::SpecKind::mole_fraction;
+             d.target.product = "side product";
+             d.target.components = {8, 9};
+             d.target.value = 0.03;
+             d.vary = "upper pumparound";
+             c.design_specifications = {d};
+         }},
+        {"stripped by a vapour feed",
+         [](Case& c) {
+             host::Feed steam = c.feeds[0];
+             steam.name = "stripping vapour";
+             steam.stage = {2, 5};
+             steam.flow.value = 15.0 / 3600.0;
+             steam.composition.assign(c.components.size(), 0.0);
+             steam.composition[2] = 1.0;  // NC5
+             steam.temperature = 473.15;
+             steam.pressure = 3.0e5;
+             c.feeds.push_back(steam);
+             c.side_strippers[0].reboiler_duty.reset();
+             c.side_strippers[0].steam_feed = steam.name;
+         }},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        Case c = read("side-stripper-attached-streams", host_data_dir());
+        v.change(c);
+        const CheckedSolve solved = solve_and_check(c, "side stripper, " + std::string(v.name));
+        if (!solved.converged) continue;
+        const host::ColumnResult& r = solved.out.result;
+        const host::CheckReport& rep = solved.rep;
+
+        const auto named = [](const auto& list, const std::string& name) {
+            const auto it = std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.name == name; });
+            EXPECT_NE(it, list.end()) << name;
+            return it;
+        };
+        const auto product = named(r.products, "side product");
+        ASSERT_NE(product, r.products.end());
+        EXPECT_EQ(product->stage, 27);
+        EXPECT_NEAR(product->flow, c.side_strippers[0].product_rate.value, 1e-6 * product->flow);
+        for (const host::SpecCheck& sc : rep.specifications) EXPECT_TRUE(sc.evaluated) << sc.name;
+        const auto pa = named(r.attached, "upper pumparound");
+        ASSERT_NE(pa, r.attached.end());
+        EXPECT_LT(pa->duty, 0.0);  // a cooler, found from its return condition
+        const auto duty = named(r.duties, "upper pumparound");
+        ASSERT_NE(duty, r.duties.end());
+        EXPECT_EQ(duty->value, pa->duty);
+        EXPECT_EQ(duty->stage, 4);
+        const auto draw = named(r.attached, "heavy draw");
+        ASSERT_NE(draw, r.attached.end());
+        EXPECT_FALSE(draw->to.has_value());
+    }
+}
+
+// The stabiliser started from an estimate of its top temperature alone, from
+// below its converged top (359 K) to well above it: the block model
+// estimates the bottom the case leaves open, and the column converges. Left
+// without a hot end, it diverged from 330 K and crawled for 50 outside
+// iterations from 345 K.
+TEST_F(ColumnSolve, StabiliserStartedFromItsTopTemperatureAloneConverges) {
+    for (const double top : {330.0, 345.0, 379.0, 420.0}) {
+        SCOPED_TRACE(top);
+        Case c = read("reboiled-stripper");
+        c.estimates.temperatures = {{{1, 1}, top}};
+        solve_and_check(c, "stabiliser from a top of " + std::to_string(static_cast<int>(top)) + " K", 12);
+    }
+}
+
+// The main column with a side stripper and a pumparound, its inside loop
+// solved by the nonlinear solver: an inside loop that fails near
+// convergence gets a new Jacobian in the next outside iteration (it used to
+// keep the one that failed, up to the outside limit).
+TEST_F(ColumnSolve, NewtonInsideMethodRecoversFromAFailedInsideLoop) {
+    Case c = read("side-stripper-pumparound");
+    c.solver.inside_method = host::InsideMethod::newton;
+    solve_and_check(c, "side stripper and pumparound, Newton inside", 12);
+}
+
+// A debutaniser in two shells linked by pass-ons: the upper shell's bottom
+// liquid goes whole to the lower shell's top, the lower shell's top vapour
+// whole to the upper shell's bottom, and a heater on the lower shell's bottom
+// stage reboils it. It is the same column as one shell of 21 stages with
+// that heater on its bottom stage: both solves agree stage by stage, and the
+// checker follows the pass-ons in every stage's balances.
+TEST_F(ColumnSolve, ColumnInTwoShellsLinkedByPassOnsSolvesAsOneShell) {
+    const Case two = read("two-shell-column", host_data_dir());
+    Case one = two;
+    one.sections.resize(1);
+    one.sections[0].stages = 21;
+    one.attached_streams.clear();
+    one.heaters[0].stage = {1, 21};
+
+    const host::SolveOutcome a = host::solve_case(two);
+    ASSERT_TRUE(a.ran) << a.error;
+    const host::ColumnResult& r = a.result;
+    std::cout << "two shells: status " << r.status << ", " << r.outside_iterations << " outside iterations\n";
+    ASSERT_EQ(r.status, 0) << r.message;
+    EXPECT_LE(r.outside_iterations, kOutsideBound);
+    const host::CheckReport rep = host::check_converged_state(two, r);
+    EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures(host::CheckTolerances{}));
+
+    // The upper shell has no bottoms; the lower shell's bottom liquid is the
+    // column's bottom product, and each pass-on carries its stage's flow.
+    std::vector<std::string> names;
+    for (const host::ProductResult& p : r.products) names.push_back(p.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"distillate", "lower shell bottoms"}));
+    ASSERT_EQ(r.attached.size(), 2u);
+    EXPECT_EQ(r.attached[0].rate, r.stages[10].l);
+    EXPECT_EQ(r.attached[0].to, 12);
+    EXPECT_EQ(r.attached[1].rate, r.stages[11].v);
+    EXPECT_EQ(r.attached[1].to, 11);
+    // The checker routes by the case's pass-ons: sent to another stage, the
+    // liquid leaves stages 12 and 13 out of balance.
+    Case elsewhere = two;
+    elsewhere.attached_streams[0].to = host::StageRef{2, 2};
+    const host::CheckReport off = host::check_converged_state(elsewhere, r);
+    EXPECT_GT(std::fabs(off.component_balance.value), 1.0e-2);
+
+    const host::SolveOutcome b = host::solve_case(one);
+    ASSERT_TRUE(b.ran) << b.error;
+    ASSERT_EQ(b.result.status, 0) << b.result.message;
+    ASSERT_EQ(b.result.stages.size(), r.stages.size());
+    for (std::size_t j = 0; j < r.stages.size(); ++j) {
+        EXPECT_NEAR(r.stages[j].t, b.result.stages[j].t, 1.0e-4) << "stage " << j + 1;
+        EXPECT_NEAR(r.stages[j].l, b.result.stages[j].l, 1.0e-6 * b.result.stages[j].l) << "stage " << j + 1;
+        EXPECT_NEAR(r.stages[j].v, b.result.stages[j].v, 1.0e-6 * b.result.stages[j].v + 1e-12) << "stage " << j + 1;
+    }
+    EXPECT_NEAR(r.products[1].flow, b.result.products[1].flow, 1.0e-6 * r.products[1].flow);
+}
+
+// A pass-on returned with heat: the liquid going down heated by a given duty,
+// or the vapour going up cooled by 5 K, its duty found by the solve. Every
+// stage balance counts that heat where the stream enters.
+TEST_F(ColumnSolve, PassOnsReturnedWithHeat) {
+    struct Variant {
+        const char* name;
+        std::size_t item;
+        host::ReturnSpec spec;
+        double value;
+    };
+    const Variant variants[] = {
+        {"liquid heated by a duty", 0, host::ReturnSpec::duty, 2.0e5},
+        {"vapour cooled by 5 K", 1, host::ReturnSpec::temperature_change, -5.0},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        Case c = read("two-shell-column", host_data_dir());
+        c.attached_streams[v.item].return_spec = v.spec;
+        c.attached_streams[v.item].return_value = v.value;
+        const CheckedSolve solved = solve_and_check(c, "two shells, " + std::string(v.name));
+        if (!solved.converged) continue;
+        const host::ColumnResult& r = solved.out.result;
+        const host::AttachedResult& a = r.attached[v.item];
+        if (v.spec == host::ReturnSpec::duty) EXPECT_EQ(a.duty, v.value);
+        else EXPECT_LT(a.duty, 0.0);
+    }
+}
+
+// The wet feed's water leaves as free water decanted from the condenser and as
+// water dissolved in the products: the decanted water is a product of its
+// own, the condenser liquid is saturated with water at its temperature (the
+// water monitor's solubility), and the water of the feed is all accounted for.
+TEST_F(ColumnSolve, FreeWaterIsDecantedFromTheCondenser) {
+    const Case c = read("free-water-decanter");
+    const host::SolveOutcome out = host::solve_case(c);
+    ASSERT_TRUE(out.ran) << out.error;
+    const host::ColumnResult& r = out.result;
+    ASSERT_EQ(r.status, 0) << r.message;
+    const int w = host::component_index(c, "H2O");
+    const auto wi = static_cast<std::size_t>(w - 1);
+    const host::StageResult& top = r.stages.front();
+    ASSERT_GT(top.free_water, 0.0);
+    for (std::size_t j = 1; j < r.stages.size(); ++j) EXPECT_EQ(r.stages[j].free_water, 0.0);
+
+    const auto water = std::find_if(r.products.begin(), r.products.end(),
+                                    [](const host::ProductResult& p) { return p.name == "free water"; });
+    ASSERT_NE(water, r.products.end());
+    EXPECT_EQ(water->flow, top.free_water);
+    EXPECT_EQ(water->stage, 1);
+    EXPECT_EQ(water->composition[wi], 1.0);
+
+    double fed = 0, left = 0;
+    for (const host::Feed& f : c.feeds) fed += f.flow.value * f.composition[wi];
+    for (const host::ProductResult& p : r.products) left += p.flow * p.composition[wi];
+    EXPECT_NEAR(left, fed, 1e-8 * fed);
+    EXPECT_GT(top.free_water, 0.9 * fed);
+
+    // The organic liquid of the condenser holds water at its solubility.
+    std::vector<std::int64_t> idx(c.components.size());
+    std::iota(idx.begin(), idx.end(), std::int64_t{1});
+    const std::vector<std::int64_t> opts = host::option_set(c);
+    double phil = 0, kw = 0, korg = 0, s = 0, d = 0, phiv = 0, dphiv = 0;
+    std::int64_t status = 0;
+    PPMON_WATMON(top.t, top.p, top.x.data(), static_cast<std::int64_t>(idx.size()), idx.data(),
+                 opts.data(), opts[0], 0, 0, 0, 0, 1, 0.0, phil, kw, korg, s, 0.0, d, d, d, d, phiv,
+                 dphiv, status);
+    ASSERT_EQ(status, 0);
+    EXPECT_NEAR(top.x[wi], s, 1e-3 * s);
+
+    const host::CheckReport rep = host::check_converged_state(c, r);
+    EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures({}));
+}
+
+// Free water allowed on every stage (the profile formulation, whose outside
+// variables are the stage temperatures and compositions) finds the same
+// column as the condenser decanter when free water forms on the condenser
+// only: the two formulations of one physical model agree.
+TEST_F(ColumnSolve, FreeWaterOnEveryStageAgreesWithTheCondenserDecanter) {
+    const Case top_only = read("free-water-decanter");
+    Case every = top_only;
+    every.free_water->every_stage = true;
+    const host::SolveOutcome a = host::solve_case(top_only);
+    const host::SolveOutcome b = host::solve_case(every);
+    ASSERT_TRUE(a.ran && b.ran) << a.error << b.error;
+    ASSERT_EQ(b.result.status, 0) << b.result.message;
+    std::cout << "free water on every stage: " << b.result.outside_iterations << " outside iterations\n";
+    EXPECT_LE(b.result.outside_iterations, kOutsideBound);
+    const host::CheckReport rep = host::check_converged_state(every, b.result);
+    EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures({}));
+
+    const host::StageResult& ta = a.result.stages.front();
+    const host::StageResult& tb = b.result.stages.front();
+    EXPECT_NEAR(tb.free_water, ta.free_water, 1e-5 * ta.free_water);
+    for (std::size_t j = 0; j < a.result.stages.size(); ++j) {
+        EXPECT_NEAR(b.result.stages[j].t, a.result.stages[j].t, 1e-3) << "stage " << j + 1;
+        EXPECT_EQ(b.result.stages[j].liquid_free_water, 0.0) << "stage " << j + 1;
+    }
+    ASSERT_EQ(b.result.products.size(), a.result.products.size());
+    for (std::size_t k = 0; k < a.result.products.size(); ++k) {
+        EXPECT_EQ(b.result.products[k].name, a.result.products[k].name);
+        EXPECT_NEAR(b.result.products[k].flow, a.result.products[k].flow, 1e-5 * a.result.products[k].flow);
+    }
+}
+
+// A small wet column with free water allowed on every stage: the stages
+// below the condenser start with free water in their liquid (the initial
+// profile holds the feed's water everywhere) and lose it as the solve goes;
+// the converged column decants the condenser's free water and passes the
+// independent check.
+TEST_F(ColumnSolve, SmallWetColumnWithFreeWaterOnEveryStage) {
+    Case c = host::read_case_file(host_data_dir() + "/free-water-every-stage.json");
+    c.solver.tolerance = 1.0e-7;
+    c.solver.diagnostic_level = c.solver.terminal_level = 0;
+    const CheckedSolve solved = solve_and_check(c, "small wet column");
+    if (!solved.converged) return;
+    const host::ColumnResult& r = solved.out.result;
+    const host::CheckReport& rep = solved.rep;
+    EXPECT_EQ(rep.specifications.size(), 2u);
+    const double fed = 100.0 / 3600.0 * 0.1;  // kmol/s of water
+    EXPECT_GT(r.stages.front().free_water, 0.95 * fed);
+}
+
+// The same column fed 30 % water: free water forms below the feed and goes
+// down with the liquid into the bottoms, the stages above it hold none and
+// stay at or below saturation (the checker tests both).
+TEST_F(ColumnSolve, WetColumnCarriesFreeWaterBelowItsFeed) {
+    Case c = host::read_case_file(host_data_dir() + "/free-water-every-stage.json");
+    c.solver.tolerance = 1.0e-7;
+    c.solver.diagnostic_level = c.solver.terminal_level = 0;
+    c.feeds[0].composition = {0.3, 0.28, 0.21, 0.21};
+    const CheckedSolve solved = solve_and_check(c, "wet column, 30 % water");
+    if (!solved.converged) return;
+    const host::ColumnResult& r = solved.out.result;
+    EXPECT_GT(r.stages.front().free_water, 0.0);
+    EXPECT_GT(r.stages.back().liquid_free_water, 0.0);
 }
 
 // The duty of a total condenser closes the stage-1 energy balance and agrees
@@ -104,6 +466,232 @@ TEST_F(ColumnSolve, TotalCondenserDutyClosesTheHeadBalance) {
     const host::CheckReport rep = host::check_converged_state(c, out.result);
     EXPECT_LT(std::fabs(rep.energy_balance.value), 1.0e-6) << rep.summary();
     EXPECT_NEAR(out.result.duties.front().value, -529452.0, 530.0);
+}
+
+// A target of a kind, named after it.
+host::ColumnSpec target(host::SpecKind kind, double value, const char* product = "",
+                        std::vector<int> comps = {}) {
+    host::ColumnSpec s;
+    s.name = std::string(host::to_string(kind)) + " target";
+    s.kind = kind;
+    s.value = value;
+    s.product = product;
+    s.components = std::move(comps);
+    return s;
+}
+
+// Every target kind that a design-spec row holds, on the two-product
+// column: the target takes its value from the solved base column (reflux
+// ratio and distillate) and stands in for the distillate rate, the reflux
+// ratio, or a design target's varied quantity. The solve finds the base
+// column again, and the checker evaluates every target.
+TEST_F(ColumnSolve, TargetsWithoutRowsOfTheirOwnFindTheSameColumn) {
+    using host::SpecKind;
+    const Case base = read("two-product");
+    const host::SolveOutcome first = host::solve_case(base);
+    ASSERT_TRUE(first.ran) << first.error;
+    ASSERT_EQ(first.result.status, 0) << first.result.message;
+    const host::ColumnResult& b = first.result;
+    const host::StageResult& top = b.stages.front();
+    const host::StageResult& reboiler = b.stages.back();
+    const host::ProductResult& dist = b.products[0];
+    const host::ProductResult& bott = b.products[1];
+    double fed_nc4 = 0;
+    for (const host::Feed& f : base.feeds) fed_nc4 += f.flow.value * f.composition[2];
+
+    const host::ColumnSpec boilup_ratio = target(SpecKind::boilup_ratio, reboiler.v / reboiler.l);
+    const host::ColumnSpec boilup_rate = target(SpecKind::boilup_rate, reboiler.v);
+    const host::ColumnSpec nc4_recovery =
+        target(SpecKind::recovery, dist.flow * dist.composition[2] / fed_nc4, "distillate", {3});
+    host::ColumnSpec stage20 = target(SpecKind::stage_temperature, reboiler.t);
+    stage20.stage = host::StageRef{1, 20};
+    const host::ColumnSpec top_t = target(SpecKind::top_temperature, top.t);
+    const host::ColumnSpec bottom_t = target(SpecKind::bottom_temperature, reboiler.t);
+    const host::ColumnSpec bottoms_rate = target(SpecKind::product_rate, bott.flow, "bottoms");
+    // The same flows on mass basis, kg/s.
+    host::set_up_engine(base);
+    const std::vector<double> mm = host::component_molar_masses(base);
+    const auto kg = [&](double flow, const std::vector<double>& z) {
+        return flow * std::inner_product(z.begin(), z.end(), mm.begin(), 0.0);
+    };
+    host::ColumnSpec bottoms_mass = target(SpecKind::product_rate, kg(bott.flow, bott.composition), "bottoms");
+    bottoms_mass.basis = host::FlowBasis::mass;
+    host::ColumnSpec boilup_mass = target(SpecKind::boilup_rate, kg(reboiler.v, reboiler.y));
+    boilup_mass.basis = host::FlowBasis::mass;
+
+    struct Variant {
+        const char* name;
+        std::vector<host::ColumnSpec> specs;  // in place of the base's
+        std::vector<host::DesignSpecification> design;
+    };
+    const auto ratio = base.specifications[0], distillate = base.specifications[1];
+    const auto vary = [](host::ColumnSpec t, const host::ColumnSpec& varied) {
+        host::DesignSpecification d;
+        d.target = std::move(t);
+        d.vary = varied.name;
+        return d;
+    };
+    host::ColumnSpec ratio_start = ratio;
+    ratio_start.value = 2.0;
+    host::ColumnSpec distillate_start = distillate;
+    distillate_start.value = 0.9 * distillate.value;
+    const Variant variants[] = {
+        {"boilup ratio for the distillate", {ratio, boilup_ratio}, {}},
+        {"boilup rate for the distillate", {ratio, boilup_rate}, {}},
+        {"boilup ratio for the reflux ratio", {distillate, boilup_ratio}, {}},
+        {"recovery for the distillate", {ratio, nc4_recovery}, {}},
+        {"recovery for the reflux ratio", {distillate, nc4_recovery}, {}},
+        {"stage temperature at the bottom for the distillate", {ratio, stage20}, {}},
+        {"top temperature for the distillate", {ratio, top_t}, {}},
+        {"bottom temperature for the distillate", {ratio, bottom_t}, {}},
+        {"top temperature varying the distillate", {ratio, distillate_start}, {vary(top_t, distillate_start)}},
+        {"bottom temperature varying the distillate", {ratio, distillate_start}, {vary(bottom_t, distillate_start)}},
+        {"boilup ratio varying the distillate", {ratio, distillate_start}, {vary(boilup_ratio, distillate_start)}},
+        
+        {"product rate for the distillate", {ratio, bottoms_rate}, {}},
+        {"mass product rate for the distillate", {ratio, bottoms_mass}, {}},
+        {"mass boilup rate for the reflux ratio", {distillate, boilup_mass}, {}},
+        {"boilup ratio and recovery", {boilup_ratio, nc4_recovery}, {}},
+        {"product rate varying the reflux ratio", {ratio_start, boilup_rate}, {vary(bottoms_rate, ratio_start)}},
+        {"recovery varying the distillate", {ratio, distillate_start}, {vary(nc4_recovery, distillate_start)}},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        Case c = base;
+        c.specifications = v.specs;
+        c.design_specifications = v.design;
+        const CheckedSolve solved = solve_and_check(c, "two-product, " + std::string(v.name));
+        if (!solved.converged) continue;
+        const host::ColumnResult& r = solved.out.result;
+        const host::CheckReport& rep = solved.rep;
+        for (const host::SpecCheck& sc : rep.specifications) {
+            const bool varied = std::any_of(v.design.begin(), v.design.end(),
+                                            [&](const host::DesignSpecification& d) { return d.vary == sc.name; });
+            EXPECT_EQ(sc.evaluated, !varied) << sc.name;
+        }
+        EXPECT_NEAR(r.products[0].flow, dist.flow, 1e-4 * dist.flow);
+        EXPECT_NEAR(r.stages.front().l, top.l, 1e-4 * top.l);
+    }
+}
+
+// Targets on the other shipped layouts: a reboiled stripper without
+// condenser held by its boilup ratio or rate, its top or bottom temperature,
+// its bottoms rate or a bottoms recovery (started from the split at which
+// the estimates' heat balance, bubble or dew point meets the target), a partial
+// condenser's vapour distillate replaced by a recovery in either product or
+// by the boilup ratio, and the side stripper's product held by a recovery
+// that varies the reflux ratio. Each takes its
+// value from the solved shipped column and finds it again.
+TEST_F(ColumnSolve, TargetsOnOtherLayoutsFindTheShippedColumn) {
+    using host::SpecKind;
+    // The recovery of components comps in a product of a solved column.
+    const auto recovery = [](const host::ColumnResult& r, const std::string& product,
+                             const std::vector<int>& comps) {
+        // What is fed leaves in the products (a feed may be given on mass basis).
+        double fed = 0, out = 0;
+        for (const host::ProductResult& p : r.products)
+            for (int i : comps) {
+                const double flow = p.flow * p.composition[static_cast<std::size_t>(i - 1)];
+                fed += flow;
+                if (p.name == product) out += flow;
+            }
+        return target(SpecKind::recovery, out / fed, product.c_str(), comps);
+    };
+    using Target = std::function<host::ColumnSpec(const host::ColumnResult&)>;
+    const Target boilup_ratio = [](const host::ColumnResult& r) {
+        return target(SpecKind::boilup_ratio, r.stages.back().v / r.stages.back().l);
+    };
+    struct Variant {
+        const char* column;
+        const char* name;
+        int replaces;    // the operating spec it takes the place of; -1: the design target's
+        Target target;
+    };
+    const Variant variants[] = {
+        {"reboiled-stripper", "boilup ratio", 0, boilup_ratio},
+        {"reboiled-stripper", "boilup rate", 0,
+         [](const host::ColumnResult& r) { return target(SpecKind::boilup_rate, r.stages.back().v); }},
+        {"reboiled-stripper", "top temperature", 0,
+         [](const host::ColumnResult& r) { return target(SpecKind::top_temperature, r.stages.front().t); }},
+        {"reboiled-stripper", "bottom temperature", 0,
+         [](const host::ColumnResult& r) { return target(SpecKind::bottom_temperature, r.stages.back().t); }},
+        {"reboiled-stripper", "bottoms product rate", 0,
+         [](const host::ColumnResult& r) { return target(SpecKind::product_rate, r.products[1].flow, "bottoms"); }},
+        {"reboiled-stripper", "bottoms recovery", 0,
+         [&](const host::ColumnResult& r) { return recovery(r, "bottoms", {4, 5}); }},
+        {"partial-condenser-side-draw", "distillate recovery", 1,
+         [&](const host::ColumnResult& r) { return recovery(r, "distillate", {1, 2}); }},
+        {"partial-condenser-side-draw", "bottoms recovery", 1,
+         [&](const host::ColumnResult& r) { return recovery(r, "bottoms", {2}); }},
+        {"partial-condenser-side-draw", "boilup ratio", 1, boilup_ratio},
+        {"side-stripper-pumparound", "side product recovery varying the reflux ratio", -1,
+         [&](const host::ColumnResult& r) { return recovery(r, "side product", {8, 9}); }},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(std::string(v.column) + ", " + v.name);
+        Case c = read(v.column);
+        const host::SolveOutcome first = host::solve_case(c);
+        ASSERT_TRUE(first.ran) << first.error;
+        ASSERT_EQ(first.result.status, 0) << first.result.message;
+        if (v.replaces >= 0) c.specifications[static_cast<std::size_t>(v.replaces)] = v.target(first.result);
+        else c.design_specifications[0].target = v.target(first.result);
+        const CheckedSolve solved = solve_and_check(c, std::string(v.column) + ", " + std::string(v.name));
+        if (!solved.converged) continue;
+        const host::ColumnResult& r = solved.out.result;
+        for (std::size_t k = 0; k < r.products.size(); ++k)
+            EXPECT_NEAR(r.products[k].flow, first.result.products[k].flow,
+                        1e-4 * first.result.products[k].flow + 1e-12) << r.products[k].name;
+    }
+}
+
+// A design target that varies a heater's duty: an interreboiler on the
+// two-product column's stripping section found by the boilup ratio it gave,
+// and an intercooler on its rectifying section found by the boilup rate,
+// each started at half its duty. The heater's
+// stage keeps its balance in the initialisation and has its duty computed
+// in the inside loop.
+TEST_F(ColumnSolve, DesignTargetVaryingAHeaterFindsItsDuty) {
+    struct Variant {
+        const char* name;
+        host::Heater heater;
+        std::function<host::ColumnSpec(const host::ColumnResult&)> target;
+    };
+    const Variant variants[] = {
+        {"interreboiler, boilup ratio", {"interreboiler", {1, 15}, 3.0e5},
+         [](const host::ColumnResult& r) {
+             return target(host::SpecKind::boilup_ratio, r.stages.back().v / r.stages.back().l);
+         }},
+        {"intercooler, boilup rate", {"intercooler", {1, 5}, -2.0e5},
+         [](const host::ColumnResult& r) { return target(host::SpecKind::boilup_rate, r.stages.back().v); }},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        Case c = read("two-product");
+        c.heaters = {v.heater};
+        const host::SolveOutcome first = host::solve_case(c);
+        ASSERT_TRUE(first.ran) << first.error;
+        ASSERT_EQ(first.result.status, 0) << first.result.message;
+        host::DesignSpecification d;
+        d.target = v.target(first.result);
+        d.target.name = "target";
+        d.vary = v.heater.name;
+        c.design_specifications = {d};
+        c.heaters[0].duty = 0.5 * v.heater.duty;
+        const CheckedSolve solved = solve_and_check(c, "two-product, " + std::string(v.name));
+        if (!solved.converged) continue;
+        const host::ColumnResult& r = solved.out.result;
+        const auto duty = std::find_if(r.duties.begin(), r.duties.end(),
+                                       [&](const host::DutyResult& q) { return q.name == v.heater.name; });
+        ASSERT_NE(duty, r.duties.end());
+        EXPECT_NEAR(duty->value, v.heater.duty, 1e-3 * std::fabs(v.heater.duty));
+        EXPECT_EQ(r.stages[static_cast<std::size_t>(v.heater.stage.stage - 1)].q, duty->value);
+        // The found duty held against bounds that exclude it.
+        EXPECT_TRUE(host::varied_outside_bounds(c, r).empty());
+        c.design_specifications[0].lower = 1.0e12;
+        const std::vector<std::string> outside = host::varied_outside_bounds(c, r);
+        ASSERT_EQ(outside.size(), 1u);
+        EXPECT_NE(outside[0].find(v.heater.name), std::string::npos) << outside[0];
+    }
 }
 
 // The ends of a solve that does not converge, and their status codes.
@@ -150,16 +738,19 @@ TEST_F(ColumnSolve, DesignRowsBeyondTheInsideFunctionsAreLeftOut) {
     EXPECT_TRUE(told);
 }
 
-// A column whose layout is larger than the engine's data area (200 stages of
-// 10 components: the outside Broyden matrix alone takes (13 * 200)^2 words)
-// is refused with a message that says so, not an exception out of the solve.
-TEST_F(ColumnSolve, AColumnBeyondTheDataAreaIsRefused) {
-    const Case c = host::read_case_file(std::string(DUCOL_TEST_DATA_DIR) +
-                                        "/../../fuzz/reproducers/column_solve/column-beyond-the-data-area.json");
+// A column of 200 stages and 10 components once asked for an outside Broyden
+// matrix of (13 * 200)^2 words, more than the engine's data area, and the
+// engine's exception ended the program. The set is held to 1000 variables
+// now, so it runs to a status. (A column that still does not fit is refused
+// with a message: PetroleumColumn.ColumnTooLargeForTheDataAreaIsRefused.)
+TEST_F(ColumnSolve, AColumnOnceBeyondTheDataAreaRunsToAStatus) {
+    Case c = host::read_case_file(std::string(DUCOL_TEST_DATA_DIR) +
+                                  "/../../fuzz/reproducers/column_solve/column-beyond-the-data-area.json");
+    c.solver.max_outside_iterations = 1;
+    c.solver.max_inside_iterations = 1;
     host::SolveOutcome out;
     ASSERT_NO_THROW(out = host::solve_case(c));
-    EXPECT_FALSE(out.ran);
-    EXPECT_NE(out.error.find("does not fit the engine's data area"), std::string::npos) << out.error;
+    EXPECT_TRUE(out.ran) << out.error;
 
     // The engine is whole afterwards: a column that fits solves.
     out = host::solve_case(read("two-product"));
@@ -184,12 +775,26 @@ TEST_F(ColumnSolve, AnInsideErrorThatIsNotANumberIsNotConverged) {
 // Solving the same case twice in one process gives the same results bit for
 // bit: nothing of the first solve survives into the second.
 TEST_F(ColumnSolve, SameSolveTwiceIsBitwiseIdentical) {
-    const Case c = read("reference/side-draws-30-stages");
-    host::SolveOutcome a = host::solve_case(c);
-    host::SolveOutcome b = host::solve_case(c);
-    ASSERT_TRUE(a.ran && b.ran);
-    a.result.solve_time = b.result.solve_time = 0;
-    EXPECT_EQ(host::results_json(c, a.result), host::results_json(c, b.result));
+    for (const char* name : {"reference/side-draws-30-stages", "side-stripper-pumparound"}) {
+        SCOPED_TRACE(name);
+        const Case c = read(name);
+        host::SolveOutcome a = host::solve_case(c);
+        host::SolveOutcome b = host::solve_case(c);
+        ASSERT_TRUE(a.ran && b.ran);
+        a.result.solve_time = b.result.solve_time = 0;
+        EXPECT_EQ(host::results_json(c, a.result), host::results_json(c, b.result));
+    }
+
+    // The free-water words of the first solve do not reach the second.
+    for (bool every : {false, true}) {
+        Case w = read("free-water-decanter");
+        w.free_water->every_stage = every;
+        host::SolveOutcome first = host::solve_case(w);
+        host::SolveOutcome again = host::solve_case(w);
+        ASSERT_TRUE(first.ran && again.ran);
+        first.result.solve_time = again.result.solve_time = 0;
+        EXPECT_EQ(host::results_json(w, first.result), host::results_json(w, again.result)) << every;
+    }
 }
 
 }  // namespace

@@ -82,11 +82,18 @@ TEST(CommandLine, SolveShowsItsProgressAndWritesEveryOutputOfAConvergedColumn) {
 }
 
 TEST(CommandLine, ACaseTheBlockModelCannotLayOutFailsWithItsReason) {
-    const CommandRun r = run("solve " + examples_dir() + "/petroleum-furnace.json --out " +
-                             scratch("solve_refused").string());
+    // The two-product column with a pass-on from a stage inside its section,
+    // which the block model does not lay out.
+    std::string text = file_text(examples_dir() + "/two-product.json");
+    const auto end = text.rfind('}');
+    ASSERT_NE(end, std::string::npos);
+    text.insert(end, ", \"attached_streams\": [{\"name\": \"pass\", \"kind\": \"liquid_pass\", "
+                     "\"from\": 3, \"to\": 5, \"duty\": 0}]\n");
+    const auto file = scratch("refused.json");
+    std::ofstream(file) << text;
+    const CommandRun r = run("solve " + file.string() + " --out " + scratch("solve_refused").string());
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("sections: the block model lays out one column section"), std::string::npos)
-        << r.err;
+    EXPECT_NE(r.err.find("attached_streams: \"pass\": a liquid pass-on is drawn from the bottom stage"), std::string::npos) << r.err;
 }
 
 }  // namespace

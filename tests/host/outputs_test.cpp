@@ -69,16 +69,29 @@ TEST_F(SolvedOutputs, ReportSummaryAndPlotsHoldTheSolvedProfiles) {
     std::ostringstream note;
     const host::SolvedOutputs o = host::write_solved_outputs(c, r, dir.string(), "two-product", note);
 
-    // The stage table: one row per stage with its temperature and pressure.
+    // The stage table: one row per stage with its temperature and pressure,
+    // in the case's metric units (C and bar).
     const std::string rep = file_text(o.report);
     ASSERT_NE(rep.find(" STAGE TEMPERATURE   PRESSURE"), std::string::npos) << rep.substr(0, 600);
+    EXPECT_NE(rep.find("\n       C             BAR "), std::string::npos) << rep.substr(0, 600);
     for (std::size_t j = 0; j < r.stages.size(); ++j) {
-        char row[40];
-        std::snprintf(row, sizeof row, "\n%4zu %8.2f", j + 1, r.stages[j].t);
-        EXPECT_NE(rep.find(row), std::string::npos) << row;
+        char head[32];
+        std::snprintf(head, sizeof head, "\n%4zu ", j + 1);
+        const std::size_t at = rep.find(head);
+        ASSERT_NE(at, std::string::npos) << head;
+        double t = 0, pressure = 0;
+        ASSERT_EQ(std::sscanf(rep.c_str() + at, "%*d %lf %lf", &t, &pressure), 2) << head;
+        EXPECT_NEAR(t, r.stages[j].t - 273.15, 1e-2) << head;
+        EXPECT_NEAR(pressure, r.stages[j].p * 1e-5, 1e-4 * pressure) << head;
     }
-    // The feed enters stage 10 as liquid; the products leave stages 1 and 20.
-    EXPECT_NE(rep.find("  10 0."), std::string::npos);
+    // The feed enters stage 10 as liquid (100 kmol/h); the products leave
+    // stages 1 and 20.
+    const std::size_t flows = rep.find(" STAGE     FLOW RATE");
+    ASSERT_NE(flows, std::string::npos);
+    double feed_stage = 0, liquid = 0, vapour = 0, feed = 0;
+    ASSERT_EQ(std::sscanf(rep.c_str() + rep.find("\n  10 ", flows), "%lf %lf %lf %lf", &feed_stage,
+                          &liquid, &vapour, &feed), 4);
+    EXPECT_NEAR(feed, 100.0, 1e-9);
     EXPECT_NE(rep.find("K-VALUES"), std::string::npos);
 
     // The results summary: the temperature profile block and the K-values.
@@ -119,6 +132,65 @@ TEST_F(SolvedOutputs, ReportSummaryAndPlotsHoldTheSolvedProfiles) {
         const double ratio = r.stages[j].y[0] / r.stages[j].x[0];
         EXPECT_NEAR(k.y[0][j], ratio, 1.0e-4 * ratio) << "stage " << j + 1;
     }
+}
+
+// After the pages the report lists the products, duties and attached streams
+// by name in the case's units: the side stripper's product, the stripper's
+// reboiler and the pumparound's duty.
+TEST_F(SolvedOutputs, TheReportNamesProductsDutiesAndAttachedStreams) {
+    c = host::read_case_file(examples_dir() + "/side-stripper-pumparound.json");
+    const host::SolveOutcome out = solve();
+    std::ostringstream note;
+    const host::SolvedOutputs o = host::write_solved_outputs(c, out.result, dir.string(), "side", note);
+    const std::string rep = file_text(o.report);
+    const auto line_of = [&](const std::string& head) {
+        const auto at = rep.find("\n " + head);
+        EXPECT_NE(at, std::string::npos) << head;
+        return at == std::string::npos ? std::string() : rep.substr(at + 1, rep.find('\n', at + 1) - at - 1);
+    };
+    EXPECT_LT(rep.find(" STAGE TEMPERATURE"), rep.find("\n PRODUCTS"));
+    std::istringstream product(line_of("side product").substr(26));
+    std::string section, phase;
+    int stage = 0;
+    double flow = 0;
+    product >> section >> stage >> phase >> flow;
+    EXPECT_EQ(section, "stripper");
+    EXPECT_EQ(stage, 5);
+    EXPECT_EQ(phase, "LIQUID");
+    EXPECT_NEAR(flow, 55.0, 1e-3);  // kmol/h
+    EXPECT_NE(line_of("side product reboiler").find("600"), std::string::npos);
+    std::istringstream duty(line_of("upper pumparound").substr(26));
+    duty >> section >> stage >> flow;
+    EXPECT_EQ(stage, 4);
+    EXPECT_NEAR(flow, -600.0, 1e-6);  // kW
+    EXPECT_NE(rep.find("\n ATTACHED STREAMS"), std::string::npos);
+}
+
+// A column with free water: the report lists the water decanted from the
+// condenser, and the water's K-value (the water monitor's, for water
+// dissolved in the liquid x) is its equilibrium ratio y / x.
+TEST_F(SolvedOutputs, TheReportShowsTheDecantedWater) {
+    c = host::read_case_file(examples_dir() + "/free-water-decanter.json");
+    c.solver.tolerance = 1e-7;
+    const host::SolveOutcome out = solve();
+    const host::ColumnResult& r = out.result;
+    std::ostringstream note;
+    const host::SolvedOutputs o = host::write_solved_outputs(c, r, dir.string(), "free-water", note);
+    const std::string rep = file_text(o.report);
+    // The case is written in metric units, and so is its report: kmol/h.
+    const std::size_t at = rep.find(" FREE WATER (KMOL/HR)");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(engine::report_units(), engine::UnitSet::si);  // and SI again once it is written
+    char row[64];
+    std::snprintf(row, sizeof row, "\n     1 %12.5E %12.5E", r.stages[0].free_water * 3600.0, 0.0);
+    EXPECT_NE(rep.find(row, at), std::string::npos) << rep.substr(at);
+
+    const auto entries = engine::read_plot_file(o.plots);
+    ASSERT_TRUE(entries);
+    const engine::PlotEntry& k = (*entries)[6];
+    ASSERT_EQ(k.labels.front(), "H2O");
+    const double ratio = r.stages[0].y[0] / r.stages[0].x[0];
+    EXPECT_NEAR(k.y[0][0], ratio, 1.0e-4 * ratio);
 }
 
 TEST_F(SolvedOutputs, ThePlotFileRefusesAnEntryItCannotHold) {

@@ -40,11 +40,14 @@ protected:
             s.q = j == 0 ? -2.0e6 : (j == 2 ? 2.1e6 : 0.0);
             s.x = {0.6 - 0.2 * j, 0.4 + 0.2 * j};
             s.y = {0.8 - 0.2 * j, 0.2 + 0.2 * j};
+            s.free_water = j == 0 ? 0.002 : 0.0;         // decanted from the condenser
+            s.liquid_free_water = j == 1 ? 0.001 : 0.0;  // carried down with stage 2's liquid
             r.stages.push_back(s);
         }
         r.products.push_back({"distillate", 1, host::Phase::liquid, 0.01, 300.0, 1.0e6, {0.6, 0.4}});
         r.duties.push_back({"condenser", 1, -2.0e6});
         r.attached.push_back({"pa", 3, 2, host::Phase::liquid, 0.005, -1.0e5});
+        r.notes.push_back("a note");
         return r;
     }
 };
@@ -66,8 +69,15 @@ TEST_F(ResultsFileTest, WritesEverythingInTheCaseUnits) {
     EXPECT_NEAR(s1["vapour"].get<double>(), 108.0, 1e-9);  // kmol/h
     EXPECT_NEAR(s1["x"]["NC4"].get<double>(), 0.6, 1e-15);
     EXPECT_NEAR(j["stages"][0]["duty"].get<double>(), -2.0, 1e-12);
+    EXPECT_NEAR(j["stages"][0]["free_water"].get<double>(), 7.2, 1e-12);  // kmol/h
+    EXPECT_NEAR(s1["liquid_free_water"].get<double>(), 3.6, 1e-12);
+    EXPECT_FALSE(j["stages"][2].contains("free_water")) << "a stage without free water names none";
     EXPECT_EQ(j["products"][0]["name"], "distillate");
     EXPECT_EQ(j["attached_streams"][0]["to"]["stage"], 2);
+    EXPECT_EQ(j["notes"][0], "a note");
+    host::ColumnResult quiet = hand_made();
+    quiet.notes.clear();
+    EXPECT_FALSE(json::parse(host::results_json(case_, quiet)).contains("notes"));
 }
 
 TEST_F(ResultsFileTest, ReadsBackWhatItWrote) {
@@ -80,11 +90,14 @@ TEST_F(ResultsFileTest, ReadsBackWhatItWrote) {
         EXPECT_NEAR(back.stages[j].wl, r.stages[j].wl, 1e-15);
         EXPECT_NEAR(back.stages[j].q, r.stages[j].q, 1e-6);
         EXPECT_EQ(back.stages[j].y, r.stages[j].y);
+        EXPECT_NEAR(back.stages[j].free_water, r.stages[j].free_water, 1e-15);
+        EXPECT_NEAR(back.stages[j].liquid_free_water, r.stages[j].liquid_free_water, 1e-15);
     }
     EXPECT_EQ(back.outside_iterations, 4);
     ASSERT_EQ(back.attached.size(), 1u);
     EXPECT_EQ(back.attached[0].from, 3);
     EXPECT_EQ(back.attached[0].to, 2);
+    EXPECT_EQ(back.notes, r.notes);
     EXPECT_THROW(host::parse_results(case_, R"({"units": {}})"), std::runtime_error);
 }
 

@@ -1,0 +1,100 @@
+// The column's targets as the solver takes them.
+//
+// The main column has one free end duty for each end stage whose duty the
+// solver computes (a condenser or reboiler without a given duty), and each
+// free duty is fixed by one target. The reflux ratio or rate fixes the head,
+// the distillate or bottoms rate the product split; these have rows of their
+// own in the inside loop (the flow-target rows). Every other target kind is
+// held by a design-spec row of the solver, which takes the place of one of
+// those rows:
+//
+//   kind                         design-spec row
+//   mole_fraction                mole fraction of a component group (1)
+//   recovery                     recovery of a group in a product (9)
+//   product_rate                 molar or mass flow of a product (12, 13)
+//   boilup_rate                  vapour leaving the reboiler (12, 13)
+//   boilup_ratio                 that vapour over the bottoms (15)
+//   stage_temperature,
+//   top_temperature,
+//   bottom_temperature           temperature of the stage (18)
+//
+// Such an operating target first takes the place of the product rate (its
+// row is switched off by a negative basis, and an estimate of the rate
+// starts the initialisation), then that of the reflux ratio (the same, with
+// an estimated ratio). A design target takes the row of the quantity it
+// varies: the reflux ratio, the distillate, bottoms or reflux rate, or the
+// rate of a side draw or pumparound, or a heater's duty; the given value
+// starts the solve. A varied heater's stage has duty code 2: the
+// initialisation's energy step keeps the stage's balance at the start duty,
+// the inside loop drops it and computes the duty that closes it. Feed flows
+// are not varied.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/case.h"
+
+namespace ducol::host {
+
+struct BlockModel;
+
+// The operating specifications of the main column, sorted by what they
+// hold. A slot filled by a target kind without a row of its own points to
+// a start value the block model owns (`started`), whose row is off.
+struct HeadAndBottom {
+    const ColumnSpec* reflux_ratio = nullptr;
+    const ColumnSpec* reflux_rate = nullptr;
+    const ColumnSpec* distillate = nullptr;
+    const ColumnSpec* bottoms = nullptr;
+    const ColumnSpec* condenser_duty = nullptr;
+    const ColumnSpec* reboiler_duty = nullptr;
+    const ColumnSpec* vapour_fraction = nullptr;
+    bool vapour_distillate = false;  // the distillate rate is that of a vapour top product
+    // The target that holds the product rate in place of the distillate or
+    // bottoms, when one does.
+    const ColumnSpec* target = nullptr;
+    // The target that holds the reflux ratio's row, when one does.
+    const ColumnSpec* head_target = nullptr;
+    // Rows switched off: their value starts the solve, a design-spec row
+    // holds them.
+    bool reflux_ratio_free = false, reflux_rate_free = false;
+    bool distillate_free = false, bottoms_free = false;
+    std::vector<std::string> varied_rates;  // side draws and pumparounds
+    std::vector<std::string> varied_heaters;  // their stage's duty is found by the solve
+    // Every target held by a design-spec row, in the order of the records.
+    std::vector<const ColumnSpec*> rows;
+    // The start values that fill slots: an estimated product rate (in
+    // `distillate` or `bottoms`) and reflux ratio (in `reflux_ratio`), which
+    // the block model sets once the feeds are known.
+    std::vector<std::unique_ptr<ColumnSpec>> started;
+    ColumnSpec* product_start = nullptr;
+    ColumnSpec* reflux_start = nullptr;
+
+    bool target_on_distillate() const { return target != nullptr && target_side_distillate(*target); }
+    bool distillate_fixed() const { return distillate != nullptr; }
+    bool bottoms_fixed() const { return bottoms != nullptr; }
+    bool varies_rate(const std::string& name) const;
+    // Whether a target is laid on the distillate's side of the split.
+    static bool target_side_distillate(const ColumnSpec& s);
+};
+
+// Sorts the case's operating targets and design targets into the slots of
+// the main column. Throws BlockModelError for a target the solver cannot
+// hold, naming it.
+HeadAndBottom sort_specifications(const Case& c);
+
+// The section type of the main column from its end duties and targets.
+std::int64_t main_section_type(const Case& c, const HeadAndBottom& h);
+
+// The entries each design-spec record needs in its stream list and base
+// record (both lists every component or feed).
+std::int64_t design_row_entries(const Case& c);
+
+// Writes the design-spec records of h.rows into the laid-out column. vftop
+// is the top product's vapour fraction.
+void write_design_rows(const Case& c, const HeadAndBottom& h, double vftop, BlockModel& m);
+
+}  // namespace ducol::host

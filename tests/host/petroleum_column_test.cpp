@@ -1,0 +1,230 @@
+// Petroleum columns end to end: pseudo-components set up in the engine from
+// a case, and columns on them solved and checked independently of the
+// solver.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+#include <string>
+
+#include "engine/thermo/state.h"
+#include "host/block_model.h"
+#include "host/case_reader.h"
+#include "host/checker.h"
+#include "host/engine_setup.h"
+#include "host/solve.h"
+#include "support/engine_test.h"
+#include "tests/host/host_test_support.h"
+
+namespace ducol::test {
+namespace {
+
+using host::Case;
+
+class PetroleumColumn : public EngineTest {
+protected:
+    static Case read(const std::string& name) {
+        Case c = host::read_case_file(host_data_dir() + "/petroleum/" + name + ".json");
+        c.solver.tolerance = 1.0e-7;
+        c.solver.diagnostic_level = 0;
+        c.solver.terminal_level = 0;
+        return c;
+    }
+
+    // Solves the case and checks the converged state; returns the result.
+    static host::ColumnResult solve_and_check(const Case& c, int outside_bound) {
+        const host::SolveOutcome out = host::solve_case(c);
+        EXPECT_TRUE(out.ran) << out.error;
+        const host::ColumnResult& r = out.result;
+        std::cout << c.title << ": status " << r.status << ", " << r.outside_iterations
+                  << " outside iterations\n";
+        EXPECT_EQ(r.status, 0) << r.message;
+        EXPECT_LE(r.outside_iterations, outside_bound);
+        const host::CheckReport rep = host::check_converged_state(c, r);
+        EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures({}));
+        EXPECT_EQ(rep.specifications.size(), c.specifications.size());
+        return r;
+    }
+};
+
+// The case's boiling points (in the file's units) and gravities reach the
+// engine in kelvin, a given molar mass is kept, and the constants the engine
+// computes with are those of the pseudo-component correlations.
+TEST_F(PetroleumColumn, PseudoComponentsReachTheEngineWithTheirConstants) {
+    const Case c = read("naphtha-splitter");
+    host::set_up_engine(c);
+    const auto& comps = engine::thermo::thermo_state().components;
+    ASSERT_EQ(comps.size(), c.components.size());
+    const std::vector<double> mw = host::component_molar_masses(c);
+    for (std::size_t k = 0; k < comps.size(); ++k) {
+        const host::CaseComponent& cc = c.components[k];
+        const engine::thermo::Component& e = comps[k];
+        SCOPED_TRACE(cc.id);
+        EXPECT_EQ(e.entry == nullptr, cc.is_pseudo);
+        EXPECT_DOUBLE_EQ(mw[k], e.molar_mass);
+        if (!cc.is_pseudo) continue;
+        const engine::thermo::PseudoConstants p =
+            engine::thermo::estimate_pseudo(cc.normal_boiling_point, cc.specific_gravity, cc.molar_mass);
+        EXPECT_DOUBLE_EQ(e.tb, cc.normal_boiling_point);
+        EXPECT_DOUBLE_EQ(e.tc, p.tc);
+        EXPECT_DOUBLE_EQ(e.pc, p.pc);
+        EXPECT_DOUBLE_EQ(e.omega, p.omega);
+        EXPECT_DOUBLE_EQ(e.molar_mass, p.molar_mass);
+        // The normal boiling point is where the vapour pressure is one atmosphere.
+        EXPECT_NEAR(engine::thermo::vapour_pressure(e, e.tb).value / 101325.0, 1.0, 1e-6);
+        EXPECT_GT(engine::thermo::ideal_gas_cp(e, 500.0).value, 0.0);
+    }
+    EXPECT_NEAR(c.components[1].normal_boiling_point, 343.15, 1e-9);  // 70 C
+    EXPECT_DOUBLE_EQ(comps[4].molar_mass, 125.0);                     // given in the case
+}
+
+// A plain column on pseudo-components: total condenser, reboiler, one feed.
+TEST_F(PetroleumColumn, PseudoComponentSplitterConvergesToACheckedState) {
+    solve_and_check(read("naphtha-splitter"), 15);
+}
+
+// A crude column of one section: the crude heated in the furnace enters the
+// flash zone, steam strips the bottom, a partial condenser makes a vapour
+// distillate, and there is no reboiler. The furnace is heated to a
+// temperature, by a duty, or to the vapour its overflash asks for; each
+// column converges to a state the checker accepts, the furnace target
+// included.
+TEST_F(PetroleumColumn, CrudeColumnWithFurnaceConvergesInEveryFurnaceMode) {
+    struct Mode {
+        const char* name;
+        void (*set)(host::Furnace&);
+        int outside_bound;
+    };
+    const Mode modes[] = {
+        {"temperature", [](host::Furnace&) {}, 15},
+        {"duty", [](host::Furnace& f) { f.temperature.reset(); f.duty = 30.0e6; }, 60},
+        {"overflash", [](host::Furnace& f) { f.temperature.reset(); f.overflash = 0.03; }, 15},
+    };
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        Case c = read("crude-furnace-one-section");
+        mode.set(*c.furnace);
+        const host::ColumnResult r = solve_and_check(c, mode.outside_bound);
+        const host::CheckReport rep = host::check_converged_state(c, r);
+        ASSERT_TRUE(rep.furnace.has_value());
+        EXPECT_TRUE(rep.furnace->evaluated);
+        EXPECT_LE(rep.furnace->relative_error, 1.0e-6) << rep.furnace->actual << " against " << rep.furnace->target;
+        // The furnace heats the crude: its duty is reported on the feed stage.
+        const auto furnace = std::find_if(r.duties.begin(), r.duties.end(),
+                                          [](const host::DutyResult& d) { return d.name == "furnace"; });
+        ASSERT_NE(furnace, r.duties.end());
+        EXPECT_EQ(furnace->stage, 16);
+        EXPECT_GT(furnace->value, 0.0);
+    }
+}
+
+// The shipped crude column: furnace, bottom steam, two steam-stripped side
+// strippers, two pumparounds and free water decanted at the condenser; its
+// furnace heated to its temperature, by a duty, or to an overflash (whose
+// products above the flash zone are the distillate and both strippers'
+// products, the steam's water being decanted).
+TEST_F(PetroleumColumn, ShippedCrudeColumnConvergesToACheckedStateInEveryFurnaceMode) {
+    struct Mode {
+        const char* name;
+        void (*set)(host::Furnace&);
+    };
+    const Mode modes[] = {
+        {"temperature", [](host::Furnace&) {}},
+        {"duty", [](host::Furnace& f) { f.temperature.reset(); f.duty = 40.0e6; }},
+        {"overflash", [](host::Furnace& f) { f.temperature.reset(); f.overflash = 0.03; }},
+    };
+    for (const Mode& mode : modes) {
+        SCOPED_TRACE(mode.name);
+        Case c = host::read_case_file(examples_dir() + "/petroleum-furnace.json");
+        c.solver.tolerance = 1.0e-7;
+        c.solver.diagnostic_level = 0;
+        c.solver.terminal_level = 0;
+        mode.set(*c.furnace);
+        const host::ColumnResult r = solve_and_check(c, 60);
+        const host::CheckReport rep = host::check_converged_state(c, r);
+        ASSERT_TRUE(rep.furnace.has_value());
+        EXPECT_LE(rep.furnace->relative_error, 1.0e-6);
+    }
+}
+
+// The checker counts the furnace's heat: a furnace duty that is not the one
+// the solve used breaks the flash zone's energy balance and misses the
+// furnace temperature.
+TEST_F(PetroleumColumn, CheckerCatchesAWrongFurnaceDuty) {
+    const Case c = read("crude-furnace-one-section");
+    const host::SolveOutcome out = host::solve_case(c);
+    ASSERT_TRUE(out.ran) << out.error;
+    ASSERT_EQ(out.result.status, 0);
+    host::ColumnResult r = out.result;
+    for (host::DutyResult& d : r.duties)
+        if (d.name == "furnace") d.value *= 1.01;
+    const host::CheckReport rep = host::check_converged_state(c, r);
+    EXPECT_EQ(rep.energy_balance.stage, 16);
+    EXPECT_GT(std::fabs(rep.energy_balance.value), 1.0e-4);
+    ASSERT_TRUE(rep.furnace.has_value());
+    EXPECT_GT(rep.furnace->actual, rep.furnace->target + 0.1);
+    EXPECT_FALSE(rep.passed(host::CheckTolerances{}));
+}
+
+// An overflash asks for the products above the flash zone on molar rates:
+// without them the furnace cannot be laid out, and the case is refused with
+// the reason.
+TEST_F(PetroleumColumn, OverflashWithoutMolarProductRatesIsRefused) {
+    struct Refusal {
+        const char* what;
+        void (*change)(Case&);
+        const char* message;
+    };
+    const Refusal refusals[] = {
+        {"mass distillate", [](Case& c) { c.specifications[0].basis = host::FlowBasis::mass; },
+         "the distillate is a mass rate"},
+        {"no distillate", [](Case& c) { c.specifications[0].kind = host::SpecKind::condenser_duty;
+                                        c.specifications[0].value = -20.0e6; },
+         "needs the distillate rate"},
+    };
+    for (const Refusal& r : refusals) {
+        SCOPED_TRACE(r.what);
+        Case c = read("crude-furnace-one-section");
+        c.furnace->temperature.reset();
+        c.furnace->overflash = 0.03;
+        r.change(c);
+        const host::SolveOutcome out = host::solve_case(c);
+        EXPECT_FALSE(out.ran);
+        EXPECT_NE(out.error.find(r.message), std::string::npos) << out.error;
+        EXPECT_EQ(out.error.rfind("furnace: ", 0), 0u) << out.error;
+    }
+}
+
+// A column whose work arrays do not fit the engine's data area is refused
+// with a message naming its size, and nothing is solved (it used to end the
+// process with an uncaught exception); the outside Broyden matrix of a
+// large column stays within its set, so that a 200-cut, 100-stage crude
+// column fits.
+TEST_F(PetroleumColumn, ColumnTooLargeForTheDataAreaIsRefused) {
+    Case c = read("crude-furnace-one-section");
+    for (int k = 0; k < 200; ++k) {
+        host::CaseComponent cut;
+        cut.id = "X" + std::to_string(k);
+        cut.is_pseudo = true;
+        cut.normal_boiling_point = 400.0 + 2.0 * k;
+        cut.specific_gravity = 0.8;
+        c.components.push_back(cut);
+    }
+    for (host::Feed& f : c.feeds) f.composition.resize(c.components.size(), 0.0);
+    c.sections.front().stages = 100;
+    c.feeds[0].stage.stage = 80;
+    c.feeds[1].stage.stage = 100;
+    host::set_up_engine(c);
+    EXPECT_NO_THROW(host::build_block_model(c));
+
+    c.sections.front().stages = 2000;
+    c.feeds[0].stage.stage = 1600;
+    c.feeds[1].stage.stage = 2000;
+    const host::SolveOutcome out = host::solve_case(c);
+    EXPECT_FALSE(out.ran);
+    EXPECT_NE(out.error.find("do not fit the engine's data area"), std::string::npos) << out.error;
+}
+
+}  // namespace
+}  // namespace ducol::test
