@@ -66,21 +66,21 @@ void write_named_streams(const Case& c, const ColumnResult& r) {
     const auto put = [](const char* text) { write_line(engine::kReportUnit, text); };
     put(" ");
     put(" PRODUCTS");
-    std::snprintf(line, sizeof line, " %-24s %-16s %-7s %14s", "NAME", "STAGE", "PHASE",
+    std::snprintf(line, sizeof line, " %-24s %-24s %-7s %14s", "NAME", "STAGE", "PHASE",
                   std::string(u.molar_flow.name).c_str());
     put(line);
     for (const ProductResult& p : r.products) {
-        std::snprintf(line, sizeof line, " %-24.24s %-16.16s %-7s %14.6g", p.name.c_str(),
+        std::snprintf(line, sizeof line, " %-24.24s %-24.24s %-7s %14.6g", p.name.c_str(),
                       stage_text(c, p.stage).c_str(), p.phase == Phase::liquid ? "LIQUID" : "VAPOUR",
                       from_internal(u.molar_flow, p.flow));
         put(line);
     }
     put(" ");
     put(" DUTIES");
-    std::snprintf(line, sizeof line, " %-24s %-16s %14s", "NAME", "STAGE", std::string(u.duty.name).c_str());
+    std::snprintf(line, sizeof line, " %-24s %-24s %14s", "NAME", "STAGE", std::string(u.duty.name).c_str());
     put(line);
     for (const DutyResult& d : r.duties) {
-        std::snprintf(line, sizeof line, " %-24.24s %-16.16s %14.6g", d.name.c_str(),
+        std::snprintf(line, sizeof line, " %-24.24s %-24.24s %14.6g", d.name.c_str(),
                       stage_text(c, d.stage).c_str(), from_internal(u.duty, d.value));
         put(line);
     }
@@ -92,11 +92,11 @@ void write_named_streams(const Case& c, const ColumnResult& r) {
     if (r.attached.empty()) return;
     put(" ");
     put(" ATTACHED STREAMS");
-    std::snprintf(line, sizeof line, " %-24s %-16s %-16s %14s %14s", "NAME", "FROM", "TO",
+    std::snprintf(line, sizeof line, " %-24s %-24s %-24s %14s %14s", "NAME", "FROM", "TO",
                   std::string(u.molar_flow.name).c_str(), std::string(u.duty.name).c_str());
     put(line);
     for (const AttachedResult& a : r.attached) {
-        std::snprintf(line, sizeof line, " %-24.24s %-16.16s %-16.16s %14.6g %14.6g", a.name.c_str(),
+        std::snprintf(line, sizeof line, " %-24.24s %-24.24s %-24.24s %14.6g %14.6g", a.name.c_str(),
                       stage_text(c, a.from).c_str(), a.to ? stage_text(c, *a.to).c_str() : "(leaves)",
                       from_internal(u.molar_flow, a.rate), from_internal(u.duty, a.duty));
         put(line);
