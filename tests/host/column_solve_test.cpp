@@ -142,7 +142,7 @@ TEST_F(ColumnSolve, ShippedColumnsConvergeToACheckedState) {
 TEST_F(ColumnSolve, ReferenceColumnsHeldByOtherTargetsReachTheirAnswers) {
     struct Variant {
         const char* column;
-        std::size_t replaced;  // the specification replaced
+        std::size_t replaced;  // the operating target replaced
         host::SpecKind kind;
         double value;          // W, or kmol/s
         int bound;             // outside iterations
