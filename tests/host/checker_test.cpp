@@ -222,20 +222,34 @@ TEST_F(RoutingCheck, AVariedSpecIsListedNotEvaluated) {
     EXPECT_EQ(spec_failures(host::check_converged_state(c, profile())), 1);
 }
 
-// Free water decanted from a stage leaves the column as pure water.
-TEST_F(RoutingCheck, DecantedFreeWaterLeavesThroughTheBalances) {
-    const host::Case c = host::parse_case(R"({
+// A wet two-stage column of water and pentane, its engine set up, and a
+// profile that closes its mole balances with 3 kmol/s of free water
+// decanted from stage 1.
+host::Case wet_column(bool every_stage) {
+    host::Case c = host::parse_case(R"({
       "components": ["H2O", "NC5"],
       "sections": [{"name": "main", "stages": 2, "top_pressure": 2e5}],
       "condenser": "none", "reboiler": false,
       "feeds": [{"stage": 1, "flow": 36000, "composition": [0.5, 0.5], "temperature": 320}],
       "free_water": {"component": "H2O"}
     })");
+    c.free_water->every_stage = every_stage;
     host::set_up_engine(c);
+    return c;
+}
+
+host::ColumnResult wet_profile() {
     host::ColumnResult r;
     r.stages.resize(2);
     r.stages[0] = {320, 2e5, 4, 3, 0, 0, 0, 3, {0.25, 0.75}, {1.0 / 3, 2.0 / 3}};
     r.stages[1] = {330, 2e5, 4, 0, 0, 0, 0, 0, {0.25, 0.75}, {0.5, 0.5}};
+    return r;
+}
+
+// Free water decanted from a stage leaves the column as pure water.
+TEST_F(RoutingCheck, DecantedFreeWaterLeavesThroughTheBalances) {
+    const host::Case c = wet_column(false);
+    host::ColumnResult r = wet_profile();
     const CheckReport rep = host::check_converged_state(c, r);
     EXPECT_LT(std::abs(rep.component_balance.value), 1e-14) << rep.summary();
     EXPECT_LT(std::abs(rep.overall.value), 1e-14) << rep.summary();
@@ -265,18 +279,8 @@ TEST_F(RoutingCheck, DecantedFreeWaterLeavesThroughTheBalances) {
 // would split, so the state is not a solution. A stage with free water, or
 // a column with free water at the condenser only, is not tested.
 TEST_F(RoutingCheck, WaterAboveItsSolubilityWithoutFreeWaterFails) {
-    host::Case c = host::parse_case(R"({
-      "components": ["H2O", "NC5"],
-      "sections": [{"name": "main", "stages": 2, "top_pressure": 2e5}],
-      "condenser": "none", "reboiler": false,
-      "feeds": [{"stage": 1, "flow": 36000, "composition": [0.5, 0.5], "temperature": 320}],
-      "free_water": {"component": "H2O", "stages": "all"}
-    })");
-    host::set_up_engine(c);
-    host::ColumnResult r;
-    r.stages.resize(2);
-    r.stages[0] = {320, 2e5, 4, 3, 0, 0, 0, 3, {0.25, 0.75}, {1.0 / 3, 2.0 / 3}};
-    r.stages[1] = {330, 2e5, 4, 0, 0, 0, 0, 0, {0.25, 0.75}, {0.5, 0.5}};
+    host::Case c = wet_column(true);
+    host::ColumnResult r = wet_profile();
     const CheckReport rep = host::check_converged_state(c, r);
     EXPECT_EQ(rep.supersaturation.stage, 2);
     EXPECT_GT(rep.supersaturation.value, 10.0);  // water dissolves in pentane at about 1e-3
