@@ -311,6 +311,21 @@ TEST_F(ColumnSolve, StabiliserStartedFromItsTopTemperatureAloneConverges) {
     }
 }
 
+// Two columns whose inside loops once took steps that raised their error:
+// a splitter in two shells held by its distillate rate and reboiler duty, and
+// a two-product column held by its condenser duty and distillate rate. A
+// Newton step from a fresh Jacobian raised the error even at a tenth of its
+// length; that tenth was taken, the failed loop ended worse than it started
+// (0.072 to 0.38; 2.5 to 31), the models refitted there started the next
+// inside loop at 7800 and 18, and the solves ended stagnant (-4) and
+// diverged (-6). Neighbouring targets converged.
+TEST_F(ColumnSolve, ColumnsWhoseInsideStepsRoseAtATenthConverge) {
+    for (const char* name : {"splitter-two-shells", "condenser-duty"}) {
+        SCOPED_TRACE(name);
+        solve_and_check(read(name, host_data_dir() + "/rising-steps"), name, 20);
+    }
+}
+
 // The main column with a side stripper and a pumparound, its inside loop
 // solved by the nonlinear solver: an inside loop that fails near
 // convergence gets a new Jacobian in the next outside iteration (it used to

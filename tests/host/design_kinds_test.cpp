@@ -55,8 +55,11 @@ TEST_F(DesignKinds, EachKindFindsTheBaseColumnAndTheCheckerAgrees) {
     const Row rows[] = {
         {"two-product", "distillate_rate", 0.9,
          {{"type", "std_volume_fraction"}, {"product", "distillate"}, {"components", {"C3", "IC4"}}}},
+        // The bottoms keep this share of IC5 and NC5 at a second reflux
+        // ratio near 49 as well: bounds name the root.
         {"two-product", "reflux_ratio", 0.8,
-         {{"type", "std_volume_recovery"}, {"product", "bottoms"}, {"components", {"IC5", "NC5"}}}},
+         {{"type", "std_volume_recovery"}, {"product", "bottoms"}, {"components", {"IC5", "NC5"}},
+          {"lower", 1.0}, {"upper", 10.0}}},
         {"two-product", "distillate_rate", 0.9,
          {{"type", "component_flow"}, {"product", "distillate"}, {"components", {"NC4"}}}},
         {"two-product", "reflux_ratio", 0.8,
