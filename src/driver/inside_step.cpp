@@ -176,9 +176,16 @@ void BRYLIM(const Logical& newjac, const Logical& update, const Logical&, const 
             DU_RLVCHK(i, nil, igrp_, xil_, dxil_, kLower, kUpper, kl, f.sf);
     }
     if (t1 == 1 && e1 + 1 >= 1 && e1 + 1 <= nil) f.size(dxil(e1 + 1), 0.2, e1 + 1, kt);
+    // An organic fraction of 1 is a stage without free water: pushed higher,
+    // it is held there like a stripping factor on its widest bound.
     if (nxtra > 0)
-        for (Index i = std::max<Index>(e1 + t1 + 1, 1); i <= nil - nfv; ++i)
+        for (Index i = std::max<Index>(e1 + t1 + 1, 1); i <= nil - nfv; ++i) {
+            if (dxil(i) > 0.0 && xil(i) >= 1.0 - kOnBound) {
+                dxil(i) = 0.0;
+                continue;
+            }
             f.bounds(xil(i), dxil(i), 1e-6, 1.0, i, -i, kx);
+        }
     if (nfv > 0 && nfeed > 0) {
         Index i = nil - nfv;
         for (Index k = 1; k <= nfeed && i < nil; ++k) {
