@@ -646,6 +646,38 @@ TEST_F(ColumnSolve, WetColumnCarriesFreeWaterBelowItsFeed) {
     EXPECT_GT(r.stages.back().liquid_free_water, 0.0);
 }
 
+// Free water allowed on every stage of the naphtha stabiliser, with a trace
+// to 2 % of water in its feed and the column at 10 or 15 bar: at the answer
+// the free water forms on the condenser only and every stage below holds a
+// trace of dissolved water. The stages that start with the feed's water in
+// their liquid leave the free-water set as the solve goes; the column
+// converges in at most 10 outside iterations (it took up to 15 while a stage
+// without free water was held to a water balance that asked for a negative
+// free-water share) and passes the independent check, and the decanted water
+// is the water fed, less what the products dissolve.
+TEST_F(ColumnSolve, TraceOfWaterBelowTheCondenserWithFreeWaterOnEveryStage) {
+    for (const double water : {0.0005, 0.003, 0.01, 0.02})
+        for (const double bar : {10.0, 15.0}) {
+            Case c = read("free-water-decanter");
+            c.free_water->every_stage = true;
+            c.sections[0].top_pressure = bar * 1.0e5;
+            std::vector<double>& z = c.feeds[0].composition;
+            const double rest = 1.0 - z[0];
+            for (std::size_t i = 1; i < z.size(); ++i) z[i] *= (1.0 - water) / rest;
+            z[0] = water;
+            const std::string label =
+                "water " + std::to_string(water) + " at " + std::to_string(bar) + " bar";
+            const CheckedSolve solved = solve_and_check(c, label, 10);
+            if (!solved.converged) continue;
+            const host::ColumnResult& r = solved.out.result;
+            for (std::size_t j = 1; j < r.stages.size(); ++j)
+                EXPECT_EQ(r.stages[j].liquid_free_water, 0.0) << label << ", stage " << j + 1;
+            const double fed = c.feeds[0].flow.value * water;
+            EXPECT_GT(r.stages.front().free_water, 0.5 * fed) << label;
+            EXPECT_LT(r.stages.front().free_water, fed) << label;
+        }
+}
+
 // The duty of a total condenser closes the stage-1 energy balance and agrees
 // with the reference.
 TEST_F(ColumnSolve, TotalCondenserDutyClosesTheHeadBalance) {
