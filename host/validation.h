@@ -30,8 +30,10 @@ public:
 };
 
 // Checks the case as a whole. The engine must be set up for the case (the
-// feeds' molar masses come from it). Throws CaseRefused.
-void check_case(const Case& c);
+// feeds' molar masses come from it). Throws CaseRefused for what no column
+// can meet; returns the warnings, each naming its field, for what is only
+// likely not to hold: such a case is still solved.
+std::vector<std::string> check_case(const Case& c);
 
 // Checks the case and lays it out: the column ready for the solver. The
 // engine must be set up for the case (set_up_engine). Throws CaseRefused.

@@ -34,6 +34,24 @@ json recovery(const char* product, std::vector<std::string> components, double v
 }
 json distillate(double rate) { return {{"type", "distillate_rate"}, {"value", rate}}; }
 
+// The debutaniser with one design target, varying `vary`.
+json debutaniser_target(json target, const char* vary) {
+    json j = debutaniser();
+    target["vary"] = vary;
+    j["design_specifications"] = json::array({target});
+    return j;
+}
+
+// The side-stripper example (a 55 kmol/h stripper product) with a design
+// target on the stripper product's rate, varying `vary`.
+json stripper_target(const char* vary, double rate) {
+    json j = json::parse(file_text(examples_dir() + "/side-stripper-pumparound.json"));
+    j["design_specifications"] = json::array(
+        {{{"name", "side rate"}, {"type", "product_rate"}, {"product", "side product"}, {"value", rate},
+          {"vary", vary}}});
+    return j;
+}
+
 struct Refusal {
     const char* what;
     std::function<json()> make;
@@ -117,6 +135,25 @@ const Refusal kRefusals[] = {
      },
      "specifications[1].value: the products whose rates are given (\"distillate\" 45 kmol/h, \"draw\" 60 kmol/h) "
      "take 105 kmol/h, not less than the feed (100 kmol/h)"},
+    // The side stripper's own product rate holds the rate the target aims at.
+    {"a design target on a side stripper's given product rate",
+     [] { return stripper_target("upper pumparound", 60); },
+     "design_specifications[0]: \"side rate\": a target of 60 kmol/h on the rate of \"side product\", which "
+     "side_strippers[0].product_rate already holds at 55 kmol/h: varying \"upper pumparound\" cannot move it; "
+     "drop the target, or vary \"side product\" to meet it"},
+    {"a design target on the distillate rate a specification holds",
+     [] { return debutaniser_target(distillate(40), "reflux_ratio"); },
+     "design_specifications[0]: \"distillate_rate\": a target of 40 kmol/h on the rate of \"distillate\", which "
+     "specifications[1].value already holds at 45 kmol/h"},
+    // 100 kmol/h fed less the 45 kmol/h distillate leave 55 kmol/h of bottoms.
+    {"a design target on the bottoms rate the balance holds",
+     [] { return debutaniser_target({{"type", "bottoms_rate"}, {"value", 50}}, "reflux_ratio"); },
+     "design_specifications[0]: \"bottoms_rate\": a target of 50 kmol/h on the rate of \"bottoms\", which the "
+     "overall balance (the feeds less the other products' given rates) already holds at 55 kmol/h"},
+    {"a design target on a reflux ratio a specification holds",
+     [] { return debutaniser_target({{"type", "reflux_ratio"}, {"value", 3.0}}, "distillate_rate"); },
+     "design_specifications[0]: \"reflux_ratio\": a target of 3 on the reflux_ratio, which "
+     "specifications[0].value already holds at 2.5"},
     // Refusals of the layout come through the same validation.
     {"a pass-on from a stage inside its section",
      [] {
@@ -162,6 +199,85 @@ TEST_F(CaseValidation, CheckAndSolveRefuseTheSameCasesWithOneMessage) {
         EXPECT_FALSE(out.ran);
         EXPECT_TRUE(out.refused);
         EXPECT_EQ(out.error, checked);
+    }
+}
+
+// Specifications that likely cannot hold together are solved, with a
+// warning naming them; each has a near twin that draws none. A refused
+// case's near twin is accepted. The vapour figures are hand balances with
+// equal molar overflow: the vapour reaching the condenser is the boil-up
+// plus the feeds' vapour, and also the reflux plus the distillate.
+struct Warned {
+    const char* what;
+    std::function<json()> make;
+    const char* warning;  // its start; empty: no warning
+};
+
+json debutaniser_with(json first, json second, double feed_vapour_fraction = 0.0) {
+    json j = debutaniser();
+    j["specifications"] = {std::move(first), std::move(second)};
+    j["feeds"][0]["vapour_fraction"] = feed_vapour_fraction;
+    return j;
+}
+
+const Warned kWarned[] = {
+    // A boil-up of 0.5 x 55 kmol/h of bottoms and a liquid feed send 27.5
+    // kmol/h up: less than the 45 kmol/h distillate.
+    {"a distillate above the boil-up",
+     [] { return debutaniser_with({{"type", "boilup_ratio"}, {"value", 0.5}}, distillate(45)); },
+     "specifications[1].value: a distillate of 45 kmol/h is more than the vapour likely to reach the condenser, "
+     "27.5 kmol/h: the boil-up of 27.5 kmol/h that \"boilup_ratio\" 0.5 gives, plus the 0 kmol/h of vapour in "
+     "the feeds"},
+    {"a distillate below the boil-up", [] {
+         return debutaniser_with({{"type", "boilup_ratio"}, {"value", 1.0}}, distillate(45));
+     }, ""},
+    // Half of the feed is vapour: 27.5 + 50 kmol/h reach the top.
+    {"a distillate below the boil-up and the feed's vapour", [] {
+         return debutaniser_with({{"type", "boilup_ratio"}, {"value", 0.5}}, distillate(45), 0.5);
+     }, ""},
+    // A reflux ratio of 1 and 45 kmol/h of distillate carry 90 kmol/h, below
+    // the 100 kmol/h of an all-vapour feed.
+    {"reflux and distillate below an all-vapour feed",
+     [] { return debutaniser_with({{"type", "reflux_ratio"}, {"value", 1.0}}, distillate(45), 1.0); },
+     "specifications[0].value: \"reflux_ratio\" 1 and a distillate of 45 kmol/h carry 90 kmol/h of vapour to "
+     "the condenser, less than the 100 kmol/h of vapour in the feeds"},
+    {"reflux and distillate above an all-vapour feed", [] {
+         return debutaniser_with({{"type", "reflux_ratio"}, {"value", 1.3}}, distillate(45), 1.0);
+     }, ""},
+    {"a reflux rate and a bottoms rate below an all-vapour feed",
+     [] {
+         return debutaniser_with({{"type", "reflux_rate"}, {"value", 30}}, {{"type", "bottoms_rate"}, {"value", 40}},
+                                 1.0);
+     },
+     "specifications[0].value: \"reflux_rate\" 30 kmol/h and a distillate of 60 kmol/h carry 90 kmol/h"},
+    // A design target that agrees with the rate that holds its quantity is
+    // only redundant.
+    {"a design target at the stripper's given rate",
+     [] { return stripper_target("upper pumparound", 55); },
+     "design_specifications[0]: \"side rate\": a target of 55 kmol/h on the rate of \"side product\", which "
+     "side_strippers[0].product_rate already holds at 55 kmol/h: the target is met already"},
+    // The near twins of the refused design targets: each varies what holds
+    // the quantity.
+    {"a design target varying the stripper's product", [] { return stripper_target("side product", 60); }, ""},
+    {"a design target on the distillate varying its rate",
+     [] { return debutaniser_target(distillate(40), "distillate_rate"); }, ""},
+    {"a design target on the bottoms varying the distillate",
+     [] { return debutaniser_target({{"type", "bottoms_rate"}, {"value", 50}}, "distillate_rate"); }, ""},
+};
+
+TEST_F(CaseValidation, LikelyInfeasibleSpecificationsAreWarnedAndSolved) {
+    for (const Warned& w : kWarned) {
+        SCOPED_TRACE(w.what);
+        const host::Case c = host::parse_case(w.make().dump());
+        host::set_up_engine(c);
+        std::vector<std::string> warnings;
+        ASSERT_NO_THROW(warnings = host::check_case(c));
+        if (std::string(w.warning).empty()) {
+            EXPECT_TRUE(warnings.empty()) << warnings.front();
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].rfind(w.warning, 0), 0u) << warnings[0];
     }
 }
 
