@@ -5,6 +5,7 @@
 #include <exception>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "engine/engine.h"
@@ -29,9 +30,120 @@ const ColumnSpec* spec_named(const Case& c, const std::string& name) {
     return nullptr;
 }
 
+std::string flow_in_units(const Case& c, double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.3g ", from_internal(c.units.molar_flow, v));
+    return buf + std::string(c.units.molar_flow.name);
+}
+
+std::string stages_text(const Case& c, int section, int first, int last) {
+    std::string t = first == last ? "stage " + std::to_string(first)
+                                  : "stages " + std::to_string(first) + "-" + std::to_string(last);
+    return c.sections.size() == 1 ? t : t + " of \"" + c.sections[static_cast<std::size_t>(section)].name + "\"";
+}
+
+// What draws liquid from a stage: side strippers, liquid side draws,
+// liquid pumparounds and attached liquid draws, each as the case names it.
+std::vector<std::string> liquid_draws_at(const Case& c, const StageRef& at) {
+    std::vector<std::string> out;
+    const auto same = [&](const StageRef& s) { return s.section == at.section && s.stage == at.stage; };
+    for (const SideStripper& s : c.side_strippers)
+        if (same(s.draw)) {
+            std::string t = "the side stripper \"" + s.name + "\" (its product rate " +
+                            flow_in_units(c, s.product_rate.value);
+            if (s.reboiler_duty) t += " and the vapour its " + in_units(*s.reboiler_duty, c.units.duty) + " reboiler boils";
+            out.push_back(t + ")");
+        }
+    for (const SideDraw& d : c.side_draws)
+        if (same(d.stage) && d.phase == Phase::liquid) out.push_back("the side draw \"" + d.name + "\"");
+    for (const Pumparound& p : c.pumparounds)
+        if (same(p.draw) && p.phase == Phase::liquid) out.push_back("the pumparound \"" + p.name + "\"");
+    for (const AttachedStream& a : c.attached_streams)
+        if (same(a.from) && a.kind == AttachedKind::liquid_draw) out.push_back("the draw \"" + a.name + "\"");
+    return out;
+}
+
+// Runs of stages that the last profile left almost without liquid passed
+// down or vapour passed up (below a thousandth of the section's largest),
+// each with the draws that take the liquid there: the evidence of
+// specifications that cannot hold together. Sets `advice` to what to try.
+std::vector<std::string> dry_stages(const Case& c, const ColumnResult& r, std::string& advice) {
+    std::vector<std::string> out;
+    int first_global = 0;
+    for (std::size_t k = 0; k < c.sections.size(); ++k) {
+        const int n = c.sections[k].stages;
+        const auto stage = [&](int j) -> const StageResult& {
+            return r.stages[static_cast<std::size_t>(first_global + j - 1)];
+        };
+        double lmax = 0, vmax = 0;
+        for (int j = 1; j <= n; ++j) {
+            lmax = std::max(lmax, stage(j).l);
+            vmax = std::max(vmax, stage(j).v);
+        }
+        // Stage 1 of a column with a condenser sends up only the vapour
+        // distillate.
+        const bool condenser = k == 0 && c.condenser != CondenserKind::none;
+        for (const bool liquid : {true, false}) {
+            const double limit = 1e-3 * (liquid ? lmax : vmax);
+            for (int j = 1; j <= n;) {
+                const auto dry = [&](int i) {
+                    if (!liquid && i == 1 && condenser) return false;
+                    return (liquid ? stage(i).l : stage(i).v) < limit;
+                };
+                if (!dry(j)) {
+                    ++j;
+                    continue;
+                }
+                int last = j;
+                double most = 0;
+                std::vector<std::string> draws;
+                for (; last <= n && dry(last); ++last) {
+                    most = std::max(most, liquid ? stage(last).l : stage(last).v);
+                    if (liquid) {
+                        const auto d = liquid_draws_at(c, StageRef{static_cast<int>(k) + 1, last});
+                        draws.insert(draws.end(), d.begin(), d.end());
+                    }
+                }
+                --last;
+                const std::string where = stages_text(c, static_cast<int>(k), j, last);
+                const std::string it = j == last ? "it" : "them";
+                std::string note = where + (j == last ? " passes" : " pass") + " almost no " +
+                                   (liquid ? "liquid down" : "vapour up") + " (at most " + flow_in_units(c, most) +
+                                   ", against up to " + flow_in_units(c, liquid ? lmax : vmax) + " in the section)";
+                if (liquid && !draws.empty()) {
+                    std::string list;
+                    for (const std::string& d : draws) list += (list.empty() ? "" : ", ") + d;
+                    note += ": the liquid reaching " + it + " cannot supply what is drawn there, " + list;
+                    if (advice.empty())
+                        advice = "lower what is drawn from " + where + ", or raise the reflux that feeds " + it;
+                } else if (liquid && j == 1 && condenser) {
+                    note += ": the specifications leave almost no reflux";
+                    if (advice.empty()) advice = "raise the reflux, or lower the distillate rate";
+                } else if (liquid) {
+                    note += ": the reflux the specifications leave does not reach " + it;
+                    if (advice.empty()) advice = "raise the reflux, or lower the distillate rate, so that liquid reaches " + where;
+                } else {
+                    note += ": the specifications leave no vapour to rise through " + it;
+                    if (advice.empty())
+                        advice = "raise the reflux or the distillate rate (or the boil-up), so that vapour rises through " + where;
+                }
+                out.push_back(note);
+                j = last + 1;
+            }
+        }
+        first_global += n;
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<std::string> failure_notes(const Case& c, const ColumnResult& r) {
+    std::string advice;
+    return failure_notes(c, r, advice);
+}
+
+std::vector<std::string> failure_notes(const Case& c, const ColumnResult& r, std::string& advice) {
     std::vector<std::string> out;
     std::vector<SpecCheck> specs;
     if (static_cast<int>(r.stages.size()) == total_stages(c)) {
@@ -52,6 +164,22 @@ std::vector<std::string> failure_notes(const Case& c, const ColumnResult& r) {
                       ", " + spec_in_units(c, *cs, s.actual) + " on the last iteration");
     }
     if (!out.empty()) out.insert(out.begin(), "the specifications furthest from their targets:");
+    // What the checks warned of before the solve names the specifications
+    // that likely cannot hold together: it comes first, with its advice.
+    std::vector<std::string> warned;
+    try {
+        warned = check_case(c);
+    } catch (const CaseRefused&) {
+        warned.clear();
+    }
+    std::vector<std::string> evidence;
+    if (static_cast<int>(r.stages.size()) == total_stages(c)) evidence = dry_stages(c, r, advice);
+    if (!warned.empty()) advice = "change the specifications the warning names so that they can hold together";
+    for (auto w = warned.rbegin(); w != warned.rend(); ++w) out.insert(out.begin(), "warned before the solve: " + *w);
+    if (!evidence.empty()) {
+        out.push_back("on the last iteration:");
+        out.insert(out.end(), evidence.begin(), evidence.end());
+    }
     return out;
 }
 
@@ -131,7 +259,7 @@ SolveOutcome solve_column(const Case& c, const SolveFiles& files, const Progress
     for (const int n : out.result.inside_per_outside) out.result.inside_iterations += n;
     out.result.message = status_meaning(out.result.status);
     rate_and_size(c, m, out.result);
-    if (out.result.status != 0) out.result.notes = failure_notes(c, out.result);
+    if (out.result.status != 0) out.result.notes = failure_notes(c, out.result, out.result.advice);
     out.ran = true;
     return out;
 }
@@ -227,7 +355,7 @@ SolveOutcome solve_case(const Case& c, const SolveFiles& files, const ProgressSi
     if (r.status != -20) r.message = status_meaning(r.status);
     r.notes = varied_outside_bounds(c, r);
     if (r.status != 0 && !r.stages.empty()) {
-        const std::vector<std::string> failed = failure_notes(c, r);
+        const std::vector<std::string> failed = failure_notes(c, r, r.advice);
         r.notes.insert(r.notes.end(), failed.begin(), failed.end());
     }
     out.result = std::move(r);

@@ -4,6 +4,7 @@
 // case file's units.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -11,6 +12,7 @@
 
 #include "host/case_reader.h"
 #include "host/engine_setup.h"
+#include "host/result.h"
 #include "host/solve.h"
 #include "host/validation.h"
 #include "support/engine_test.h"
@@ -278,6 +280,65 @@ TEST_F(CaseValidation, LikelyInfeasibleSpecificationsAreWarnedAndSolved) {
         }
         ASSERT_EQ(warnings.size(), 1u);
         EXPECT_EQ(warnings[0].rfind(w.warning, 0), 0u) << warnings[0];
+    }
+}
+
+// A failed solve's notes name the specifications at fault with the
+// evidence of the last profile, and the closing line's one "try" follows
+// them; the feasible near twin of each converges without notes.
+struct Failed {
+    const char* what;
+    std::function<json()> make;
+    std::vector<const char*> notes;  // fragments each found in one note; none: converges
+    const char* advice;
+};
+
+const Failed kFailed[] = {
+    // A 40 kmol/h draw from stage 5 against a reflux of 0.5 x 45 = 22.5 kmol/h.
+    {"a liquid draw above the reflux",
+     [] {
+         json j = debutaniser_with({{"type", "reflux_ratio"}, {"value", 0.5}}, distillate(45));
+         j["side_draws"] = json::array({{{"name", "draw"}, {"stage", 5}, {"phase", "liquid"}, {"rate", 40}}});
+         return j;
+     },
+     {"almost no liquid down", "cannot supply what is drawn there, the side draw \"draw\""},
+     "try: lower what is drawn from stage"},
+    {"a liquid draw below the reflux",
+     [] {
+         json j = debutaniser_with({{"type", "reflux_ratio"}, {"value", 2.5}}, distillate(45));
+         j["side_draws"] = json::array({{{"name", "draw"}, {"stage", 5}, {"phase", "liquid"}, {"rate", 40}}});
+         return j;
+     },
+     {}, ""},
+    {"a distillate above the boil-up",
+     [] { return debutaniser_with({{"type", "boilup_ratio"}, {"value", 0.5}}, distillate(45)); },
+     {"warned before the solve: specifications[1].value: a distillate of 45 kmol/h is more than",
+      "the specifications furthest from their targets:", "stages 1-", "the specifications leave almost no reflux"},
+     "try: change the specifications the warning names"},
+    {"a distillate below the boil-up",
+     [] { return debutaniser_with({{"type", "boilup_ratio"}, {"value", 1.0}}, distillate(45)); }, {}, ""},
+};
+
+TEST_F(CaseValidation, FailedSolveNamesTheSpecificationsAtFaultWithTheirEvidence) {
+    for (const Failed& f : kFailed) {
+        SCOPED_TRACE(f.what);
+        const host::SolveOutcome out = host::solve_case(host::parse_case(f.make().dump()));
+        ASSERT_TRUE(out.ran) << out.error;
+        const host::ColumnResult& r = out.result;
+        if (f.notes.empty()) {
+            EXPECT_EQ(r.status, 0);
+            EXPECT_TRUE(r.notes.empty());
+            continue;
+        }
+        EXPECT_NE(r.status, 0);
+        for (const char* fragment : f.notes) {
+            const bool found = std::any_of(r.notes.begin(), r.notes.end(),
+                                           [&](const std::string& n) { return n.find(fragment) != std::string::npos; });
+            EXPECT_TRUE(found) << fragment;
+        }
+        const std::string closing = host::closing_line(r);
+        EXPECT_NE(closing.find(f.advice), std::string::npos) << closing;
+        EXPECT_EQ(closing.find("try:"), closing.rfind("try:")) << closing;
     }
 }
 
