@@ -12,6 +12,7 @@
 #include "host/block_model.h"
 #include "host/checker.h"
 #include "host/engine_setup.h"
+#include "host/feed_state.h"
 #include "host/hydraulics.h"
 #include "blocks/driver.h"
 #include "host/targets.h"
@@ -64,11 +65,22 @@ std::vector<std::string> liquid_draws_at(const Case& c, const StageRef& at) {
 }
 
 // Runs of stages that the last profile left almost without liquid passed
-// down or vapour passed up (below a thousandth of the section's largest),
+// down or vapour passed up (below a thousandth of the section's largest
+// flow and of the feed),
 // each with the draws that take the liquid there: the evidence of
 // specifications that cannot hold together. Sets `advice` to what to try.
 std::vector<std::string> dry_stages(const Case& c, const ColumnResult& r, std::string& advice) {
     std::vector<std::string> out;
+    // A stage runs dry where the specifications hold the flows, so that the
+    // inside step stops at a bound or the iterations run out. After a
+    // diverged loop, or on a profile whose flows ran far past the feed, a
+    // small flow says nothing of the specifications.
+    if (r.status != -3 && r.status != -4) return out;
+    const std::vector<double> mm = component_molar_masses(c);
+    double fed = 0, largest = 0;
+    for (const Feed& f : c.feeds) fed += feed_moles(f, mm);
+    for (const StageResult& st : r.stages) largest = std::max({largest, st.l, st.v});
+    if (!(largest <= 100.0 * fed)) return out;
     int first_global = 0;
     for (std::size_t k = 0; k < c.sections.size(); ++k) {
         const int n = c.sections[k].stages;
@@ -84,7 +96,7 @@ std::vector<std::string> dry_stages(const Case& c, const ColumnResult& r, std::s
         // distillate.
         const bool condenser = k == 0 && c.condenser != CondenserKind::none;
         for (const bool liquid : {true, false}) {
-            const double limit = 1e-3 * (liquid ? lmax : vmax);
+            const double limit = 1e-3 * std::min(fed, liquid ? lmax : vmax);
             for (int j = 1; j <= n;) {
                 const auto dry = [&](int i) {
                     if (!liquid && i == 1 && condenser) return false;
