@@ -148,6 +148,36 @@ std::vector<std::string> dry_stages(const Case& c, const ColumnResult& r, std::s
     return out;
 }
 
+std::string number_text(double v, const std::string& unit) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.4g", v);
+    return unit.empty() ? std::string(buf) : buf + (" " + unit);
+}
+
+// Design targets not met with their varied quantity on one of its bounds:
+// the target likely lies beyond what the quantity reaches within them.
+std::vector<std::string> varied_on_bounds(const Case& c, const ColumnResult& r, std::string& advice) {
+    std::vector<std::string> out;
+    if (r.design.size() != c.design_specifications.size()) return out;
+    for (std::size_t k = 0; k < r.design.size(); ++k) {
+        const DesignSpecification& d = c.design_specifications[k];
+        const DesignInUnits u = design_in_units(c, d, r.design[k]);
+        const auto near = [&](double bound) { return std::abs(u.found - bound) <= 1e-6 * std::max(std::abs(bound), 1e-12); };
+        const char* which = d.lower && (near(*d.lower) || u.found < *d.lower)   ? "lower"
+                            : d.upper && (near(*d.upper) || u.found > *d.upper) ? "upper"
+                                                                                : nullptr;
+        if (which == nullptr) continue;
+        const double bound = std::string(which) == "lower" ? *d.lower : *d.upper;
+        out.push_back("\"" + d.target.name + "\" ends at " + number_text(u.achieved, u.target_unit) +
+                      " against its target " + number_text(u.target, u.target_unit) + " with \"" + d.vary +
+                      "\" on its " + which + " bound, " + number_text(bound, u.found_unit) +
+                      ": the target likely lies beyond what \"" + d.vary + "\" reaches within its bounds");
+        if (advice.empty())
+            advice = "widen the bounds of \"" + d.vary + "\", or change the target of \"" + d.target.name + "\"";
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<std::string> failure_notes(const Case& c, const ColumnResult& r) {
@@ -184,8 +214,11 @@ std::vector<std::string> failure_notes(const Case& c, const ColumnResult& r, std
     } catch (const CaseRefused&) {
         warned.clear();
     }
-    std::vector<std::string> evidence;
-    if (static_cast<int>(r.stages.size()) == total_stages(c)) evidence = dry_stages(c, r, advice);
+    std::vector<std::string> evidence = varied_on_bounds(c, r, advice);
+    if (static_cast<int>(r.stages.size()) == total_stages(c)) {
+        const std::vector<std::string> dry = dry_stages(c, r, advice);
+        evidence.insert(evidence.end(), dry.begin(), dry.end());
+    }
     if (!warned.empty()) advice = "change the specifications the warning names so that they can hold together";
     for (auto w = warned.rbegin(); w != warned.rend(); ++w) out.insert(out.begin(), "warned before the solve: " + *w);
     if (!evidence.empty()) {
@@ -365,7 +398,8 @@ SolveOutcome solve_case(const Case& c, const SolveFiles& files, const ProgressSi
     }
     r.solve_time = seconds;
     if (r.status != -20) r.message = status_meaning(r.status);
-    r.notes = varied_outside_bounds(c, r);
+    // A failed solve's notes say where a varied quantity stopped on its bound.
+    if (r.status == 0) r.notes = varied_outside_bounds(c, r);
     if (r.status != 0 && !r.stages.empty()) {
         const std::vector<std::string> failed = failure_notes(c, r, r.advice);
         r.notes.insert(r.notes.end(), failed.begin(), failed.end());

@@ -286,6 +286,16 @@ TEST_F(CaseValidation, LikelyInfeasibleSpecificationsAreWarnedAndSolved) {
 // A failed solve's notes name the specifications at fault with the
 // evidence of the last profile, and the closing line's one "try" follows
 // them; the feasible near twin of each converges without notes.
+// The debutaniser with a target on the pentanes' mole fraction in the
+// distillate, met by varying the distillate rate within bounds (kmol/h).
+json pentanes_target(double fraction, double lower, double upper) {
+    json j = debutaniser_target(mole_fraction("distillate", {"IC5", "NC5"}, fraction), "distillate_rate");
+    j["design_specifications"][0]["name"] = "pentanes";
+    j["design_specifications"][0]["lower"] = lower;
+    j["design_specifications"][0]["upper"] = upper;
+    return j;
+}
+
 struct Failed {
     const char* what;
     std::function<json()> make;
@@ -317,6 +327,12 @@ const Failed kFailed[] = {
      "try: change the specifications the warning names"},
     {"a distillate below the boil-up",
      [] { return debutaniser_with({{"type", "boilup_ratio"}, {"value", 1.0}}, distillate(45)); }, {}, ""},
+    // A distillate of at most 46 kmol/h, one above the 45 kmol/h of light
+    // ends fed, stays far below 20 % of pentanes at this reflux ratio.
+    {"a purity beyond the varied rate's bounds", [] { return pentanes_target(0.2, 40, 46); },
+     {"\"pentanes\" ends at", "against its target 0.2 with \"distillate_rate\" on its upper bound, 46 kmol/h"},
+     "try: widen the bounds of \"distillate_rate\", or change the target of \"pentanes\""},
+    {"a purity within the varied rate's bounds", [] { return pentanes_target(0.06, 40, 55); }, {}, ""},
 };
 
 TEST_F(CaseValidation, FailedSolveNamesTheSpecificationsAtFaultWithTheirEvidence) {
