@@ -404,6 +404,7 @@ private:
                                  flow_text(s.value * group_fed(s), FlowBasis::mole) + " of " + group_name(s) +
                                  " in the " + s.product + ", whose rate is " + flow_text(*p, FlowBasis::mole) +
                                  "; at this rate the recovery can be at most " + number(*p / group_fed(s)));
+            recovery_left(s, path);
         }
         const bool flow = rate_kind(s.kind) || s.kind == SpecKind::reflux_rate || s.kind == SpecKind::boilup_rate;
         if (flow && !is_varied && s.value <= 0.0)
@@ -413,6 +414,25 @@ private:
             refuse(path, what + ": a product rate of " + flow_text(s.value, s.basis) +
                              " is not below the feed (" + flow_text(feed_on(s.basis), s.basis) +
                              "): the other products would have none");
+    }
+
+    // A recovery in one end of a column whose only products are its two
+    // ends: the rest of the group goes to the other end, which cannot hold
+    // more than its rate.
+    void recovery_left(const ColumnSpec& s, const std::string& path) const {
+        if (s.basis != FlowBasis::mole || feed_varied() || (s.product != "distillate" && s.product != "bottoms") ||
+            c_.free_water || c_.sections.size() != 1 || !c_.side_draws.empty() || !c_.side_strippers.empty())
+            return;
+        for (const AttachedStream& a : c_.attached_streams)
+            if (!a.to) return;
+        const std::string other = s.product == "distillate" ? "bottoms" : "distillate";
+        const std::optional<double> p = molar_rate(other);
+        const double left = (1.0 - s.value) * group_fed(s);
+        if (p && left > *p * (1.0 + 1e-9))
+            refuse(path, quoted(s.name) + ": a recovery of " + number(s.value) + " in the " + s.product + " leaves " +
+                             flow_text(left, FlowBasis::mole) + " of " + group_name(s) + " for the " + other +
+                             ", whose rate is " + flow_text(*p, FlowBasis::mole) +
+                             "; at this rate the recovery is at least " + number(1.0 - *p / group_fed(s)));
     }
 
     // A purity of a product whose rate is fixed: the product can hold no more
@@ -516,6 +536,42 @@ private:
                                  ", not less than the feed (" + flow_text(feed_on(b), b) +
                                  "): the column's other products would have none");
         }
+        mixed_bases_against_feed();
+    }
+
+    // Rates given on both bases: a mass rate holds at least its mass over
+    // the heaviest fed component's molar mass in moles, and a molar rate at
+    // least its moles times the lightest's in mass.
+    void mixed_bases_against_feed() const {
+        const std::vector<double> mm = component_molar_masses(c_);
+        double lightest = 0, heaviest = 0;
+        for (std::size_t i = 0; i < mm.size(); ++i)
+            if (fed_.component[i] > 0.0) {
+                lightest = lightest > 0.0 ? std::min(lightest, mm[i]) : mm[i];
+                heaviest = std::max(heaviest, mm[i]);
+            }
+        double moles = 0, mass = 0;
+        bool mole_given = false, mass_given = false;
+        std::string list, path;
+        for (const auto& [name, f] : fixed_) {
+            const bool mole = f.rate.basis == FlowBasis::mole;
+            (mole ? mole_given : mass_given) = true;
+            moles += mole ? f.rate.value : f.rate.value / heaviest;
+            mass += mole ? f.rate.value * lightest : f.rate.value;
+            list += (list.empty() ? "" : ", ") + quoted(name) + " " + flow_text(f.rate.value, f.rate.basis);
+            if (path.empty()) path = f.path;
+        }
+        if (!mole_given || !mass_given || !(lightest > 0.0)) return;
+        const std::string head = "the products whose rates are given (" + list + ") take at least ";
+        const std::string tail = "): the column's other products would have none";
+        if (moles >= fed_.moles)
+            refuse(path, head + flow_text(moles, FlowBasis::mole) + ", each mass rate counted at the heaviest fed "
+                             "component's molar mass (" + number(heaviest) + " kg/kmol), not less than the feed (" +
+                             flow_text(fed_.moles, FlowBasis::mole) + tail);
+        if (mass >= fed_.mass)
+            refuse(path, head + flow_text(mass, FlowBasis::mass) + ", each molar rate counted at the lightest fed "
+                             "component's molar mass (" + number(lightest) + " kg/kmol), not less than the feed (" +
+                             flow_text(fed_.mass, FlowBasis::mass) + tail);
     }
 
     const Case& c_;

@@ -36,6 +36,14 @@ json recovery(const char* product, std::vector<std::string> components, double v
 }
 json distillate(double rate) { return {{"type", "distillate_rate"}, {"value", rate}}; }
 
+// The debutaniser with a liquid draw from stage 5 given in kg/h.
+json debutaniser_mass_draw(double kg_per_hour) {
+    json j = debutaniser();
+    j["side_draws"] = json::array({{{"name", "draw"}, {"stage", 5}, {"phase", "liquid"},
+                                    {"rate", {{"value", kg_per_hour}, {"unit", "kg/h"}}}}});
+    return j;
+}
+
 // The debutaniser with one design target, varying `vary`.
 json debutaniser_target(json target, const char* vary) {
     json j = debutaniser();
@@ -137,6 +145,22 @@ const Refusal kRefusals[] = {
      },
      "specifications[1].value: the products whose rates are given (\"distillate\" 45 kmol/h, \"draw\" 60 kmol/h) "
      "take 105 kmol/h, not less than the feed (100 kmol/h)"},
+    // An 80 kmol/h distillate leaves 20 kmol/h of bottoms, which can hold no
+    // more than 20 of the 55 kmol/h of IC5, NC5 and NC6 fed.
+    {"a recovery that leaves the other end more than its rate",
+     [] {
+         json j = debutaniser();
+         j["specifications"] = {distillate(80), recovery("distillate", {"IC5", "NC5", "NC6"}, 0.5)};
+         return j;
+     },
+     "specifications[1].value: \"recovery\": a recovery of 0.5 in the distillate leaves 27.5 kmol/h of "
+     "IC5+NC5+NC6 for the bottoms, whose rate is 20 kmol/h; at this rate the recovery is at least 0.6364"},
+    // 5000 kg/h of draw are at least 5000 / 86.18 = 58 kmol/h (NC6 the
+    // heaviest), and with the 45 kmol/h distillate more than the 100 fed.
+    {"rates on two bases that take the whole feed",
+     [] { return debutaniser_mass_draw(5000); },
+     "specifications[1].value: the products whose rates are given (\"distillate\" 45 kmol/h, \"draw\" "
+     "5000 kg/h) take at least 103"},
     // The side stripper's own product rate holds the rate the target aims at.
     {"a design target on a side stripper's given product rate",
      [] { return stripper_target("upper pumparound", 60); },
@@ -258,6 +282,17 @@ const Warned kWarned[] = {
      [] { return stripper_target("upper pumparound", 55); },
      "design_specifications[0]: \"side rate\": a target of 55 kmol/h on the rate of \"side product\", which "
      "side_strippers[0].product_rate already holds at 55 kmol/h: the target is met already"},
+    // The near twins of the refused balances: 16.5 kmol/h left for the 20
+    // kmol/h bottoms; 46 + 45 kmol/h, and 4000 + 45 x 44.1 kg/h, below the
+    // 100 kmol/h and about 6650 kg/h fed.
+    {"a recovery that leaves the other end less than its rate",
+     [] {
+         json j = debutaniser();
+         j["specifications"] = {distillate(80), recovery("distillate", {"IC5", "NC5", "NC6"}, 0.7)};
+         return j;
+     },
+     ""},
+    {"rates on two bases below the feed", [] { return debutaniser_mass_draw(4000); }, ""},
     // The near twins of the refused design targets: each varies what holds
     // the quantity.
     {"a design target varying the stripper's product", [] { return stripper_target("side product", 60); }, ""},
