@@ -55,6 +55,7 @@ void refused(const std::string& file, const std::string& why) {
 
 // What the checks found likely not to hold: the case is still solved.
 void warn(const std::string& file, const host::Case& c) {
+    std::cout << std::flush;
     try {
         for (const std::string& w : host::check_case(c)) std::cerr << file << ": warning: " << w << "\n";
     } catch (const host::CaseRefused&) {
