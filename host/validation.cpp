@@ -223,7 +223,11 @@ private:
         if (rate_kind(t.kind))
             return std::string(t.kind == SpecKind::vapour_distillate_rate ? "the vapour rate of " : "the rate of ") +
                    quoted(product_of(t));
-        if (t.kind == SpecKind::duty) return "the duty of " + quoted(t.stream);
+        if (t.kind == SpecKind::duty)
+            return t.stage ? "the duty of stage " + std::to_string(t.stage->stage) +
+                                 (c_.sections.size() == 1 ? std::string()
+                                                          : " of " + quoted(c_.sections[static_cast<std::size_t>(t.stage->section - 1)].name))
+                           : "the duty of " + quoted(t.stream);
         return "the " + std::string(to_string(t.kind));
     }
 
@@ -276,7 +280,48 @@ private:
                 if (pa.name == t.stream && pa.return_spec == ReturnSpec::duty)
                     return Holder{"pumparounds[" + std::to_string(k) + "].duty", pa.return_value, {}};
             }
+        if (t.kind == SpecKind::duty && t.stage) return stage_duty_holder(*t.stage);
         return std::nullopt;
+    }
+
+    // What holds the heat added to a stage: the condenser's or reboiler's
+    // duty specification at the main section's ends, a side stripper's
+    // reboiler duty at its bottom, or the heaters on a stage that nothing
+    // else heats, cools or draws from.
+    std::optional<Holder> stage_duty_holder(const StageRef& at) const {
+        const auto same = [&](const StageRef& s) { return s.section == at.section && s.stage == at.stage; };
+        const auto by_spec = [&](SpecKind kind) -> std::optional<Holder> {
+            for (std::size_t k = 0; k < c_.specifications.size(); ++k)
+                if (c_.specifications[k].kind == kind && !varied(c_.specifications[k].name))
+                    return Holder{"specifications[" + std::to_string(k) + "].value", c_.specifications[k].value,
+                                  c_.specifications[k].name};
+            return std::nullopt;
+        };
+        if (c_.furnace || at.section < 1 || at.section > static_cast<int>(c_.sections.size())) return std::nullopt;
+        if (at.section == 1 && at.stage == 1 && c_.condenser != CondenserKind::none)
+            return by_spec(SpecKind::condenser_duty);
+        if (at.section == 1 && at.stage == c_.sections[0].stages && c_.reboiler) return by_spec(SpecKind::reboiler_duty);
+        for (std::size_t k = 0; k < c_.side_strippers.size(); ++k) {
+            const SideStripper& s = c_.side_strippers[k];
+            if (same(s.draw) || same(s.vapour_return)) return std::nullopt;
+            if (s.section == at.section)
+                return at.stage == c_.sections[static_cast<std::size_t>(s.section - 1)].stages && s.reboiler_duty
+                           ? std::optional<Holder>(Holder{"side_strippers[" + std::to_string(k) + "].reboiler_duty",
+                                                          *s.reboiler_duty, {}})
+                           : std::nullopt;
+        }
+        for (const Pumparound& p : c_.pumparounds)
+            if (same(p.draw) || same(p.return_stage)) return std::nullopt;
+        for (const AttachedStream& a : c_.attached_streams)
+            if (same(a.from) || (a.to && same(*a.to))) return std::nullopt;
+        std::optional<Holder> h;
+        for (std::size_t k = 0; k < c_.heaters.size(); ++k) {
+            const Heater& x = c_.heaters[k];
+            if (!same(x.stage)) continue;
+            if (varied(x.name) || h) return std::nullopt;
+            h = Holder{"heaters[" + std::to_string(k) + "].duty", x.duty, x.name};
+        }
+        return h;
     }
 
     static bool operating_kind(SpecKind k) {

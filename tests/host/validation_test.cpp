@@ -44,6 +44,17 @@ json debutaniser_mass_draw(double kg_per_hour) {
     return j;
 }
 
+// The debutaniser with a 100 kW heater on stage 15 and a target of 150 kW
+// on that stage's duty, varying `vary`.
+json heater_duty_target(const char* vary) {
+    json j = debutaniser();
+    j["heaters"] = json::array({{{"name", "side heater"}, {"stage", 15}, {"duty", {{"value", 100}, {"unit", "kW"}}}}});
+    j["design_specifications"] = json::array(
+        {{{"name", "duty"}, {"type", "duty"}, {"stage", 15}, {"value", {{"value", 150}, {"unit", "kW"}}},
+          {"vary", vary}}});
+    return j;
+}
+
 // The debutaniser with one design target, varying `vary`.
 json debutaniser_target(json target, const char* vary) {
     json j = debutaniser();
@@ -180,6 +191,21 @@ const Refusal kRefusals[] = {
      [] { return debutaniser_target({{"type", "reflux_ratio"}, {"value", 3.0}}, "distillate_rate"); },
      "design_specifications[0]: \"reflux_ratio\": a target of 3 on the reflux_ratio, which "
      "specifications[0].value already holds at 2.5"},
+    {"a design target on a heater's stage duty",
+     [] { return heater_duty_target("reflux_ratio"); },
+     "design_specifications[0]: \"duty\": a target of 150 kW on the duty of stage 15, which heaters[0].duty "
+     "already holds at 100 kW: varying \"reflux_ratio\" cannot move it; drop the target, or vary \"side heater\" "
+     "to meet it"},
+    {"a design target on a side stripper's reboiler duty",
+     [] {
+         json j = stripper_target("upper pumparound", 55);
+         j["design_specifications"][0] = {{"name", "stripper duty"}, {"type", "duty"},
+                                          {"stage", {{"section", "stripper"}, {"stage", 5}}},
+                                          {"value", {{"value", 700}, {"unit", "kW"}}}, {"vary", "upper pumparound"}};
+         return j;
+     },
+     "design_specifications[0]: \"stripper duty\": a target of 700 kW on the duty of stage 5 of \"stripper\", "
+     "which side_strippers[0].reboiler_duty already holds at 600 kW"},
     // Refusals of the layout come through the same validation.
     {"a pass-on from a stage inside its section",
      [] {
@@ -298,6 +324,8 @@ const Warned kWarned[] = {
     {"a design target varying the stripper's product", [] { return stripper_target("side product", 60); }, ""},
     {"a design target on the distillate varying its rate",
      [] { return debutaniser_target(distillate(40), "distillate_rate"); }, ""},
+    {"a design target on a heater's stage duty varying the heater",
+     [] { return heater_duty_target("side heater"); }, ""},
     {"a design target on the bottoms varying the distillate",
      [] { return debutaniser_target({{"type", "bottoms_rate"}, {"value", 50}}, "distillate_rate"); }, ""},
 };
