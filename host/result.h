@@ -159,6 +159,9 @@ struct ColumnResult {
     // The summary the outputs lead with; none until the host forms it.
     std::optional<ColumnSummary> summary;
     std::vector<DesignResult> design;
+    // What to try after a failed solve where its notes point at it; empty:
+    // the closing line's advice by status.
+    std::string advice;
     int trial_solves = 0;  // column solves of the outer iteration on the varied quantities; 0: none
 };
 
