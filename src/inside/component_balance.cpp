@@ -231,8 +231,9 @@ BalanceOutcome solve_range(const BalanceArrays& a, const BalanceViews& w,
 struct Held {
     bool valid = false;
     Index nstg = 0, nc = 0, ncon = 0;
-    std::vector<double> s;   // S (NSTG)
-    std::vector<double> v;   // each component's solution before clipping (NSTG, NC)
+    std::vector<double> s;      // S (NSTG)
+    std::vector<double> v;      // each component's solution before clipping (NSTG, NC)
+    std::vector<double> rinv;   // each component's reciprocal pivots (NSTG, NC)
 };
 Held held;
 HeldBalances requested = HeldBalances::none;
@@ -272,38 +273,68 @@ void column_from_held(const BalanceArrays& a, const BalanceViews& w, Index m, Fr
                 shares.push_back({j, kind == 1, it.ratio});
         });
 
+    // The components are swept a block at a time (sweep_components); a
+    // component whose factor at stage m does not move keeps the held flows.
+    constexpr Index kBlock = 8;
     std::vector<double> col(static_cast<std::size_t>(nstg));
-    const double s_held = held.s[m - 1], s_now = w.s(m);
-    for (Index k = 1; k <= w.nc; ++k) {
-        if (k == fw.water) continue;   // solved in its own pass after the others
-        const double* const v0 = held.v.data() + (k - 1) * nstg;
-        const double d = 1.0 / component_strip(s_now, w.alpha(m, k)) -
-                         1.0 / component_strip(s_held, w.alpha(m, k));
-        if (d == 0.0) {
-            for (Index j = 1; j <= nstg; ++j) w.vi(j, k) = v0[j - 1];
-        } else {
-            double* const b = &w.rhs(1, k);
-            std::fill_n(b, nstg, 0.0);
-            const double rlp = w.rl(m) * water_draw_factor(w, o, iwr, m, k);
-            b[m - 1] = 1.0;
-            if (passes_on) b[m] -= rlp;
+    const double s_held = held.s[static_cast<std::size_t>(m - 1)], s_now = w.s(m);
+    Index k = 1;
+    while (k <= w.nc) {
+        Index ks[kBlock];
+        double ds[kBlock];
+        const double *p[kBlock], *q[kBlock], *rinv[kBlock];
+        double* b[kBlock];
+        Index nb = 0;
+        for (; k <= w.nc && nb < kBlock; ++k) {
+            if (k == fw.water) continue;   // solved in its own pass after the others
+            const double d = 1.0 / component_strip(s_now, w.alpha(m, k)) -
+                             1.0 / component_strip(s_held, w.alpha(m, k));
+            double* const vk = &w.vi(1, k);
+            const double* const v0 = held.v.data() + (k - 1) * nstg;
+            if (d == 0.0) {
+                std::copy_n(v0, nstg, vk);
+                continue;
+            }
+            // Where the liquid of stage m goes, per unit of it.
+            double* const bk = &w.rhs(1, k);
+            std::fill_n(bk, nstg, 0.0);
+            const double factor = water_draw_factor(w, o, iwr, m, k);
+            const double rlp = w.rl(m) * factor;
+            bk[m - 1] = 1.0;
+            if (passes_on) bk[m] -= rlp;
             for (const Share& sh : shares)
-                b[sh.row - 1] -= sh.whole ? rlp
-                                          : sh.ratio * (1.0 - w.rl(m)) *
-                                                water_draw_factor(w, o, iwr, m, k);
-            solve_bordered_again(nstg, &w.upper(1, k), &w.super(1, k), &w.diag(1, k), ncon,
-                                 a.icon, ncon > 0 ? &w.border(1, 1, k) : nullptr, b, col.data(),
-                                 a.sweep);
-            const double c = d * v0[m - 1] / (1.0 + d * col[static_cast<std::size_t>(m - 1)]);
-            for (Index j = 1; j <= nstg; ++j)
-                w.vi(j, k) = v0[j - 1] - c * col[static_cast<std::size_t>(j - 1)];
+                bk[sh.row - 1] -= sh.whole ? rlp : sh.ratio * (1.0 - w.rl(m)) * factor;
+            ks[nb] = k;
+            ds[nb] = d;
+            p[nb] = &w.upper(1, k);
+            q[nb] = &w.super(1, k);
+            rinv[nb] = held.rinv.data() + (k - 1) * nstg;
+            b[nb] = bk;
+            ++nb;
         }
-        for (Index j = 1; j <= nstg; ++j) {
-            w.vi(j, k) = std::max(w.vi(j, k), 0.0);
-            w.li(j, k) = w.vi(j, k) / w.strip(j, k);
-            if (w.zero_strip(j, k)) w.vi(j, k) = 0.0;
+        sweep_components(nstg, nb, p, q, rinv, b);
+        for (Index c = 0; c < nb; ++c) {
+            const Index kc = ks[c];
+            solve_swept(nstg, ncon, a.icon, ncon > 0 ? &w.border(1, 1, kc) : nullptr, b[c],
+                        col.data(), a.sweep);
+            const double* const v0 = held.v.data() + (kc - 1) * nstg;
+            const double f = ds[c] * v0[m - 1] / (1.0 + ds[c] * col[static_cast<std::size_t>(m - 1)]);
+            double* const vk = &w.vi(1, kc);
+            for (Index j = 0; j < nstg; ++j) vk[j] = v0[j] - f * col[static_cast<std::size_t>(j)];
         }
-        if (fw.water >= 1) fw.sumnw += w.li(1, k);
+    }
+    // Clipped as a full pass clips them.
+    for (Index kc = 1; kc <= w.nc; ++kc) {
+        if (kc == fw.water) continue;
+        double* const vk = &w.vi(1, kc);
+        double* const lk = &w.li(1, kc);
+        const double* const ak = &w.alpha(1, kc);
+        for (Index j = 0; j < nstg; ++j) {
+            const double v = std::max(vk[j], 0.0);
+            lk[j] = v / component_strip(a.s[j], ak[j]);
+            vk[j] = strip_floored(a.s[j], ak[j]) ? 0.0 : v;
+        }
+        if (fw.water >= 1) fw.sumnw += lk[0];
     }
 }
 
@@ -507,6 +538,9 @@ void CMBMFR(const std::int64_t& natt, const double* fi, const Logical* nofeed,
         held.nc = nc;
         held.ncon = ncon;
         held.s.assign(s, s + nstg);
+        held.rinv.resize(held.v.size());
+        for (Index k = 1; k <= nc; ++k)
+            reciprocal_pivots(nstg, diag + (k - 1) * nstg, held.rinv.data() + (k - 1) * nstg);
     }
     switch (outcome) {
     case BalanceOutcome::solved: break;
