@@ -238,7 +238,8 @@ struct Held {
 Held held;
 HeldBalances requested = HeldBalances::none;
 Index requested_stage = 0;
-bool last_from_held = false;
+std::int64_t from_held_count = 0;
+bool held_columns = true;
 
 bool held_serves(const BalanceArrays& a, Index m) {
     if (!held.valid || held.nstg != a.nstg || held.nc != a.nc || held.ncon != *a.ncon) return false;
@@ -372,7 +373,9 @@ void request_held_balances(HeldBalances mode, Index stage) {
     requested_stage = stage;
 }
 
-bool last_balances_from_held() { return last_from_held; }
+std::int64_t balances_from_held() { return from_held_count; }
+
+void set_held_balance_columns(bool on) { held_columns = on; }
 
 bool usable_stripping_factor(double s) { return s > 0.0 && std::isnormal(s); }
 
@@ -523,14 +526,16 @@ void CMBMFR(const std::int64_t& natt, const double* fi, const Logical* nofeed,
 
     const HeldBalances request = requested;
     requested = HeldBalances::none;
-    last_from_held = request == HeldBalances::column && held_serves(a, requested_stage);
+    const bool from_held =
+        held_columns && request == HeldBalances::column && held_serves(a, requested_stage);
+    if (from_held) ++from_held_count;
     BalancePassOptions options{};
     if (request == HeldBalances::hold) {
         held.v.resize(static_cast<std::size_t>(nstg * nc));
         options.raw_solutions = held.v.data();
     }
-    if (!last_from_held) held.valid = false;
-    const BalanceOutcome outcome = last_from_held ? column_pass(a, requested_stage, fw)
+    if (!from_held) held.valid = false;
+    const BalanceOutcome outcome = from_held ? column_pass(a, requested_stage, fw)
                                                   : component_balance_pass(a, options, fw);
     if (options.raw_solutions != nullptr && outcome == BalanceOutcome::solved) {
         held.valid = true;

@@ -216,8 +216,11 @@ BalanceOutcome component_balance_pass(const BalanceArrays& a, const BalancePassO
 // drops what is held.
 enum class HeldBalances { none, hold, column };
 void request_held_balances(HeldBalances mode, Index stage = 0);
-// True when the last call of CMBMFR took the rank-one solve (for tests).
-bool last_balances_from_held();
+// The calls of CMBMFR so far that took the rank-one solve.
+std::int64_t balances_from_held();
+// Off, every column request is a full pass (on by default): the reference
+// the rank-one columns are tested against.
+void set_held_balance_columns(bool on);
 
 // The water above the head-liquid solubility in the stage-1 liquid: when the
 // saturation x2 of the head-liquid model at its temperature does not exceed

@@ -570,8 +570,9 @@ void expect_held_columns_are_full_passes(const Column& base, const char* what) {
         full.back().layout();
         DU_MFRC12 = w12;
         DU_MFRC13 = w13;
+        const std::int64_t before = balances_from_held();
         full.back().run();
-        ASSERT_FALSE(last_balances_from_held());
+        ASSERT_EQ(balances_from_held(), before);
     }
 
     DU_MFRC12 = entry12;
@@ -583,9 +584,10 @@ void expect_held_columns_are_full_passes(const Column& base, const char* what) {
         held.s = want.s;
         DU_MFRC12 = w12;
         DU_MFRC13 = w13;
+        const std::int64_t before = balances_from_held();
         request_held_balances(HeldBalances::column, m);
         held.run();
-        ASSERT_TRUE(last_balances_from_held()) << what << ", stage " << m;
+        ASSERT_EQ(balances_from_held(), before + 1) << what << ", stage " << m;
         EXPECT_EQ(UU_MFRAC6.balance_not_converged, 0) << what << ", stage " << m;
         for (const auto& [name, got, expected] :
              {std::tuple{"VI", &held.vi, &want.vi}, std::tuple{"LI", &held.li, &want.li},
