@@ -22,6 +22,7 @@
 #include "host/result.h"
 #include "host/solve.h"
 #include "host/varied.h"
+#include "inside/component_balance.h"
 #include "services/pp.h"
 #include "support/engine_test.h"
 #include "tests/host/host_test_support.h"
@@ -342,6 +343,40 @@ TEST_F(ColumnSolve, NewtonInsideMethodRecoversFromAFailedInsideLoop) {
 // stage reboils it. It is the same column as one shell of 21 stages with
 // that heater on its bottom stage: both solves agree stage by stage, and the
 // checker follows the pass-ons in every stage's balances.
+TEST_F(ColumnSolve, JacobianColumnsFromHeldFactorsSolveAsFullPassesDo) {
+    // The side stripper and pumparound column with its design specification
+    // and a liquid and a vapour side draw, by both inside methods: with the
+    // stripping-factor columns of every inside Jacobian taken from the base
+    // pass's factors, the solve takes the same outside and inside iterations
+    // to the same profiles as with a full pass per column.
+    host::Case c = host::read_case_file(examples_dir() + "/side-stripper-pumparound.json");
+    c.side_draws.push_back({"light naphtha", {1, 3}, host::Phase::liquid, {8.0 / 3600}});
+    c.side_draws.push_back({"vapour draw", {1, 18}, host::Phase::vapour, {6.0 / 3600}});
+    for (const host::InsideMethod method : {host::InsideMethod::broyden, host::InsideMethod::newton}) {
+        const char* what = method == host::InsideMethod::newton ? "newton" : "broyden";
+        c.solver.inside_method = method;
+        set_held_balance_columns(false);
+        const std::int64_t before = balances_from_held();
+        const host::SolveOutcome full = host::solve_case(c);
+        set_held_balance_columns(true);
+        ASSERT_EQ(balances_from_held(), before) << what;
+        const host::SolveOutcome held = host::solve_case(c);
+        ASSERT_TRUE(full.ran && held.ran) << what << ": " << full.error << held.error;
+        ASSERT_EQ(full.result.status, 0) << what << ": " << full.result.message;
+        EXPECT_GT(balances_from_held(), before) << what;
+        EXPECT_EQ(held.result.status, 0) << what;
+        EXPECT_EQ(held.result.outside_iterations, full.result.outside_iterations) << what;
+        EXPECT_EQ(held.result.inside_per_outside, full.result.inside_per_outside) << what;
+        ASSERT_EQ(held.result.stages.size(), full.result.stages.size()) << what;
+        for (std::size_t j = 0; j < full.result.stages.size(); ++j) {
+            const host::StageResult &h = held.result.stages[j], &f = full.result.stages[j];
+            EXPECT_NEAR(h.t, f.t, 1e-8 * f.t) << what << ", stage " << j + 1;
+            EXPECT_NEAR(h.l, f.l, 1e-8 * f.l) << what << ", stage " << j + 1;
+            EXPECT_NEAR(h.v, f.v, 1e-8 * f.v) << what << ", stage " << j + 1;
+        }
+    }
+}
+
 TEST_F(ColumnSolve, ColumnInTwoShellsLinkedByPassOnsSolvesAsOneShell) {
     const Case two = read("two-shell-column", host_data_dir());
     Case one = two;
