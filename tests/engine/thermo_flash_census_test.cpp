@@ -469,6 +469,73 @@ TEST_F(FlashCensus, WaterAndHexaneBoilTogether) {
     EXPECT_GT(dew[1], dew[0] + 20.0);
 }
 
+// Gas condensates at high pressure whose two-phase region starts a few
+// kelvin above their critical temperature, where the phase of the larger
+// molar volume can be the denser by mass. The borders are those the scan of
+// the tangent-plane distance finds; the lower one is a bubble point where the
+// vapour fraction, the amount of the lighter phase by mass, rises from 0 just
+// inside it, and a dew point where it falls from 1.
+TEST_F(FlashCensus, NearCriticalBordersAreNamedByTheLighterPhase) {
+    struct Row {
+        std::vector<const char*> names;
+        std::vector<double> z;
+        double p;                 // bar
+        double bubble;            // K, 0 where there is none
+        std::vector<double> dew;  // K
+    };
+    const Row rows[] = {
+        {{"methane", "ethane", "propane", "n-pentane", "n-octane", "n-dodecane"},
+         {0.818511, 0.060277, 0.044046, 0.025520, 0.011697, 0.039948}, 187.047, 245.883, {463.549}},
+        {{"methane", "ethane", "propane", "n-hexane", "benzene", "n-butane", "n-dodecane", "nitrogen"},
+         {0.734420, 0.090571, 0.035338, 0.032890, 0.006412, 0.024876, 0.030255, 0.045238}, 126.561, 221.292, {470.413}},
+        {{"methane", "ethane", "propane", "p-xylene", "isopentane"},
+         {0.855636, 0.069211, 0.040921, 0.026769, 0.007463}, 158.042, 0.0, {223.792, 382.178}},
+    };
+    for (const Row& row : rows) {
+        std::vector<Component> store;
+        store.reserve(row.names.size());
+        Mixture m;
+        for (const char* nm : row.names) {
+            store.push_back(make_component(*find_in_databank(nm)));
+            m.comps.push_back(&store.back());
+        }
+        m.z = row.z;
+        double s = 0.0;
+        for (double v : m.z) s += v;
+        for (double& v : m.z) v /= s;
+        m.p = row.p * 1e5;
+        const std::string what = std::to_string(row.p) + " bar";
+        const FlashResult bubble = run(m, FlashSpec::vapour_fraction, 0.0);
+        if (row.bubble > 0.0) {
+            ASSERT_EQ(bubble.outcome, 0) << what << ": " << bubble.message;
+            EXPECT_NEAR(bubble.t, row.bubble, 0.01) << what;
+        } else {
+            EXPECT_EQ(bubble.outcome, 1) << what << ": " << bubble.t;
+            EXPECT_NE(bubble.message.find("NO BUBBLE POINT"), std::string::npos) << what << ": " << bubble.message;
+        }
+        const FlashResult dew = run(m, FlashSpec::vapour_fraction, 1.0);
+        ASSERT_EQ(dew.outcome, 0) << what << ": " << dew.message;
+        double nearest = 1e9;
+        for (double t : row.dew) nearest = std::min(nearest, std::fabs(dew.t - t));
+        EXPECT_LT(nearest, 0.01) << what << ": " << dew.t;
+        // One kelvin inside the lower border the vapour is the lighter phase
+        // by mass, and the minor one where the border is a bubble point.
+        const Eos eos(m.comps);
+        m.t = (row.bubble > 0.0 ? row.bubble : row.dew[0]) + 1.0;
+        const FlashResult r = run(m, FlashSpec::temperature);
+        ASSERT_EQ(r.outcome, 0) << what << ": " << r.message;
+        ASSERT_TRUE(r.vapour_fraction > 0.0 && r.vapour_fraction < 1.0) << what;
+        EXPECT_EQ(r.vapour_fraction < 0.5, row.bubble > 0.0) << what << ": " << r.vapour_fraction;
+        std::vector<double> l;
+        const auto mass_per_volume = [&](const std::vector<double>& x) {
+            double mass = 0.0;
+            for (std::size_t i = 0; i < x.size(); ++i) mass += x[i] * m.comps[i]->molar_mass;
+            return mass / eos.lnphi(m.t, m.p, x, l);   // over Z: the same T and P for both
+        };
+        EXPECT_LT(mass_per_volume(r.y), mass_per_volume(r.x)) << what;
+    }
+}
+
 TEST_F(FlashCensus, AgreesWithTheTangentPlaneScan) {
     const char* env = std::getenv("DUCOL_FLASH_CENSUS");
     const int cases = env ? std::max(1, std::atoi(env)) : 48;
