@@ -356,6 +356,22 @@ std::vector<Border> borders(Mixture m, const Eos& eos, std::mt19937& rng) {
     return out;
 }
 
+// A mixture of databank components (kept in store) with the feed z normalised.
+Mixture mixture_of(const std::vector<const char*>& names, const std::vector<double>& z,
+                   std::vector<Component>& store) {
+    store.clear();
+    store.reserve(names.size());
+    Mixture m;
+    for (const char* nm : names) {
+        store.push_back(make_component(*find_in_databank(nm)));
+        m.comps.push_back(&store.back());
+    }
+    double s = 0.0;
+    for (double v : z) s += v;
+    for (double v : z) m.z.push_back(v / s);
+    return m;
+}
+
 class FlashCensus : public test::EngineTest {};
 
 // Water with hydrocarbons in each of its states, the phases expected from
@@ -387,13 +403,7 @@ TEST_F(FlashCensus, WaterWithHydrocarbonsHasTheStablePhases) {
     std::mt19937 rng(45);
     for (const Row& row : rows) {
         std::vector<Component> store;
-        store.reserve(row.names.size());
-        Mixture m;
-        for (const char* nm : row.names) {
-            store.push_back(make_component(*find_in_databank(nm)));
-            m.comps.push_back(&store.back());
-        }
-        m.z = row.z;
+        Mixture m = mixture_of(row.names, row.z, store);
         m.t = row.t;
         m.p = row.p * 1e5;
         const Eos eos(m.comps);
@@ -493,16 +503,7 @@ TEST_F(FlashCensus, NearCriticalBordersAreNamedByTheLighterPhase) {
     };
     for (const Row& row : rows) {
         std::vector<Component> store;
-        store.reserve(row.names.size());
-        Mixture m;
-        for (const char* nm : row.names) {
-            store.push_back(make_component(*find_in_databank(nm)));
-            m.comps.push_back(&store.back());
-        }
-        m.z = row.z;
-        double s = 0.0;
-        for (double v : m.z) s += v;
-        for (double& v : m.z) v /= s;
+        Mixture m = mixture_of(row.names, row.z, store);
         m.p = row.p * 1e5;
         const std::string what = std::to_string(row.p) + " bar";
         const FlashResult bubble = run(m, FlashSpec::vapour_fraction, 0.0);
