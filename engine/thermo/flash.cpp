@@ -830,7 +830,7 @@ void Flasher::one_phase(bool liquid, const Trial& other, const std::vector<doubl
 // the larger molar volume over co-volume is the vapour. True when it converged to
 // two distinct phases with a vapour fraction inside (0, 1).
 bool Flasher::split_eos(int max_steps, bool accelerate) {
-    thread_local std::vector<double> xn, yn, next;
+    thread_local std::vector<double> xn, yn, next, before;
     thread_local PrPhase pl, pv;
     thread_local Accelerator acc;
     // One substitution: the K-values from the split at lnk (into out).
@@ -863,10 +863,18 @@ bool Flasher::split_eos(int max_steps, bool accelerate) {
         if (change < kInnerTol) break;
         // Substitution that has slowed (near the critical point its rate
         // tends to 1) hands over to Newton's method.
+        // Newton's steps that end unconverged are dropped: their residual
+        // is also small near the trivial solution, which they may be
+        // heading for, and the substitution goes on from where it was.
         if (step > 0 && step % kNewtonEvery == 0) {
-            if (change > 0.1 * earlier && change < 1e-2 && newton_split(substitute)) {
-                change_ = substitute(lnk_, next);
-                if (change_ < kInnerTol) break;
+            if (change > 0.1 * earlier && change < 1e-2) {
+                before = lnk_;
+                if (newton_split(substitute)) {
+                    change_ = substitute(lnk_, next);
+                    if (change_ < kInnerTol) break;
+                } else {
+                    lnk_ = before;
+                }
             }
             earlier = change;
         }

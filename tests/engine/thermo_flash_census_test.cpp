@@ -331,12 +331,16 @@ struct Border {
     bool bubble;
 };
 
-std::vector<Border> borders(Mixture m, const Eos& eos, std::mt19937& rng) {
+// A two-phase region narrower than the step can lie between two steps: the
+// census looks again in steps of 0.25 K around a point that the first scan
+// does not show.
+std::vector<Border> borders(Mixture m, const Eos& eos, std::mt19937& rng, double from = 60.0, double to = 900.0,
+                            double step = 5.0) {
     std::vector<Border> out;
     const auto unstable = [&](double t) { return tangent_plane_scan(eos, m.z, t, m.p, rng).tpd < kUnstable; };
-    double t0 = 60.0;
+    double t0 = from;
     bool u0 = unstable(t0);
-    for (double t1 = 65.0; t1 <= 900.0; t1 += 5.0) {
+    for (double t1 = from + step; t1 <= to + 1e-9; t1 += step) {
         const bool u1 = unstable(t1);
         if (u1 != u0) {
             double lo = t0, hi = t1;
@@ -537,6 +541,37 @@ TEST_F(FlashCensus, NearCriticalBordersAreNamedByTheLighterPhase) {
     }
 }
 
+// Near-critical gas condensates inside their two-phase region, where the
+// substitution creeps (the phases differ by a few per cent) and may be drawn
+// onto the trivial solution K = 1: each converges to two phases that the
+// check finds in equilibrium with nothing below their tangent plane.
+TEST_F(FlashCensus, NearCriticalSplitsConverge) {
+    struct Row {
+        std::vector<const char*> names;
+        std::vector<double> z;
+        double t, p;   // K, bar
+    };
+    const Row rows[] = {
+        {{"methane", "ethane", "propane", "n-dodecane", "n-heptane"},
+         {0.823130, 0.080211, 0.025394, 0.034937, 0.036328}, 284.018, 243.154},
+        {{"methane", "ethane", "propane", "p-xylene", "n-butane", "n-octane", "isopentane", "toluene"},
+         {0.751953, 0.078781, 0.026475, 0.016790, 0.046718, 0.037708, 0.023950, 0.017625}, 331.024, 217.956},
+    };
+    std::mt19937 rng(45);
+    for (const Row& row : rows) {
+        std::vector<Component> store;
+        Mixture m = mixture_of(row.names, row.z, store);
+        m.t = row.t;
+        m.p = row.p * 1e5;
+        const Eos eos(m.comps);
+        ASSERT_LT(tangent_plane_scan(eos, m.z, m.t, m.p, rng).tpd, kUnstable) << row.p;
+        const FlashResult r = run(m, FlashSpec::temperature);
+        ASSERT_EQ(r.outcome, 0) << row.p << ": " << r.message;
+        EXPECT_TRUE(r.vapour_fraction > 0.0 && r.vapour_fraction < 1.0) << row.p;
+        EXPECT_EQ(phase_fault(m, eos, r, rng), "") << row.p;
+    }
+}
+
 TEST_F(FlashCensus, AgreesWithTheTangentPlaneScan) {
     const char* env = std::getenv("DUCOL_FLASH_CENSUS");
     const int cases = env ? std::max(1, std::atoi(env)) : 48;
@@ -623,10 +658,19 @@ TEST_F(FlashCensus, AgreesWithTheTangentPlaneScan) {
     for (int k = 0; k < saturation_cases; ++k) {
         const Mixture m = generate(pool, rng, k % 3 == 2 ? 2 : k);
         const Eos eos(m.comps);
-        const std::vector<Border> ref = borders(m, eos, rng);
+        const std::vector<Border> coarse = borders(m, eos, rng);
         for (const bool bubble : {true, false}) {
             ++points;
             const FlashResult r = run(m, FlashSpec::vapour_fraction, bubble ? 0.0 : 1.0);
+            std::vector<Border> ref = coarse;
+            if (r.outcome != 1 && std::none_of(ref.begin(), ref.end(), [&](const Border& b) {
+                    return b.bubble == bubble && std::fabs(b.t - r.t) < 0.05;
+                })) {
+                const std::vector<Border> fine = borders(m, eos, rng, r.t - 6.0, r.t + 6.0, 0.25);
+                for (const Border& b : fine)
+                    if (std::none_of(ref.begin(), ref.end(), [&](const Border& c) { return std::fabs(c.t - b.t) < 0.05; }))
+                        ref.push_back(b);
+            }
             bool exists = false, near = false;
             for (const Border& b : ref) {
                 if (b.bubble != bubble) continue;
