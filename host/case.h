@@ -142,6 +142,9 @@ struct FreeWater {
     std::string component;        // ID of the water component
     bool every_stage = false;     // free water may form on every stage, else the condenser only
     bool decant = true;           // the condenser's free water is drawn off
+    // Free water sent back down with the reflux per unit decanted (the
+    // free-water reflux ratio); the condenser decanter only.
+    double return_ratio = 0;
 };
 
 // Operating specifications: one for each free duty of the column.

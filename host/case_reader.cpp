@@ -442,7 +442,7 @@ private:
     }
 
     FreeWater free_water(const Node& n) const {
-        const Object o(n, {"component", "stages", "decant"});
+        const Object o(n, {"component", "stages", "decant", "return_ratio"});
         FreeWater w;
         const Node cn = o.need("component");
         w.component = cn.text();
@@ -454,6 +454,12 @@ private:
             cn.fail("the free-water component must be water");
         if (auto s = o.get("stages")) w.every_stage = s->choice({"condenser", "all"}) == 1;
         if (auto d = o.get("decant")) w.decant = d->boolean();
+        if (auto r = o.get("return_ratio")) {
+            w.return_ratio = r->number();
+            if (!(w.return_ratio >= 0.0)) r->fail("the free water returned per unit decanted cannot be negative");
+            if (w.every_stage && w.return_ratio > 0.0)
+                r->fail("free water is returned with the reflux from the condenser decanter only (\"stages\": \"condenser\")");
+        }
         return w;
     }
 

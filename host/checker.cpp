@@ -465,8 +465,8 @@ SpecCheck evaluate(const Case& c, const ColumnResult& r, const Layout& l, const 
     };
     double a = 0;
     switch (s.kind) {
-        case SpecKind::reflux_ratio: a = distillate > 0 ? top.l / distillate : 0; break;
-        case SpecKind::reflux_rate: a = top.l; break;
+        case SpecKind::reflux_ratio: a = distillate > 0 ? top.organic_liquid() / distillate : 0; break;
+        case SpecKind::reflux_rate: a = top.organic_liquid(); break;
         case SpecKind::distillate_rate: a = distillate; break;
         case SpecKind::vapour_distillate_rate: a = top.v; break;
         case SpecKind::bottoms_rate: a = bottoms.l; break;
@@ -728,9 +728,9 @@ std::optional<double> varied_value(const Case& c, const ColumnResult& r, const s
     const Unit* u = nullptr;  // none for a ratio
     for (const ColumnSpec& s : c.specifications) {
         if (s.name != vary) continue;
-        if (s.kind == SpecKind::reflux_ratio && top.v + top.wl > 0) value = top.l / (top.v + top.wl);
+        if (s.kind == SpecKind::reflux_ratio && top.v + top.wl > 0) value = top.organic_liquid() / (top.v + top.wl);
         if (s.basis != FlowBasis::mole) continue;
-        if (s.kind == SpecKind::reflux_rate) value = top.l, u = &c.units.molar_flow;
+        if (s.kind == SpecKind::reflux_rate) value = top.organic_liquid(), u = &c.units.molar_flow;
         if (s.kind == SpecKind::distillate_rate) value = top.v + top.wl, u = &c.units.molar_flow;
         if (s.kind == SpecKind::vapour_distillate_rate) value = top.v, u = &c.units.molar_flow;
         if (s.kind == SpecKind::bottoms_rate) value = bottom.l, u = &c.units.molar_flow;
