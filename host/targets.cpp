@@ -367,6 +367,12 @@ Record record_of(const Case& c, const ColumnSpec& s, double vftop) {
     return r;
 }
 
+// The vapour fraction of the top product of a solved column (1 without one).
+double top_vapour_fraction(const ColumnResult& r) {
+    const StageResult& top = r.stages.front();
+    return top.v + top.wl > 0 ? top.v / (top.v + top.wl) : 1.0;
+}
+
 // Refuses a target that names no components or no stage.
 void check_target(const ColumnSpec& s, const std::string& where) {
     if ((s.kind == SpecKind::mole_fraction || s.kind == SpecKind::recovery) && s.components.empty())
@@ -650,6 +656,27 @@ void write_design_rows(const Case& c, const HeadAndBottom& h, double vftop, Bloc
     }
 }
 
+std::vector<std::string> unevaluated_specifications(const Case& c, const ColumnResult& r) {
+    std::vector<std::string> out;
+    if (r.stages.empty()) return out;
+    const double vftop = top_vapour_fraction(r);
+    std::vector<const ColumnSpec*> rows;
+    const auto take = [&](const ColumnSpec& s) {
+        try {
+            if (record_of(c, s, vftop).type != 0) rows.push_back(&s);
+        } catch (const BlockModelError&) {
+            // no record: the checks refuse such a target before the solve
+        }
+    };
+    for (const ColumnSpec& s : c.specifications)
+        if (held_by_design_row(s.kind)) take(s);
+    for (const DesignSpecification& d : c.design_specifications) take(d.target);
+    const std::vector<std::optional<double>> values = solver_target_values(c, r, rows);
+    for (std::size_t k = 0; k < rows.size(); ++k)
+        if (!values[k]) out.push_back(rows[k]->name);
+    return out;
+}
+
 std::vector<std::optional<double>> solver_target_values(const Case& c, const ColumnResult& r,
                                                        const std::vector<const ColumnSpec*>& targets) {
     std::vector<std::optional<double>> out(targets.size());
@@ -719,9 +746,7 @@ std::vector<std::optional<double>> solver_target_values(const Case& c, const Col
     for (I j = 0; j < nst; ++j) opts.insert(opts.end(), set.begin(), set.end());
     std::vector<double> none(n(nsect), rmiss()), xref(n(nc)), work1(n(nc)), work2(n(nc)), zwf(n(nc));
     for (I i = 0; i < nc; ++i) xref[static_cast<std::size_t>(i)] = r.stages.front().x[static_cast<std::size_t>(i)];
-    const double vftop = r.stages.front().v + r.stages.front().wl > 0
-                             ? r.stages.front().v / (r.stages.front().v + r.stages.front().wl)
-                             : 1.0;
+    const double vftop = top_vapour_fraction(r);
     // Wide enough for a record listing every component, feed or product stream.
     const I width = 4 + 3 * (design_row_entries(c) + 1);
     for (std::size_t k = 0; k < targets.size(); ++k) {

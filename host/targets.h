@@ -124,4 +124,11 @@ void write_design_rows(const Case& c, const HeadAndBottom& h, double vftop, Bloc
 std::vector<std::optional<double>> solver_target_values(const Case& c, const ColumnResult& r,
                                                        const std::vector<const ColumnSpec*>& targets);
 
+// The names of the targets held by design-spec rows (operating targets
+// without a row of their own, and the design targets) whose value the
+// column solver's evaluation cannot form at the solved column: the solver
+// leaves such a row out on every inside iteration, without a word. Needs the
+// engine set up for the case.
+std::vector<std::string> unevaluated_specifications(const Case& c, const ColumnResult& r);
+
 }  // namespace ducol::host

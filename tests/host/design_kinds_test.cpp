@@ -15,7 +15,9 @@
 
 #include "host/case_reader.h"
 #include "host/checker.h"
+#include "host/engine_setup.h"
 #include "host/solve.h"
+#include "host/targets.h"
 #include "host/varied.h"
 #include "support/engine_test.h"
 #include "tests/host/host_test_support.h"
@@ -145,6 +147,32 @@ TEST_F(DesignKinds, EachKindFindsTheBaseColumnAndTheCheckerAgrees) {
         EXPECT_NEAR(r.design[0].achieved, checked.actual, 1e-6 * std::fabs(checked.actual));
         EXPECT_NEAR(r.design[0].found, found, 1e-4 * std::fabs(found));
     }
+}
+
+// A target whose value the solver's evaluation cannot form on the column's
+// profile (here a stage liquid emptied of every component, which has no
+// distillation curve and no mean boiling point) is named among the
+// unevaluated ones; on the solved profile every target has its value.
+TEST_F(DesignKinds, TargetsTheEvaluationCannotFormAreNamed) {
+    json j = example("two-product");
+    j["design_specifications"] = {
+        {{"name", "curve"}, {"type", "curve_point"}, {"curve", "tbp_volume"}, {"percent", 50}, {"stage", 5},
+         {"phase", "liquid"}, {"value", 60}, {"vary", "reflux_ratio"}},
+        {{"name", "watson"}, {"type", "watson_factor"}, {"stage", 5}, {"phase", "liquid"}, {"value", 13},
+         {"vary", "distillate_rate"}},
+        {{"name", "top"}, {"type", "mole_fraction"}, {"stage", 2}, {"phase", "vapour"}, {"components", {"C3"}},
+         {"value", 0.1}, {"vary", "distillate_rate"}}};
+    const host::Case c = host::parse_case(j.dump());
+    json plain = example("two-product");
+    const host::Case base = host::parse_case(plain.dump());
+    const host::SolveOutcome solved = host::solve_case(base);
+    ASSERT_TRUE(solved.ran) << solved.error;
+    ASSERT_EQ(solved.result.status, 0);
+    host::set_up_engine(c);
+    EXPECT_TRUE(host::unevaluated_specifications(c, solved.result).empty());
+    host::ColumnResult emptied = solved.result;
+    for (double& x : emptied.stages[4].x) x = 0.0;
+    EXPECT_EQ(host::unevaluated_specifications(c, emptied), (std::vector<std::string>{"curve", "watson"}));
 }
 
 // A section's bottom liquid and top vapour leave it: the kinds that take
