@@ -157,7 +157,7 @@ enum class SpecKind {
     component_flow,        // flow of a component group in a product or a stage draw
     flow_ratio,            // a stage draw's group flow over a base: a stage draw, products or feeds
     duty, duty_ratio,      // a stage's or attached stream's duty, and one over another
-    product_feed_ratio,    // a stage's liquid draw over feeds
+    product_feed_ratio,    // a stage's liquid draw, or a liquid attached stream, over feeds
     property, property_difference, property_ratio,  // property-set values of a stream
     curve_point,           // temperature of a distillation curve at a percent distilled
     curve_gap,             // a stream's 5 % point less a base stream's 95 % point
@@ -198,7 +198,7 @@ struct ColumnSpec {
     Phase phase = Phase::liquid;
     std::vector<int> components;      // component indices from 1; empty: the whole stream
     // further words of the other target kinds
-    std::string stream;               // duty kinds: a pumparound or attached stream
+    std::string stream;               // duty kinds and product-to-feed ratios: a pumparound or attached stream
     bool mixed = false;               // property kinds: a stage's two phases together
     PropertySet property = PropertySet::temperature;
     Curve curve = Curve::tbp_volume;

@@ -559,7 +559,7 @@ private:
         refuse_other("phase", stream_kind);
         refuse_other("components", with_components);
         refuse_other("basis", basis_key);
-        refuse_other("stream", duty_kind);
+        refuse_other("stream", duty_kind || k == K::product_feed_ratio);
         refuse_other("property", property_kind);
         refuse_other("curve", curve_kind);
         refuse_other("percent", k == K::curve_point);
@@ -568,8 +568,14 @@ private:
         if (k == K::stage_temperature) s.stage = stage(o.need("stage"));
         if (product_only) s.product = product_name(o.need("product"));
         if (stage_only) {
-            s.stage = stage(o.need("stage"));
-            if (auto p = o.get("phase")) s.phase = phase(*p);
+            // A product-to-feed ratio's product is what a stage sends on or
+            // a liquid attached stream.
+            if (k == K::product_feed_ratio) duty_place(o, s.stage, s.stream, word);
+            else s.stage = stage(o.need("stage"));
+            if (auto p = o.get("phase")) {
+                if (!s.stage) p->fail("a phase goes with a stage");
+                s.phase = phase(*p);
+            }
         } else if (stream_kind) {
             stream_of(o, s.product, s.stage, s.phase, s.mixed, property_kind);
         }

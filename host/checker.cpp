@@ -359,6 +359,15 @@ double evaluate_other(const Case& c, const ColumnResult& r, const Layout& l, con
         case SpecKind::duty: return duty_at(s.stage, s.stream);
         case SpecKind::duty_ratio: return duty_at(s.stage, s.stream) / duty_at(s.base.stage, s.base.stream);
         case SpecKind::product_feed_ratio: {
+            // An attached stream as the product: its rate, with the liquid
+            // of the stage it is drawn from.
+            if (!s.stream.empty()) {
+                for (const AttachedResult& a : r.attached)
+                    if (a.name == s.stream)
+                        return a.rate * weighted(r.stages[static_cast<std::size_t>(a.from - 1)].x, f, {}) /
+                               feeds_on(s.base.feeds, {}, true);
+                return 0.0;
+            }
             const Stream d = sent_on(s.stage, Phase::liquid);
             return d.flow * weighted(d.z, f, {}) / feeds_on(s.base.feeds, {}, true);
         }

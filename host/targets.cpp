@@ -126,6 +126,46 @@ Entry one_stream(const Case& c, const ColumnSpec& s, double vftop) {
     return composition_stage(c, s, vftop);
 }
 
+// The attached stream a product-to-feed ratio names as its product, by its
+// place in the stage-attachment table (from 1), for the block that names it
+// to the evaluation: a liquid draw (a pumparound or attached stream), and
+// only one per column, for the block holds one.
+I ratio_product(const Case& c, const ColumnSpec& s) {
+    const std::string where = "specifications: " + quoted(s.name);
+    for (const DesignSpecification& d : c.design_specifications)
+        if (d.target.kind == SpecKind::product_feed_ratio && !d.target.stream.empty() && d.target.stream != s.stream)
+            throw BlockModelError(where + ": the product-to-feed ratios of a column take one attached stream as "
+                                  "their product; " + quoted(d.target.name) + " names another");
+    for (const ColumnSpec& o : c.specifications)
+        if (o.kind == SpecKind::product_feed_ratio && !o.stream.empty() && o.stream != s.stream)
+            throw BlockModelError(where + ": the product-to-feed ratios of a column take one attached stream as "
+                                  "their product; " + quoted(o.name) + " names another");
+    const std::vector<AttachedItem> items = attached_items(c);
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (items[k].name != s.stream) continue;
+        if (items[k].kind != 3)
+            throw BlockModelError(where + ": a product-to-feed ratio takes a liquid stream; " + quoted(s.stream) +
+                                  " is not a liquid draw");
+        return static_cast<I>(k + 1);
+    }
+    throw BlockModelError(where + ": no attached stream " + quoted(s.stream));
+}
+
+// Names the attached stream of the case's product-to-feed ratios, if any,
+// to the evaluation: its place in the table, and the stage below its draw
+// stage (the evaluation takes the liquid of the stage above that one).
+void name_ratio_product(const Case& c) {
+    DU_PETRO2 = Petro2Block{};
+    const auto name = [&](const ColumnSpec& s) {
+        if (s.kind != SpecKind::product_feed_ratio || s.stream.empty()) return;
+        const I k = ratio_product(c, s);
+        DU_PETRO2.product_stream = k;
+        DU_PETRO2.product_stage = attached_items(c)[static_cast<std::size_t>(k - 1)].from + 1;
+    };
+    for (const ColumnSpec& s : c.specifications) name(s);
+    for (const DesignSpecification& d : c.design_specifications) name(d.target);
+}
+
 // The curve code a distillation-curve point's type stands for.
 I curve_point_type(Curve k) {
     switch (k) {
@@ -302,12 +342,17 @@ Record record_of(const Case& c, const ColumnSpec& s, double vftop) {
             break;
         case SpecKind::product_feed_ratio: {
             r.type = on_basis(19, s.basis);
+            feeds_base(s.base.feeds);
+            if (!s.stream.empty()) {
+                ratio_product(c, s);  // refuses a stream it cannot take
+                r.stage = 0;          // the product is the attached stream the block names
+                break;
+            }
             const Entry e = passed_on(c, s, one_stream(c, s, vftop));
             if (e.phase != kLiquid)
                 throw BlockModelError("specifications: " + quoted(s.name) +
                                       ": a product-to-feed ratio takes a liquid draw");
             r.stage = e.stage;
-            feeds_base(s.base.feeds);
             break;
         }
         case SpecKind::property:
@@ -396,6 +441,7 @@ void check_stage_draws(const Case& c, const ColumnSpec& s) {
     if (s.kind == SpecKind::component_flow || s.kind == SpecKind::flow_ratio || s.kind == SpecKind::product_feed_ratio)
         at(s.stage, s.phase);
     if (s.kind == SpecKind::flow_ratio && s.base.kind == SpecBase::Kind::stage) at(s.base.stage, s.base.phase);
+    if (s.kind == SpecKind::product_feed_ratio && !s.stream.empty()) ratio_product(c, s);
 }
 
 bool HeadAndBottom::target_side_distillate(const ColumnSpec& s) {
@@ -618,6 +664,7 @@ I design_row_entries(const Case& c) {
 }
 
 void write_design_rows(const Case& c, const HeadAndBottom& h, double vftop, BlockModel& m) {
+    name_ratio_product(c);
     const I nspec = static_cast<I>(h.rows.size());
     if (nspec == 0) return;
     const Mfrc11Block& b11 = DU_MFRC11;
@@ -747,6 +794,11 @@ std::vector<std::optional<double>> solver_target_values(const Case& c, const Col
     std::vector<double> none(n(nsect), rmiss()), xref(n(nc)), work1(n(nc)), work2(n(nc)), zwf(n(nc));
     for (I i = 0; i < nc; ++i) xref[static_cast<std::size_t>(i)] = r.stages.front().x[static_cast<std::size_t>(i)];
     const double vftop = top_vapour_fraction(r);
+    try {
+        name_ratio_product(c);
+    } catch (const BlockModelError&) {
+        // a ratio the block model refuses: its record is skipped below
+    }
     // Wide enough for a record listing every component, feed or product stream.
     const I width = 4 + 3 * (design_row_entries(c) + 1);
     for (std::size_t k = 0; k < targets.size(); ++k) {
