@@ -60,11 +60,18 @@ void lay_out_free_water(const Case& c, BlockModel& m) {
     // their one liquid, and it can leave only dissolved in the products: a
     // hot bottom liquid takes almost none, so the water gathers on the upper
     // stages without bound. A return ratio keeps a decanted share as the way
-    // out.
+    // out. With free water on every stage it would leave with the distillate
+    // and the bottom liquid, but the inside loop then stalls with the reflux
+    // specification unmet.
     if (!fw.decant)
-        throw BlockModelError("free_water.decant: free water that is not decanted returns whole to the column, "
-                              "which it can leave only dissolved in the products; no steady state is laid out "
-                              "for it: decant it, and give \"return_ratio\" for the share sent back with the reflux");
+        throw BlockModelError(
+            fw.every_stage
+                ? "free_water.decant: free water that is not decanted, with free water on every stage, is not "
+                  "laid out in this build (the inside loop does not meet the reflux specification with free "
+                  "water in the reflux and the distillate): decant it"
+                : "free_water.decant: free water that is not decanted returns whole to the column, which it can "
+                  "leave only dissolved in the products; no steady state is laid out for it: decant it, and give "
+                  "\"return_ratio\" for the share sent back with the reflux");
     DU_MFRC12.free_water_return_ratio = fw.return_ratio;
     // Without a condenser the free water is decanted from the top stage's
     // liquid: stage 1 carries the decanter either way.
