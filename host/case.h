@@ -172,7 +172,9 @@ enum class PropertySet {
 };
 
 // The distillation curves the engine computes (their curve codes).
-enum class Curve { tbp_volume = 1, d86 = 2, tbp_mass = 4, tbp_mole = 6 };
+// The engine's curve codes: TBP by volume, D86, the vacuum (D1160) curve at
+// 10 mmHg, TBP by mass and by moles.
+enum class Curve { tbp_volume = 1, d86 = 2, d1160_10mmhg = 3, tbp_mass = 4, tbp_mole = 6 };
 
 // Where a ratio's denominator, or a difference's second term, is taken.
 struct SpecBase {

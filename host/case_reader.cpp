@@ -686,8 +686,9 @@ private:
     }
 
     static Curve curve(const Node& n) {
-        static constexpr Curve curves[] = {Curve::tbp_volume, Curve::d86, Curve::tbp_mass, Curve::tbp_mole};
-        return curves[n.choice({"tbp_volume", "d86", "tbp_mass", "tbp_mole"})];
+        static constexpr Curve curves[] = {Curve::tbp_volume, Curve::d86, Curve::tbp_mass, Curve::tbp_mole,
+                                           Curve::d1160_10mmhg};
+        return curves[n.choice({"tbp_volume", "d86", "tbp_mass", "tbp_mole", "d1160_10mmhg"})];
     }
 
     // The denominator of a ratio, or the second term of a difference.

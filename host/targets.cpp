@@ -171,6 +171,7 @@ I curve_point_type(Curve k) {
     switch (k) {
         case Curve::tbp_volume: return 22;
         case Curve::d86: return 23;
+        case Curve::d1160_10mmhg: return 24;
         case Curve::tbp_mass: return 25;
         case Curve::tbp_mole: return 27;
     }
@@ -184,7 +185,8 @@ I curve_gap_type(const ColumnSpec& s) {
         case Curve::tbp_mole: return 41;
         default:
             throw BlockModelError("specifications: " + quoted(s.name) +
-                                  ": a 5-95 gap is taken on the TBP curves by volume or moles, or the D86 curve");
+                                  ": a 5-95 gap is taken on the TBP curves by volume or moles, or the D86 curve "
+                                  "(the engine does not compute the curve of gap type 42)");
     }
 }
 

@@ -101,6 +101,8 @@ TEST_F(DesignKinds, EachKindFindsTheBaseColumnAndTheCheckerAgrees) {
          {{"type", "curve_point"}, {"curve", "tbp_mass"}, {"percent", 30}, {"product", "bottoms"}}},
         {"two-product", "reflux_ratio", 0.8,
          {{"type", "curve_point"}, {"curve", "tbp_mole"}, {"percent", 70}, {"stage", 3}}},
+        {"two-product", "distillate_rate", 0.9,
+         {{"type", "curve_point"}, {"curve", "d1160_10mmhg"}, {"percent", 50}, {"product", "bottoms"}}},
         {"two-product", "reflux_ratio", 0.8,
          {{"type", "curve_gap"}, {"curve", "d86"}, {"product", "bottoms"}, {"base", {{"product", "distillate"}}}}},
         {"two-product", "distillate_rate", 0.9, {{"type", "flash_point"}, {"product", "bottoms"}}},
