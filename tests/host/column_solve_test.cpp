@@ -496,6 +496,39 @@ TEST_F(ColumnSolve, FreeWaterIsDecantedFromTheCondenser) {
     EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures({}));
 }
 
+// Free water returned with the reflux: of the water that the condenser
+// separates, the decanted share leaves and `return_ratio` times it goes on to
+// stage 2 beside the reflux, where it boils up again. The feed's water still
+// leaves only as decanted water and dissolved in the products; the reflux
+// ratio counts the organic reflux alone; and the returned water, condensed
+// once more, raises the condenser duty. Each column passes the check, which
+// routes the returned water into stage 2's balances.
+TEST_F(ColumnSolve, FreeWaterReturnedWithTheRefluxGoesOnToStage2) {
+    const Case base = read("free-water-decanter");
+    const auto wi = static_cast<std::size_t>(host::component_index(base, "H2O") - 1);
+    double fed = 0;
+    for (const host::Feed& f : base.feeds) fed += f.flow.value * f.composition[wi];
+    double last_duty = 0;
+    for (const double ratio : {0.0, 0.5, 3.0}) {
+        Case c = base;
+        c.free_water->return_ratio = ratio;
+        const CheckedSolve s = solve_and_check(c, "return ratio " + std::to_string(ratio));
+        ASSERT_TRUE(s.converged);
+        const host::ColumnResult& r = s.out.result;
+        const host::StageResult& top = r.stages.front();
+        ASSERT_GT(top.free_water, 0.0);
+        EXPECT_NEAR(top.liquid_free_water, ratio * top.free_water, 1e-12 * top.free_water);
+        EXPECT_NEAR(top.organic_liquid() / (top.v + top.wl), 2.0, 1e-6);
+        double left = 0;
+        for (const host::ProductResult& p : r.products) left += p.flow * p.composition[wi];
+        EXPECT_NEAR(left, fed, 1e-8 * fed);
+        if (ratio > 0.0) {
+            EXPECT_LT(top.q, last_duty) << "the condenser removes more heat";
+        }
+        last_duty = top.q;
+    }
+}
+
 // A wet feed on the top stage of a reboiled stripper without a condenser:
 // the top stage's liquid decants the free water, with free water on the
 // condenser stage only or on every stage. Each column passes the
