@@ -1131,6 +1131,37 @@ TEST_F(ColumnSolve, DesignTargetsKeepTheirVariedQuantitiesWithinBounds) {
     }
 }
 
+// A distillate purity that its fixed rate nearly decides moves by parts in
+// 1e5 over the whole range of the reflux ratio that a design target varies:
+// whole solves converged to the case's tolerance (1e-4) scatter by about as
+// much, so the target is met when its error is within that tolerance. A
+// purity 1e-3 away, which no reflux ratio within the bounds reaches, fails.
+TEST_F(ColumnSolve, DesignTargetIsMetToTheAccuracyOfTheSolves) {
+    const Case base = host::read_case_file(host_data_dir() + "/purity-insensitive-to-reflux.json");
+    ASSERT_EQ(base.solver.tolerance, 1.0e-4);
+    const struct {
+        double factor;  // on the target a converged sister column reached
+        int status;
+    } rows[] = {{1.0, 0}, {1.001, -20}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.factor);
+        Case c = base;
+        c.solver.diagnostic_level = 0;
+        c.solver.terminal_level = 0;
+        c.design_specifications[0].target.value *= row.factor;
+        c.design_specifications[0].lower = 2.0;
+        c.design_specifications[0].upper = 2.5;
+        const host::SolveOutcome out = host::solve_case(c);
+        ASSERT_TRUE(out.ran) << out.error;
+        EXPECT_EQ(out.result.status, row.status) << out.result.message;
+        ASSERT_EQ(out.result.design.size(), 1u);
+        const host::DesignResult& d = out.result.design[0];
+        const double error = std::abs(d.achieved - d.target) / d.target;
+        if (row.status == 0) EXPECT_LE(error, base.solver.tolerance);
+        else EXPECT_GT(error, base.solver.tolerance);
+    }
+}
+
 // The ends of a solve that does not converge, and their status codes.
 TEST_F(ColumnSolve, FailedSolvesGiveTheirStatus) {
     Case c = read("two-product");
