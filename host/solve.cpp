@@ -429,7 +429,7 @@ std::string status_meaning(int status) {
         case 0: return "converged";
         case -1: return "profile initialisation failed (a flash failed)";
         case -3: return "not converged: the iteration limit was reached with the errors above the tolerance";
-        case -4: return "stagnation: the inside step kept stopping at a bound";
+        case -4: return "stagnation: the inside step kept stopping at a bound, or the inside loop kept failing at the same error";
         case -5: return "the sparse factorisation of the energy-balance step failed";
         case -6: return "the inside loop diverged";
         case -7: return "a side section has neither a bottom product nor a product flow of its last stage given";

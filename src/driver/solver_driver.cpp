@@ -82,6 +82,10 @@ struct SolverState {
     std::int64_t last_limit = 0;
     bool rloop = false;
     std::int64_t t1mode = 0;
+    // The inside error a failed inside loop ended at, and how many failed
+    // loops in a row have ended within a per cent of the one before.
+    double stalled_error = 0.0;
+    std::int64_t stalled_count = 0;
 };
 SolverState st;
 
@@ -846,7 +850,8 @@ extern "C" void DU_UDL09M(
 
         // Stagnation and divergence.
         const std::int64_t code = DU_MFRC27.limit_code;
-        if (code < 0 && code == st.last_limit) {
+        const bool bound_repeats = code < 0 && code == st.last_limit;
+        if (bound_repeats) {
             if (++UU_MFRAC6.stagnation_count > st.stagnation_limit) {
                 UU_MFRAC6.column_status = -4;
                 break;
@@ -862,6 +867,23 @@ extern "C" void DU_UDL09M(
                 break;
             }
         }
+        // An inside loop that fails again within a per cent of where the last
+        // failed one ended: the outside step moved the models, the inside
+        // loop did not move. As many repeats as of a bound code end the
+        // solve. Such a column (targets that cannot be met together, such as
+        // a vapour feed above the top vapour they allow) ran to the outside
+        // limit while its models settled on the stalled profile. A loop that
+        // stopped on the same bound as the last one is the bound test's.
+        if (bad && !bound_repeats && st.stalled_error > 0.0 &&
+            std::abs(DU_MFRERR.inside_error - st.stalled_error) <= 0.01 * st.stalled_error) {
+            if (++st.stalled_count > st.stagnation_limit) {
+                UU_MFRAC6.column_status = -4;
+                break;
+            }
+        } else {
+            st.stalled_count = 0;
+        }
+        st.stalled_error = bad ? DU_MFRERR.inside_error : 0.0;
         DMS_TIMINT(1, t1, t2);
 
         // Re-perturbation. Small errors spare a new Jacobian only after a

@@ -327,6 +327,22 @@ TEST_F(ColumnSolve, ColumnsWhoseInsideStepsRoseAtATenthConverge) {
     }
 }
 
+// Reflux and distillate rates that leave 65.4 kmol/h of vapour at the top
+// of a column whose saturated-vapour feed alone is 85.3 kmol/h: no boilup
+// closes the balance. Every inside loop fails at the same error while the
+// outside loop settles its models; the solve stops stagnant after a few
+// outside iterations rather than at the outside limit (it ran all 50). The
+// column goes straight to the library, past the host's checks.
+TEST_F(ColumnSolve, InsideLoopFailingAtTheSameErrorStopsStagnant) {
+    const Case c = read("vapour-feed-above-top-vapour", host_data_dir() + "/stalled");
+    host::set_up_engine(c);
+    host::BlockModel m = host::build_block_model(c);
+    host::call_column_solver(m);
+    const host::ColumnResult r = host::read_back(c, m, 0.0);
+    EXPECT_EQ(r.status, -4);
+    EXPECT_LE(r.outside_iterations, 10);
+}
+
 // The main column with a side stripper and a pumparound, its inside loop
 // solved by the nonlinear solver: an inside loop that fails near
 // convergence gets a new Jacobian in the next outside iteration (it used to
