@@ -802,6 +802,7 @@ BlockModel build_block_model(const Case& c) {
     side_section_estimates(c, items, m.t, m.l, m.v);
     if (m.furnace) {
         furnace_flow_estimates(c, *m.furnace, feeds, m.l, m.v);
+        furnace_reflux_estimate(c, *m.furnace, m.t, m.p, m.l, m.v);
         linked_furnace_estimates(c, *m.furnace, m.t, m.l, m.v);
     }
     m.wl.assign(at(nst), 0.0);

@@ -10,6 +10,7 @@
 #include "engine/engine.h"
 #include "host/block_model.h"
 #include "host/engine_setup.h"
+#include "host/properties.h"
 
 namespace ducol::host {
 namespace {
@@ -193,6 +194,48 @@ void furnace_flow_estimates(const Case& c, const FurnaceHeat& f, const std::vect
     }
     const double down = l[u(jf - 1)] + f.outlet.flow * (1.0 - f.outlet.vapour_fraction);
     for (int j = jf; j < last; ++j) l[u(j)] = down;
+}
+
+void furnace_reflux_estimate(const Case& c, const FurnaceHeat& f, const std::vector<double>& t,
+                             const std::vector<double>& p, std::vector<double>& l,
+                             std::vector<double>& v) {
+    if (!c.estimates.liquid_flows.empty() || !c.estimates.vapour_flows.empty()) return;
+    // The balance holds where the top is the only way out of the section
+    // above the flash zone: pumparounds, coolers and side draws take heat or
+    // liquid out on the way, and the estimates are then left as they are.
+    // The linked furnace's own section, heater and pass-ons are not such.
+    const auto furnace_item = [](const std::string& name) {
+        return name == kFurnaceName || name == kFurnaceLiquid || name == kFurnaceVapour;
+    };
+    const auto others = [&](const auto& items) {
+        return std::any_of(items.begin(), items.end(), [&](const auto& i) { return !furnace_item(i.name); });
+    };
+    if (c.condenser == CondenserKind::none || !c.pumparounds.empty() || !c.side_strippers.empty() ||
+        !c.side_draws.empty() || others(c.heaters) || others(c.attached_streams) ||
+        std::count_if(c.sections.begin(), c.sections.end(),
+                      [&](const Section& sec) { return !furnace_item(sec.name); }) != 1)
+        return;
+    const int jf = f.stage;
+    if (jf <= 2 || jf > c.sections.front().stages) return;
+    const auto u = [](int j) { return static_cast<std::size_t>(j - 1); };
+    const double top = t.front(), zone = f.outlet.t;
+    if (top == engine::kRmiss || !(zone > top) || f.outlet.y.empty()) return;
+    const Properties props(c);
+    double hv_zone = 0, hv_top = 0, hl_top = 0;
+    if (!props.enthalpy(Phase::vapour, zone, p[u(jf)], f.outlet.y, hv_zone) ||
+        !props.enthalpy(Phase::vapour, top, p.front(), f.outlet.y, hv_top) ||
+        !props.enthalpy(Phase::liquid, top, p.front(), f.outlet.y, hl_top))
+        return;
+    const double latent = hv_top - hl_top;
+    if (!(latent > 0.0) || !(hv_zone > hv_top)) return;
+    // The liquid that takes up the heat the rising vapour gives up.
+    const double reflux = v[u(jf)] * (hv_zone - hv_top) / latent;
+    for (int j = 1; j <= jf - 2; ++j) {
+        const double add = reflux - l[u(j)];
+        if (!(add > 0.0)) continue;
+        l[u(j)] += add;
+        v[u(j + 1)] += add;
+    }
 }
 
 bool leave_bottom_to_petroleum_initialiser(const Case& c, std::vector<double>& t) {

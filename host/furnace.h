@@ -97,6 +97,23 @@ FeedState furnace_outlet_of_duty(const Case& c, double duty);
 void furnace_flow_estimates(const Case& c, const FurnaceHeat& f, const std::vector<FeedState>& feeds,
                             std::vector<double>& l, std::vector<double>& v);
 
+// The liquid estimates above the flash zone of a column with a condenser,
+// where the case gives no flow estimates: from the furnace's flows alone that
+// liquid is the overflash, and the section above starts nearly dry (liquid a
+// few per cent of the vapour), a state the first inside loops settle into
+// and, with some base K-value weightings, stay in. The vapour leaving the
+// flash zone must be cooled from the furnace outlet's temperature to the top
+// stage's estimate by liquid that it vaporises: each stage above, but the
+// one over the flash zone (which keeps the overflash), gets at least that
+// liquid, the heat given up by the vapour (of the outlet vapour's
+// composition) over its heat of vaporisation at the top, the vapour above it
+// rising by the same amount. Left as they are where pumparounds, side
+// strippers, side draws, heaters or attached streams take heat or liquid out
+// of the section, or without a top temperature estimate.
+void furnace_reflux_estimate(const Case& c, const FurnaceHeat& f, const std::vector<double>& t,
+                             const std::vector<double>& p, std::vector<double>& l,
+                             std::vector<double>& v);
+
 // A column with a furnace whose case gives no temperature estimates has its
 // first profiles built by the petroleum initialiser: the bottom temperature
 // of the main section, an estimate of the block model, is cleared in `t`

@@ -180,6 +180,31 @@ TEST_F(PetroleumColumn, CrudeColumnWithFurnaceConvergesInEveryFurnaceMode) {
     }
 }
 
+// The crude column with its furnace heated to an overflash of 2 to 4 %: the
+// section above the flash zone carries the liquid that cools the rising
+// vapour to the top, some 0.4 of the vapour at the answer. After the first
+// outside iteration that liquid is already a good part of the vapour; from
+// the overflash alone as the start's liquid it stood at 0.02-0.05 of the
+// vapour, a nearly dry state the solve could stay in. Every column converges
+// to a checked state.
+TEST_F(PetroleumColumn, CrudeColumnOverflashStartsWithTheLiquidThatCoolsTheRisingVapour) {
+    for (const double overflash : {0.02, 0.03, 0.035, 0.04}) {
+        SCOPED_TRACE(overflash);
+        Case c = read("crude-furnace-one-section");
+        c.furnace->temperature.reset();
+        c.furnace->overflash = overflash;
+        Case first = c;
+        first.solver.max_outside_iterations = 1;
+        const host::SolveOutcome one = host::solve_case(first);
+        ASSERT_TRUE(one.ran) << one.error;
+        for (int j = 2; j <= 14; ++j) {
+            const host::StageResult& s = one.result.stages[static_cast<std::size_t>(j - 1)];
+            EXPECT_GT(s.l, 0.2 * s.v) << "stage " << j;
+        }
+        solve_and_check(c, 15);
+    }
+}
+
 // The shipped crude column: furnace, bottom steam, two steam-stripped side
 // strippers, two pumparounds and free water decanted at the condenser; its
 // furnace heated to its temperature, by a duty, or to an overflash (whose
