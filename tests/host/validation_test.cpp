@@ -399,7 +399,7 @@ const Failed kFailed[] = {
     {"a distillate above the boil-up",
      [] { return debutaniser_with({{"type", "boilup_ratio"}, {"value", 0.5}}, distillate(45)); },
      {"warned before the solve: specifications[1].value: a distillate of 45 kmol/h is more than",
-      "the specifications furthest from their targets:", "stages 1-", "the specifications leave almost no reflux"},
+      "the specifications furthest from their targets:", "stages 1-", "likely leave almost no reflux"},
      "try: change the specifications the warning names"},
     {"a distillate below the boil-up",
      [] { return debutaniser_with({{"type", "boilup_ratio"}, {"value", 1.0}}, distillate(45)); }, {}, ""},
