@@ -347,6 +347,17 @@ SolveOutcome solve_sized(const Case& c, const SolveFiles& files, const ProgressS
     return again;
 }
 
+// A note for each target whose value the solver's evaluation could not form
+// at the solved column: its row was left out of the solve.
+void note_unevaluated(const Case& c, ColumnResult& r) {
+    if (static_cast<int>(r.stages.size()) != total_stages(c)) return;
+    for (const std::string& name : unevaluated_specifications(c, r)) {
+        const ColumnSpec* s = spec_named(c, name);
+        r.notes.push_back("\"" + name + "\"" + (s ? " (" + std::string(to_string(s->kind)) + ")" : std::string()) +
+                          ": its value could not be evaluated on the column's profile; the solve left it out");
+    }
+}
+
 }  // namespace
 
 SolveOutcome solve_case(const Case& c, const SolveFiles& files, const ProgressSink& progress) {
@@ -371,8 +382,10 @@ SolveOutcome solve_case(const Case& c, const SolveFiles& files, const ProgressSi
     if (!feed_varied) {
         out = solve_sized(c, files, progress);
         if (out.ran) record_design(c, out.result);
-        if (c.design_specifications.empty() || (out.ran && out.result.status == 0 && out.result.notes.empty()))
+        if (c.design_specifications.empty() || (out.ran && out.result.status == 0 && out.result.notes.empty())) {
+            if (out.ran) note_unevaluated(c, out.result);
             return out;
+        }
     }
     // The column's own loops did not meet the design targets within the
     // bounds: meet them by whole solves with the varied quantities fixed.
@@ -404,6 +417,7 @@ SolveOutcome solve_case(const Case& c, const SolveFiles& files, const ProgressSi
         const std::vector<std::string> failed = failure_notes(c, r, r.advice);
         r.notes.insert(r.notes.end(), failed.begin(), failed.end());
     }
+    note_unevaluated(c, r);
     out.result = std::move(r);
     out.ran = true;
     out.error.clear();
