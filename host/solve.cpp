@@ -125,17 +125,17 @@ std::vector<std::string> dry_stages(const Case& c, const ColumnResult& r, std::s
                 if (liquid && !draws.empty()) {
                     std::string list;
                     for (const std::string& d : draws) list += (list.empty() ? "" : ", ") + d;
-                    note += ": the liquid reaching " + it + " cannot supply what is drawn there, " + list;
+                    note += ": the liquid reaching " + it + " likely cannot supply what is drawn there, " + list;
                     if (advice.empty())
                         advice = "lower what is drawn from " + where + ", or raise the reflux that feeds " + it;
                 } else if (liquid && j == 1 && condenser) {
-                    note += ": the specifications leave almost no reflux";
+                    note += ": the specifications likely leave almost no reflux";
                     if (advice.empty()) advice = "raise the reflux, or lower the distillate rate";
                 } else if (liquid) {
-                    note += ": the reflux the specifications leave does not reach " + it;
+                    note += ": the reflux the specifications leave likely does not reach " + it;
                     if (advice.empty()) advice = "raise the reflux, or lower the distillate rate, so that liquid reaches " + where;
                 } else {
-                    note += ": the specifications leave no vapour to rise through " + it;
+                    note += ": the specifications likely leave no vapour to rise through " + it;
                     if (advice.empty())
                         advice = "raise the reflux or the distillate rate (or the boil-up), so that vapour rises through " + where;
                 }

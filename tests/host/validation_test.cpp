@@ -265,10 +265,13 @@ struct Warned {
     const char* warning;  // its start; empty: no warning
 };
 
+// The debutaniser with two specifications and its feed at the feed stage's
+// pressure with the given vapour fraction.
 json debutaniser_with(json first, json second, double feed_vapour_fraction = 0.0) {
     json j = debutaniser();
     j["specifications"] = {std::move(first), std::move(second)};
     j["feeds"][0]["vapour_fraction"] = feed_vapour_fraction;
+    j["feeds"][0].erase("pressure");
     return j;
 }
 
@@ -293,6 +296,16 @@ const Warned kWarned[] = {
      [] { return debutaniser_with({{"type", "reflux_ratio"}, {"value", 1.0}}, distillate(45), 1.0); },
      "specifications[0].value: \"reflux_ratio\" 1 and a distillate of 45 kmol/h carry 90 kmol/h of vapour to "
      "the condenser, less than the 100 kmol/h of vapour in the feeds"},
+    // The same feed given as a saturated vapour at 2 bar enters its 7.1 bar
+    // stage at its own enthalpy, below its dew point there: part of it
+    // condenses, and the column converges.
+    {"an all-vapour feed given below the column's pressure",
+     [] {
+         json j = debutaniser_with({{"type", "reflux_ratio"}, {"value", 1.0}}, distillate(45), 1.0);
+         j["feeds"][0]["pressure"] = 2.0;
+         return j;
+     },
+     ""},
     {"reflux and distillate above an all-vapour feed", [] {
          return debutaniser_with({{"type", "reflux_ratio"}, {"value", 1.3}}, distillate(45), 1.0);
      }, ""},
@@ -386,7 +399,7 @@ const Failed kFailed[] = {
     {"a distillate above the boil-up",
      [] { return debutaniser_with({{"type", "boilup_ratio"}, {"value", 0.5}}, distillate(45)); },
      {"warned before the solve: specifications[1].value: a distillate of 45 kmol/h is more than",
-      "the specifications furthest from their targets:", "stages 1-", "the specifications leave almost no reflux"},
+      "the specifications furthest from their targets:", "stages 1-", "likely leave almost no reflux"},
      "try: change the specifications the warning names"},
     {"a distillate below the boil-up",
      [] { return debutaniser_with({{"type", "boilup_ratio"}, {"value", 1.0}}, distillate(45)); }, {}, ""},
