@@ -513,7 +513,8 @@ void CMBMFR(const std::int64_t& natt, const double* fi, const Logical* nofeed,
 
     // The connection list is rebuilt on request, and also when the kept list
     // cannot serve the items as they stand.
-    if (DU_MFRAC5.rebuild_connections || !connection_list_usable(a)) {
+    const bool rebuilt = DU_MFRAC5.rebuild_connections || !connection_list_usable(a);
+    if (rebuilt) {
         DU_MFRAC5.rebuild_connections = kFalse;
         build_connection_list(a);
     }
@@ -526,8 +527,9 @@ void CMBMFR(const std::int64_t& natt, const double* fi, const Logical* nofeed,
 
     const HeldBalances request = requested;
     requested = HeldBalances::none;
-    const bool from_held =
-        held_columns && request == HeldBalances::column && held_serves(a, requested_stage);
+    // Held factors belong to the connection list they were formed on.
+    const bool from_held = held_columns && request == HeldBalances::column && !rebuilt &&
+                           held_serves(a, requested_stage);
     if (from_held) ++from_held_count;
     BalancePassOptions options{};
     if (request == HeldBalances::hold) {
@@ -536,7 +538,7 @@ void CMBMFR(const std::int64_t& natt, const double* fi, const Logical* nofeed,
     }
     if (!from_held) held.valid = false;
     const BalanceOutcome outcome = from_held ? column_pass(a, requested_stage, fw)
-                                                  : component_balance_pass(a, options, fw);
+                                             : component_balance_pass(a, options, fw);
     if (options.raw_solutions != nullptr && outcome == BalanceOutcome::solved) {
         held.valid = true;
         held.nstg = nstg;

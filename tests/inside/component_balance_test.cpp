@@ -602,6 +602,17 @@ void expect_held_columns_are_full_passes(const Column& base, const char* what) {
         }
         // The base stays held: the next column starts from it again.
     }
+
+    // Factors formed on another connection list serve no column, and the
+    // full pass taken instead drops them.
+    const std::int64_t before = balances_from_held();
+    held.s = full[0].s;
+    for (int pass = 0; pass < 2; ++pass) {
+        DU_MFRAC5.rebuild_connections = Logical::of(pass == 0);
+        request_held_balances(HeldBalances::column, 1);
+        held.run();
+    }
+    EXPECT_EQ(balances_from_held(), before) << what;
 }
 
 TEST_F(ComponentBalances, JacobianColumnsFromTheHeldFactorsAreFullPasses) {
