@@ -360,12 +360,15 @@ std::vector<Border> borders(Mixture m, const Eos& eos, std::mt19937& rng, double
     return out;
 }
 
-// A mixture of databank components (kept in store) with the feed z normalised.
-Mixture mixture_of(const std::vector<const char*>& names, const std::vector<double>& z,
+// A mixture of databank components (kept in store) with the feed z
+// normalised, at t K and p bar.
+Mixture mixture_of(const std::vector<const char*>& names, const std::vector<double>& z, double t, double p,
                    std::vector<Component>& store) {
     store.clear();
     store.reserve(names.size());
     Mixture m;
+    m.t = t;
+    m.p = p * 1e5;
     for (const char* nm : names) {
         store.push_back(make_component(*find_in_databank(nm)));
         m.comps.push_back(&store.back());
@@ -407,9 +410,7 @@ TEST_F(FlashCensus, WaterWithHydrocarbonsHasTheStablePhases) {
     std::mt19937 rng(45);
     for (const Row& row : rows) {
         std::vector<Component> store;
-        Mixture m = mixture_of(row.names, row.z, store);
-        m.t = row.t;
-        m.p = row.p * 1e5;
+        const Mixture m = mixture_of(row.names, row.z, row.t, row.p, store);
         const Eos eos(m.comps);
         const FlashResult r = run(m, FlashSpec::temperature);
         const std::string what = std::string(row.names[1]) + " at " + std::to_string(row.t) + " K";
@@ -507,8 +508,7 @@ TEST_F(FlashCensus, NearCriticalBordersAreNamedByTheLighterPhase) {
     };
     for (const Row& row : rows) {
         std::vector<Component> store;
-        Mixture m = mixture_of(row.names, row.z, store);
-        m.p = row.p * 1e5;
+        Mixture m = mixture_of(row.names, row.z, 0.0, row.p, store);
         const std::string what = std::to_string(row.p) + " bar";
         const FlashResult bubble = run(m, FlashSpec::vapour_fraction, 0.0);
         if (row.bubble > 0.0) {
@@ -560,9 +560,7 @@ TEST_F(FlashCensus, NearCriticalSplitsConverge) {
     std::mt19937 rng(45);
     for (const Row& row : rows) {
         std::vector<Component> store;
-        Mixture m = mixture_of(row.names, row.z, store);
-        m.t = row.t;
-        m.p = row.p * 1e5;
+        const Mixture m = mixture_of(row.names, row.z, row.t, row.p, store);
         const Eos eos(m.comps);
         ASSERT_LT(tangent_plane_scan(eos, m.z, m.t, m.p, rng).tpd, kUnstable) << row.p;
         const FlashResult r = run(m, FlashSpec::temperature);
