@@ -1272,7 +1272,12 @@ FlashResult flash(const FlashInput& in) {
             r.iterations = f.steps();
             return r;
         }
-        const double t = a == b ? a : brent(fn, a, b, fa, fb, 1e-12, solved);
+        // A border of the two-phase region is sought to 1e-10 of its
+        // temperature: the distance of the nearest trial phase, which the
+        // search follows on the one-phase side, falls to rounding (about
+        // 1e-13) within 1e-11 of it, where further steps only repeat the state.
+        const double xtol = eos_vf ? 1e-10 * std::max(a, b) : 1e-12;
+        const double t = a == b ? a : brent(fn, a, b, fa, fb, xtol, solved);
         if (eos_vf) {
             // The sign change must be the border of the two-phase region at
             // this vapour fraction, not a jump between two one-phase states
