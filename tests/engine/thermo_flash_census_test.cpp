@@ -567,6 +567,26 @@ TEST_F(FlashCensus, NearCriticalSplitsConverge) {
         ASSERT_EQ(r.outcome, 0) << row.p << ": " << r.message;
         EXPECT_TRUE(r.vapour_fraction > 0.0 && r.vapour_fraction < 1.0) << row.p;
         EXPECT_EQ(phase_fault(m, eos, r, rng), "") << row.p;
+        // The enthalpy and vapour-fraction flashes search the temperature
+        // through the same states: the first finds this one again, the
+        // second a state of a vapour fraction 0.01 higher (the second
+        // state's vapour fraction is least near 331 K: it has two).
+        FlashInput in;
+        in.comps = m.comps;
+        in.z = m.z.data();
+        in.p = m.p;
+        in.spec = FlashSpec::enthalpy;
+        in.enthalpy = r.vapour_fraction * r.h_vapour + (1.0 - r.vapour_fraction) * r.h_liquid;
+        const FlashResult ph = flash(in);
+        ASSERT_EQ(ph.outcome, 0) << row.p << ": " << ph.message;
+        EXPECT_NEAR(ph.t, row.t, 1e-6) << row.p;
+        EXPECT_NEAR(ph.vapour_fraction, r.vapour_fraction, 1e-7) << row.p;
+        const FlashResult vf = run(m, FlashSpec::vapour_fraction, r.vapour_fraction + 0.01);
+        ASSERT_EQ(vf.outcome, 0) << row.p << ": " << vf.message;
+        Mixture at = m;
+        at.t = vf.t;
+        const FlashResult tp = run(at, FlashSpec::temperature);
+        EXPECT_NEAR(tp.vapour_fraction, r.vapour_fraction + 0.01, 1e-7) << row.p;
     }
 }
 
