@@ -274,6 +274,17 @@ FlashResult run(const Mixture& m, FlashSpec spec, double beta = 0.0) {
     return flash(in);
 }
 
+// The enthalpy flash of m at the enthalpy of the state r.
+FlashResult enthalpy_flash(const Mixture& m, const FlashResult& r) {
+    FlashInput in;
+    in.comps = m.comps;
+    in.z = m.z.data();
+    in.p = m.p;
+    in.spec = FlashSpec::enthalpy;
+    in.enthalpy = r.vapour_fraction * r.h_vapour + (1.0 - r.vapour_fraction) * r.h_liquid;
+    return flash(in);
+}
+
 // The compressibility factor of the feed's least-Gibbs-energy root against
 // the co-volume: a fluid with V / b above about 1.75 behaves as a gas.
 double volume_over_b(const Mixture& m, const Eos& eos, const std::vector<double>& x) {
@@ -424,13 +435,7 @@ TEST_F(FlashCensus, WaterWithHydrocarbonsHasTheStablePhases) {
             EXPECT_GT(r.x_second[0], 0.99) << what;
         }
         // The enthalpy flash at this state's enthalpy finds the same state.
-        FlashInput in;
-        in.comps = m.comps;
-        in.z = m.z.data();
-        in.p = m.p;
-        in.spec = FlashSpec::enthalpy;
-        in.enthalpy = r.vapour_fraction * r.h_vapour + (1.0 - r.vapour_fraction) * r.h_liquid;
-        const FlashResult ph = flash(in);
+        const FlashResult ph = enthalpy_flash(m, r);
         ASSERT_EQ(ph.outcome, 0) << what << ": " << ph.message;
         EXPECT_NEAR(ph.t, row.t, 1e-6) << what;
         EXPECT_NEAR(ph.vapour_fraction, r.vapour_fraction, 1e-7) << what;
@@ -571,13 +576,7 @@ TEST_F(FlashCensus, NearCriticalSplitsConverge) {
         // through the same states: the first finds this one again, the
         // second a state of a vapour fraction 0.01 higher (the second
         // state's vapour fraction is least near 331 K: it has two).
-        FlashInput in;
-        in.comps = m.comps;
-        in.z = m.z.data();
-        in.p = m.p;
-        in.spec = FlashSpec::enthalpy;
-        in.enthalpy = r.vapour_fraction * r.h_vapour + (1.0 - r.vapour_fraction) * r.h_liquid;
-        const FlashResult ph = flash(in);
+        const FlashResult ph = enthalpy_flash(m, r);
         ASSERT_EQ(ph.outcome, 0) << row.p << ": " << ph.message;
         EXPECT_NEAR(ph.t, row.t, 1e-6) << row.p;
         EXPECT_NEAR(ph.vapour_fraction, r.vapour_fraction, 1e-7) << row.p;
