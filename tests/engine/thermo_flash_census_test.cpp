@@ -417,6 +417,10 @@ TEST_F(FlashCensus, WaterWithHydrocarbonsHasTheStablePhases) {
         {{"water", "benzene"}, {0.9, 0.1}, 300.0, 20.0, false, 2},
         // Water below its dew point in a light gas: a gas and water.
         {{"water", "methane", "ethane"}, {0.2, 0.7, 0.1}, 320.0, 30.0, true, 1},
+        // n-octane, about 7 bar of the 27 in the gas against its vapour
+        // pressure of about 1.5 bar at 412 K, condenses beside the water: a
+        // gas over two liquids.
+        {{"water", "methane", "n-octane", "n-butane"}, {0.583725, 0.206423, 0.106212, 0.103639}, 412.48, 26.659, true, 2},
     };
     std::mt19937 rng(45);
     for (const Row& row : rows) {
