@@ -21,7 +21,7 @@ constexpr int kMaxOuter = 200;        // temperature iterations
 constexpr double kMaxLnK = 690.0;     // keeps exp(ln K) finite
 constexpr int kIncipientSteps = 60;  // of the incipient phase beside one phase
 constexpr int kWarmSteps = 60;        // of a split from the last state's K-values
-constexpr int kTrials = 4;            // trial phases of a stability test of a feed with water
+constexpr int kTrials = 5;            // trial phases of a stability test of a feed with water
 constexpr int kNewtonEvery = 15;      // substitution steps between checks of its rate
 constexpr std::size_t kNewtonLargest = 40;
 constexpr double kClearlyUnstable = -1e-8;   // a tangent-plane distance below this: the feed splits   // components beyond which no Newton step is taken
@@ -176,9 +176,11 @@ struct Trial {
 // flash problem. Part I. Stability", Fluid Phase Equilibria 9 (1982) 1-19)
 // of the feed z at T and P: from a vapour-like trial (z K) and a liquid-like
 // one (z / K), K of Wilson's correlation, and with water at list position
-// `water` (or -1) from a trial of nearly pure water and one of the mixture
-// `whole` without its water (the two liquids water forms beside hydrocarbons; a test
-// of the water-rich liquid finds the other from there), successive substitution
+// `water` (or -1) from a trial of nearly pure water, one of the mixture
+// `whole` without its water and one of that mixture's liquid-like trial
+// (the liquids water forms beside hydrocarbons; a test of the water-rich
+// liquid finds the other from there, and where the mixture without its
+// water is a gas, only its liquid-like trial reaches a hydrocarbon liquid), successive substitution
 // ln W_i = ln z_i + ln phi_i(z) - ln phi_i(w) finds the stationary points of
 // the tangent-plane distance, each phase at its root of least Gibbs energy.
 // True when the feed is stable (no trial with a negative distance).
@@ -210,6 +212,7 @@ bool stability_test(ComponentList comps, const double* z, double t, double p, in
             const bool wet = static_cast<int>(i) == water;
             lnw[i] = k == 2   ? (wet ? 0.0 : lnz[i] + std::log(1e-5))
                      : k == 3 ? (wet ? std::log(1e-5) : std::log(std::max(whole[i], 1e-300)))
+                     : k == 4 ? (wet ? std::log(1e-5) : std::log(std::max(whole[i], 1e-300)) - lnk)
                               : lnz[i] + (k == 0 ? lnk : -lnk);
         }
         acc.reset(n);
@@ -1272,7 +1275,12 @@ FlashResult flash(const FlashInput& in) {
             r.iterations = f.steps();
             return r;
         }
-        const double t = a == b ? a : brent(fn, a, b, fa, fb, 1e-12, solved);
+        // A border of the two-phase region is sought to 1e-10 of its
+        // temperature: the distance of the nearest trial phase, which the
+        // search follows on the one-phase side, falls to rounding (about
+        // 1e-13) within 1e-11 of it, where further steps only repeat the state.
+        const double xtol = eos_vf ? 1e-10 * std::max(a, b) : 1e-12;
+        const double t = a == b ? a : brent(fn, a, b, fa, fb, xtol, solved);
         if (eos_vf) {
             // The sign change must be the border of the two-phase region at
             // this vapour fraction, not a jump between two one-phase states

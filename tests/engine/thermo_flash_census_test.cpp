@@ -274,6 +274,17 @@ FlashResult run(const Mixture& m, FlashSpec spec, double beta = 0.0) {
     return flash(in);
 }
 
+// The enthalpy flash of m at the enthalpy of the state r.
+FlashResult enthalpy_flash(const Mixture& m, const FlashResult& r) {
+    FlashInput in;
+    in.comps = m.comps;
+    in.z = m.z.data();
+    in.p = m.p;
+    in.spec = FlashSpec::enthalpy;
+    in.enthalpy = r.vapour_fraction * r.h_vapour + (1.0 - r.vapour_fraction) * r.h_liquid;
+    return flash(in);
+}
+
 // The compressibility factor of the feed's least-Gibbs-energy root against
 // the co-volume: a fluid with V / b above about 1.75 behaves as a gas.
 double volume_over_b(const Mixture& m, const Eos& eos, const std::vector<double>& x) {
@@ -360,12 +371,15 @@ std::vector<Border> borders(Mixture m, const Eos& eos, std::mt19937& rng, double
     return out;
 }
 
-// A mixture of databank components (kept in store) with the feed z normalised.
-Mixture mixture_of(const std::vector<const char*>& names, const std::vector<double>& z,
+// A mixture of databank components (kept in store) with the feed z
+// normalised, at t K and p bar.
+Mixture mixture_of(const std::vector<const char*>& names, const std::vector<double>& z, double t, double p,
                    std::vector<Component>& store) {
     store.clear();
     store.reserve(names.size());
     Mixture m;
+    m.t = t;
+    m.p = p * 1e5;
     for (const char* nm : names) {
         store.push_back(make_component(*find_in_databank(nm)));
         m.comps.push_back(&store.back());
@@ -403,13 +417,15 @@ TEST_F(FlashCensus, WaterWithHydrocarbonsHasTheStablePhases) {
         {{"water", "benzene"}, {0.9, 0.1}, 300.0, 20.0, false, 2},
         // Water below its dew point in a light gas: a gas and water.
         {{"water", "methane", "ethane"}, {0.2, 0.7, 0.1}, 320.0, 30.0, true, 1},
+        // n-octane, about 7 bar of the 27 in the gas against its vapour
+        // pressure of about 1.5 bar at 412 K, condenses beside the water: a
+        // gas over two liquids.
+        {{"water", "methane", "n-octane", "n-butane"}, {0.583725, 0.206423, 0.106212, 0.103639}, 412.48, 26.659, true, 2},
     };
     std::mt19937 rng(45);
     for (const Row& row : rows) {
         std::vector<Component> store;
-        Mixture m = mixture_of(row.names, row.z, store);
-        m.t = row.t;
-        m.p = row.p * 1e5;
+        const Mixture m = mixture_of(row.names, row.z, row.t, row.p, store);
         const Eos eos(m.comps);
         const FlashResult r = run(m, FlashSpec::temperature);
         const std::string what = std::string(row.names[1]) + " at " + std::to_string(row.t) + " K";
@@ -423,13 +439,7 @@ TEST_F(FlashCensus, WaterWithHydrocarbonsHasTheStablePhases) {
             EXPECT_GT(r.x_second[0], 0.99) << what;
         }
         // The enthalpy flash at this state's enthalpy finds the same state.
-        FlashInput in;
-        in.comps = m.comps;
-        in.z = m.z.data();
-        in.p = m.p;
-        in.spec = FlashSpec::enthalpy;
-        in.enthalpy = r.vapour_fraction * r.h_vapour + (1.0 - r.vapour_fraction) * r.h_liquid;
-        const FlashResult ph = flash(in);
+        const FlashResult ph = enthalpy_flash(m, r);
         ASSERT_EQ(ph.outcome, 0) << what << ": " << ph.message;
         EXPECT_NEAR(ph.t, row.t, 1e-6) << what;
         EXPECT_NEAR(ph.vapour_fraction, r.vapour_fraction, 1e-7) << what;
@@ -507,8 +517,7 @@ TEST_F(FlashCensus, NearCriticalBordersAreNamedByTheLighterPhase) {
     };
     for (const Row& row : rows) {
         std::vector<Component> store;
-        Mixture m = mixture_of(row.names, row.z, store);
-        m.p = row.p * 1e5;
+        Mixture m = mixture_of(row.names, row.z, 0.0, row.p, store);
         const std::string what = std::to_string(row.p) + " bar";
         const FlashResult bubble = run(m, FlashSpec::vapour_fraction, 0.0);
         if (row.bubble > 0.0) {
@@ -560,15 +569,27 @@ TEST_F(FlashCensus, NearCriticalSplitsConverge) {
     std::mt19937 rng(45);
     for (const Row& row : rows) {
         std::vector<Component> store;
-        Mixture m = mixture_of(row.names, row.z, store);
-        m.t = row.t;
-        m.p = row.p * 1e5;
+        const Mixture m = mixture_of(row.names, row.z, row.t, row.p, store);
         const Eos eos(m.comps);
         ASSERT_LT(tangent_plane_scan(eos, m.z, m.t, m.p, rng).tpd, kUnstable) << row.p;
         const FlashResult r = run(m, FlashSpec::temperature);
         ASSERT_EQ(r.outcome, 0) << row.p << ": " << r.message;
         EXPECT_TRUE(r.vapour_fraction > 0.0 && r.vapour_fraction < 1.0) << row.p;
         EXPECT_EQ(phase_fault(m, eos, r, rng), "") << row.p;
+        // The enthalpy and vapour-fraction flashes search the temperature
+        // through the same states: the first finds this one again, the
+        // second a state of a vapour fraction 0.01 higher (the second
+        // state's vapour fraction is least near 331 K: it has two).
+        const FlashResult ph = enthalpy_flash(m, r);
+        ASSERT_EQ(ph.outcome, 0) << row.p << ": " << ph.message;
+        EXPECT_NEAR(ph.t, row.t, 1e-6) << row.p;
+        EXPECT_NEAR(ph.vapour_fraction, r.vapour_fraction, 1e-7) << row.p;
+        const FlashResult vf = run(m, FlashSpec::vapour_fraction, r.vapour_fraction + 0.01);
+        ASSERT_EQ(vf.outcome, 0) << row.p << ": " << vf.message;
+        Mixture at = m;
+        at.t = vf.t;
+        const FlashResult tp = run(at, FlashSpec::temperature);
+        EXPECT_NEAR(tp.vapour_fraction, r.vapour_fraction + 0.01, 1e-7) << row.p;
     }
 }
 
