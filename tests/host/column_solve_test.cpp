@@ -222,6 +222,15 @@ TEST_F(ColumnSolve, LightEndsColumnsConvergeFromTheDefaultStart) {
     }
 }
 
+// A reboiled stripper of a condensate with 8.8 % methane, fed cold on its top
+// stage at 23.6 bar, converges from the default start (the start's boilup:
+// BlockModelTest.ReboiledStripperBoilupHoldsAsThePressureRises). At this
+// test's tight tolerance its outside loop closes slowly: 34 iterations
+// (13 at the case's own 1e-4).
+TEST_F(ColumnSolve, HighPressureReboiledStripperConvergesFromTheDefaultStart) {
+    solve_and_check(read("high-pressure-reboiled-stripper", host_data_dir()), "high-pressure reboiled stripper", 40);
+}
+
 // A side stripper and a pumparound held by operating targets, with a draw
 // that leaves the column, one returned with a duty and a vapour bypass
 // between two stages: every stage's balance
