@@ -269,10 +269,11 @@ struct ReboiledTop {
     double boilup = 0, t = 0;
 };
 
-// The boilup leaves the reboiler at the bottoms' bubble point with the
-// bottoms' composition, and carries the reboiler duty: the given duty, or
-// the one that closes the column's heat balance with the top product a
-// vapour at the top temperature. The vapour leaving the top stage is the
+// The boilup leaves the reboiler at the bottoms' bubble point, in
+// equilibrium with them, and the reboiler duty (the given duty, or the one
+// that closes the column's heat balance with the top product a vapour at
+// the top temperature) both boils it off and heats the liquid from the stage
+// above to that point. The vapour leaving the top stage is the
 // top product: when its rate is known (top_rate_known), the top stage is at
 // that product's dew point, or at the top feed's temperature when that is
 // hotter (top_feed_temperature). Otherwise the estimated top product is too
@@ -315,6 +316,25 @@ std::optional<ReboiledTop> reboiled_top(const Case& c, const HeadAndBottom& h, c
             top_feed[i] += feeds[k].flow * c.feeds[k].composition[i];
     }
 
+    // The boil-up from the reboiler's own balances: the vapour in
+    // equilibrium with the bottoms at their bubble point leaves with them,
+    // and the liquid of the stage above, V y + B x_B, enters at its own
+    // bubble point. The duty heats that liquid to the bottoms' temperature
+    // as well as boiling the vapour off; at high pressure, where the heat of
+    // vaporisation is small and the liquid above much colder, the duty over
+    // the heat of vaporisation alone overstates the boil-up by half.
+    const auto boilup_of = [&](double duty) -> std::optional<double> {
+        double v = std::max(duty / (bottoms.hv - bottoms.hl), 0.0);
+        for (int it = 0; it < 4; ++it) {
+            V above = s.bottom;
+            for (std::size_t i = 0; i < above.size(); ++i) above[i] += v * bottoms.y[i];
+            const FeedState in = stream_state(c, above, pb, 0.0);
+            if (!in.ok || !(bottoms.hv > in.hl)) return std::nullopt;
+            v = std::max((duty - b * (bottoms.hl - in.hl)) / (bottoms.hv - in.hl), 0.0);
+        }
+        return v;
+    };
+
     ReboiledTop r;
     r.t = dew->t;
     const bool at_dew_point = top_rate_known(c, h);
@@ -327,7 +347,9 @@ std::optional<ReboiledTop> reboiled_top(const Case& c, const HeadAndBottom& h, c
             if (!props.enthalpy(Phase::vapour, r.t, pt, s.top, hd)) return std::nullopt;
             duty = d * hd + b * bottoms.hl - heat_in;
         }
-        r.boilup = std::max(duty / latent, 0.0);
+        const std::optional<double> boilup = boilup_of(duty);
+        if (!boilup) return std::nullopt;
+        r.boilup = *boilup;
         if (at_dew_point) break;
         // The adiabatic mix, by bisection on its enthalpy between the coldest
         // and the hottest of what it mixes.

@@ -361,13 +361,9 @@ void note_unevaluated(const Case& c, ColumnResult& r) {
 }  // namespace
 
 SolveOutcome solve_case(const Case& c, const SolveFiles& files, const ProgressSink& progress) {
-    // A feed's flow is varied by whole solves only: the column's own loops
-    // keep the feeds fixed.
-    const bool feed_varied = std::any_of(c.design_specifications.begin(), c.design_specifications.end(),
-                                         [&](const DesignSpecification& d) {
-                                             return std::any_of(c.feeds.begin(), c.feeds.end(),
-                                                                [&](const Feed& f) { return f.name == d.vary; });
-                                         });
+    // A feed's flow and a side stripper's product rate are varied by whole
+    // solves only: the column's own loops keep them fixed.
+    const bool whole_solves_only = varied_by_whole_solves_only(c);
     SolveOutcome out;
     // A case the checks refuse before any layout (its design targets among
     // them) is refused, whatever the whole-solve loop could do.
@@ -379,7 +375,7 @@ SolveOutcome solve_case(const Case& c, const SolveFiles& files, const ProgressSi
         out.refused = true;
         return out;
     }
-    if (!feed_varied) {
+    if (!whole_solves_only) {
         out = solve_sized(c, files, progress);
         if (out.ran) record_design(c, out.result);
         if (c.design_specifications.empty() || (out.ran && out.result.status == 0 && out.result.notes.empty())) {
@@ -420,6 +416,7 @@ SolveOutcome solve_case(const Case& c, const SolveFiles& files, const ProgressSi
     note_unevaluated(c, r);
     out.result = std::move(r);
     out.ran = true;
+    out.refused = false;  // a refusal of the column's own loops, which the whole solves passed by
     out.error.clear();
     return out;
 }

@@ -667,7 +667,9 @@ std::vector<std::string> check_case(const Case& c) {
 BlockModel validate_case(const Case& c) {
     check_case(c);
     try {
-        return build_block_model(c);
+        // Targets met by whole solves only: the column is laid out as each of
+        // those solves lays it out, with the varied quantities at their starts.
+        return build_block_model(varied_by_whole_solves_only(c) ? with_varied(c, {}) : c);
     } catch (const BlockModelError& e) {
         throw CaseRefused(e.what());
     } catch (const engine::DataAreaExhausted& e) {

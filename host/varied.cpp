@@ -149,6 +149,16 @@ DesignInUnits design_in_units(const Case& c, const DesignSpecification& spec, co
     return {shown(tu, d.target), shown(tu, d.achieved), shown(vu, d.found), name(tu), name(vu)};
 }
 
+bool varied_by_whole_solves_only(const Case& c) {
+    const auto fixed_inside = [&](const std::string& name) {
+        return std::any_of(c.feeds.begin(), c.feeds.end(), [&](const Feed& f) { return f.name == name; }) ||
+               std::any_of(c.side_strippers.begin(), c.side_strippers.end(),
+                           [&](const SideStripper& s) { return s.name == name; });
+    };
+    return std::any_of(c.design_specifications.begin(), c.design_specifications.end(),
+                       [&](const DesignSpecification& d) { return fixed_inside(d.vary); });
+}
+
 Case with_varied(const Case& c, const std::vector<double>& u) {
     Case out = c;
     for (std::size_t k = 0; k < c.design_specifications.size() && k < u.size(); ++k)

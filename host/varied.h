@@ -53,6 +53,11 @@ struct DesignInUnits {
 };
 DesignInUnits design_in_units(const Case& c, const DesignSpecification& spec, const DesignResult& d);
 
+// Whether a design spec of c varies a feed's flow or a side stripper's
+// product rate: the column's own loops hold both fixed, so such targets are
+// met by whole solves only.
+bool varied_by_whole_solves_only(const Case& c);
+
 // The case with its design specs dropped and their varied quantities set to
 // u (internal units, in the order of the design specs).
 Case with_varied(const Case& c, const std::vector<double>& u);

@@ -760,6 +760,27 @@ TEST_F(BlockModelTest, ReboiledAbsorberHeldByARateOrADutyStartsAtItsTopProductsD
     }
 }
 
+// A stripper of a condensate with light ends, fed cold on its top stage and
+// held by its bottoms rate, at three pressures. The reboiler duty also heats
+// the liquid from the stage above, which runs colder than the bottoms the
+// more the pressure rises, while the heat of vaporisation shrinks: the
+// start's boilup stays within 10 % of the converged columns' (91.6, 162.2
+// and 213.3 kmol/h), where the duty over the heat of vaporisation alone gave
+// 114, 235 and 382.
+TEST_F(BlockModelTest, ReboiledStripperBoilupHoldsAsThePressureRises) {
+    const struct {
+        double top_pressure;  // bar
+        double boilup;        // kmol/h
+    } rows[] = {{10.0, 91.6}, {19.0, 162.2}, {23.58, 213.3}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.top_pressure);
+        Case c = host::read_case_file(host_data_dir() + "/high-pressure-reboiled-stripper.json");
+        c.sections[0].top_pressure = row.top_pressure * 1.0e5;
+        const BlockModel m = build(c);
+        EXPECT_NEAR(m.v[static_cast<std::size_t>(m.nst - 1)] * 3600.0, row.boilup, 0.1 * row.boilup);
+    }
+}
+
 // A case that estimates some stage temperatures keeps the block model's
 // estimate of an end it leaves open: the stabiliser given its top alone
 // still starts with its reboiler at the bottoms' bubble point.

@@ -21,6 +21,7 @@
 #include "host/engine_setup.h"
 #include "host/result.h"
 #include "host/solve.h"
+#include "host/validation.h"
 #include "host/varied.h"
 #include "inside/component_balance.h"
 #include "services/pp.h"
@@ -219,6 +220,15 @@ TEST_F(ColumnSolve, LightEndsColumnsConvergeFromTheDefaultStart) {
             EXPECT_GT(top->flow * top->composition.at(i), 0.99 * fed) << "component " << i + 1;
         }
     }
+}
+
+// A reboiled stripper of a condensate with 8.8 % methane, fed cold on its top
+// stage at 23.6 bar, converges from the default start (the start's boilup:
+// BlockModelTest.ReboiledStripperBoilupHoldsAsThePressureRises). At this
+// test's tight tolerance its outside loop closes slowly: 34 iterations
+// (13 at the case's own 1e-4).
+TEST_F(ColumnSolve, HighPressureReboiledStripperConvergesFromTheDefaultStart) {
+    solve_and_check(read("high-pressure-reboiled-stripper", host_data_dir()), "high-pressure reboiled stripper", 40);
 }
 
 // A side stripper and a pumparound held by operating targets, with a draw
@@ -1175,6 +1185,45 @@ TEST_F(ColumnSolve, DesignTargetIsMetToTheAccuracyOfTheSolves) {
         const double error = std::abs(d.achieved - d.target) / d.target;
         if (row.status == 0) EXPECT_LE(error, base.solver.tolerance);
         else EXPECT_GT(error, base.solver.tolerance);
+    }
+}
+
+// A feed's flow and a side stripper's product rate are held fixed by the
+// column's own loops and varied by whole solves: the check accepts such a
+// design target as the solve meets it, and the solve finds the value that
+// reached the target in a column solved without it.
+TEST_F(ColumnSolve, TargetsOnQuantitiesTheColumnHoldsFixedAreCheckedAndMet) {
+    const struct {
+        const char* column;
+        const char* vary;
+        const char* product;
+        std::vector<int> heavies;  // the target's components; none: the product's rate
+    } rows[] = {
+        {"two-product", "feed", "bottoms", {}},
+        {"side-stripper-pumparound", "side product", "side product", {8, 9}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.column);
+        Case c = read(row.column);
+        c.design_specifications.clear();
+        const host::SolveOutcome base = host::solve_case(c);
+        ASSERT_TRUE(base.ran) << base.error;
+        ASSERT_EQ(base.result.status, 0) << base.result.message;
+        host::ColumnSpec t = target(row.heavies.empty() ? host::SpecKind::product_rate : host::SpecKind::mole_fraction,
+                                    0.0, row.product, row.heavies);
+        t.value = host::evaluate_target(c, base.result, t).actual;
+        double* varied = host::varied_slot(c, row.vary)->value;
+        const double found = *varied;
+        *varied *= 0.85;
+        host::DesignSpecification d;
+        d.target = t;
+        d.vary = row.vary;
+        c.design_specifications = {d};
+        EXPECT_NO_THROW(host::validate_case(c));
+        const CheckedSolve solved = solve_and_check(c, std::string(row.column) + " varying " + row.vary);
+        if (!solved.converged) continue;
+        ASSERT_EQ(solved.out.result.design.size(), 1u);
+        EXPECT_NEAR(solved.out.result.design[0].found, found, 1e-4 * found);
     }
 }
 
