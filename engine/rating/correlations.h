@@ -65,7 +65,9 @@ double tray_froth_density(double active_velocity, double rho_v, double rho_l);
 
 // Vapour capacity factor of the system limit, the ultimate capacity of a
 // tray (or packed) column whatever its internals (W.J. Stupin and H.Z. Kister,
-// Trans IChemE 81A, 136, 2003), m/s on the tower's whole cross-section:
+// Trans IChemE 81A, 136, 2003; quoted with these units in Perry's Chemical
+// Engineers' Handbook, 8th ed., eqs. 14-167 to 14-170), m/s on the tower's
+// whole cross-section:
 //   C_SL = min(0.445 (1 - F) (sigma / drho)^0.25 - 1.4 L_S,
 //              0.356 (1 - F) (sigma / drho)^0.25),
 //   F = 1 / (1 + 1.4 (drho / rho_V)^0.5),
