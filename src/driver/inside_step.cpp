@@ -17,11 +17,23 @@ namespace {
 constexpr double kLower = 1e-8;
 constexpr double kUpper = 0.99999999;
 constexpr double kBackoff = 0.18;
+// The back-off cuts a step that raised the error by kBackoff of its length
+// five times, down to a tenth, and then halves what stands until it is below
+// a thousandth, the perturbation of ln S that built the Jacobian: a Newton
+// direction holds a decrease near its start, but nothing the Jacobian can
+// tell below its own perturbation. A step still worse at a tenth was taken
+// before: the inside loop then failed from a point worse than its start, the
+// models were refitted there, and the next inside loop started hundreds of
+// times worse.
+constexpr std::int64_t kLinearBackoffs = 5;
+constexpr std::int64_t kMostBackoffs = 12;
 constexpr double kSmallestFactor = 1e-10;
 // The largest change of ln S in one step: a Newton step near a pinch can ask
 // for changes of ln S of tens or thousands, which take the flows to 1e13 and beyond.
 constexpr double kLargestLogStripChange = 1.0;
-// How close to its bound a ln S counts as sitting on it.
+// The range of a stage's water-free share of its liquid.
+constexpr double kExtraLow = 1e-6, kExtraHigh = 1.0;
+// How close to its bound a variable counts as sitting on it.
 constexpr double kOnBound = 1e-9;
 
 struct Range {
@@ -59,6 +71,13 @@ struct StepFactor {
     }
 };
 
+// The part of a step that stands after n back-offs.
+double standing_part(std::int64_t n) {
+    double part = 1.0 - kBackoff * static_cast<double>(std::min(n, kLinearBackoffs));
+    for (std::int64_t k = kLinearBackoffs; k < n; ++k) part *= 0.5;
+    return part;
+}
+
 void newton_step(Index nil, Mat<double> h, Vec<const double> fil, Vec<double> dxil,
                  Vec<double> filold) {
     for (Index i = 1; i <= nil; ++i) {
@@ -94,8 +113,10 @@ void BRYLIM(const Logical& newjac, const Logical& update, const Logical&, const 
     for (Index i = 1; i <= nil; ++i) work(i) = 0.0;
 
     const auto take_back = [&] {
+        const double before = standing_part(nback);
         nback += 1;
-        for (Index i = 1; i <= nil; ++i) xil(i) -= kBackoff * dxil(i);
+        const double cut = before - standing_part(nback);
+        for (Index i = 1; i <= nil; ++i) xil(i) -= cut * dxil(i);
     };
     const auto finish = [&] {
         if (!backoff) refrms = rms;
@@ -105,12 +126,12 @@ void BRYLIM(const Logical& newjac, const Logical& update, const Logical&, const 
         newton_step(nil, hinv, fil, dxil, filold);
     } else {
         if (backoff) {
-            if (rms > refrms && nback < 5) {
+            if (rms > refrms && nback < kMostBackoffs) {
                 take_back();
                 return finish();
             }
             // The back-off ends; what stands of the step is the step taken.
-            const double standing = 1.0 - kBackoff * static_cast<double>(nback);
+            const double standing = standing_part(nback);
             for (Index i = 1; i <= nil; ++i) dxil(i) *= standing;
             backoff = kFalse;
             nback = 0;
@@ -176,9 +197,19 @@ void BRYLIM(const Logical& newjac, const Logical& update, const Logical&, const 
             DU_RLVCHK(i, nil, igrp_, xil_, dxil_, kLower, kUpper, kl, f.sf);
     }
     if (t1 == 1 && e1 + 1 >= 1 && e1 + 1 <= nil) f.size(dxil(e1 + 1), 0.2, e1 + 1, kt);
+    // So is a stage's water-free share of its liquid on 1 (no free water) or
+    // on its floor (all water): pushed beyond, it held the step factor at
+    // 1e-10 and the whole vector with it, outside iteration after outside
+    // iteration.
     if (nxtra > 0)
-        for (Index i = std::max<Index>(e1 + t1 + 1, 1); i <= nil - nfv; ++i)
-            f.bounds(xil(i), dxil(i), 1e-6, 1.0, i, -i, kx);
+        for (Index i = std::max<Index>(e1 + t1 + 1, 1); i <= nil - nfv; ++i) {
+            if ((dxil(i) > 0.0 && xil(i) >= kExtraHigh - kOnBound) ||
+                (dxil(i) < 0.0 && xil(i) <= kExtraLow + kOnBound)) {
+                dxil(i) = 0.0;
+                continue;
+            }
+            f.bounds(xil(i), dxil(i), kExtraLow, kExtraHigh, i, -i, kx);
+        }
     if (nfv > 0 && nfeed > 0) {
         Index i = nil - nfv;
         for (Index k = 1; k <= nfeed && i < nil; ++k) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "blocks/driver.h"
@@ -76,6 +77,51 @@ TEST_F(InsideStepTest, BacksOffTwiceThenStandsOnWhatIsLeftOfTheStep) {
     expect_near(at_limit.hinv, {-1, 0, 0, 0, -1, 0, 0, 0, -1}, "HINV");
 }
 
+// A step that stays worse is cut by 0.18 of its length five times, down to a
+// tenth, and then halved until less than a thousandth of it stands (0.1 / 128);
+// a still worse point then ends the back-off on what stands.
+TEST_F(InsideStepTest, BackOffHalvesOnPastATenthOfTheStep) {
+    InsideStep s;
+    s.call({0.1, 0.02, -0.01}, 1, true);
+    const std::vector<double> x0{0.0, 0.3, 0.5}, dx{0.1, 0.02, -0.01};
+    const double standing[] = {0.82, 0.64, 0.46, 0.28, 0.10, 0.05, 0.025, 0.0125, 0.00625, 0.003125,
+                               0.0015625, 0.00078125};
+    for (int n = 1; n <= 12; ++n) {
+        s.call({0.2, 0.04, -0.02}, 2);  // worse than the first point
+        ASSERT_TRUE(static_cast<bool>(s.backoff)) << n;
+        EXPECT_EQ(s.nback, n);
+        const double p = standing[n - 1];
+        expect_near(s.xil, {x0[0] + p * dx[0], x0[1] + p * dx[1], x0[2] + p * dx[2]}, "back-off");
+    }
+    // Still worse: the back-off ends and 1/1280 of the step stands.
+    s.maxit = 2;
+    s.call({0.2, 0.04, -0.02}, 2);
+    EXPECT_FALSE(static_cast<bool>(s.backoff));
+    expect_near(s.dxil, {0.1 / 1280, 0.02 / 1280, -0.01 / 1280}, "standing step");
+}
+
+// A stage's water-free share of its liquid sitting on 1 or on its floor and
+// pushed beyond stays there while the rest of the vector steps in full; one
+// pushed back into its range steps with the rest.
+TEST_F(InsideStepTest, WaterFreeShareOnItsBoundStaysWhileTheRestSteps) {
+    struct Case {
+        double share, push, moved;
+        I limcod;
+    };
+    for (const Case c : {Case{1.0, 0.05, 1.0, 0}, Case{1e-6, -0.05, 1e-6, 0},
+                         Case{1.0, -0.05, 0.95, 0}}) {
+        SCOPED_TRACE(c.share);
+        InsideStep s;
+        s.nxtra = 1;
+        s.xil = {0.0, 0.3, c.share};
+        s.call({0.1, 0.02, c.push}, 1, true);
+        EXPECT_NEAR(s.xil[0], 0.1, 1e-15);
+        EXPECT_NEAR(s.xil[1], 0.32, 1e-15);
+        EXPECT_NEAR(s.xil[2], c.moved, 1e-15);
+        EXPECT_EQ(s.limcod, c.limcod);
+    }
+}
+
 TEST_F(InsideStepTest, NoBackOffAtTheFirstIterationOrBelowTheSmallResidual) {
     InsideStep s;
     s.refrms = 1e-9;
@@ -132,8 +178,8 @@ struct TailCase {
 
 class StepLimitsOfTheTail : public test::EngineTest, public ::testing::WithParamInterface<TailCase> {};
 
-TEST_P(StepLimitsOfTheTail, StepFactorAndLimitCode) {
-    const TailCase& c = GetParam();
+// A step over the last three sections, with HINV = -I (the step is FIL).
+InsideStep tail_step(std::vector<double> xil) {
     InsideStep s;
     s.nil = 4;
     s.nxtra = 1;
@@ -148,7 +194,13 @@ TEST_P(StepLimitsOfTheTail, StepFactorAndLimitCode) {
     s.work.assign(8, 0.0);
     s.smin = {std::exp(-1.0)};
     s.smax = {std::exp(1.0)};
-    s.xil = c.xil;
+    s.xil = std::move(xil);
+    return s;
+}
+
+TEST_P(StepLimitsOfTheTail, StepFactorAndLimitCode) {
+    const TailCase& c = GetParam();
+    InsideStep s = tail_step(c.xil);
     s.call(c.fil, 1, true);
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(s.dxil[i], c.sf * c.fil[i], 1e-15 + 1e-12 * std::abs(c.fil[i])) << c.what;
     EXPECT_EQ(s.limcod, c.limcod) << c.what;
@@ -156,11 +208,14 @@ TEST_P(StepLimitsOfTheTail, StepFactorAndLimitCode) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, StepLimitsOfTheTail, ::testing::Values(
     TailCase{"top temperature moves by at most 0.2", {0.0, 3.5, 0.5, 10.0}, {0.0, 0.5, 0.0, 0.0}, 0.4, 0},
-    TailCase{"extra variable on its lower bound: +position", {0.0, 3.5, 1e-6, 10.0}, {0.0, 0.0, -0.1, 0.0}, 1e-10, 3},
-    TailCase{"extra variable over 1: +position", {0.0, 3.5, 1.0, 10.0}, {0.0, 0.0, 0.1, 0.0}, 1e-10, 3},
+    TailCase{"extra variable reaching 1 from just inside: +position", {0.0, 3.5, 1.0 - 1e-7, 10.0},
+             {0.0, 0.0, 0.1, 0.0}, 1e-6, 3},
+    TailCase{"extra variable reaching its floor from inside", {0.0, 3.5, 0.05, 10.0}, {0.0, 0.0, -0.1, 0.0},
+             (0.05 - 1e-6) / 0.1, 0},
+    TailCase{"extra variable moving over 1 stops on 1", {0.0, 3.5, 0.95, 10.0}, {0.0, 0.0, 0.1, 0.0}, 0.5, 0},
     TailCase{"feed flow on its lower bound: +feed number", {0.0, 3.5, 0.5, 2e-3}, {0.0, 0.0, 0.0, -1.0}, 1e-10, 2},
-    TailCase{"ln S and an extra variable: the extra variable's code stands", {-0.99999, 3.5, 1e-6, 10.0},
-             {-0.5, 0.0, -0.1, 0.0}, 1e-10, 3}));
+    TailCase{"ln S and an extra variable: the extra variable's code stands", {-0.99999, 3.5, 1.0 - 1e-7, 10.0},
+             {-0.5, 0.0, 0.1, 0.0}, 1e-6, 3}));
 
 // The bound that limited a step is widened: SMAX by 1.5 and SMIN by 0.6667,
 // within the bound-ratio limit (divided by the flow scale for stage 1 of an
@@ -329,6 +384,19 @@ TEST_F(InsideStepTest, StrippingFactorOnItsCapStaysWhileTheRestSteps) {
     expect_near(s.xil, {1.0 + 0.3e-10, 0.3 + 0.05e-10, 0.5}, "point below the cap");
     EXPECT_EQ(s.limcod, -1);
     EXPECT_NEAR(s.smax[0], 1.5 * std::exp(1.0), 1e-12);
+}
+
+// A stage whose organic fraction (an extra variable) is 1 holds no free
+// water; a step that pushes it higher leaves it on 1 and moves the rest in
+// full. Pushed down, it moves like any other variable.
+TEST_F(InsideStepTest, OrganicFractionOnOneStaysWhileTheRestSteps) {
+    InsideStep held = tail_step({0.0, 3.5, 1.0, 10.0});
+    held.call({0.2, 0.1, 0.05, 1.0}, 1, true);
+    expect_near(held.xil, {0.2, 3.6, 1.0, 11.0}, "pushed over 1");
+    EXPECT_EQ(held.limcod, 0);
+    InsideStep down = tail_step({0.0, 3.5, 1.0, 10.0});
+    down.call({0.2, 0.1, -0.05, 1.0}, 1, true);
+    expect_near(down.xil, {0.2, 3.6, 0.95, 11.0}, "pushed below 1");
 }
 
 }  // namespace
