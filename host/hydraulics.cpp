@@ -327,7 +327,13 @@ void rate_and_size(const Case& c, const BlockModel& m, ColumnResult& r) {
             st.flood_fraction = g.flood_fraction;
             st.pressure_drop = g.pressure_drop;
             if (out.packed) st.drop_per_height = g.downcomer_backup;
-            else st.downcomer_backup = g.downcomer_backup;
+            else {
+                st.downcomer_backup = g.downcomer_backup;
+                st.weir_crest = g.weir_crest;
+                st.tray_froth_density = g.tray_froth_density;
+                st.downcomer_froth_density = g.downcomer_froth_density;
+                st.system_limit_approach = g.system_limit_approach;
+            }
             out.stages.push_back(st);
         }
         r.internals.push_back(out);

@@ -40,6 +40,9 @@ void tray_pages(const ColumnResult& r, const InternalsSection& in, const Interna
     const TrayInput& t = *in.trays;
     const std::size_t n = r.stages.size();
     V ff(n, rmiss()), dcv(n, rmiss()), dcb(n, rmiss()), br(n, rmiss()), pd(n, rmiss());
+    // The additional profiles: the lengths and drops in SI (the pages convert them).
+    V how(n, rmiss()), rfdc(n, rmiss()), rftr(n, rmiss()), fapp(n, rmiss()), backup(n, rmiss()),
+        drop(n, rmiss());
     const double area = std::numbers::pi * s.diameter * s.diameter / 4.0;
     const double downcomer = t.downcomer_fraction * area;
     for (const StageRatingResult& st : s.stages) {
@@ -49,6 +52,12 @@ void tray_pages(const ColumnResult& r, const InternalsSection& in, const Interna
         br[j] = st.downcomer_backup;
         dcb[j] = engine::report_value(kLength, st.downcomer_backup * (t.spacing + t.weir_height));
         pd[j] = engine::report_value(kPressureDrop, st.pressure_drop);
+        how[j] = st.weir_crest;
+        rfdc[j] = st.downcomer_froth_density;
+        rftr[j] = st.tray_froth_density;
+        fapp[j] = st.system_limit_approach;
+        backup[j] = st.downcomer_backup * (t.spacing + t.weir_height);
+        drop[j] = st.pressure_drop;
     }
     std::vector<TextWord> labels(12, TextWord::of(""));
     put_label(labels, 1, "M/SEC");
@@ -62,6 +71,9 @@ void tray_pages(const ColumnResult& r, const InternalsSection& in, const Interna
                br.data(), pd.data(), ff.data(), dcv.data(), dcv.data(), dcb.data(), br.data(), pd.data(),
                ff.data(), dcv.data(), dcv.data(), dcb.data(), br.data(), pd.data(), ff.data(), dcv.data(),
                dcv.data(), dcb.data(), br.data(), pd.data(), labels.data(), kTrue);
+    const I unused = 0;
+    const std::int32_t unit = DMS_FLES.report_unit;
+    DU_TRTPRF2(unused, first, last, unit, how.data(), rfdc.data(), rftr.data(), fapp.data());
     if (!s.sized) return;
     V diam(n, rmiss()), active(n, rmiss()), side(n, rmiss()), total(n, rmiss());
     const double m2 = engine::report_value(kLength, 1.0) * engine::report_value(kLength, 1.0);
@@ -76,6 +88,8 @@ void tray_pages(const ColumnResult& r, const InternalsSection& in, const Interna
     put_label(labels, 5, engine::unit_label(kLength) == "FT" ? "SQFT" : "SQM");
     DU_TSZPRF(0, rows, 0, passes, first, last, diam.data(), active.data(), side.data(), total.data(),
               labels.data());
+    DU_TSZPRF2(unused, first, last, unit, how.data(), rfdc.data(), rftr.data(), fapp.data(), ff.data(),
+               drop.data(), backup.data(), br.data());
 }
 
 void packing_page(const ColumnResult& r, const InternalsSection& in, const InternalsResult& s) {

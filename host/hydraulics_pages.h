@@ -1,7 +1,7 @@
 // The report pages and plots of a column's trays and packings: the hydraulic
-// parameters of the rated stages, the tray rating (and sizing) pages, the
-// packing rating page, and plots by stage of the flood fraction, downcomer
-// backup and pressure drop.
+// parameters of the rated stages, the tray rating (and sizing) pages with
+// their additional profiles, the packing rating page, and plots by stage of
+// the flood fraction, downcomer backup and pressure drop.
 #pragma once
 
 #include <cstdint>

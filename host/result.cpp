@@ -32,8 +32,9 @@ ordered stage_json(const Case& c, int global) {
 const char* phase_word(Phase p) { return p == Phase::liquid ? "liquid" : "vapour"; }
 
 // The sections of trays and packing, and each rated stage's hydraulics in its
-// stage object: fraction of flood, pressure drop and downcomer backup (trays)
-// or pressure drop per height (packing).
+// stage object: fraction of flood, pressure drop, downcomer backup, height
+// over the weir, the froth densities on the tray and in the downcomer and the
+// approach to the system limit (trays), or pressure drop per height (packing).
 void internals_json(const Case& c, const ColumnResult& r, ordered& out) {
     if (r.internals.empty()) return;
     const UnitSet& u = c.units;
@@ -54,7 +55,13 @@ void internals_json(const Case& c, const ColumnResult& r, ordered& out) {
             ordered h{{"internals", s.name}, {"flood_fraction", st.flood_fraction},
                       {"pressure_drop", P(st.pressure_drop)}};
             if (s.packed) h["pressure_drop_per_height"] = P(st.drop_per_height) / from_internal(u.length, 1.0);
-            else h["downcomer_backup"] = st.downcomer_backup;
+            else {
+                h["downcomer_backup"] = st.downcomer_backup;
+                h["height_over_weir"] = L(st.weir_crest);
+                h["tray_froth_density"] = st.tray_froth_density;
+                h["downcomer_froth_density"] = st.downcomer_froth_density;
+                h["system_limit_approach"] = st.system_limit_approach;
+            }
             out["stages"][static_cast<std::size_t>(st.stage - 1)]["hydraulics"] = h;
         }
         o["max_flood_fraction"] = flood;

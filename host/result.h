@@ -62,6 +62,10 @@ struct StageRatingResult {
     double pressure_drop = 0;       // Pa, across the tray or the stage's packed height
     double downcomer_backup = 0;    // trays: froth backup / (tray spacing + weir height)
     double drop_per_height = 0;     // packing: Pa/m
+    double weir_crest = 0;          // trays: height of clear liquid over the weir, m
+    double tray_froth_density = 0;       // trays: clear liquid / froth on the tray
+    double downcomer_froth_density = 0;  // trays: clear liquid / froth in the downcomer
+    double system_limit_approach = 0;    // trays: vapour load over the system limit's
 };
 
 // A section of trays or packing after the solve: its diameter (found by

@@ -38,6 +38,18 @@ double downcomer_apron_head(double liquid_volume_flow, double clearance_area) {
     return 0.1652 * u * u;
 }
 
+double tray_froth_density(double active_velocity, double rho_v, double rho_l) {
+    const double ks = active_velocity * std::sqrt(rho_v / (rho_l - rho_v));
+    return std::exp(-12.55 * std::pow(ks, 0.91));
+}
+
+double system_limit_capacity(double sigma, double rho_l, double rho_v, double liquid_superficial) {
+    const double drho = rho_l - rho_v;
+    const double f = 1.0 / (1.0 + 1.4 * std::sqrt(drho / rho_v));
+    const double base = (1.0 - f) * std::pow(1000.0 * sigma / drho, 0.25);
+    return std::min(0.445 * base - 1.4 * liquid_superficial, 0.356 * base);
+}
+
 namespace {
 
 // The parts of the packing model that depend on the gas velocity only.

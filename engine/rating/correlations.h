@@ -55,6 +55,29 @@ double residual_head(double sigma, double rho_l, double hole_diameter);
 // vol. 6, gives the same loss rounded, 166 (q / A_da)^2 mm.
 double downcomer_apron_head(double liquid_volume_flow, double clearance_area);
 
+// Effective relative froth density of the tray dispersion (clear-liquid
+// fraction of the froth): phi_e = exp(-12.55 K_s^0.91), K_s = U_a (rho_V /
+// (rho_L - rho_V))^0.5 with U_a the vapour velocity over the active (bubbling)
+// area, m/s (Bennett, Agrawal and Cook, AIChE J. 29, 434, 1983; the form
+// Seader and Henley, Separation Process Principles, use for the liquid on a
+// sieve tray).
+double tray_froth_density(double active_velocity, double rho_v, double rho_l);
+
+// Vapour capacity factor of the system limit, the ultimate capacity of a
+// tray (or packed) column whatever its internals (W.J. Stupin and H.Z. Kister,
+// Trans IChemE 81A, 136, 2003; quoted with these units in Perry's Chemical
+// Engineers' Handbook, 8th ed., eqs. 14-167 to 14-170), m/s on the tower's
+// whole cross-section:
+//   C_SL = min(0.445 (1 - F) (sigma / drho)^0.25 - 1.4 L_S,
+//              0.356 (1 - F) (sigma / drho)^0.25),
+//   F = 1 / (1 + 1.4 (drho / rho_V)^0.5),
+// sigma in mN/m, drho = rho_L - rho_V and rho_V in kg/m3, L_S the liquid's
+// superficial velocity, m/s. The first term is Stupin's original correlation;
+// the second holds the limit flat at low liquid loads, where the original
+// predicts high. Returns C_SL, which falls to 0 or below only at liquid loads
+// far beyond any tray's. The argument `sigma` is in N/m, like every other.
+double system_limit_capacity(double sigma, double rho_l, double rho_v, double liquid_superficial);
+
 // ---- Packings: Stichlmair, Bravo and Fair, Gas Sep. & Purif. 3, 19 (1989) ----
 
 struct Packing {

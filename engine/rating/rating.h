@@ -70,6 +70,9 @@ struct StageRating {
     double weir_crest = 0.0;         // trays: m of clear liquid
     double dry_head = 0.0;           // trays: m of clear liquid
     double residual_head = 0.0;      // trays: m of clear liquid
+    double tray_froth_density = 0.0;       // trays: clear liquid / froth on the tray
+    double downcomer_froth_density = 0.0;  // trays: clear liquid / froth in the downcomer
+    double system_limit_approach = 0.0;    // trays: vapour load over the system limit's
 };
 const std::vector<StageRating>& last_stage_ratings();
 

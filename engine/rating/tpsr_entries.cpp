@@ -105,7 +105,9 @@ bool stages_ok(I first, I last, I nst) { return first >= 1 && first <= last && l
 // the net area, and the tray's head as dry-tray + clear liquid (weir height and
 // crest) + residual head; the downcomer backs up by that head, the clear
 // liquid on the tray below and the loss under the downcomer apron. The crest
-// and the apron loss are those of one pass's share of the liquid.
+// and the apron loss are those of one pass's share of the liquid. Beside
+// them: the froth densities on the tray and in the downcomer, and the
+// approach to the system limit.
 StageRating rate_tray(const TraySection& t, const StageData& d, I j) {
     using namespace rating;
     const I k = j - 1;
@@ -130,6 +132,14 @@ StageRating rate_tray(const TraySection& t, const StageData& d, I j) {
     const double apron = std::min(downcomer, t.weir_length * t.downcomer_clearance);
     const double backup = head + clear + downcomer_apron_head(liquid, apron);
     r.downcomer_backup = backup / kDowncomerFrothDensity / (t.tray_spacing + t.weir_height);
+    r.downcomer_froth_density = kDowncomerFrothDensity;
+    r.tray_froth_density = tray_froth_density(d.qv[k] / active, d.rhov[k], d.rhol[k]);
+    // The system limit holds on the tower's whole cross-section, whatever the
+    // trays: the vapour's capacity factor there against the limit's. A
+    // liquid load that leaves the limit no vapour is beyond it at any load.
+    const double limit = system_limit_capacity(d.sigma[k], d.rhol[k], d.rhov[k], d.ql[k] / area);
+    const double load = d.qv[k] / area * std::sqrt(d.rhov[k] / (d.rhol[k] - d.rhov[k]));
+    r.system_limit_approach = limit > 0.0 ? load / limit : 1e30;
     return r;
 }
 

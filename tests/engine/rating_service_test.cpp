@@ -91,6 +91,26 @@ TEST(TrayCorrelation, HeadsMatchTheirCustomaryUnitForms) {
     EXPECT_NEAR(hole_area_factor(0.04), 0.8, 1e-12);
 }
 
+// The system limit of Stupin and Kister, worked by hand for sigma = 20 mN/m,
+// rho_L = 600 and rho_V = 3 kg/m3: F = 1 / (1 + 1.4 (597/3)^0.5) = 0.048194,
+// (1 - F) (20/597)^0.25 = 0.407204; the flat low-liquid limit 0.356 x that =
+// 0.144965 m/s governs at L_S = 5 mm/s, Stupin's original 0.445 x that - 1.4
+// L_S = 0.125206 m/s at L_S = 40 mm/s. The tray froth density of Bennett,
+// Agrawal and Cook, exp(-12.55 K_s^0.91): K_s = 1.0 (3/597)^0.5 = 0.070888
+// m/s gives 0.32338; K_s = 0.5 (30/470)^0.5 = 0.126323 m/s gives 0.14811.
+TEST(TrayCorrelation, SystemLimitAndFrothDensityByHand) {
+    struct Limit { double liquid, expected; };
+    for (const Limit l : {Limit{0.005, 0.144965}, Limit{0.040, 0.125206}}) {
+        SCOPED_TRACE(l.liquid);
+        EXPECT_NEAR(system_limit_capacity(0.020, 600.0, 3.0, l.liquid), l.expected, 2e-6);
+    }
+    struct Froth { double velocity, rho_v, rho_l, expected; };
+    for (const Froth f : {Froth{1.0, 3.0, 600.0, 0.32338}, Froth{0.5, 30.0, 500.0, 0.14811}}) {
+        SCOPED_TRACE(f.rho_v);
+        EXPECT_NEAR(tray_froth_density(f.velocity, f.rho_v, f.rho_l), f.expected, 1e-5);
+    }
+}
+
 // The service entries on a five-stage column: stages 1-3 sieve trays, 4-5 a
 // packed bed with the worked example's packing and conditions.
 class RatingService : public test::EngineTest {

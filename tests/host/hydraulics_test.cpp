@@ -103,7 +103,8 @@ TEST_F(Hydraulics, RatedSieveTrayAgreesWithAHandCalculation) {
         for (int j : {2, 10, 19}) {
             SCOPED_TRACE(j);
             const double ml = stage_input(s.m, 1, j), mv = stage_input(s.m, 2, j);
-            double ql = stage_input(s.m, 3, j);
+            const double liquid = stage_input(s.m, 3, j);
+            double ql = liquid;
             const double qv = stage_input(s.m, 4, j);
             const double rl = stage_input(s.m, 5, j), rv = stage_input(s.m, 6, j);
             const double sigma = stage_input(s.m, 9, j);
@@ -145,6 +146,30 @@ TEST_F(Hydraulics, RatedSieveTrayAgreesWithAHandCalculation) {
             EXPECT_NEAR(st.pressure_drop / (rl * kG) - 0.05 - crest - residual, dry, 2e-3 * head);
             EXPECT_GT(flood, 0.2);
             EXPECT_LT(flood, 1.0);
+
+            // The additional profiles: the height over the weir is the crest
+            // above; the tray's froth density that of Bennett, Agrawal and
+            // Cook, exp(-12.55 K_s^0.91), K_s = U_a (rho_V / (rho_L -
+            // rho_V))^0.5 on the active area; the downcomer's the half taken
+            // for its backup; the approach to the system limit the vapour's
+            // C-factor on the tower's area over Stupin and Kister's limit,
+            // the smaller of 0.445 (1 - F) (sigma / drho)^0.25 - 1.4 L_S and
+            // 0.356 (1 - F) (sigma / drho)^0.25, F = 1 / (1 + 1.4 (drho /
+            // rho_V)^0.5), sigma in mN/m and L_S the whole liquid's.
+            const double drho = rl - rv;
+            const double froth = std::exp(-12.55 * std::pow(qv / aa * std::sqrt(rv / drho), 0.91));
+            const double f = 1.0 / (1.0 + 1.4 * std::sqrt(drho / rv));
+            const double group = (1.0 - f) * std::pow(1000.0 * sigma / drho, 0.25);
+            const double limit = std::min(0.445 * group - 1.4 * liquid / area, 0.356 * group);
+            const double approach = qv / area * std::sqrt(rv / drho) / limit;
+            EXPECT_NEAR(st.weir_crest, crest, 2e-3 * crest);
+            EXPECT_NEAR(st.tray_froth_density, froth, 1e-9);
+            EXPECT_EQ(st.downcomer_froth_density, 0.5);
+            EXPECT_NEAR(st.system_limit_approach, approach, 1e-9 * approach);
+            EXPECT_GT(froth, 0.1);
+            EXPECT_LT(froth, 1.0);
+            EXPECT_GT(approach, 0.1);
+            EXPECT_LT(approach, 1.0);
         }
     }
 }
@@ -238,17 +263,58 @@ TEST_F(Hydraulics, ReportAndPlotsShowTheRatedSections) {
         // from the bed's top on a packing's row) and its pressure drop in bar
         // (the case is metric), last on a tray's row.
         const host::InternalsResult& s = out.result.internals[0];
-        char head[16];
-        std::snprintf(head, sizeof head, "\n%4d ", s.first_stage);
-        const std::size_t row = rep.find(head, page);
-        ASSERT_NE(row, std::string::npos);
-        std::istringstream fields(rep.substr(row, rep.find('\n', row + 1) - row));
-        std::vector<double> v;
-        for (double x = 0; fields >> x;) v.push_back(x);
+        const auto first_row = [&](std::size_t from) {
+            char head[16];
+            std::snprintf(head, sizeof head, "\n%4d ", s.first_stage);
+            const std::size_t row = rep.find(head, from);
+            std::vector<double> v;
+            if (row == std::string::npos) return v;
+            std::istringstream fields(rep.substr(row, rep.find('\n', row + 1) - row));
+            for (double x = 0; fields >> x;) v.push_back(x);
+            return v;
+        };
+        const std::vector<double> v = first_row(page);
         ASSERT_GE(v.size(), 3u);
         EXPECT_NEAR(v[s.packed ? 2 : 1], s.stages[0].flood_fraction, 1e-4);
         const double drop = s.packed ? v[3] : v.back();
         EXPECT_NEAR(drop, s.stages[0].pressure_drop * 1e-5, 1e-3 * drop);
+        // Each tray section has its additional rating profiles after its
+        // rating pages (after the last panel's), and a sized one the additional sizing
+        // profiles after its sizing page: the first stage's height over the
+        // weir in metres, the froth densities and the approach to the system
+        // limit; the sizing page's first table also its flood fraction, drop
+        // in bar, downcomer backup in metres and backup ratio.
+        const host::StageRatingResult& st = s.stages[0];
+        const std::vector<double> extra = {st.weir_crest, st.downcomer_froth_density, st.tray_froth_density,
+                                           st.system_limit_approach};
+        const auto expect_row = [&](const std::vector<double>& got, const std::vector<double>& want) {
+            ASSERT_EQ(got.size(), want.size() + 1);
+            EXPECT_EQ(got[0], s.first_stage);
+            for (std::size_t k = 0; k < want.size(); ++k) EXPECT_NEAR(got[k + 1], want[k], 1e-3 * want[k]) << k;
+        };
+        const std::size_t additional = rep.find("**** ADDITIONAL RATING PROFILES ****");
+        ASSERT_EQ(additional != std::string::npos, !s.packed);
+        if (!s.packed) {
+            std::size_t pages = 0, tray_sections = 0;
+            for (std::size_t at = additional; at != std::string::npos;
+                 at = rep.find("**** ADDITIONAL RATING PROFILES ****", at + 1))
+                ++pages;
+            for (const host::InternalsResult& sec : out.result.internals) tray_sections += sec.packed ? 0 : 1;
+            EXPECT_EQ(pages, tray_sections);
+            EXPECT_GT(additional, rep.rfind("**** RATING PROFILES", additional));
+            expect_row(first_row(additional), extra);
+        }
+        const std::size_t sized = rep.find("**** ADDITIONAL SIZING PROFILES ****");
+        ASSERT_EQ(sized != std::string::npos, e.size_trays);
+        if (e.size_trays) {
+            EXPECT_GT(sized, rep.find("**** SIZING PROFILES ****"));
+            const auto& t = *c.internals.sections[0].trays;
+            expect_row(first_row(sized), {st.flood_fraction, st.pressure_drop * 1e-5,
+                                          st.downcomer_backup * (t.spacing + t.weir_height), st.downcomer_backup});
+            const std::size_t second = rep.find("OVER WEIR", sized);
+            ASSERT_NE(second, std::string::npos);
+            expect_row(first_row(second), extra);
+        }
         // The hydraulics records of the results summary: one value a stage
         // of the section (the last section's block is the last one written).
         const auto hydraulics = engine::find_summary_block("TRAY_HYD");

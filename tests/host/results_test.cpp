@@ -80,10 +80,12 @@ TEST_F(ResultsFileTest, WritesEverythingInTheCaseUnits) {
     EXPECT_FALSE(json::parse(host::results_json(case_, quiet)).contains("notes"));
 }
 
-// A packed section's hydraulics in field units: lengths in feet, pressure
-// drops in psi and the drop per height in psi per foot (the pound
-// 0.45359237 kg, standard gravity 9.80665 m/s2, the inch 0.0254 m).
-TEST_F(ResultsFileTest, PackedSectionHydraulicsInFieldUnits) {
+// A packed and a tray section's hydraulics in field units: lengths (the
+// height over the weir among them) in feet, pressure drops in psi and the
+// drop per height in psi per foot (the pound 0.45359237 kg, standard gravity
+// 9.80665 m/s2, the inch 0.0254 m); the tray's ratios as they are, and none
+// of them on the packed stage.
+TEST_F(ResultsFileTest, SectionHydraulicsInFieldUnits) {
     host::Case field = case_;
     field.units = *host::named_unit_set("field");
     host::ColumnResult r = hand_made();
@@ -95,6 +97,13 @@ TEST_F(ResultsFileTest, PackedSectionHydraulicsInFieldUnits) {
     pk.height = 3.0;
     pk.stages.push_back({2, 0.7, 250.0, 0.0, 100.0});
     r.internals.push_back(pk);
+    host::InternalsResult tr;
+    tr.name = "trays";
+    tr.first_stage = tr.last_stage = 3;
+    tr.diameter = 1.5;
+    tr.height = 0.6;
+    tr.stages.push_back({3, 0.8, 700.0, 0.55, 0.0, 0.02, 0.3, 0.5, 0.4});
+    r.internals.push_back(tr);
     const json j = json::parse(host::results_json(field, r));
     const double ft = 0.3048, psi = 0.45359237 * 9.80665 / (0.0254 * 0.0254);
     EXPECT_EQ(j["units"]["length"], "ft");
@@ -102,6 +111,16 @@ TEST_F(ResultsFileTest, PackedSectionHydraulicsInFieldUnits) {
     const json& h = j["stages"][1]["hydraulics"];
     EXPECT_NEAR(h["pressure_drop"].get<double>(), 250.0 / psi, 1e-12);
     EXPECT_NEAR(h["pressure_drop_per_height"].get<double>(), 100.0 * ft / psi, 1e-12);
+    for (const char* key : {"height_over_weir", "tray_froth_density", "downcomer_froth_density",
+                            "system_limit_approach"})
+        EXPECT_FALSE(h.contains(key)) << key;
+    const json& t = j["stages"][2]["hydraulics"];
+    EXPECT_NEAR(t["pressure_drop"].get<double>(), 700.0 / psi, 1e-12);
+    EXPECT_EQ(t["downcomer_backup"].get<double>(), 0.55);
+    EXPECT_NEAR(t["height_over_weir"].get<double>(), 0.02 / ft, 1e-12);
+    EXPECT_EQ(t["tray_froth_density"].get<double>(), 0.3);
+    EXPECT_EQ(t["downcomer_froth_density"].get<double>(), 0.5);
+    EXPECT_EQ(t["system_limit_approach"].get<double>(), 0.4);
 }
 
 TEST_F(ResultsFileTest, ReadsBackWhatItWrote) {
