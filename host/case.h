@@ -142,6 +142,9 @@ struct FreeWater {
     std::string component;        // ID of the water component
     bool every_stage = false;     // free water may form on every stage, else the condenser only
     bool decant = true;           // the condenser's free water is drawn off
+    // Free water sent back down with the reflux per unit decanted (the
+    // free-water reflux ratio); the condenser decanter only.
+    double return_ratio = 0;
 };
 
 // Operating specifications: one for each free duty of the column.
@@ -154,7 +157,7 @@ enum class SpecKind {
     component_flow,        // flow of a component group in a product or a stage draw
     flow_ratio,            // a stage draw's group flow over a base: a stage draw, products or feeds
     duty, duty_ratio,      // a stage's or attached stream's duty, and one over another
-    product_feed_ratio,    // a stage's liquid draw over feeds
+    product_feed_ratio,    // a stage's liquid draw, or a liquid attached stream, over feeds
     property, property_difference, property_ratio,  // property-set values of a stream
     curve_point,           // temperature of a distillation curve at a percent distilled
     curve_gap,             // a stream's 5 % point less a base stream's 95 % point
@@ -169,7 +172,9 @@ enum class PropertySet {
 };
 
 // The distillation curves the engine computes (their curve codes).
-enum class Curve { tbp_volume = 1, d86 = 2, tbp_mass = 4, tbp_mole = 6 };
+// The engine's curve codes: TBP by volume, D86, the vacuum (D1160) curve at
+// 10 mmHg, TBP by mass and by moles.
+enum class Curve { tbp_volume = 1, d86 = 2, d1160_10mmhg = 3, tbp_mass = 4, tbp_mole = 6 };
 
 // Where a ratio's denominator, or a difference's second term, is taken.
 struct SpecBase {
@@ -195,7 +200,7 @@ struct ColumnSpec {
     Phase phase = Phase::liquid;
     std::vector<int> components;      // component indices from 1; empty: the whole stream
     // further words of the other target kinds
-    std::string stream;               // duty kinds: a pumparound or attached stream
+    std::string stream;               // duty kinds and product-to-feed ratios: a pumparound or attached stream
     bool mixed = false;               // property kinds: a stage's two phases together
     PropertySet property = PropertySet::temperature;
     Curve curve = Curve::tbp_volume;

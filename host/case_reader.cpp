@@ -442,7 +442,7 @@ private:
     }
 
     FreeWater free_water(const Node& n) const {
-        const Object o(n, {"component", "stages", "decant"});
+        const Object o(n, {"component", "stages", "decant", "return_ratio"});
         FreeWater w;
         const Node cn = o.need("component");
         w.component = cn.text();
@@ -454,6 +454,12 @@ private:
             cn.fail("the free-water component must be water");
         if (auto s = o.get("stages")) w.every_stage = s->choice({"condenser", "all"}) == 1;
         if (auto d = o.get("decant")) w.decant = d->boolean();
+        if (auto r = o.get("return_ratio")) {
+            w.return_ratio = r->number();
+            if (!(w.return_ratio >= 0.0)) r->fail("the free water returned per unit decanted cannot be negative");
+            if (w.every_stage && w.return_ratio > 0.0)
+                r->fail("free water is returned with the reflux from the condenser decanter only (\"stages\": \"condenser\")");
+        }
         return w;
     }
 
@@ -553,7 +559,7 @@ private:
         refuse_other("phase", stream_kind);
         refuse_other("components", with_components);
         refuse_other("basis", basis_key);
-        refuse_other("stream", duty_kind);
+        refuse_other("stream", duty_kind || k == K::product_feed_ratio);
         refuse_other("property", property_kind);
         refuse_other("curve", curve_kind);
         refuse_other("percent", k == K::curve_point);
@@ -562,8 +568,14 @@ private:
         if (k == K::stage_temperature) s.stage = stage(o.need("stage"));
         if (product_only) s.product = product_name(o.need("product"));
         if (stage_only) {
-            s.stage = stage(o.need("stage"));
-            if (auto p = o.get("phase")) s.phase = phase(*p);
+            // A product-to-feed ratio's product is what a stage sends on or
+            // a liquid attached stream.
+            if (k == K::product_feed_ratio) duty_place(o, s.stage, s.stream, word);
+            else s.stage = stage(o.need("stage"));
+            if (auto p = o.get("phase")) {
+                if (!s.stage) p->fail("a phase goes with a stage");
+                s.phase = phase(*p);
+            }
         } else if (stream_kind) {
             stream_of(o, s.product, s.stage, s.phase, s.mixed, property_kind);
         }
@@ -674,8 +686,9 @@ private:
     }
 
     static Curve curve(const Node& n) {
-        static constexpr Curve curves[] = {Curve::tbp_volume, Curve::d86, Curve::tbp_mass, Curve::tbp_mole};
-        return curves[n.choice({"tbp_volume", "d86", "tbp_mass", "tbp_mole"})];
+        static constexpr Curve curves[] = {Curve::tbp_volume, Curve::d86, Curve::tbp_mass, Curve::tbp_mole,
+                                           Curve::d1160_10mmhg};
+        return curves[n.choice({"tbp_volume", "d86", "tbp_mass", "tbp_mole", "d1160_10mmhg"})];
     }
 
     // The denominator of a ratio, or the second term of a difference.

@@ -359,6 +359,15 @@ double evaluate_other(const Case& c, const ColumnResult& r, const Layout& l, con
         case SpecKind::duty: return duty_at(s.stage, s.stream);
         case SpecKind::duty_ratio: return duty_at(s.stage, s.stream) / duty_at(s.base.stage, s.base.stream);
         case SpecKind::product_feed_ratio: {
+            // An attached stream as the product: its rate, with the liquid
+            // of the stage it is drawn from.
+            if (!s.stream.empty()) {
+                for (const AttachedResult& a : r.attached)
+                    if (a.name == s.stream)
+                        return a.rate * weighted(r.stages[static_cast<std::size_t>(a.from - 1)].x, f, {}) /
+                               feeds_on(s.base.feeds, {}, true);
+                return 0.0;
+            }
             const Stream d = sent_on(s.stage, Phase::liquid);
             return d.flow * weighted(d.z, f, {}) / feeds_on(s.base.feeds, {}, true);
         }
@@ -465,8 +474,8 @@ SpecCheck evaluate(const Case& c, const ColumnResult& r, const Layout& l, const 
     };
     double a = 0;
     switch (s.kind) {
-        case SpecKind::reflux_ratio: a = distillate > 0 ? top.l / distillate : 0; break;
-        case SpecKind::reflux_rate: a = top.l; break;
+        case SpecKind::reflux_ratio: a = distillate > 0 ? top.organic_liquid() / distillate : 0; break;
+        case SpecKind::reflux_rate: a = top.organic_liquid(); break;
         case SpecKind::distillate_rate: a = distillate; break;
         case SpecKind::vapour_distillate_rate: a = top.v; break;
         case SpecKind::bottoms_rate: a = bottoms.l; break;
@@ -728,9 +737,9 @@ std::optional<double> varied_value(const Case& c, const ColumnResult& r, const s
     const Unit* u = nullptr;  // none for a ratio
     for (const ColumnSpec& s : c.specifications) {
         if (s.name != vary) continue;
-        if (s.kind == SpecKind::reflux_ratio && top.v + top.wl > 0) value = top.l / (top.v + top.wl);
+        if (s.kind == SpecKind::reflux_ratio && top.v + top.wl > 0) value = top.organic_liquid() / (top.v + top.wl);
         if (s.basis != FlowBasis::mole) continue;
-        if (s.kind == SpecKind::reflux_rate) value = top.l, u = &c.units.molar_flow;
+        if (s.kind == SpecKind::reflux_rate) value = top.organic_liquid(), u = &c.units.molar_flow;
         if (s.kind == SpecKind::distillate_rate) value = top.v + top.wl, u = &c.units.molar_flow;
         if (s.kind == SpecKind::vapour_distillate_rate) value = top.v, u = &c.units.molar_flow;
         if (s.kind == SpecKind::bottoms_rate) value = bottom.l, u = &c.units.molar_flow;

@@ -47,7 +47,6 @@ void lay_out_free_water(const Case& c, BlockModel& m) {
     // Nothing of an earlier solve's free-water models and flows stays.
     DU_MFRC12 = Mfrc12Block{};
     DU_MFRC12.head_solubility_temperature = engine::kRmiss;
-    DU_MFRC12.free_water_return_ratio = 0.0;  // the condenser's free water is all decanted
     DU_MFRC13.free_water_mode = kFalse;
     DU_MFRC13.free_water_present = kFalse;
     DU_MFRC13.profile_formulation = kFalse;
@@ -56,14 +55,24 @@ void lay_out_free_water(const Case& c, BlockModel& m) {
     if (!c.free_water) return;
     const FreeWater& fw = *c.free_water;
     const int w = water_position(c);
-    // Free water that is not decanted goes back down the column with the
-    // reflux (a return ratio of the decanted water above 1e4), where it has
-    // no way out but dissolved in the products: the water gathers on the
-    // stages and the inside loop diverges.
+    // Free water that is not decanted at all returns whole with the reflux.
+    // With free water on the condenser only, the stages below carry it in
+    // their one liquid, and it can leave only dissolved in the products: a
+    // hot bottom liquid takes almost none, so the water gathers on the upper
+    // stages without bound. A return ratio keeps a decanted share as the way
+    // out. With free water on every stage it would leave with the distillate
+    // and the bottom liquid, but the inside loop then stalls with the reflux
+    // specification unmet.
     if (!fw.decant)
-        throw BlockModelError("free_water.decant: free water that is not decanted from the condenser "
-                              "returns whole to the column, which it can leave only dissolved in the "
-                              "products; it is not laid out in this build: decant it");
+        throw BlockModelError(
+            fw.every_stage
+                ? "free_water.decant: free water that is not decanted, with free water on every stage, is not "
+                  "laid out in this build (the inside loop does not meet the reflux specification with free "
+                  "water in the reflux and the distillate): decant it"
+                : "free_water.decant: free water that is not decanted returns whole to the column, which it can "
+                  "leave only dissolved in the products; no steady state is laid out for it: decant it, and give "
+                  "\"return_ratio\" for the share sent back with the reflux");
+    DU_MFRC12.free_water_return_ratio = fw.return_ratio;
     // Without a condenser the free water is decanted from the top stage's
     // liquid: stage 1 carries the decanter either way.
     DU_MFRC14.free_water_position = w;
@@ -115,7 +124,13 @@ void lay_out_free_water(const Case& c, BlockModel& m) {
 void read_back_free_water(const Case& c, const BlockModel& m, ColumnResult& r) {
     if (!c.free_water) return;
     if (!every_stage(c)) {
-        if (bool(DU_MFRC13.free_water_present)) r.stages.front().free_water = DU_MFRC12.decanted_free_water;
+        if (!bool(DU_MFRC13.free_water_present)) return;
+        // The decanted water leaves; the returned share goes on to stage 2
+        // with the reflux.
+        StageResult& top = r.stages.front();
+        top.free_water = DU_MFRC12.decanted_free_water;
+        top.liquid_free_water = DU_MFRC12.returned_free_water;
+        top.l += top.liquid_free_water;
         return;
     }
     // The solver's stage liquid holds the free water: the liquid in

@@ -4,19 +4,21 @@
 // Two modes (case.h FreeWater):
 //   - condenser only: the column runs in free-water mode with a decanter on
 //     stage 1; the water pass of the component balances decides whether free
-//     water forms there and how much is decanted. The return ratio (free
-//     water sent back to stage 2 per unit decanted) is 0: the condenser's
-//     free water is drawn off.
+//     water forms there and how much is decanted. The case's return ratio
+//     (free water sent back to stage 2 with the reflux per unit decanted,
+//     0 by default) sets how much of it goes on down the column.
 //   - every stage: the profile formulation. The outside variables are the
 //     stage temperatures and compositions; the model fits split each stage's
 //     liquid for free water and give each stage where it forms an extra inside
 //     variable, the fraction of its liquid that is not free water (start-vector
 //     mode 3). The condenser is the one water-draw stage: its free water is
 //     decanted; the free water of any other stage goes on with its liquid.
-// Free water that is not decanted is refused: it would leave with the liquid
-// products as a second liquid.
+// Free water that is not decanted at all is refused: with free water on the
+// condenser only, nothing but the products' dissolved water would take it
+// out of the column.
 // The stage liquid the results give is the liquid in equilibrium, without the
-// decanted free water, which is a product of its own.
+// decanted free water, which is a product of its own; the returned free water
+// is the top stage's liquid free water, part of its liquid.
 #pragma once
 
 #include "driver/partition.h"

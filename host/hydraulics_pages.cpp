@@ -99,7 +99,9 @@ void packing_page(const ColumnResult& r, const InternalsSection& in, const Inter
     put_label(labels, 9, engine::unit_label(kPressureDrop) + "/" + engine::unit_label(kLength));
     put_label(labels, 13, "");
     put_label(labels, 17, "M/SEC");
-    const I mode = 2, first = s.first_stage, last = s.last_stage, rows = last - first + 1;
+    // A sized bed takes the diameter its most loaded stage needs for the
+    // design fraction of flood, and every stage is rated at it.
+    const I mode = s.sized ? 1 : 2, first = s.first_stage, last = s.last_stage, rows = last - first + 1;
     const I type = static_cast<I>(in.packing->type);
     DU_PCKPRF(mode, rows, 0, first, last, frcap.data(), pdrop.data(), hetp.data(), pdrh.data(),
               holdup.data(), ulsup.data(), labels.data(), type, hstg.data());

@@ -53,6 +53,16 @@ void refused(const std::string& file, const std::string& why) {
     std::cerr << file << ": error: " << why << "\n";
 }
 
+// What the checks found likely not to hold: the case is still solved.
+void warn(const std::string& file, const host::Case& c) {
+    std::cout << std::flush;
+    try {
+        for (const std::string& w : host::check_case(c)) std::cerr << file << ": warning: " << w << "\n";
+    } catch (const host::CaseRefused&) {
+        // refused cases are told by the caller
+    }
+}
+
 int check(const std::string& file) {
     const auto c = load(file);
     if (!c) return kExitBadCase;
@@ -62,6 +72,7 @@ int check(const std::string& file) {
         refused(file, e.what());
         return kExitBadCase;
     }
+    warn(file, *c);
     std::cout << file << ": valid: " << c->components.size() << " components, "
               << host::total_stages(*c) << " stages in " << c->sections.size() << " section"
               << (c->sections.size() == 1 ? "" : "s") << ", " << c->feeds.size() << " feed"
@@ -92,6 +103,7 @@ int solve(const std::string& file, const std::string& out_dir) {
     }
     const std::string stem = fs::path(file).stem().string();
     const host::SolveFiles files{(dir / (stem + ".diag")).string(), (dir / (stem + ".rep")).string()};
+    warn(file, *c);
     // The iteration table's header is followed by its legend.
     const host::SolveOutcome out = host::solve_case(*c, files, [](const std::string& line) {
         std::cout << line << std::endl;

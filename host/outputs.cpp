@@ -319,7 +319,7 @@ void find_varied(const Case& c, const ColumnResult& r, const ColumnSummary& sum,
         switch (s.kind) {
             case SpecKind::reflux_ratio: out.found = sum.reflux_ratio; break;
             case SpecKind::boilup_ratio: out.found = sum.boilup_ratio; break;
-            case SpecKind::reflux_rate: out.found = top.l; break;
+            case SpecKind::reflux_rate: out.found = top.organic_liquid(); break;
             case SpecKind::distillate_rate: out.found = top.v + top.wl; break;
             case SpecKind::vapour_distillate_rate: out.found = top.v; break;
             case SpecKind::bottoms_rate: out.found = bottoms(); break;
@@ -355,7 +355,7 @@ ColumnSummary summarise(const Case& c, const ColumnResult& r) {
     const StageResult& bottom = r.stages[at(c.sections.front().stages - 1)];
     const double distillate = top.v + top.wl;
     if (c.condenser != CondenserKind::none) {
-        if (distillate > 0) sum.reflux_ratio = top.l / distillate;
+        if (distillate > 0) sum.reflux_ratio = top.organic_liquid() / distillate;
         sum.condenser_duty = top.q;
     }
     if (c.reboiler) {

@@ -148,7 +148,7 @@ std::string closing_line(const ColumnResult& r) {
         return "converged in " + std::to_string(r.outside_iterations) + " outside and " +
                std::to_string(r.inside_iterations) + " inside iterations, " + time;
     return "failed after " + std::to_string(r.outside_iterations) + " outside iterations (" + time + "): " +
-           r.message + "; try: " + what_to_try(r.status);
+           r.message + "; try: " + (r.advice.empty() ? std::string(what_to_try(r.status)) : r.advice);
 }
 
 std::string results_json(const Case& c, const ColumnResult& r) {

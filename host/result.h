@@ -24,6 +24,9 @@ struct StageResult {
     double free_water = 0;  // free (pure) water decanted from the stage, a product
     std::vector<double> x, y;      // x: the liquid in equilibrium, without free water
     double liquid_free_water = 0;  // free (pure) water that goes on with the liquid l, part of it
+    // The liquid l without its free water: at the top stage the reflux that
+    // the reflux specifications count.
+    double organic_liquid() const { return l - liquid_free_water; }
 };
 
 struct ProductResult {
@@ -159,6 +162,9 @@ struct ColumnResult {
     // The summary the outputs lead with; none until the host forms it.
     std::optional<ColumnSummary> summary;
     std::vector<DesignResult> design;
+    // What to try after a failed solve where its notes point at it; empty:
+    // the closing line's advice by status.
+    std::string advice;
     int trial_solves = 0;  // column solves of the outer iteration on the varied quantities; 0: none
 };
 

@@ -5,12 +5,14 @@
 #include <exception>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "engine/engine.h"
 #include "host/block_model.h"
 #include "host/checker.h"
 #include "host/engine_setup.h"
+#include "host/feed_state.h"
 #include "host/hydraulics.h"
 #include "blocks/driver.h"
 #include "host/targets.h"
@@ -29,9 +31,161 @@ const ColumnSpec* spec_named(const Case& c, const std::string& name) {
     return nullptr;
 }
 
+std::string flow_in_units(const Case& c, double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.3g ", from_internal(c.units.molar_flow, v));
+    return buf + std::string(c.units.molar_flow.name);
+}
+
+std::string stages_text(const Case& c, int section, int first, int last) {
+    std::string t = first == last ? "stage " + std::to_string(first)
+                                  : "stages " + std::to_string(first) + "-" + std::to_string(last);
+    return c.sections.size() == 1 ? t : t + " of \"" + c.sections[static_cast<std::size_t>(section)].name + "\"";
+}
+
+// What draws liquid from a stage: side strippers, liquid side draws,
+// liquid pumparounds and attached liquid draws, each as the case names it.
+std::vector<std::string> liquid_draws_at(const Case& c, const StageRef& at) {
+    std::vector<std::string> out;
+    const auto same = [&](const StageRef& s) { return s.section == at.section && s.stage == at.stage; };
+    for (const SideStripper& s : c.side_strippers)
+        if (same(s.draw)) {
+            std::string t = "the side stripper \"" + s.name + "\" (its product rate " +
+                            flow_in_units(c, s.product_rate.value);
+            if (s.reboiler_duty) t += " and the vapour its " + in_units(*s.reboiler_duty, c.units.duty) + " reboiler boils";
+            out.push_back(t + ")");
+        }
+    for (const SideDraw& d : c.side_draws)
+        if (same(d.stage) && d.phase == Phase::liquid) out.push_back("the side draw \"" + d.name + "\"");
+    for (const Pumparound& p : c.pumparounds)
+        if (same(p.draw) && p.phase == Phase::liquid) out.push_back("the pumparound \"" + p.name + "\"");
+    for (const AttachedStream& a : c.attached_streams)
+        if (same(a.from) && a.kind == AttachedKind::liquid_draw) out.push_back("the draw \"" + a.name + "\"");
+    return out;
+}
+
+// Runs of stages that the last profile left almost without liquid passed
+// down or vapour passed up (below a thousandth of the section's largest
+// flow and of the feed),
+// each with the draws that take the liquid there: the evidence of
+// specifications that cannot hold together. Sets `advice` to what to try.
+std::vector<std::string> dry_stages(const Case& c, const ColumnResult& r, std::string& advice) {
+    std::vector<std::string> out;
+    // A stage runs dry where the specifications hold the flows, so that the
+    // inside step stops at a bound or the iterations run out. After a
+    // diverged loop, or on a profile whose flows ran far past the feed, a
+    // small flow says nothing of the specifications.
+    if (r.status != -3 && r.status != -4) return out;
+    const std::vector<double> mm = component_molar_masses(c);
+    double fed = 0, largest = 0;
+    for (const Feed& f : c.feeds) fed += feed_moles(f, mm);
+    for (const StageResult& st : r.stages) largest = std::max({largest, st.l, st.v});
+    if (!(largest <= 100.0 * fed)) return out;
+    int first_global = 0;
+    for (std::size_t k = 0; k < c.sections.size(); ++k) {
+        const int n = c.sections[k].stages;
+        const auto stage = [&](int j) -> const StageResult& {
+            return r.stages[static_cast<std::size_t>(first_global + j - 1)];
+        };
+        double lmax = 0, vmax = 0;
+        for (int j = 1; j <= n; ++j) {
+            lmax = std::max(lmax, stage(j).l);
+            vmax = std::max(vmax, stage(j).v);
+        }
+        // Stage 1 of a column with a condenser sends up only the vapour
+        // distillate.
+        const bool condenser = k == 0 && c.condenser != CondenserKind::none;
+        for (const bool liquid : {true, false}) {
+            const double limit = 1e-3 * std::min(fed, liquid ? lmax : vmax);
+            for (int j = 1; j <= n;) {
+                const auto dry = [&](int i) {
+                    if (!liquid && i == 1 && condenser) return false;
+                    return (liquid ? stage(i).l : stage(i).v) < limit;
+                };
+                if (!dry(j)) {
+                    ++j;
+                    continue;
+                }
+                int last = j;
+                double most = 0;
+                std::vector<std::string> draws;
+                for (; last <= n && dry(last); ++last) {
+                    most = std::max(most, liquid ? stage(last).l : stage(last).v);
+                    if (liquid) {
+                        const auto d = liquid_draws_at(c, StageRef{static_cast<int>(k) + 1, last});
+                        draws.insert(draws.end(), d.begin(), d.end());
+                    }
+                }
+                --last;
+                const std::string where = stages_text(c, static_cast<int>(k), j, last);
+                const std::string it = j == last ? "it" : "them";
+                std::string note = where + (j == last ? " passes" : " pass") + " almost no " +
+                                   (liquid ? "liquid down" : "vapour up") + " (at most " + flow_in_units(c, most) +
+                                   ", against up to " + flow_in_units(c, liquid ? lmax : vmax) + " in the section)";
+                if (liquid && !draws.empty()) {
+                    std::string list;
+                    for (const std::string& d : draws) list += (list.empty() ? "" : ", ") + d;
+                    note += ": the liquid reaching " + it + " cannot supply what is drawn there, " + list;
+                    if (advice.empty())
+                        advice = "lower what is drawn from " + where + ", or raise the reflux that feeds " + it;
+                } else if (liquid && j == 1 && condenser) {
+                    note += ": the specifications leave almost no reflux";
+                    if (advice.empty()) advice = "raise the reflux, or lower the distillate rate";
+                } else if (liquid) {
+                    note += ": the reflux the specifications leave does not reach " + it;
+                    if (advice.empty()) advice = "raise the reflux, or lower the distillate rate, so that liquid reaches " + where;
+                } else {
+                    note += ": the specifications leave no vapour to rise through " + it;
+                    if (advice.empty())
+                        advice = "raise the reflux or the distillate rate (or the boil-up), so that vapour rises through " + where;
+                }
+                out.push_back(note);
+                j = last + 1;
+            }
+        }
+        first_global += n;
+    }
+    return out;
+}
+
+std::string number_text(double v, const std::string& unit) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.4g", v);
+    return unit.empty() ? std::string(buf) : buf + (" " + unit);
+}
+
+// Design targets not met with their varied quantity on one of its bounds:
+// the target likely lies beyond what the quantity reaches within them.
+std::vector<std::string> varied_on_bounds(const Case& c, const ColumnResult& r, std::string& advice) {
+    std::vector<std::string> out;
+    if (r.design.size() != c.design_specifications.size()) return out;
+    for (std::size_t k = 0; k < r.design.size(); ++k) {
+        const DesignSpecification& d = c.design_specifications[k];
+        const DesignInUnits u = design_in_units(c, d, r.design[k]);
+        const auto near = [&](double bound) { return std::abs(u.found - bound) <= 1e-6 * std::max(std::abs(bound), 1e-12); };
+        const char* which = d.lower && (near(*d.lower) || u.found < *d.lower)   ? "lower"
+                            : d.upper && (near(*d.upper) || u.found > *d.upper) ? "upper"
+                                                                                : nullptr;
+        if (which == nullptr) continue;
+        const double bound = std::string(which) == "lower" ? *d.lower : *d.upper;
+        out.push_back("\"" + d.target.name + "\" ends at " + number_text(u.achieved, u.target_unit) +
+                      " against its target " + number_text(u.target, u.target_unit) + " with \"" + d.vary +
+                      "\" on its " + which + " bound, " + number_text(bound, u.found_unit) +
+                      ": the target likely lies beyond what \"" + d.vary + "\" reaches within its bounds");
+        if (advice.empty())
+            advice = "widen the bounds of \"" + d.vary + "\", or change the target of \"" + d.target.name + "\"";
+    }
+    return out;
+}
+
 }  // namespace
 
 std::vector<std::string> failure_notes(const Case& c, const ColumnResult& r) {
+    std::string advice;
+    return failure_notes(c, r, advice);
+}
+
+std::vector<std::string> failure_notes(const Case& c, const ColumnResult& r, std::string& advice) {
     std::vector<std::string> out;
     std::vector<SpecCheck> specs;
     if (static_cast<int>(r.stages.size()) == total_stages(c)) {
@@ -52,6 +206,25 @@ std::vector<std::string> failure_notes(const Case& c, const ColumnResult& r) {
                       ", " + spec_in_units(c, *cs, s.actual) + " on the last iteration");
     }
     if (!out.empty()) out.insert(out.begin(), "the specifications furthest from their targets:");
+    // What the checks warned of before the solve names the specifications
+    // that likely cannot hold together: it comes first, with its advice.
+    std::vector<std::string> warned;
+    try {
+        warned = check_case(c);
+    } catch (const CaseRefused&) {
+        warned.clear();
+    }
+    std::vector<std::string> evidence = varied_on_bounds(c, r, advice);
+    if (static_cast<int>(r.stages.size()) == total_stages(c)) {
+        const std::vector<std::string> dry = dry_stages(c, r, advice);
+        evidence.insert(evidence.end(), dry.begin(), dry.end());
+    }
+    if (!warned.empty()) advice = "change the specifications the warning names so that they can hold together";
+    for (auto w = warned.rbegin(); w != warned.rend(); ++w) out.insert(out.begin(), "warned before the solve: " + *w);
+    if (!evidence.empty()) {
+        out.push_back("on the last iteration:");
+        out.insert(out.end(), evidence.begin(), evidence.end());
+    }
     return out;
 }
 
@@ -131,7 +304,7 @@ SolveOutcome solve_column(const Case& c, const SolveFiles& files, const Progress
     for (const int n : out.result.inside_per_outside) out.result.inside_iterations += n;
     out.result.message = status_meaning(out.result.status);
     rate_and_size(c, m, out.result);
-    if (out.result.status != 0) out.result.notes = failure_notes(c, out.result);
+    if (out.result.status != 0) out.result.notes = failure_notes(c, out.result, out.result.advice);
     out.ran = true;
     return out;
 }
@@ -174,6 +347,17 @@ SolveOutcome solve_sized(const Case& c, const SolveFiles& files, const ProgressS
     return again;
 }
 
+// A note for each target whose value the solver's evaluation could not form
+// at the solved column: its row was left out of the solve.
+void note_unevaluated(const Case& c, ColumnResult& r) {
+    if (static_cast<int>(r.stages.size()) != total_stages(c)) return;
+    for (const std::string& name : unevaluated_specifications(c, r)) {
+        const ColumnSpec* s = spec_named(c, name);
+        r.notes.push_back("\"" + name + "\"" + (s ? " (" + std::string(to_string(s->kind)) + ")" : std::string()) +
+                          ": its value could not be evaluated on the column's profile; the solve left it out");
+    }
+}
+
 }  // namespace
 
 SolveOutcome solve_case(const Case& c, const SolveFiles& files, const ProgressSink& progress) {
@@ -198,8 +382,10 @@ SolveOutcome solve_case(const Case& c, const SolveFiles& files, const ProgressSi
     if (!feed_varied) {
         out = solve_sized(c, files, progress);
         if (out.ran) record_design(c, out.result);
-        if (c.design_specifications.empty() || (out.ran && out.result.status == 0 && out.result.notes.empty()))
+        if (c.design_specifications.empty() || (out.ran && out.result.status == 0 && out.result.notes.empty())) {
+            if (out.ran) note_unevaluated(c, out.result);
             return out;
+        }
     }
     // The column's own loops did not meet the design targets within the
     // bounds: meet them by whole solves with the varied quantities fixed.
@@ -225,11 +411,13 @@ SolveOutcome solve_case(const Case& c, const SolveFiles& files, const ProgressSi
     }
     r.solve_time = seconds;
     if (r.status != -20) r.message = status_meaning(r.status);
-    r.notes = varied_outside_bounds(c, r);
+    // A failed solve's notes say where a varied quantity stopped on its bound.
+    if (r.status == 0) r.notes = varied_outside_bounds(c, r);
     if (r.status != 0 && !r.stages.empty()) {
-        const std::vector<std::string> failed = failure_notes(c, r);
+        const std::vector<std::string> failed = failure_notes(c, r, r.advice);
         r.notes.insert(r.notes.end(), failed.begin(), failed.end());
     }
+    note_unevaluated(c, r);
     out.result = std::move(r);
     out.ran = true;
     out.error.clear();

@@ -37,7 +37,11 @@ SolveOutcome solve_case(const Case& c, const SolveFiles& files = {}, const Progr
 
 // The notes of a failed solve: the specifications furthest from their
 // targets on the last profile, in the case's words and units.
+// Before them, what the case's checks warned of; after them, the stages the
+// last profile left almost without liquid or vapour, with what is drawn
+// there. `advice` is set to what to try where the notes point at it.
 std::vector<std::string> failure_notes(const Case& c, const ColumnResult& r);
+std::vector<std::string> failure_notes(const Case& c, const ColumnResult& r, std::string& advice);
 
 // What a column status code means, as one line.
 std::string status_meaning(int status);

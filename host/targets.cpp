@@ -126,11 +126,52 @@ Entry one_stream(const Case& c, const ColumnSpec& s, double vftop) {
     return composition_stage(c, s, vftop);
 }
 
+// The attached stream a product-to-feed ratio names as its product, by its
+// place in the stage-attachment table (from 1), for the block that names it
+// to the evaluation: a liquid draw (a pumparound or attached stream), and
+// only one per column, for the block holds one.
+I ratio_product(const Case& c, const ColumnSpec& s) {
+    const std::string where = "specifications: " + quoted(s.name);
+    for (const DesignSpecification& d : c.design_specifications)
+        if (d.target.kind == SpecKind::product_feed_ratio && !d.target.stream.empty() && d.target.stream != s.stream)
+            throw BlockModelError(where + ": the product-to-feed ratios of a column take one attached stream as "
+                                  "their product; " + quoted(d.target.name) + " names another");
+    for (const ColumnSpec& o : c.specifications)
+        if (o.kind == SpecKind::product_feed_ratio && !o.stream.empty() && o.stream != s.stream)
+            throw BlockModelError(where + ": the product-to-feed ratios of a column take one attached stream as "
+                                  "their product; " + quoted(o.name) + " names another");
+    const std::vector<AttachedItem> items = attached_items(c);
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (items[k].name != s.stream) continue;
+        if (items[k].kind != 3)
+            throw BlockModelError(where + ": a product-to-feed ratio takes a liquid stream; " + quoted(s.stream) +
+                                  " is not a liquid draw");
+        return static_cast<I>(k + 1);
+    }
+    throw BlockModelError(where + ": no attached stream " + quoted(s.stream));
+}
+
+// Names the attached stream of the case's product-to-feed ratios, if any,
+// to the evaluation: its place in the table, and the stage below its draw
+// stage (the evaluation takes the liquid of the stage above that one).
+void name_ratio_product(const Case& c) {
+    DU_PETRO2 = Petro2Block{};
+    const auto name = [&](const ColumnSpec& s) {
+        if (s.kind != SpecKind::product_feed_ratio || s.stream.empty()) return;
+        const I k = ratio_product(c, s);
+        DU_PETRO2.product_stream = k;
+        DU_PETRO2.product_stage = attached_items(c)[static_cast<std::size_t>(k - 1)].from + 1;
+    };
+    for (const ColumnSpec& s : c.specifications) name(s);
+    for (const DesignSpecification& d : c.design_specifications) name(d.target);
+}
+
 // The curve code a distillation-curve point's type stands for.
 I curve_point_type(Curve k) {
     switch (k) {
         case Curve::tbp_volume: return 22;
         case Curve::d86: return 23;
+        case Curve::d1160_10mmhg: return 24;
         case Curve::tbp_mass: return 25;
         case Curve::tbp_mole: return 27;
     }
@@ -144,7 +185,8 @@ I curve_gap_type(const ColumnSpec& s) {
         case Curve::tbp_mole: return 41;
         default:
             throw BlockModelError("specifications: " + quoted(s.name) +
-                                  ": a 5-95 gap is taken on the TBP curves by volume or moles, or the D86 curve");
+                                  ": a 5-95 gap is taken on the TBP curves by volume or moles, or the D86 curve "
+                                  "(the engine does not compute the curve of gap type 42)");
     }
 }
 
@@ -302,12 +344,17 @@ Record record_of(const Case& c, const ColumnSpec& s, double vftop) {
             break;
         case SpecKind::product_feed_ratio: {
             r.type = on_basis(19, s.basis);
+            feeds_base(s.base.feeds);
+            if (!s.stream.empty()) {
+                ratio_product(c, s);  // refuses a stream it cannot take
+                r.stage = 0;          // the product is the attached stream the block names
+                break;
+            }
             const Entry e = passed_on(c, s, one_stream(c, s, vftop));
             if (e.phase != kLiquid)
                 throw BlockModelError("specifications: " + quoted(s.name) +
                                       ": a product-to-feed ratio takes a liquid draw");
             r.stage = e.stage;
-            feeds_base(s.base.feeds);
             break;
         }
         case SpecKind::property:
@@ -367,6 +414,12 @@ Record record_of(const Case& c, const ColumnSpec& s, double vftop) {
     return r;
 }
 
+// The vapour fraction of the top product of a solved column (1 without one).
+double top_vapour_fraction(const ColumnResult& r) {
+    const StageResult& top = r.stages.front();
+    return top.v + top.wl > 0 ? top.v / (top.v + top.wl) : 1.0;
+}
+
 // Refuses a target that names no components or no stage.
 void check_target(const ColumnSpec& s, const std::string& where) {
     if ((s.kind == SpecKind::mole_fraction || s.kind == SpecKind::recovery) && s.components.empty())
@@ -390,6 +443,7 @@ void check_stage_draws(const Case& c, const ColumnSpec& s) {
     if (s.kind == SpecKind::component_flow || s.kind == SpecKind::flow_ratio || s.kind == SpecKind::product_feed_ratio)
         at(s.stage, s.phase);
     if (s.kind == SpecKind::flow_ratio && s.base.kind == SpecBase::Kind::stage) at(s.base.stage, s.base.phase);
+    if (s.kind == SpecKind::product_feed_ratio && !s.stream.empty()) ratio_product(c, s);
 }
 
 bool HeadAndBottom::target_side_distillate(const ColumnSpec& s) {
@@ -612,6 +666,7 @@ I design_row_entries(const Case& c) {
 }
 
 void write_design_rows(const Case& c, const HeadAndBottom& h, double vftop, BlockModel& m) {
+    name_ratio_product(c);
     const I nspec = static_cast<I>(h.rows.size());
     if (nspec == 0) return;
     const Mfrc11Block& b11 = DU_MFRC11;
@@ -648,6 +703,27 @@ void write_design_rows(const Case& c, const HeadAndBottom& h, double vftop, Bloc
         for (I w = 1; w <= 16; ++w) iwork(b11.property_set_descriptors)((i - 1) * 16 + w) = r.pd[static_cast<std::size_t>(w - 1)];
         m.rw2[at(b11.percent_distilled, i)] = r.percent;
     }
+}
+
+std::vector<std::string> unevaluated_specifications(const Case& c, const ColumnResult& r) {
+    std::vector<std::string> out;
+    if (r.stages.empty()) return out;
+    const double vftop = top_vapour_fraction(r);
+    std::vector<const ColumnSpec*> rows;
+    const auto take = [&](const ColumnSpec& s) {
+        try {
+            if (record_of(c, s, vftop).type != 0) rows.push_back(&s);
+        } catch (const BlockModelError&) {
+            // no record: the checks refuse such a target before the solve
+        }
+    };
+    for (const ColumnSpec& s : c.specifications)
+        if (held_by_design_row(s.kind)) take(s);
+    for (const DesignSpecification& d : c.design_specifications) take(d.target);
+    const std::vector<std::optional<double>> values = solver_target_values(c, r, rows);
+    for (std::size_t k = 0; k < rows.size(); ++k)
+        if (!values[k]) out.push_back(rows[k]->name);
+    return out;
 }
 
 std::vector<std::optional<double>> solver_target_values(const Case& c, const ColumnResult& r,
@@ -719,9 +795,12 @@ std::vector<std::optional<double>> solver_target_values(const Case& c, const Col
     for (I j = 0; j < nst; ++j) opts.insert(opts.end(), set.begin(), set.end());
     std::vector<double> none(n(nsect), rmiss()), xref(n(nc)), work1(n(nc)), work2(n(nc)), zwf(n(nc));
     for (I i = 0; i < nc; ++i) xref[static_cast<std::size_t>(i)] = r.stages.front().x[static_cast<std::size_t>(i)];
-    const double vftop = r.stages.front().v + r.stages.front().wl > 0
-                             ? r.stages.front().v / (r.stages.front().v + r.stages.front().wl)
-                             : 1.0;
+    const double vftop = top_vapour_fraction(r);
+    try {
+        name_ratio_product(c);
+    } catch (const BlockModelError&) {
+        // a ratio the block model refuses: its record is skipped below
+    }
     // Wide enough for a record listing every component, feed or product stream.
     const I width = 4 + 3 * (design_row_entries(c) + 1);
     for (std::size_t k = 0; k < targets.size(); ++k) {

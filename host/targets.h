@@ -22,7 +22,8 @@
 //   flow_ratio                   that flow over a base: what another stage
 //                                sends on, products or feeds (15-17)
 //   duty, duty_ratio             a stage's or attached stream's duty (4, 5)
-//   product_feed_ratio           the liquid a stage sends on over feeds (19-21)
+//   product_feed_ratio           the liquid a stage sends on, or a liquid
+//                                attached stream, over feeds (19-21)
 //   property kinds               property-set values (6-8)
 //   curve_point, curve_gap       distillation-curve points and 5-95 gaps
 //                                (22-30, 39-42)
@@ -102,7 +103,9 @@ HeadAndBottom sort_specifications(const Case& c);
 
 // Throws BlockModelError for a target that takes a flow a stage sends on
 // where the stage sends none on: a section's bottom liquid or top vapour,
-// which leave the section as products.
+// which leave the section as products; and for a product-to-feed ratio whose
+// attached stream is not a liquid draw, or not the one stream of the
+// column's product-to-feed ratios.
 void check_stage_draws(const Case& c, const ColumnSpec& s);
 
 // The section type of the main column from its end duties and targets.
@@ -123,5 +126,12 @@ void write_design_rows(const Case& c, const HeadAndBottom& h, double vftop, Bloc
 // cannot form. Needs the engine set up for the case.
 std::vector<std::optional<double>> solver_target_values(const Case& c, const ColumnResult& r,
                                                        const std::vector<const ColumnSpec*>& targets);
+
+// The names of the targets held by design-spec rows (operating targets
+// without a row of their own, and the design targets) whose value the
+// column solver's evaluation cannot form at the solved column: the solver
+// leaves such a row out on every inside iteration, without a word. Needs the
+// engine set up for the case.
+std::vector<std::string> unevaluated_specifications(const Case& c, const ColumnResult& r);
 
 }  // namespace ducol::host

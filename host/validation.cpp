@@ -75,6 +75,9 @@ class CaseCheck {
 public:
     explicit CaseCheck(const Case& c) : c_(c), fed_(fed(c)) {}
 
+    // What the checks found likely not to hold, each naming its field.
+    const std::vector<std::string>& warnings() const { return warnings_; }
+
     void run() {
         pressures();
         names();
@@ -83,9 +86,13 @@ public:
             target(c_.specifications[k], "specifications[" + std::to_string(k) + "]", varied(c_.specifications[k].name));
         for (std::size_t k = 0; k < c_.design_specifications.size(); ++k)
             target(c_.design_specifications[k].target, "design_specifications[" + std::to_string(k) + "]", false);
+        for (std::size_t k = 0; k < c_.design_specifications.size(); ++k) target_not_fixed(k);
         // A varied feed's flow only starts the solve: the rates are not
         // held against it.
-        if (!feed_varied()) products_against_feed();
+        if (!feed_varied()) {
+            products_against_feed();
+            vapour_to_the_condenser();
+        }
     }
 
 private:
@@ -181,6 +188,193 @@ private:
         }
     }
 
+    // What else holds the quantity a design target aims at: the field that
+    // holds it, its value (internal units of the target's kind) and the name
+    // a design spec could vary in its place (empty: none).
+    struct Holder {
+        std::string path;
+        double value = 0;
+        std::string name;
+    };
+
+    // A design target on a quantity that another specification already
+    // holds: its varied quantity cannot move it, so the target is met only
+    // where the two values agree, and even there the design loop has no
+    // direction to step in. Where they agree it is only redundant.
+    void target_not_fixed(std::size_t k) {
+        const DesignSpecification& d = c_.design_specifications[k];
+        const std::optional<Holder> h = holder_of(d.target, k);
+        if (!h) return;
+        const ColumnSpec& t = d.target;
+        const std::string at = "design_specifications[" + std::to_string(k) + "]";
+        const std::string head = quoted(t.name) + ": a target of " + spec_in_units(c_, t, t.value) + " on " +
+                                 quantity_text(t) + ", which " + h->path + " already holds at " +
+                                 spec_in_units(c_, t, h->value);
+        if (std::abs(t.value - h->value) <= 1e-9 * std::max(std::abs(t.value), std::abs(h->value))) {
+            warnings_.push_back(at + ": " + head + ": the target is met already and varying " + quoted(d.vary) +
+                                " cannot move it; drop the target");
+            return;
+        }
+        refuse(at, head + ": varying " + quoted(d.vary) + " cannot move it; drop the target" +
+                       (h->name.empty() ? std::string() : ", or vary " + quoted(h->name) + " to meet it"));
+    }
+
+    std::string quantity_text(const ColumnSpec& t) const {
+        if (rate_kind(t.kind))
+            return std::string(t.kind == SpecKind::vapour_distillate_rate ? "the vapour rate of " : "the rate of ") +
+                   quoted(product_of(t));
+        if (t.kind == SpecKind::duty)
+            return t.stage ? "the duty of stage " + std::to_string(t.stage->stage) +
+                                 (c_.sections.size() == 1 ? std::string()
+                                                          : " of " + quoted(c_.sections[static_cast<std::size_t>(t.stage->section - 1)].name))
+                           : "the duty of " + quoted(t.stream);
+        return "the " + std::string(to_string(t.kind));
+    }
+
+    // The field, other than design target `self`, that holds the quantity
+    // of target `t`: an operating specification of the same kind that no
+    // design spec varies, a draw's or side stripper's given rate, another
+    // design target on the same quantity, the overall balance of a column
+    // whose other products are all given, or a pumparound held by its duty.
+    std::optional<Holder> holder_of(const ColumnSpec& t, std::size_t self) const {
+        const auto same = [&](const ColumnSpec& s) {
+            if (s.kind != t.kind) return false;
+            if (rate_kind(t.kind)) return s.basis == t.basis && product_of(s) == product_of(t);
+            if (t.kind == SpecKind::duty) return !t.stream.empty() && s.stream == t.stream && !s.stage && !t.stage;
+            return operating_kind(t.kind);
+        };
+        for (std::size_t k = 0; k < c_.specifications.size(); ++k)
+            if (same(c_.specifications[k]) && !varied(c_.specifications[k].name))
+                return Holder{"specifications[" + std::to_string(k) + "].value", c_.specifications[k].value,
+                              c_.specifications[k].name};
+        for (std::size_t k = 0; k < c_.design_specifications.size(); ++k)
+            if (k != self && same(c_.design_specifications[k].target))
+                return Holder{"design_specifications[" + std::to_string(k) + "]",
+                              c_.design_specifications[k].target.value, {}};
+        if (t.kind == SpecKind::product_rate || t.kind == SpecKind::distillate_rate ||
+            t.kind == SpecKind::bottoms_rate) {
+            const std::string p = product_of(t);
+            for (std::size_t k = 0; k < c_.side_draws.size(); ++k) {
+                const SideDraw& d = c_.side_draws[k];
+                if (d.name == p && !varied(p) && d.rate.basis == t.basis)
+                    return Holder{"side_draws[" + std::to_string(k) + "].rate", d.rate.value, p};
+            }
+            for (std::size_t k = 0; k < c_.side_strippers.size(); ++k) {
+                const SideStripper& s = c_.side_strippers[k];
+                if (s.name == p && !varied(p) && s.product_rate.basis == t.basis)
+                    return Holder{"side_strippers[" + std::to_string(k) + "].product_rate", s.product_rate.value, p};
+            }
+            for (std::size_t k = 0; k < c_.attached_streams.size(); ++k) {
+                const AttachedStream& a = c_.attached_streams[k];
+                const bool draw = a.kind == AttachedKind::liquid_draw || a.kind == AttachedKind::vapour_draw;
+                if (draw && !a.to && a.name == p && a.rate.basis == t.basis)
+                    return Holder{"attached_streams[" + std::to_string(k) + "].rate", a.rate.value, {}};
+            }
+            if ((p == "distillate" || p == "bottoms") && t.basis == FlowBasis::mole && !feed_varied())
+                if (const auto rest = by_balance(p))
+                    return Holder{"the overall balance (the feeds less the other products' given rates)", *rest, {}};
+        }
+        if (t.kind == SpecKind::duty && !t.stage)
+            for (std::size_t k = 0; k < c_.pumparounds.size(); ++k) {
+                const Pumparound& pa = c_.pumparounds[k];
+                if (pa.name == t.stream && pa.return_spec == ReturnSpec::duty)
+                    return Holder{"pumparounds[" + std::to_string(k) + "].duty", pa.return_value, {}};
+            }
+        if (t.kind == SpecKind::duty && t.stage) return stage_duty_holder(*t.stage);
+        return std::nullopt;
+    }
+
+    // What holds the heat added to a stage: the condenser's or reboiler's
+    // duty specification at the main section's ends, a side stripper's
+    // reboiler duty at its bottom, or the heaters on a stage that nothing
+    // else heats, cools or draws from.
+    std::optional<Holder> stage_duty_holder(const StageRef& at) const {
+        const auto same = [&](const StageRef& s) { return s.section == at.section && s.stage == at.stage; };
+        const auto by_spec = [&](SpecKind kind) -> std::optional<Holder> {
+            for (std::size_t k = 0; k < c_.specifications.size(); ++k)
+                if (c_.specifications[k].kind == kind && !varied(c_.specifications[k].name))
+                    return Holder{"specifications[" + std::to_string(k) + "].value", c_.specifications[k].value,
+                                  c_.specifications[k].name};
+            return std::nullopt;
+        };
+        if (c_.furnace || at.section < 1 || at.section > static_cast<int>(c_.sections.size())) return std::nullopt;
+        if (at.section == 1 && at.stage == 1 && c_.condenser != CondenserKind::none)
+            return by_spec(SpecKind::condenser_duty);
+        if (at.section == 1 && at.stage == c_.sections[0].stages && c_.reboiler) return by_spec(SpecKind::reboiler_duty);
+        for (std::size_t k = 0; k < c_.side_strippers.size(); ++k) {
+            const SideStripper& s = c_.side_strippers[k];
+            if (same(s.draw) || same(s.vapour_return)) return std::nullopt;
+            if (s.section == at.section)
+                return at.stage == c_.sections[static_cast<std::size_t>(s.section - 1)].stages && s.reboiler_duty
+                           ? std::optional<Holder>(Holder{"side_strippers[" + std::to_string(k) + "].reboiler_duty",
+                                                          *s.reboiler_duty, {}})
+                           : std::nullopt;
+        }
+        for (const Pumparound& p : c_.pumparounds)
+            if (same(p.draw) || same(p.return_stage)) return std::nullopt;
+        for (const AttachedStream& a : c_.attached_streams)
+            if (same(a.from) || (a.to && same(*a.to))) return std::nullopt;
+        std::optional<Holder> h;
+        for (std::size_t k = 0; k < c_.heaters.size(); ++k) {
+            const Heater& x = c_.heaters[k];
+            if (!same(x.stage)) continue;
+            if (varied(x.name) || h) return std::nullopt;
+            h = Holder{"heaters[" + std::to_string(k) + "].duty", x.duty, x.name};
+        }
+        return h;
+    }
+
+    static bool operating_kind(SpecKind k) {
+        switch (k) {
+            case SpecKind::reflux_ratio: case SpecKind::reflux_rate: case SpecKind::boilup_ratio:
+            case SpecKind::boilup_rate: case SpecKind::condenser_duty: case SpecKind::reboiler_duty:
+            case SpecKind::top_temperature: case SpecKind::bottom_temperature:
+            case SpecKind::distillate_vapour_fraction: return true;
+            default: return false;
+        }
+    }
+
+    // The molar rate of the distillate or the bottoms that the overall
+    // balance gives from the rates no design spec varies (design targets
+    // not counted), when every other product's rate is so given.
+    std::optional<double> by_balance(const std::string& product) const {
+        const std::string other = product == "distillate" ? "bottoms" : "distillate";
+        std::map<std::string, double> given;
+        bool all_mole = true;
+        for (const ColumnSpec& s : c_.specifications)
+            if (rate_kind(s.kind) && s.kind != SpecKind::vapour_distillate_rate && !varied(s.name)) {
+                given[product_of(s)] = s.value;
+                all_mole = all_mole && s.basis == FlowBasis::mole;
+            }
+        for (const SideDraw& d : c_.side_draws)
+            if (!varied(d.name)) {
+                given[d.name] = d.rate.value;
+                all_mole = all_mole && d.rate.basis == FlowBasis::mole;
+            }
+        for (const SideStripper& s : c_.side_strippers)
+            if (!varied(s.name)) {
+                given[s.name] = s.product_rate.value;
+                all_mole = all_mole && s.product_rate.basis == FlowBasis::mole;
+            }
+        for (const AttachedStream& a : c_.attached_streams) {
+            if (a.kind == AttachedKind::liquid_pass || a.kind == AttachedKind::vapour_pass) return std::nullopt;
+            if (!a.to) {
+                given[a.name] = a.rate.value;
+                all_mole = all_mole && a.rate.basis == FlowBasis::mole;
+            }
+        }
+        if (!all_mole || !given.count(other) || given.count(product) || c_.free_water ||
+            c_.sections.size() != 1 + c_.side_strippers.size())
+            return std::nullopt;
+        for (const SideDraw& d : c_.side_draws)
+            if (!given.count(d.name)) return std::nullopt;
+        for (const SideStripper& s : c_.side_strippers)
+            if (!given.count(s.name)) return std::nullopt;
+        double rest = fed_.moles;
+        for (const auto& [name, v] : given) rest -= v;
+        return rest;
+    }
+
     std::string flow_text(double v, FlowBasis b) const {
         return in_units(v, b == FlowBasis::mole ? c_.units.molar_flow : c_.units.mass_flow);
     }
@@ -255,6 +449,7 @@ private:
                                  flow_text(s.value * group_fed(s), FlowBasis::mole) + " of " + group_name(s) +
                                  " in the " + s.product + ", whose rate is " + flow_text(*p, FlowBasis::mole) +
                                  "; at this rate the recovery can be at most " + number(*p / group_fed(s)));
+            recovery_left(s, path);
         }
         const bool flow = rate_kind(s.kind) || s.kind == SpecKind::reflux_rate || s.kind == SpecKind::boilup_rate;
         if (flow && !is_varied && s.value <= 0.0)
@@ -264,6 +459,25 @@ private:
             refuse(path, what + ": a product rate of " + flow_text(s.value, s.basis) +
                              " is not below the feed (" + flow_text(feed_on(s.basis), s.basis) +
                              "): the other products would have none");
+    }
+
+    // A recovery in one end of a column whose only products are its two
+    // ends: the rest of the group goes to the other end, which cannot hold
+    // more than its rate.
+    void recovery_left(const ColumnSpec& s, const std::string& path) const {
+        if (s.basis != FlowBasis::mole || feed_varied() || (s.product != "distillate" && s.product != "bottoms") ||
+            c_.free_water || c_.sections.size() != 1 || !c_.side_draws.empty() || !c_.side_strippers.empty())
+            return;
+        for (const AttachedStream& a : c_.attached_streams)
+            if (!a.to) return;
+        const std::string other = s.product == "distillate" ? "bottoms" : "distillate";
+        const std::optional<double> p = molar_rate(other);
+        const double left = (1.0 - s.value) * group_fed(s);
+        if (p && left > *p * (1.0 + 1e-9))
+            refuse(path, quoted(s.name) + ": a recovery of " + number(s.value) + " in the " + s.product + " leaves " +
+                             flow_text(left, FlowBasis::mole) + " of " + group_name(s) + " for the " + other +
+                             ", whose rate is " + flow_text(*p, FlowBasis::mole) +
+                             "; at this rate the recovery is at least " + number(1.0 - *p / group_fed(s)));
     }
 
     // A purity of a product whose rate is fixed: the product can hold no more
@@ -284,6 +498,73 @@ private:
                              "; at this rate the fraction is at least " + number(1.0 - rest / *p));
     }
 
+    // The operating specification of kind `k` that no design spec varies, on
+    // a molar basis: its index and value.
+    std::optional<std::pair<std::size_t, double>> given(SpecKind k) const {
+        for (std::size_t i = 0; i < c_.specifications.size(); ++i) {
+            const ColumnSpec& s = c_.specifications[i];
+            if (s.kind == k && !varied(s.name) && s.basis == FlowBasis::mole) return std::make_pair(i, s.value);
+        }
+        return std::nullopt;
+    }
+
+    // A plain two-product column (one section, a condenser and a reboiler,
+    // nothing drawn or cooled between them): with equal molar overflow the
+    // vapour only grows from the bottom up, by the feeds' vapour, so the
+    // vapour reaching the condenser is the boil-up plus the feeds' vapour,
+    // and it is also the reflux plus the distillate. Specifications that
+    // give both ways two values far apart likely cannot hold together. Heat
+    // effects move the flows from equal molar overflow, so this only warns.
+    void vapour_to_the_condenser() {
+        if (c_.sections.size() != 1 || c_.condenser == CondenserKind::none || !c_.reboiler || c_.free_water ||
+            !c_.side_draws.empty() || !c_.heaters.empty() || !c_.pumparounds.empty() ||
+            !c_.attached_streams.empty() || !c_.side_strippers.empty() || c_.furnace)
+            return;
+        const std::vector<double> p = stage_pressures(c_);
+        const std::vector<double> mm = component_molar_masses(c_);
+        double vapour = 0;
+        for (const Feed& f : c_.feeds) {
+            const FeedState fs = flash_feed(c_, f, f.pressure.value_or(p[static_cast<std::size_t>(f.stage.stage - 1)]));
+            // A liquid feed given by its temperature may be subcooled and
+            // condense vapour: the estimate does not hold.
+            if (!fs.ok || (f.temperature && fs.vapour_fraction <= 0.0)) return;
+            vapour += feed_moles(f, mm) * fs.vapour_fraction;
+        }
+        const auto d = given(SpecKind::distillate_rate);
+        const auto b = given(SpecKind::bottoms_rate);
+        const std::optional<double> distillate =
+            d ? std::optional<double>(d->second) : b ? std::optional<double>(fed_.moles - b->second) : std::nullopt;
+        if (!distillate) return;
+        const std::size_t at = d ? d->first : b->first;
+        const std::string dtext = flow_text(*distillate, FlowBasis::mole);
+        const std::string ftext = flow_text(vapour, FlowBasis::mole) + " of vapour in the feeds";
+        std::optional<std::pair<std::size_t, double>> reflux = given(SpecKind::reflux_rate);
+        if (const auto rr = given(SpecKind::reflux_ratio); !reflux && rr) reflux = std::make_pair(rr->first, rr->second * *distillate);
+        if (reflux && reflux->second + *distillate < 0.99 * vapour) {
+            const ColumnSpec& r = c_.specifications[reflux->first];
+            warnings_.push_back("specifications[" + std::to_string(reflux->first) + "].value: " + quoted(r.name) +
+                                " " + spec_in_units(c_, r, r.value) + " and a distillate of " + dtext + " carry " +
+                                flow_text(reflux->second + *distillate, FlowBasis::mole) +
+                                " of vapour to the condenser, less than the " + ftext +
+                                "; with equal molar overflow the vapour only grows from the feeds up, so the "
+                                "column likely has no such state: raise the reflux or the distillate rate");
+        }
+        std::optional<double> boilup;
+        std::size_t bat = 0;
+        if (const auto vb = given(SpecKind::boilup_rate)) boilup = vb->second, bat = vb->first;
+        else if (const auto br = given(SpecKind::boilup_ratio)) boilup = br->second * (fed_.moles - *distillate), bat = br->first;
+        if (boilup && *distillate > 1.01 * (*boilup + vapour)) {
+            const ColumnSpec& v = c_.specifications[bat];
+            warnings_.push_back("specifications[" + std::to_string(at) + "].value: a distillate of " + dtext +
+                                " is more than the vapour likely to reach the condenser, " +
+                                flow_text(*boilup + vapour, FlowBasis::mole) + ": the boil-up of " +
+                                flow_text(*boilup, FlowBasis::mole) + " that " + quoted(v.name) + " " +
+                                spec_in_units(c_, v, v.value) + " gives, plus the " + ftext +
+                                " (with equal molar overflow), leaves no reflux: lower the distillate rate or "
+                                "raise the boil-up");
+        }
+    }
+
     // The fixed products together take less than the feed, on each basis.
     void products_against_feed() const {
         for (const FlowBasis b : {FlowBasis::mole, FlowBasis::mass}) {
@@ -300,11 +581,48 @@ private:
                                  ", not less than the feed (" + flow_text(feed_on(b), b) +
                                  "): the column's other products would have none");
         }
+        mixed_bases_against_feed();
+    }
+
+    // Rates given on both bases: a mass rate holds at least its mass over
+    // the heaviest fed component's molar mass in moles, and a molar rate at
+    // least its moles times the lightest's in mass.
+    void mixed_bases_against_feed() const {
+        const std::vector<double> mm = component_molar_masses(c_);
+        double lightest = 0, heaviest = 0;
+        for (std::size_t i = 0; i < mm.size(); ++i)
+            if (fed_.component[i] > 0.0) {
+                lightest = lightest > 0.0 ? std::min(lightest, mm[i]) : mm[i];
+                heaviest = std::max(heaviest, mm[i]);
+            }
+        double moles = 0, mass = 0;
+        bool mole_given = false, mass_given = false;
+        std::string list, path;
+        for (const auto& [name, f] : fixed_) {
+            const bool mole = f.rate.basis == FlowBasis::mole;
+            (mole ? mole_given : mass_given) = true;
+            moles += mole ? f.rate.value : f.rate.value / heaviest;
+            mass += mole ? f.rate.value * lightest : f.rate.value;
+            list += (list.empty() ? "" : ", ") + quoted(name) + " " + flow_text(f.rate.value, f.rate.basis);
+            if (path.empty()) path = f.path;
+        }
+        if (!mole_given || !mass_given || !(lightest > 0.0)) return;
+        const std::string head = "the products whose rates are given (" + list + ") take at least ";
+        const std::string tail = "): the column's other products would have none";
+        if (moles >= fed_.moles)
+            refuse(path, head + flow_text(moles, FlowBasis::mole) + ", each mass rate counted at the heaviest fed "
+                             "component's molar mass (" + number(heaviest) + " kg/kmol), not less than the feed (" +
+                             flow_text(fed_.moles, FlowBasis::mole) + tail);
+        if (mass >= fed_.mass)
+            refuse(path, head + flow_text(mass, FlowBasis::mass) + ", each molar rate counted at the lightest fed "
+                             "component's molar mass (" + number(lightest) + " kg/kmol), not less than the feed (" +
+                             flow_text(fed_.mass, FlowBasis::mass) + tail);
     }
 
     const Case& c_;
     Fed fed_;
     std::map<std::string, FixedRate> fixed_;
+    std::vector<std::string> warnings_;
 };
 
 std::string stage_text(const Case& c, const StageRef& s) {
@@ -336,7 +654,11 @@ std::string spec_line(const Case& c, const ColumnSpec& s) {
 
 }  // namespace
 
-void check_case(const Case& c) { CaseCheck(c).run(); }
+std::vector<std::string> check_case(const Case& c) {
+    CaseCheck check(c);
+    check.run();
+    return check.warnings();
+}
 
 BlockModel validate_case(const Case& c) {
     check_case(c);

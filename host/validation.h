@@ -7,9 +7,14 @@
 //     given to two feeds, draws or streams, and no specification that no
 //     column can meet: a product rate below zero or at or above the feed
 //     (alone or with the other fixed products), a purity of 0 or 1, a
-//     recovery outside 0 to 1, a purity that its product's given rate cannot
-//     hold by the overall balance. Its messages name the field and the
-//     numbers in the case file's units;
+//     recovery outside 0 to 1, a purity or recovery that the products' given
+//     rates cannot hold by the overall balance, rates on two bases that take
+//     the whole feed, a design target on a quantity that another
+//     specification already holds. Its messages name the field and the
+//     numbers in the case file's units. What only likely cannot hold (a
+//     plain column's vapour to the condenser by equal molar overflow against
+//     the distillate and the feeds' vapour) is returned as warnings and
+//     solved;
 //   - the layout of the column by the block model (build_block_model), with
 //     the feeds flashed, which refuses what the solver cannot take.
 #pragma once
@@ -30,8 +35,10 @@ public:
 };
 
 // Checks the case as a whole. The engine must be set up for the case (the
-// feeds' molar masses come from it). Throws CaseRefused.
-void check_case(const Case& c);
+// feeds' molar masses come from it). Throws CaseRefused for what no column
+// can meet; returns the warnings, each naming its field, for what is only
+// likely not to hold: such a case is still solved.
+std::vector<std::string> check_case(const Case& c);
 
 // Checks the case and lays it out: the column ready for the solver. The
 // engine must be set up for the case (set_up_engine). Throws CaseRefused.

@@ -12,7 +12,7 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr int kMaxTrials = 40;
-constexpr double kTolerance = 1.0e-7;  // on the relative target errors
+constexpr double kFinest = 1.0e-12;    // the tightest test on the relative target errors
 constexpr int kStall = 6;              // trials without a smaller error that end the iteration
 
 struct Unknown {
@@ -183,6 +183,12 @@ ColumnResult solve_by_varying(const Case& c, const TrialSolve& solve) {
         if (q.positive && !(u[k] > 0.0)) u[k] = std::isfinite(q.hi) ? 0.5 * (q.lo + q.hi) : q.scale;
     }
 
+    // Each trial converges its column to the case's tolerance, so a target
+    // read from it is known to about that tolerance relative to its value:
+    // trials at nearby values of a quantity that barely moves the target
+    // scatter by that much. The targets are met within the same tolerance;
+    // a tighter test would take the scatter for a miss.
+    const double tolerance = std::max(c.solver.tolerance, kFinest);
     int trials = 0;
     ColumnResult last;
     // One trial: the column at u and its target errors; false when the
@@ -248,7 +254,7 @@ ColumnResult solve_by_varying(const Case& c, const TrialSolve& solve) {
         } else if (++since_best >= kStall) {
             break;
         }
-        if (best_err <= kTolerance) return finish(best, best_u, true);
+        if (best_err <= tolerance) return finish(best, best_u, true);
         std::vector<double> step;
         std::vector<double> minus_g(n);
         for (std::size_t i = 0; i < n; ++i) minus_g[i] = -g[i];
@@ -295,7 +301,7 @@ ColumnResult solve_by_varying(const Case& c, const TrialSolve& solve) {
         best_u = u;
         best = last;
     }
-    return finish(best, best_u, best_err <= kTolerance);
+    return finish(best, best_u, best_err <= tolerance);
 }
 
 }  // namespace ducol::host

@@ -63,7 +63,9 @@ using TrialSolve = std::function<ColumnResult(const Case&)>;
 
 // Meets the design targets of c by trial solves. The result is the last
 // trial's column, with `design` filled; status -20 when a target is not met
-// (its quantity held on a bound, or no trial converged near it).
+// (its quantity held on a bound, or no trial converged near it). A target is
+// met when its relative error is within the case's tolerance, the accuracy
+// of the trial solves.
 ColumnResult solve_by_varying(const Case& c, const TrialSolve& solve);
 
 }  // namespace ducol::host

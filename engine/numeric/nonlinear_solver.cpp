@@ -44,15 +44,46 @@ std::int64_t failed(std::int32_t unit, std::int64_t status, const std::string& w
     return status;
 }
 
+using Factors = Eigen::PartialPivLU<Matrix>;
+
+// The factors by reference, as the condition estimate reads them: its
+// transposed solves then work on the factors in place, where the
+// decomposition's own adjoint() takes a copy of all N * N of them each time.
+struct FactorsRef {
+    using MatrixType = Matrix;
+    using Scalar = double;
+    using RealScalar = double;
+    struct Transposed {
+        const Factors& lu;
+        // A^T = U^T L^T P: U^T c = b, then L^T x = c, then x = P^T x.
+        template <class Rhs>
+        Vector solve(const Eigen::MatrixBase<Rhs>& rhs) const {
+            Vector c = lu.matrixLU().triangularView<Eigen::Upper>().transpose().solve(rhs);
+            lu.matrixLU().triangularView<Eigen::UnitLower>().transpose().solveInPlace(c);
+            return lu.permutationP().transpose() * c;
+        }
+    };
+    const Factors& lu;
+    Eigen::Index rows() const { return lu.rows(); }
+    Eigen::Index cols() const { return lu.cols(); }
+    template <class Rhs>
+    Vector solve(const Eigen::MatrixBase<Rhs>& rhs) const { return lu.solve(rhs); }
+    Transposed adjoint() const { return Transposed{lu}; }
+};
+
 // The Newton direction -B^-1 F, by an LU with partial pivoting (a fraction
 // of the cost of full pivoting, paid at every step). A matrix singular or
 // nearly so (a reciprocal condition estimate below N times the machine
 // epsilon), or a direction that is not finite, takes the least-squares
-// direction instead.
+// direction instead. No N * N block is allocated per step: one freed at
+// every step is, past the allocator's threshold, handed back to the system
+// at every step, and that cost more than the factorisation.
 Vector newton_direction(const Matrix& b, const ConstVectorMap& f) {
-    const Eigen::PartialPivLU<Matrix> lu(b);
+    thread_local Factors lu;
+    lu.compute(b);
     const double least = static_cast<double>(b.rows()) * std::numeric_limits<double>::epsilon();
-    if (lu.rcond() > least) {
+    const double norm1 = b.cwiseAbs().colwise().sum().maxCoeff();
+    if (Eigen::internal::rcond_estimate_helper(norm1, FactorsRef{lu}) > least) {
         Vector p = lu.solve(-f);
         if (p.allFinite()) return p;
     }
@@ -111,7 +142,10 @@ std::int64_t iterate(std::int64_t n, std::int64_t jacobian_size, double* x_, con
         // Accepted: Broyden's update with the step and the change of F.
         const Vector s = x - w.x0;
         const double ss = s.squaredNorm();
-        if (ss > 0.0) w.b += ((f - w.f0) - w.b * s) * (s.transpose() / ss);
+        if (ss > 0.0) {
+            const Vector u = ((f - w.f0) - w.b * s) / ss;
+            w.b.noalias() += u * s.transpose();   // in place: no N * N temporary
+        }
     } else {
         w.cut_backs += 1.0;
         if (w.cut_backs > static_cast<double>(std::max<std::int64_t>(max_cut_backs, 1)))

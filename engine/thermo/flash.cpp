@@ -23,7 +23,8 @@ constexpr int kIncipientSteps = 60;  // of the incipient phase beside one phase
 constexpr int kWarmSteps = 60;        // of a split from the last state's K-values
 constexpr int kTrials = 4;            // trial phases of a stability test of a feed with water
 constexpr int kNewtonEvery = 15;      // substitution steps between checks of its rate
-constexpr std::size_t kNewtonLargest = 40;   // components beyond which no Newton step is taken
+constexpr std::size_t kNewtonLargest = 40;
+constexpr double kClearlyUnstable = -1e-8;   // a tangent-plane distance below this: the feed splits   // components beyond which no Newton step is taken
 
 std::string format(const char* fmt, double a, double b = 0.0) {
     char buf[160];
@@ -168,7 +169,7 @@ struct Trial {
     double tpd = 0.0;
     bool liquid = false;
     bool trivial = true;
-    double z = 0.0;   // compressibility factor of the trial phase
+    double vb = 0.0;   // molar volume over co-volume of the trial phase
 };
 
 // Michelsen's tangent-plane stability test (M. L. Michelsen, "The isothermal
@@ -240,7 +241,7 @@ bool stability_test(ComponentList comps, const double* z, double t, double p, in
                 tr.liquid = pr_stable_phase(comps, t, p, tr.w.data(), ph);
             else
                 tr.liquid = ph.liquid;
-            tr.z = ph.z;
+            tr.vb = ph.v_over_b;
             next.assign(n, 0.0);
             double change = 0.0;
             for (std::size_t i = 0; i < n; ++i) {
@@ -260,12 +261,14 @@ bool stability_test(ComponentList comps, const double* z, double t, double p, in
 }
 
 // One phase of a multiphase state: its amount per mole of feed, its
-// composition, and its root kind and compressibility factor.
+// composition, its root kind, compressibility factor and molar volume over
+// co-volume.
 struct Phase {
     double beta = 0.0;
     std::vector<double> x;
     bool liquid = false;
     double z = 0.0;
+    double vb = 0.0;
 };
 
 // Solves the m x m system a x = b (a by rows; b becomes x) by LU with full
@@ -407,6 +410,7 @@ double multiphase_flash(ComponentList comps, const double* z, double t, double p
         for (std::size_t j = 0; j < m; ++j) {
             ph[j].liquid = pr_stable_phase(comps, t, p, ph[j].x.data(), pp[j]);
             ph[j].z = pp[j].z;
+            ph[j].vb = pp[j].v_over_b;
         }
     };
     fugacities();
@@ -665,7 +669,7 @@ private:
     void settle_phases();
     void name_phases(std::vector<Phase>& ph);
     void fix_roots(std::vector<Phase>& ph) const;
-    bool split_eos(int max_steps);
+    bool split_eos(int max_steps, bool accelerate = true);
     bool newton_split(const std::function<double(const std::vector<double>&, std::vector<double>&)>& substitute);
     void one_phase(bool liquid, const Trial& other, const std::vector<double>* ref = nullptr);
 
@@ -823,10 +827,10 @@ void Flasher::one_phase(bool liquid, const Trial& other, const std::vector<doubl
 
 // Successive substitution of the K-values of a two-phase split from lnk_,
 // accelerated, each phase at its root of least Gibbs energy; the phase of
-// the larger compressibility factor is the vapour. True when it converged to
+// the larger molar volume over co-volume is the vapour. True when it converged to
 // two distinct phases with a vapour fraction inside (0, 1).
-bool Flasher::split_eos(int max_steps) {
-    thread_local std::vector<double> xn, yn, next;
+bool Flasher::split_eos(int max_steps, bool accelerate) {
+    thread_local std::vector<double> xn, yn, next, before;
     thread_local PrPhase pl, pv;
     thread_local Accelerator acc;
     // One substitution: the K-values from the split at lnk (into out).
@@ -853,16 +857,24 @@ bool Flasher::split_eos(int max_steps) {
     for (int step = 0; step < max_steps; ++step) {
         ++total_steps_;
         const double change = substitute(lnk_, next);
-        acc.step(next, lnk_);
+        if (accelerate) acc.step(next, lnk_);
         std::swap(lnk_, next);
         change_ = change;
         if (change < kInnerTol) break;
         // Substitution that has slowed (near the critical point its rate
         // tends to 1) hands over to Newton's method.
+        // Newton's steps that end unconverged are dropped: their residual
+        // is also small near the trivial solution, which they may be
+        // heading for, and the substitution goes on from where it was.
         if (step > 0 && step % kNewtonEvery == 0) {
-            if (change > 0.1 * earlier && change < 1e-2 && newton_split(substitute)) {
-                change_ = substitute(lnk_, next);
-                if (change_ < kInnerTol) break;
+            if (change > 0.1 * earlier && change < 1e-2) {
+                before = lnk_;
+                if (newton_split(substitute)) {
+                    change_ = substitute(lnk_, next);
+                    if (change_ < kInnerTol) break;
+                } else {
+                    lnk_ = before;
+                }
             }
             earlier = change;
         }
@@ -870,7 +882,7 @@ bool Flasher::split_eos(int max_steps) {
     double largest = 0.0;
     for (double l : lnk_) largest = std::max(largest, std::fabs(l));
     if (change_ >= kLooseTol || largest < 1e-5 || !(beta_ > 0.0 && beta_ < 1.0)) return false;
-    if (pv.z < pl.z) {
+    if (pv.v_over_b < pl.v_over_b) {
         // The phase labelled vapour is the denser: exchange the labels.
         for (double& l : lnk_) l = -l;
         for (std::size_t i = 0; i < n_; ++i) k_[i] = std::exp(lnk_[i]);
@@ -956,7 +968,7 @@ void Flasher::tp_two(double t) {
     for (const Trial& tr : trials)
         if (!tr.trivial && !(water_ix_ >= 0 && tr.liquid) && std::max(tr.tpd, 1e-15) < gap_) {
             gap_ = std::max(tr.tpd, 1e-15);
-            liquid_side_ = tr.z > feed.z;
+            liquid_side_ = tr.vb > feed.v_over_b;
         }
     if (!stable) {
         // Split from the unstable trial of the lowest distance.
@@ -964,15 +976,32 @@ void Flasher::tp_two(double t) {
         for (int j = 0; j < kTrials; ++j)
             if (!trials[j].trivial && (k < 0 || trials[j].tpd < trials[k].tpd)) k = j;
         const Trial& u = trials[k];
-        for (std::size_t i = 0; i < n_; ++i) {
-            const double zi = in_.z[i], wi = u.w[i];
-            lnk_[i] = zi > 0.0 && wi > 0.0
-                          ? std::clamp(k == 0 ? std::log(wi / zi) : std::log(zi / wi), -kMaxLnK, kMaxLnK)
-                          : 0.0;
-        }
+        const auto start = [&] {
+            for (std::size_t i = 0; i < n_; ++i) {
+                const double zi = in_.z[i], wi = u.w[i];
+                lnk_[i] = zi > 0.0 && wi > 0.0
+                              ? std::clamp(k == 0 ? std::log(wi / zi) : std::log(zi / wi), -kMaxLnK, kMaxLnK)
+                              : 0.0;
+            }
+        };
+        start();
         if (split_eos(kMaxInner)) {
             warm_ = true;
             return;
+        }
+        // Near the critical point an extrapolated step can carry the
+        // K-values past the split onto the trivial solution K = 1, which the
+        // substitution then keeps. Plain substitution from the trial phase
+        // lowers the Gibbs energy at every step (Michelsen 1982, Part II), so
+        // it cannot reach the feed's own, higher Gibbs energy: a feed found
+        // clearly unstable is split again that way, Newton steps taking over
+        // where it slows.
+        if (u.tpd < kClearlyUnstable) {
+            start();
+            if (split_eos(kMaxInner, false)) {
+                warm_ = true;
+                return;
+            }
         }
         gap_ = 1e-15;   // the split fell back onto the feed: at the border of the phase envelope
         liquid_side_ = liquid;
@@ -1051,17 +1080,18 @@ void Flasher::settle_phases() {
     name_phases(ph);
 }
 
-// The root kind and compressibility factor of each phase.
+// The root kind, compressibility factor and volume over co-volume of each phase.
 void Flasher::fix_roots(std::vector<Phase>& ph) const {
     thread_local PrPhase pp;
     for (Phase& p : ph) {
         p.liquid = pr_stable_phase(in_.comps, t_, in_.p, p.x.data(), pp);
         p.z = pp.z;
+        p.vb = pp.v_over_b;
     }
 }
 
-// Names the phases of a state: the vapour is the phase of the largest
-// compressibility factor among those whose root is a vapour's, every other
+// Names the phases of a state: the vapour is the phase of the largest molar
+// volume over co-volume among those whose root is a vapour's, every other
 // phase is liquid. A state of liquids only is one liquid of the feed's
 // composition (vapour fraction 0) whose incipient vapour is in equilibrium
 // with them; where two liquids are stable the liquid holds both, as it holds
@@ -1073,7 +1103,7 @@ void Flasher::name_phases(std::vector<Phase>& ph) {
     }
     int v = -1;
     for (std::size_t j = 0; j < ph.size(); ++j)
-        if (!ph[j].liquid && (v < 0 || ph[j].z > ph[static_cast<std::size_t>(v)].z)) v = static_cast<int>(j);
+        if (!ph[j].liquid && (v < 0 || ph[j].vb > ph[static_cast<std::size_t>(v)].vb)) v = static_cast<int>(j);
     std::vector<Phase> liquids;
     for (std::size_t j = 0; j < ph.size(); ++j)
         if (static_cast<int>(j) != v) liquids.push_back(ph[j]);

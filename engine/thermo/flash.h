@@ -53,7 +53,9 @@ struct FlashResult {
 // free-water switch) comes from a tangent-plane stability test first: a
 // stable feed is one phase at once, liquid or vapour by its own root; an
 // unstable one is split from the test's trial phase, the phase of the larger
-// compressibility factor being the vapour. A feed with water is also tested
+// molar volume over co-volume (V / b, as the one-phase rule reads it) being
+// the vapour. Near the critical point the phase of the larger molar volume
+// may be the denser by mass; V / b names the lighter. A feed with water is also tested
 // against a trial of water, and its split tested again: where a second liquid
 // is stable the flash finds three phases (or two liquids), and the liquid
 // returned holds both liquids, named in second_liquid, x_first and x_second. A vapour fraction of 0 or 1 is

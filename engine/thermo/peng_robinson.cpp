@@ -144,6 +144,7 @@ void phase_at(std::span<const Component* const> comps, double t, double p, const
         pseudo = Pseudo::inflection;
     }
     out.z = z;
+    out.v_over_b = z / bb;
     out.pseudo = pseudo != Pseudo::none;
 
     const double da_dt = p / (rt * rt) * da - 2.0 * aa / t;

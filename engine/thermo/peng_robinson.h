@@ -12,6 +12,7 @@ namespace ducol::engine::thermo {
 
 struct PrPhase {
     double z = 0, dz_dt = 0;           // compressibility factor
+    double v_over_b = 0;               // molar volume over the mixture's co-volume, Z / B
     std::vector<double> lnphi;         // ln of the fugacity coefficients
     std::vector<double> dlnphi_dt;
     double h_dep = 0, dh_dep_dt = 0;   // H - H(ideal gas), J/kmol

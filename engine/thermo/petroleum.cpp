@@ -12,6 +12,18 @@
 // Book procedure 3A1.1, 1987), interpolated linearly in between and held
 // beyond 95 %.
 //
+// Code 3, the TBP curve by volume at 10 mmHg: each point of the atmospheric
+// TBP curve by volume taken to 10 mmHg by the Maxwell-Bonnell vapour-pressure
+// relation (Maxwell and Bonnell, Ind. Eng. Chem. 49, 1957, 1187; API
+// Technical Data Book procedure 5A1.19), with its correction for a Watson
+// factor other than 12 (the stream's, from its mean average boiling point
+// and gravity). It stands for the ASTM D1160 curve at 10 mmHg, which API
+// procedure 3A3.1 takes as the TBP curve at 10 mmHg from 50 % distilled up;
+// below 50 % the two are taken as equal here as well.
+//
+// The curve codes 7, 8, 9 and 11 are not computed: a curve point asks for
+// them in vain (RMISS).
+//
 // Mean average boiling point: the mean of the molal average boiling point
 // (mole-fraction weighted) and the cubic average boiling point (the cube of
 // the volume-fraction weighted cube roots), as Riazi defines them
@@ -148,11 +160,36 @@ double d86(const Mixture& m, double percent) {
     return at(kPoints[std::size(kPoints) - 1]);
 }
 
+double mean_average_boiling_point(const Mixture& m);
+
+// The temperature (K) at which a cut of normal boiling point tb (K) and
+// Watson factor kw boils at p_mmhg (up to 760 mmHg): the Maxwell-Bonnell
+// relation log10 P = (a X - b) / (c X - d), P in mmHg, with
+// X = (Tb'/T - 0.0002867 Tb') / (748.1 - 0.2145 Tb') and temperatures in
+// degrees Rankine; Tb' = Tb - 2.5 f (kw - 12) log10(P / 760), f = 0 up to a
+// boiling point of 200 F, 1 from 400 F, linear between.
+double boiling_point_at(double tb, double kw, double p_mmhg) {
+    const double tb_r = kRankinePerKelvin * tb;
+    const double f = std::clamp((tb_r - 459.67 - 200.0) / 200.0, 0.0, 1.0);
+    const double lp = std::log10(p_mmhg);
+    const double tb_corrected = tb_r - 2.5 * f * (kw - 12.0) * (lp - std::log10(760.0));
+    const bool low = p_mmhg < 2.0;
+    const double a = low ? 3000.538 : 2663.129, b = low ? 6.761560 : 5.994296;
+    const double c = low ? 43.0 : 95.76, d = low ? 0.987672 : 0.972546;
+    const double x = (lp * d - b) / (lp * c - a);
+    const double ratio = x * (748.1 - 0.2145 * tb_corrected) + 0.0002867 * tb_corrected;  // Tb'/T
+    return tb_corrected / ratio / kRankinePerKelvin;
+}
+
 // Curve temperature (K), RMISS for a curve the stand-in does not know.
 double curve_temperature(const Mixture& m, I curve, double percent) {
     switch (curve) {
     case 1: return tbp(m, CurveBasis::volume, percent);
     case 2: return d86(m, percent);
+    case 3: {
+        const double kw = std::cbrt(kRankinePerKelvin * mean_average_boiling_point(m)) / m.gravity();
+        return boiling_point_at(tbp(m, CurveBasis::volume, percent), kw, 10.0);
+    }
     case 4: return tbp(m, CurveBasis::mass, percent);
     case 6: return tbp(m, CurveBasis::mole, percent);
     default: return rmiss();

@@ -271,6 +271,16 @@ InsideEnd inside_pass(const SolverArguments& sa, bool count_iteration) {
 
     driver::select_attached_values(a, rws(a, w.stream_values));
 
+    // A Jacobian's base pass holds its balance factors; the columns of the
+    // stripping factors, which XIL holds first, are solved from them.
+    if (bool(st.perturb)) {
+        if (st.npert == 0) {
+            request_held_balances(HeldBalances::hold);
+        } else if (st.npert <= *a.nst &&
+                   a.iw_at(DU_MFRC26.inside_variable_codes)[st.npert - 1] == 0) {
+            request_held_balances(HeldBalances::column, st.npert);
+        }
+    }
     const bool profile = bool(DU_MFRC13.profile_formulation);
     CMBMFR(*a.arg5, a.fc, a.flag_section(3), a.list_section(2), a.list_section(3),
            a.list_section(4), a.list_section(5), a.flag_section(1), a.flag_section(2), a.nstg,

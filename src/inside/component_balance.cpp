@@ -183,6 +183,8 @@ BalanceOutcome solve_range(const BalanceArrays& a, const BalanceViews& w,
                             static_cast<Index>(entries.size()), zk, w.rhs.col(k).data(),
                             w.vi.col(k).data(), a.sweep))
             return BalanceOutcome::zero_pivot;
+        if (o.raw_solutions != nullptr)
+            std::copy_n(&w.vi(1, k), nstg, o.raw_solutions + (k - 1) * nstg);
 
         // Free water forms, vanishes or is decanted.
         if (fw.water_pass && k == iw) {
@@ -225,7 +227,155 @@ BalanceOutcome solve_range(const BalanceArrays& a, const BalanceViews& w,
     return BalanceOutcome::solved;
 }
 
+// What a pass asked to hold keeps for the Jacobian columns that follow it.
+struct Held {
+    bool valid = false;
+    Index nstg = 0, nc = 0, ncon = 0;
+    std::vector<double> s;      // S (NSTG)
+    std::vector<double> v;      // each component's solution before clipping (NSTG, NC)
+    std::vector<double> rinv;   // each component's reciprocal pivots (NSTG, NC)
+};
+Held held;
+HeldBalances requested = HeldBalances::none;
+Index requested_stage = 0;
+std::int64_t from_held_count = 0;
+bool held_columns = true;
+
+bool held_serves(const BalanceArrays& a, Index m) {
+    if (!held.valid || held.nstg != a.nstg || held.nc != a.nc || held.ncon != *a.ncon) return false;
+    if (m < 1 || m > a.nstg || !usable_stripping_factor(a.s[m - 1])) return false;
+    for (Index j = 1; j <= a.nstg; ++j)
+        if (j != m && a.s[j - 1] != held.s[j - 1]) return false;
+    return true;
+}
+
+// The pass for S(m) moved alone, by the rank-one change of the held factors.
+void column_from_held(const BalanceArrays& a, const BalanceViews& w, Index m, FreeWaterPass& fw) {
+    const BalancePassOptions o{};
+    const Index nstg = w.nstg, ncon = *a.ncon;
+    const Index iwr = free_water_position(w.nc);
+
+    // Where stage m's liquid goes besides its own row: the next stage of its
+    // section, and the items of kinds 1 and 3 drawn from it.
+    bool passes_on = false;
+    for_each_section(a.nsec, w.nss, [&](Index, const StageRange& sec) {
+        if (m >= sec.first && m < sec.last) passes_on = true;
+    });
+    struct Share {
+        Index row;
+        bool whole;     // kind 1: RL' of it; kind 3: rho (1 - RL) of it
+        double ratio;
+    };
+    std::vector<Share> shares;
+    const RatioBasis basis = pass_on_basis(a);
+    for (Index j = 1; j <= nstg; ++j)
+        for_each_entering(a.table, j, basis, [&](Index kind, const AttachedItem& it) {
+            if (it.draw_stage == m && (kind == 1 || kind == 3))
+                shares.push_back({j, kind == 1, it.ratio});
+        });
+
+    // The components are swept a block at a time (sweep_components); a
+    // component whose factor at stage m does not move keeps the held flows.
+    constexpr Index kBlock = 8;
+    std::vector<double> col(static_cast<std::size_t>(nstg));
+    const double s_held = held.s[static_cast<std::size_t>(m - 1)], s_now = w.s(m);
+    Index k = 1;
+    while (k <= w.nc) {
+        Index ks[kBlock];
+        double ds[kBlock];
+        const double *p[kBlock], *q[kBlock], *rinv[kBlock];
+        double* b[kBlock];
+        Index nb = 0;
+        for (; k <= w.nc && nb < kBlock; ++k) {
+            if (k == fw.water) continue;   // solved in its own pass after the others
+            const double d = 1.0 / component_strip(s_now, w.alpha(m, k)) -
+                             1.0 / component_strip(s_held, w.alpha(m, k));
+            double* const vk = &w.vi(1, k);
+            const double* const v0 = held.v.data() + (k - 1) * nstg;
+            if (d == 0.0) {
+                std::copy_n(v0, nstg, vk);
+                continue;
+            }
+            // Where the liquid of stage m goes, per unit of it.
+            double* const bk = &w.rhs(1, k);
+            std::fill_n(bk, nstg, 0.0);
+            const double factor = water_draw_factor(w, o, iwr, m, k);
+            const double rlp = w.rl(m) * factor;
+            bk[m - 1] = 1.0;
+            if (passes_on) bk[m] -= rlp;
+            for (const Share& sh : shares)
+                bk[sh.row - 1] -= sh.whole ? rlp : sh.ratio * (1.0 - w.rl(m)) * factor;
+            ks[nb] = k;
+            ds[nb] = d;
+            p[nb] = &w.upper(1, k);
+            q[nb] = &w.super(1, k);
+            rinv[nb] = held.rinv.data() + (k - 1) * nstg;
+            b[nb] = bk;
+            ++nb;
+        }
+        sweep_components(nstg, nb, p, q, rinv, b);
+        for (Index c = 0; c < nb; ++c) {
+            const Index kc = ks[c];
+            solve_swept(nstg, ncon, a.icon, ncon > 0 ? &w.border(1, 1, kc) : nullptr, b[c],
+                        col.data(), a.sweep);
+            const double* const v0 = held.v.data() + (kc - 1) * nstg;
+            const double f = ds[c] * v0[m - 1] / (1.0 + ds[c] * col[static_cast<std::size_t>(m - 1)]);
+            double* const vk = &w.vi(1, kc);
+            for (Index j = 0; j < nstg; ++j) vk[j] = v0[j] - f * col[static_cast<std::size_t>(j)];
+        }
+    }
+    // Clipped as a full pass clips them.
+    for (Index kc = 1; kc <= w.nc; ++kc) {
+        if (kc == fw.water) continue;
+        double* const vk = &w.vi(1, kc);
+        double* const lk = &w.li(1, kc);
+        const double* const ak = &w.alpha(1, kc);
+        for (Index j = 0; j < nstg; ++j) {
+            const double v = std::max(vk[j], 0.0);
+            lk[j] = v / component_strip(a.s[j], ak[j]);
+            vk[j] = strip_floored(a.s[j], ak[j]) ? 0.0 : v;
+        }
+        if (fw.water >= 1) fw.sumnw += lk[0];
+    }
+}
+
+// The water pass, with the non-water liquid of stage 1 known.
+BalanceOutcome water_pass(const BalanceArrays& a, const BalanceViews& w,
+                          const BalancePassOptions& options, FreeWaterPass& fw) {
+    if (fw.water < 1) return BalanceOutcome::solved;
+    bool restart = false;
+    DU_MFRC12.dissolved_water = fw.sumnw / (1.0 / fw.xd - 1.0);
+    fw.cq = fw.sumnw / (1.0 / fw.x1 - 1.0);
+    fw.water_pass = true;
+    do {
+        if (solve_range(a, w, options, fw, fw.water, fw.water, 0, restart) ==
+            BalanceOutcome::zero_pivot)
+            return BalanceOutcome::zero_pivot;
+    } while (restart);
+    return BalanceOutcome::solved;
+}
+
+// The pass for the stage stripping factor of stage m moved alone: the
+// rank-one solves from the held factors, then the water's own pass.
+BalanceOutcome column_pass(const BalanceArrays& a, Index m, FreeWaterPass& fw) {
+    const BalanceViews w(a);
+    fw.water_pass = false;
+    fw.sumnw = 0.0;
+    fw.cq = 0.0;
+    column_from_held(a, w, m, fw);
+    return water_pass(a, w, BalancePassOptions{}, fw);
+}
+
 }  // namespace
+
+void request_held_balances(HeldBalances mode, Index stage) {
+    requested = mode;
+    requested_stage = stage;
+}
+
+std::int64_t balances_from_held() { return from_held_count; }
+
+void set_held_balance_columns(bool on) { held_columns = on; }
 
 bool usable_stripping_factor(double s) { return s > 0.0 && std::isnormal(s); }
 
@@ -295,18 +445,7 @@ BalanceOutcome component_balance_pass(const BalanceArrays& a, const BalancePassO
     bool restart = false;
     if (solve_range(a, w, options, fw, 1, a.nc, fw.water, restart) == BalanceOutcome::zero_pivot)
         return BalanceOutcome::zero_pivot;
-    if (fw.water < 1) return BalanceOutcome::solved;
-
-    // The water pass, with the non-water liquid of stage 1 known.
-    DU_MFRC12.dissolved_water = fw.sumnw / (1.0 / fw.xd - 1.0);
-    fw.cq = fw.sumnw / (1.0 / fw.x1 - 1.0);
-    fw.water_pass = true;
-    do {
-        if (solve_range(a, w, options, fw, fw.water, fw.water, 0, restart) ==
-            BalanceOutcome::zero_pivot)
-            return BalanceOutcome::zero_pivot;
-    } while (restart);
-    return BalanceOutcome::solved;
+    return water_pass(a, w, options, fw);
 }
 
 void split_excess_water(double x1w, double li1w, double sumnw, double rl1, double tref1) {
@@ -385,7 +524,30 @@ void CMBMFR(const std::int64_t& natt, const double* fi, const Logical* nofeed,
     fw.water = separate_water_component(nc);
     if (fw.water >= 1) free_water_solubilities(t(1), tref(1), fw.x1, fw.xd);
 
-    switch (component_balance_pass(a, BalancePassOptions{}, fw)) {
+    const HeldBalances request = requested;
+    requested = HeldBalances::none;
+    const bool from_held =
+        held_columns && request == HeldBalances::column && held_serves(a, requested_stage);
+    if (from_held) ++from_held_count;
+    BalancePassOptions options{};
+    if (request == HeldBalances::hold) {
+        held.v.resize(static_cast<std::size_t>(nstg * nc));
+        options.raw_solutions = held.v.data();
+    }
+    if (!from_held) held.valid = false;
+    const BalanceOutcome outcome = from_held ? column_pass(a, requested_stage, fw)
+                                                  : component_balance_pass(a, options, fw);
+    if (options.raw_solutions != nullptr && outcome == BalanceOutcome::solved) {
+        held.valid = true;
+        held.nstg = nstg;
+        held.nc = nc;
+        held.ncon = ncon;
+        held.s.assign(s, s + nstg);
+        held.rinv.resize(held.v.size());
+        for (Index k = 1; k <= nc; ++k)
+            reciprocal_pivots(nstg, diag + (k - 1) * nstg, held.rinv.data() + (k - 1) * nstg);
+    }
+    switch (outcome) {
     case BalanceOutcome::solved: break;
     case BalanceOutcome::zero_pivot:
         // The remaining flows would be stale: stop here and say so.

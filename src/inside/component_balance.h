@@ -84,6 +84,8 @@ struct BalancePassOptions {
     bool report_further_appearance = true;
     // The routine a refused pass reports under.
     std::string_view routine = "CMBMFR";
+    // Where set, each component's solution before it is clipped (NSTG, NC).
+    double* raw_solutions = nullptr;
 };
 
 // The free-water values of a pass. A pass clears the water-pass flag, CQ and
@@ -194,6 +196,31 @@ bool connection_list_usable(const BalanceArrays& a);
 // solves can reuse them with solve_bordered_again.
 BalanceOutcome component_balance_pass(const BalanceArrays& a, const BalancePassOptions& options,
                                       FreeWaterPass& fw);
+
+// Columns of the inside Jacobian for the stage stripping factors, from the
+// factors a pass holds. Column m of every component's balance matrix moves
+// with ln S(m) only through 1/s(m, k), times where stage m's liquid goes
+// (its own row, the next stage of its section, the items drawn from it): a
+// pass that differs from the held one in S(m) alone solves each component by
+// the rank-one change v' = v - w d v(m) / (1 + d w(m)), with w the held
+// system's solution for that liquid and d the change of 1/s(m, k): one sweep
+// with the held factors in place of a factorisation and a sweep per bordered
+// column.
+//
+// The request applies to the next call of CMBMFR alone. hold: that pass
+// keeps S and each component's solution before it is clipped. column: that
+// pass, for stage `stage`, takes the rank-one solve when a held pass stands
+// for the same sizes with every other S(j) unchanged, and the column has no
+// free-water component or water draws (whose passes depend on the flows they
+// solve); otherwise it is a full pass. A full pass that is not asked to hold
+// drops what is held.
+enum class HeldBalances { none, hold, column };
+void request_held_balances(HeldBalances mode, Index stage = 0);
+// The calls of CMBMFR so far that took the rank-one solve.
+std::int64_t balances_from_held();
+// Off, every column request is a full pass (on by default): the reference
+// the rank-one columns are tested against.
+void set_held_balance_columns(bool on);
 
 // The water above the head-liquid solubility in the stage-1 liquid: when the
 // saturation x2 of the head-liquid model at its temperature does not exceed

@@ -320,8 +320,19 @@ void EMBMFR(const std::int64_t& nstg, const std::int64_t& nc, const std::int64_t
                 continue;
             }
             const double xs = kfw(j) / kwc(iw, j);
-            fil(++nfil) = iwd(j) <= 0 ? rw(j) - (x(j, iw) - 1.0) / (xs - 1.0)
-                                      : std::log(xwd(iw, iwd(j)) / xs);
+            if (iwd(j) > 0) {
+                fil(++nfil) = std::log(xwd(iw, iwd(j)) / xs);
+                continue;
+            }
+            // The stage's organic share R of its liquid: either free water
+            // stands (a = 1 - R > 0) beside an organic liquid saturated with
+            // water (b = 0, R the share that puts the rest of the water at
+            // its solubility), or there is none (a = 0) and the liquid is
+            // at or below saturation (b >= 0). The row is the complementarity
+            // of a and b, smooth but at a = b = 0; near saturation with no
+            // free water, the plain R - (1 - x) / (1 - xs) asked for R > 1.
+            const double a = 1.0 - rw(j), b = (x(j, iw) - 1.0) / (xs - 1.0) - rw(j);
+            fil(++nfil) = std::hypot(a, b) - a - b;
         }
     }
     if (missing_water && message_wanted("EMBMFR", Severity::warning, 2))

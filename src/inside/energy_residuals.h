@@ -105,7 +105,9 @@ namespace ducol {
 /// @param[in]     lnxw    mode 2: logarithmic water targets
 /// @param[in]     kwc     mode 3: K-values (NC, NSTG); only the free-water row is read
 /// @param[in]     kfw     mode 3: free-water K-value per stage (NSTG)
-/// @param[in]     irwv    mode 3: the stage has a water-draw row when non-zero (NSTG)
+/// @param[in]     irwv    mode 3: the stage has a water-draw row when non-zero (NSTG); a
+///                        stage without a water draw gets the complementarity of its free
+///                        water (1 - RW) and its liquid's room below saturation
 /// @param[in]     iwork   the integer work region, IWORK(k) its word k
 /// @param[in]     rwork   the real work region, RWORK(k) its word k
 /// @param[in]     lrwfix  mode 3: the water-draw rows take the given fractions

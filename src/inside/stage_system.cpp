@@ -107,12 +107,21 @@ void ROWELM(const std::int64_t& n, const std::int64_t& ncol, const std::int64_t*
     DU_ROWERR.status = 0;
 }
 
-namespace {
-
-// The reciprocals of the pivots R (N) into RINV.
 void reciprocal_pivots(Index n, const double* r, double* rinv) {
     for (Index i = 0; i < n; ++i) rinv[i] = 1.0 / r[i];
 }
+
+void sweep_components(Index n, Index nb, const double* const* p, const double* const* q,
+                      const double* const* rinv, double* const* d) {
+    if (n < 1) return;
+    for (Index i = 1; i < n; ++i)
+        for (Index c = 0; c < nb; ++c) d[c][i] -= p[c][i] * d[c][i - 1];
+    for (Index c = 0; c < nb; ++c) d[c][n - 1] *= rinv[c][n - 1];
+    for (Index i = n - 2; i >= 0; --i)
+        for (Index c = 0; c < nb; ++c) d[c][i] = (d[c][i] - q[c][i] * d[c][i + 1]) * rinv[c][i];
+}
+
+namespace {
 
 // T^-1 d in place for one column D (N), with the reciprocal pivots RINV.
 void sweep_one(Index n, const double* p, const double* q, const double* rinv, double* d) {
@@ -229,8 +238,14 @@ void solve_bordered_again(Index n, const double* p, const double* q, const doubl
     if (n < 1) return;
     reciprocal_pivots(n, r, work);
     sweep_one(n, p, q, work, b);
-    solve_coupling(ncon, icon, z, b, work);
-    spread_coupled(n, ncon, icon, z, b, work, x);
+    solve_swept(n, ncon, icon, z, b, x, work);
+}
+
+void solve_swept(Index n, Index ncon, const std::int64_t* icon, const double* z, const double* y,
+                 double* x, double* work) {
+    if (n < 1) return;
+    solve_coupling(ncon, icon, z, y, work);
+    spread_coupled(n, ncon, icon, z, y, work, x);
 }
 
 }  // namespace ducol

@@ -135,4 +135,18 @@ void solve_bordered_again(Index n, const double* p, const double* q, const doubl
                           const std::int64_t* icon, const double* z, double* b, double* x,
                           double* work);
 
+/// The pieces of solve_bordered_again for many right-hand sides of one set of
+/// held factors. reciprocal_pivots: RINV = 1 / R (N). sweep_components:
+/// D(c) := T(c)^-1 D(c) in place for the NB components c of a block, whose
+/// systems are swept side by side, so that each component's chain of
+/// dependent operations overlaps the others'; P(c), Q(c), RINV(c) are the
+/// factors of each as TRISLV takes them with the pivots' reciprocals.
+/// solve_swept: X = v from Y = T^-1 f and what solve_bordered left in Z;
+/// X may be Y.
+void reciprocal_pivots(Index n, const double* r, double* rinv);
+void sweep_components(Index n, Index nb, const double* const* p, const double* const* q,
+                      const double* const* rinv, double* const* d);
+void solve_swept(Index n, Index ncon, const std::int64_t* icon, const double* z, const double* y,
+                 double* x, double* work);
+
 }  // namespace ducol

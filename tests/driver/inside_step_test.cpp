@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "blocks/driver.h"
@@ -177,8 +178,8 @@ struct TailCase {
 
 class StepLimitsOfTheTail : public test::EngineTest, public ::testing::WithParamInterface<TailCase> {};
 
-TEST_P(StepLimitsOfTheTail, StepFactorAndLimitCode) {
-    const TailCase& c = GetParam();
+// A step over the last three sections, with HINV = -I (the step is FIL).
+InsideStep tail_step(std::vector<double> xil) {
     InsideStep s;
     s.nil = 4;
     s.nxtra = 1;
@@ -193,7 +194,13 @@ TEST_P(StepLimitsOfTheTail, StepFactorAndLimitCode) {
     s.work.assign(8, 0.0);
     s.smin = {std::exp(-1.0)};
     s.smax = {std::exp(1.0)};
-    s.xil = c.xil;
+    s.xil = std::move(xil);
+    return s;
+}
+
+TEST_P(StepLimitsOfTheTail, StepFactorAndLimitCode) {
+    const TailCase& c = GetParam();
+    InsideStep s = tail_step(c.xil);
     s.call(c.fil, 1, true);
     for (int i = 0; i < 4; ++i) EXPECT_NEAR(s.dxil[i], c.sf * c.fil[i], 1e-15 + 1e-12 * std::abs(c.fil[i])) << c.what;
     EXPECT_EQ(s.limcod, c.limcod) << c.what;
@@ -205,6 +212,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StepLimitsOfTheTail, ::testing::Values(
              {0.0, 0.0, 0.1, 0.0}, 1e-6, 3},
     TailCase{"extra variable reaching its floor from inside", {0.0, 3.5, 0.05, 10.0}, {0.0, 0.0, -0.1, 0.0},
              (0.05 - 1e-6) / 0.1, 0},
+    TailCase{"extra variable moving over 1 stops on 1", {0.0, 3.5, 0.95, 10.0}, {0.0, 0.0, 0.1, 0.0}, 0.5, 0},
     TailCase{"feed flow on its lower bound: +feed number", {0.0, 3.5, 0.5, 2e-3}, {0.0, 0.0, 0.0, -1.0}, 1e-10, 2},
     TailCase{"ln S and an extra variable: the extra variable's code stands", {-0.99999, 3.5, 1.0 - 1e-7, 10.0},
              {-0.5, 0.0, 0.1, 0.0}, 1e-6, 3}));
@@ -376,6 +384,19 @@ TEST_F(InsideStepTest, StrippingFactorOnItsCapStaysWhileTheRestSteps) {
     expect_near(s.xil, {1.0 + 0.3e-10, 0.3 + 0.05e-10, 0.5}, "point below the cap");
     EXPECT_EQ(s.limcod, -1);
     EXPECT_NEAR(s.smax[0], 1.5 * std::exp(1.0), 1e-12);
+}
+
+// A stage whose organic fraction (an extra variable) is 1 holds no free
+// water; a step that pushes it higher leaves it on 1 and moves the rest in
+// full. Pushed down, it moves like any other variable.
+TEST_F(InsideStepTest, OrganicFractionOnOneStaysWhileTheRestSteps) {
+    InsideStep held = tail_step({0.0, 3.5, 1.0, 10.0});
+    held.call({0.2, 0.1, 0.05, 1.0}, 1, true);
+    expect_near(held.xil, {0.2, 3.6, 1.0, 11.0}, "pushed over 1");
+    EXPECT_EQ(held.limcod, 0);
+    InsideStep down = tail_step({0.0, 3.5, 1.0, 10.0});
+    down.call({0.2, 0.1, -0.05, 1.0}, 1, true);
+    expect_near(down.xil, {0.2, 3.6, 0.95, 11.0}, "pushed below 1");
 }
 
 }  // namespace

@@ -66,6 +66,17 @@ TEST_F(Petroleum, TbpCurveOfTwoCuts) {
     EXPECT_EQ(curve(2, z, {1, 3}, 1, 50.0), kR) << "a component outside the list";
 }
 
+// The 10 mmHg curve of n-decane (normal boiling point 447.3 K, Watson factor
+// 12.7): the temperature at which it boils at 10 mmHg, 330.8 K by the
+// Antoine equation of Willingham et al. (J. Res. NBS 35, 1945, 219: log10
+// P/bar = 4.07857 - 1501.268 / (T - 78.67)), extrapolated below its range.
+// Without the Watson-factor correction the relation gives 329.8 K.
+TEST_F(Petroleum, VacuumCurveOfAPureCompoundIsItsBoilingPointAt10MmHg) {
+    engine::set_thermo_components({"n-decane"});
+    for (const double pct : {10.0, 50.0, 90.0}) EXPECT_NEAR(curve(1, {1.0}, {1}, 3, pct), 330.8, 0.5) << pct;
+    EXPECT_EQ(curve(1, {1.0}, {1}, 7, 50.0), kR) << "a curve the stand-in does not compute";
+}
+
 // API 1987 flash point of n-decane from its normal boiling point (447.3 K):
 // 326.0 K by the correlation; the measured closed-cup value is 319 K.
 TEST_F(Petroleum, FlashPointOfAPureCompound) {

@@ -331,12 +331,16 @@ struct Border {
     bool bubble;
 };
 
-std::vector<Border> borders(Mixture m, const Eos& eos, std::mt19937& rng) {
+// A two-phase region narrower than the step can lie between two steps: the
+// census looks again in steps of 0.25 K around a point that the first scan
+// does not show.
+std::vector<Border> borders(Mixture m, const Eos& eos, std::mt19937& rng, double from = 60.0, double to = 900.0,
+                            double step = 5.0) {
     std::vector<Border> out;
     const auto unstable = [&](double t) { return tangent_plane_scan(eos, m.z, t, m.p, rng).tpd < kUnstable; };
-    double t0 = 60.0;
+    double t0 = from;
     bool u0 = unstable(t0);
-    for (double t1 = 65.0; t1 <= 900.0; t1 += 5.0) {
+    for (double t1 = from + step; t1 <= to + 1e-9; t1 += step) {
         const bool u1 = unstable(t1);
         if (u1 != u0) {
             double lo = t0, hi = t1;
@@ -354,6 +358,22 @@ std::vector<Border> borders(Mixture m, const Eos& eos, std::mt19937& rng) {
         u0 = u1;
     }
     return out;
+}
+
+// A mixture of databank components (kept in store) with the feed z normalised.
+Mixture mixture_of(const std::vector<const char*>& names, const std::vector<double>& z,
+                   std::vector<Component>& store) {
+    store.clear();
+    store.reserve(names.size());
+    Mixture m;
+    for (const char* nm : names) {
+        store.push_back(make_component(*find_in_databank(nm)));
+        m.comps.push_back(&store.back());
+    }
+    double s = 0.0;
+    for (double v : z) s += v;
+    for (double v : z) m.z.push_back(v / s);
+    return m;
 }
 
 class FlashCensus : public test::EngineTest {};
@@ -387,13 +407,7 @@ TEST_F(FlashCensus, WaterWithHydrocarbonsHasTheStablePhases) {
     std::mt19937 rng(45);
     for (const Row& row : rows) {
         std::vector<Component> store;
-        store.reserve(row.names.size());
-        Mixture m;
-        for (const char* nm : row.names) {
-            store.push_back(make_component(*find_in_databank(nm)));
-            m.comps.push_back(&store.back());
-        }
-        m.z = row.z;
+        Mixture m = mixture_of(row.names, row.z, store);
         m.t = row.t;
         m.p = row.p * 1e5;
         const Eos eos(m.comps);
@@ -467,6 +481,95 @@ TEST_F(FlashCensus, WaterAndHexaneBoilTogether) {
     // The wetter vapour holds its water to a far higher temperature (water's
     // vapour pressure reaches 0.8 atm near 367 K, n-hexane's 0.9 atm near 339 K).
     EXPECT_GT(dew[1], dew[0] + 20.0);
+}
+
+// Gas condensates at high pressure whose two-phase region starts a few
+// kelvin above their critical temperature, where the phase of the larger
+// molar volume can be the denser by mass. The borders are those the scan of
+// the tangent-plane distance finds; the lower one is a bubble point where the
+// vapour fraction, the amount of the lighter phase by mass, rises from 0 just
+// inside it, and a dew point where it falls from 1.
+TEST_F(FlashCensus, NearCriticalBordersAreNamedByTheLighterPhase) {
+    struct Row {
+        std::vector<const char*> names;
+        std::vector<double> z;
+        double p;                 // bar
+        double bubble;            // K, 0 where there is none
+        std::vector<double> dew;  // K
+    };
+    const Row rows[] = {
+        {{"methane", "ethane", "propane", "n-pentane", "n-octane", "n-dodecane"},
+         {0.818511, 0.060277, 0.044046, 0.025520, 0.011697, 0.039948}, 187.047, 245.883, {463.549}},
+        {{"methane", "ethane", "propane", "n-hexane", "benzene", "n-butane", "n-dodecane", "nitrogen"},
+         {0.734420, 0.090571, 0.035338, 0.032890, 0.006412, 0.024876, 0.030255, 0.045238}, 126.561, 221.292, {470.413}},
+        {{"methane", "ethane", "propane", "p-xylene", "isopentane"},
+         {0.855636, 0.069211, 0.040921, 0.026769, 0.007463}, 158.042, 0.0, {223.792, 382.178}},
+    };
+    for (const Row& row : rows) {
+        std::vector<Component> store;
+        Mixture m = mixture_of(row.names, row.z, store);
+        m.p = row.p * 1e5;
+        const std::string what = std::to_string(row.p) + " bar";
+        const FlashResult bubble = run(m, FlashSpec::vapour_fraction, 0.0);
+        if (row.bubble > 0.0) {
+            ASSERT_EQ(bubble.outcome, 0) << what << ": " << bubble.message;
+            EXPECT_NEAR(bubble.t, row.bubble, 0.01) << what;
+        } else {
+            EXPECT_EQ(bubble.outcome, 1) << what << ": " << bubble.t;
+            EXPECT_NE(bubble.message.find("NO BUBBLE POINT"), std::string::npos) << what << ": " << bubble.message;
+        }
+        const FlashResult dew = run(m, FlashSpec::vapour_fraction, 1.0);
+        ASSERT_EQ(dew.outcome, 0) << what << ": " << dew.message;
+        double nearest = 1e9;
+        for (double t : row.dew) nearest = std::min(nearest, std::fabs(dew.t - t));
+        EXPECT_LT(nearest, 0.01) << what << ": " << dew.t;
+        // One kelvin inside the lower border the vapour is the lighter phase
+        // by mass, and the minor one where the border is a bubble point.
+        const Eos eos(m.comps);
+        m.t = (row.bubble > 0.0 ? row.bubble : row.dew[0]) + 1.0;
+        const FlashResult r = run(m, FlashSpec::temperature);
+        ASSERT_EQ(r.outcome, 0) << what << ": " << r.message;
+        ASSERT_TRUE(r.vapour_fraction > 0.0 && r.vapour_fraction < 1.0) << what;
+        EXPECT_EQ(r.vapour_fraction < 0.5, row.bubble > 0.0) << what << ": " << r.vapour_fraction;
+        std::vector<double> l;
+        const auto mass_per_volume = [&](const std::vector<double>& x) {
+            double mass = 0.0;
+            for (std::size_t i = 0; i < x.size(); ++i) mass += x[i] * m.comps[i]->molar_mass;
+            return mass / eos.lnphi(m.t, m.p, x, l);   // over Z: the same T and P for both
+        };
+        EXPECT_LT(mass_per_volume(r.y), mass_per_volume(r.x)) << what;
+    }
+}
+
+// Near-critical gas condensates inside their two-phase region, where the
+// substitution creeps (the phases differ by a few per cent) and may be drawn
+// onto the trivial solution K = 1: each converges to two phases that the
+// check finds in equilibrium with nothing below their tangent plane.
+TEST_F(FlashCensus, NearCriticalSplitsConverge) {
+    struct Row {
+        std::vector<const char*> names;
+        std::vector<double> z;
+        double t, p;   // K, bar
+    };
+    const Row rows[] = {
+        {{"methane", "ethane", "propane", "n-dodecane", "n-heptane"},
+         {0.823130, 0.080211, 0.025394, 0.034937, 0.036328}, 284.018, 243.154},
+        {{"methane", "ethane", "propane", "p-xylene", "n-butane", "n-octane", "isopentane", "toluene"},
+         {0.751953, 0.078781, 0.026475, 0.016790, 0.046718, 0.037708, 0.023950, 0.017625}, 331.024, 217.956},
+    };
+    std::mt19937 rng(45);
+    for (const Row& row : rows) {
+        std::vector<Component> store;
+        Mixture m = mixture_of(row.names, row.z, store);
+        m.t = row.t;
+        m.p = row.p * 1e5;
+        const Eos eos(m.comps);
+        ASSERT_LT(tangent_plane_scan(eos, m.z, m.t, m.p, rng).tpd, kUnstable) << row.p;
+        const FlashResult r = run(m, FlashSpec::temperature);
+        ASSERT_EQ(r.outcome, 0) << row.p << ": " << r.message;
+        EXPECT_TRUE(r.vapour_fraction > 0.0 && r.vapour_fraction < 1.0) << row.p;
+        EXPECT_EQ(phase_fault(m, eos, r, rng), "") << row.p;
+    }
 }
 
 TEST_F(FlashCensus, AgreesWithTheTangentPlaneScan) {
@@ -555,10 +658,19 @@ TEST_F(FlashCensus, AgreesWithTheTangentPlaneScan) {
     for (int k = 0; k < saturation_cases; ++k) {
         const Mixture m = generate(pool, rng, k % 3 == 2 ? 2 : k);
         const Eos eos(m.comps);
-        const std::vector<Border> ref = borders(m, eos, rng);
+        const std::vector<Border> coarse = borders(m, eos, rng);
         for (const bool bubble : {true, false}) {
             ++points;
             const FlashResult r = run(m, FlashSpec::vapour_fraction, bubble ? 0.0 : 1.0);
+            std::vector<Border> ref = coarse;
+            if (r.outcome != 1 && std::none_of(ref.begin(), ref.end(), [&](const Border& b) {
+                    return b.bubble == bubble && std::fabs(b.t - r.t) < 0.05;
+                })) {
+                const std::vector<Border> fine = borders(m, eos, rng, r.t - 6.0, r.t + 6.0, 0.25);
+                for (const Border& b : fine)
+                    if (std::none_of(ref.begin(), ref.end(), [&](const Border& c) { return std::fabs(c.t - b.t) < 0.05; }))
+                        ref.push_back(b);
+            }
             bool exists = false, near = false;
             for (const Border& b : ref) {
                 if (b.bubble != bubble) continue;

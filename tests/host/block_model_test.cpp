@@ -690,9 +690,12 @@ TEST_F(BlockModelTest, RefusesCasesItCannotLayOut) {
          },
          "is varied by two design targets"},
         {"pumparound", [](Case& c) { c.pumparounds.resize(1); }, "pumparounds"},
-        {"free water that is not decanted",
+        {"free water on every stage that is not decanted",
          [](Case& c) { c.free_water = host::FreeWater{c.components.front().id, true, false}; },
          "free water that is not decanted"},
+        {"condenser free water that is not decanted",
+         [](Case& c) { c.free_water = host::FreeWater{c.components.front().id, false, false}; },
+         "no steady state"},
         {"a varied reflux rate with a liquid distillate",
          [](Case& c) {
              c.specifications[1] = spec(SpecKind::reflux_rate, 0.02);

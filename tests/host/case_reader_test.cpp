@@ -231,6 +231,18 @@ TEST_F(CaseReaderTest, BadCaseFilesNameTheFieldAtFault) {
          "sections[1]", "not connected"},
         {"free water that is not water", [](json& j) { j["free_water"] = {{"component", "C3"}}; },
          "free_water.component", "must be water"},
+        {"negative free-water return ratio",
+         [](json& j) {
+             j["components"].push_back("H2O");
+             j["free_water"] = {{"component", "H2O"}, {"return_ratio", -0.5}};
+         },
+         "free_water.return_ratio", "cannot be negative"},
+        {"free water returned from every stage",
+         [](json& j) {
+             j["components"].push_back("H2O");
+             j["free_water"] = {{"component", "H2O"}, {"stages", "all"}, {"return_ratio", 1}};
+         },
+         "free_water.return_ratio", "condenser decanter only"},
         {"stripper drawing from itself", [](json& j) {
              j["sections"].push_back({{"name", "s"}, {"stages", 3}});
              j["side_strippers"] = json::array({{{"section", "s"}, {"draw_stage", {{"section", "s"}, {"stage", 1}}},

@@ -22,6 +22,7 @@
 #include "host/result.h"
 #include "host/solve.h"
 #include "host/varied.h"
+#include "inside/component_balance.h"
 #include "services/pp.h"
 #include "support/engine_test.h"
 #include "tests/host/host_test_support.h"
@@ -358,6 +359,40 @@ TEST_F(ColumnSolve, NewtonInsideMethodRecoversFromAFailedInsideLoop) {
 // stage reboils it. It is the same column as one shell of 21 stages with
 // that heater on its bottom stage: both solves agree stage by stage, and the
 // checker follows the pass-ons in every stage's balances.
+TEST_F(ColumnSolve, JacobianColumnsFromHeldFactorsSolveAsFullPassesDo) {
+    // The side stripper and pumparound column with its design specification
+    // and a liquid and a vapour side draw, by both inside methods: with the
+    // stripping-factor columns of every inside Jacobian taken from the base
+    // pass's factors, the solve takes the same outside and inside iterations
+    // to the same profiles as with a full pass per column.
+    host::Case c = host::read_case_file(examples_dir() + "/side-stripper-pumparound.json");
+    c.side_draws.push_back({"light naphtha", {1, 3}, host::Phase::liquid, {8.0 / 3600}});
+    c.side_draws.push_back({"vapour draw", {1, 18}, host::Phase::vapour, {6.0 / 3600}});
+    for (const host::InsideMethod method : {host::InsideMethod::broyden, host::InsideMethod::newton}) {
+        const char* what = method == host::InsideMethod::newton ? "newton" : "broyden";
+        c.solver.inside_method = method;
+        set_held_balance_columns(false);
+        const std::int64_t before = balances_from_held();
+        const host::SolveOutcome full = host::solve_case(c);
+        set_held_balance_columns(true);
+        ASSERT_EQ(balances_from_held(), before) << what;
+        const host::SolveOutcome held = host::solve_case(c);
+        ASSERT_TRUE(full.ran && held.ran) << what << ": " << full.error << held.error;
+        ASSERT_EQ(full.result.status, 0) << what << ": " << full.result.message;
+        EXPECT_GT(balances_from_held(), before) << what;
+        EXPECT_EQ(held.result.status, 0) << what;
+        EXPECT_EQ(held.result.outside_iterations, full.result.outside_iterations) << what;
+        EXPECT_EQ(held.result.inside_per_outside, full.result.inside_per_outside) << what;
+        ASSERT_EQ(held.result.stages.size(), full.result.stages.size()) << what;
+        for (std::size_t j = 0; j < full.result.stages.size(); ++j) {
+            const host::StageResult &h = held.result.stages[j], &f = full.result.stages[j];
+            EXPECT_NEAR(h.t, f.t, 1e-8 * f.t) << what << ", stage " << j + 1;
+            EXPECT_NEAR(h.l, f.l, 1e-8 * f.l) << what << ", stage " << j + 1;
+            EXPECT_NEAR(h.v, f.v, 1e-8 * f.v) << what << ", stage " << j + 1;
+        }
+    }
+}
+
 TEST_F(ColumnSolve, ColumnInTwoShellsLinkedByPassOnsSolvesAsOneShell) {
     const Case two = read("two-shell-column", host_data_dir());
     Case one = two;
@@ -475,6 +510,39 @@ TEST_F(ColumnSolve, FreeWaterIsDecantedFromTheCondenser) {
 
     const host::CheckReport rep = host::check_converged_state(c, r);
     EXPECT_TRUE(rep.passed(host::CheckTolerances{})) << ::testing::PrintToString(rep.failures({}));
+}
+
+// Free water returned with the reflux: of the water that the condenser
+// separates, the decanted share leaves and `return_ratio` times it goes on to
+// stage 2 beside the reflux, where it boils up again. The feed's water still
+// leaves only as decanted water and dissolved in the products; the reflux
+// ratio counts the organic reflux alone; and the returned water, condensed
+// once more, raises the condenser duty. Each column passes the check, which
+// routes the returned water into stage 2's balances.
+TEST_F(ColumnSolve, FreeWaterReturnedWithTheRefluxGoesOnToStage2) {
+    const Case base = read("free-water-decanter");
+    const auto wi = static_cast<std::size_t>(host::component_index(base, "H2O") - 1);
+    double fed = 0;
+    for (const host::Feed& f : base.feeds) fed += f.flow.value * f.composition[wi];
+    double last_duty = 0;
+    for (const double ratio : {0.0, 0.5, 3.0}) {
+        Case c = base;
+        c.free_water->return_ratio = ratio;
+        const CheckedSolve s = solve_and_check(c, "return ratio " + std::to_string(ratio));
+        ASSERT_TRUE(s.converged);
+        const host::ColumnResult& r = s.out.result;
+        const host::StageResult& top = r.stages.front();
+        ASSERT_GT(top.free_water, 0.0);
+        EXPECT_NEAR(top.liquid_free_water, ratio * top.free_water, 1e-12 * top.free_water);
+        EXPECT_NEAR(top.organic_liquid() / (top.v + top.wl), 2.0, 1e-6);
+        double left = 0;
+        for (const host::ProductResult& p : r.products) left += p.flow * p.composition[wi];
+        EXPECT_NEAR(left, fed, 1e-8 * fed);
+        if (ratio > 0.0) {
+            EXPECT_LT(top.q, last_duty) << "the condenser removes more heat";
+        }
+        last_duty = top.q;
+    }
 }
 
 // A wet feed on the top stage of a reboiled stripper without a condenser:
@@ -660,6 +728,38 @@ TEST_F(ColumnSolve, WetColumnCarriesFreeWaterBelowItsFeed) {
     const host::ColumnResult& r = solved.out.result;
     EXPECT_GT(r.stages.front().free_water, 0.0);
     EXPECT_GT(r.stages.back().liquid_free_water, 0.0);
+}
+
+// Free water allowed on every stage of the naphtha stabiliser, with a trace
+// to 2 % of water in its feed and the column at 10 or 15 bar: at the answer
+// the free water forms on the condenser only and every stage below holds a
+// trace of dissolved water. The stages that start with the feed's water in
+// their liquid leave the free-water set as the solve goes; the column
+// converges in at most 10 outside iterations (it took up to 15 while a stage
+// without free water was held to a water balance that asked for a negative
+// free-water share) and passes the independent check, and the decanted water
+// is the water fed, less what the products dissolve.
+TEST_F(ColumnSolve, TraceOfWaterBelowTheCondenserWithFreeWaterOnEveryStage) {
+    for (const double water : {0.0005, 0.003, 0.01, 0.02})
+        for (const double bar : {10.0, 15.0}) {
+            Case c = read("free-water-decanter");
+            c.free_water->every_stage = true;
+            c.sections[0].top_pressure = bar * 1.0e5;
+            std::vector<double>& z = c.feeds[0].composition;
+            const double rest = 1.0 - z[0];
+            for (std::size_t i = 1; i < z.size(); ++i) z[i] *= (1.0 - water) / rest;
+            z[0] = water;
+            const std::string label =
+                "water " + std::to_string(water) + " at " + std::to_string(bar) + " bar";
+            const CheckedSolve solved = solve_and_check(c, label, 10);
+            if (!solved.converged) continue;
+            const host::ColumnResult& r = solved.out.result;
+            for (std::size_t j = 1; j < r.stages.size(); ++j)
+                EXPECT_EQ(r.stages[j].liquid_free_water, 0.0) << label << ", stage " << j + 1;
+            const double fed = c.feeds[0].flow.value * water;
+            EXPECT_GT(r.stages.front().free_water, 0.5 * fed) << label;
+            EXPECT_LT(r.stages.front().free_water, fed) << label;
+        }
 }
 
 // The duty of a total condenser closes the stage-1 energy balance and agrees
@@ -1044,6 +1144,37 @@ TEST_F(ColumnSolve, DesignTargetsKeepTheirVariedQuantitiesWithinBounds) {
         EXPECT_NEAR(r.design[0].achieved, v.target.value, 1e-6 * v.target.value);
         EXPECT_NEAR(r.design[0].found, v.found, 1e-4 * v.found);
         EXPECT_TRUE(r.notes.empty()) << ::testing::PrintToString(r.notes);
+    }
+}
+
+// A distillate purity that its fixed rate nearly decides moves by parts in
+// 1e5 over the whole range of the reflux ratio that a design target varies:
+// whole solves converged to the case's tolerance (1e-4) scatter by about as
+// much, so the target is met when its error is within that tolerance. A
+// purity 1e-3 away, which no reflux ratio within the bounds reaches, fails.
+TEST_F(ColumnSolve, DesignTargetIsMetToTheAccuracyOfTheSolves) {
+    const Case base = host::read_case_file(host_data_dir() + "/purity-insensitive-to-reflux.json");
+    ASSERT_EQ(base.solver.tolerance, 1.0e-4);
+    const struct {
+        double factor;  // on the target a converged sister column reached
+        int status;
+    } rows[] = {{1.0, 0}, {1.001, -20}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.factor);
+        Case c = base;
+        c.solver.diagnostic_level = 0;
+        c.solver.terminal_level = 0;
+        c.design_specifications[0].target.value *= row.factor;
+        c.design_specifications[0].lower = 2.0;
+        c.design_specifications[0].upper = 2.5;
+        const host::SolveOutcome out = host::solve_case(c);
+        ASSERT_TRUE(out.ran) << out.error;
+        EXPECT_EQ(out.result.status, row.status) << out.result.message;
+        ASSERT_EQ(out.result.design.size(), 1u);
+        const host::DesignResult& d = out.result.design[0];
+        const double error = std::abs(d.achieved - d.target) / d.target;
+        if (row.status == 0) EXPECT_LE(error, base.solver.tolerance);
+        else EXPECT_GT(error, base.solver.tolerance);
     }
 }
 

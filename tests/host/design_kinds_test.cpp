@@ -15,7 +15,9 @@
 
 #include "host/case_reader.h"
 #include "host/checker.h"
+#include "host/engine_setup.h"
 #include "host/solve.h"
+#include "host/targets.h"
 #include "host/varied.h"
 #include "support/engine_test.h"
 #include "tests/host/host_test_support.h"
@@ -30,7 +32,8 @@ class DesignKinds : public EngineTest {};
 // A shipped example at the tight tolerance of these tests, with the
 // additions a row asks for.
 json example(const std::string& name) {
-    json j = json::parse(file_text(examples_dir() + "/" + name + ".json"));
+    const bool draw = name == "two-product with a draw";
+    json j = json::parse(file_text(examples_dir() + "/" + (draw ? std::string("two-product") : name) + ".json"));
     j["solver"]["tolerance"] = 1.0e-7;
     j["solver"]["diagnostic_level"] = 0;
     j["solver"]["terminal_level"] = 0;
@@ -41,6 +44,8 @@ json example(const std::string& name) {
         j["heaters"] = {{{"name", "intercooler"}, {"stage", 5}, {"duty", -150.0}}};
         j["side_draws"] = {{{"name", "side"}, {"stage", 15}, {"phase", "liquid"}, {"rate", 5.0}}};
     }
+    // A liquid draw that leaves the column as an attached stream.
+    if (draw) j["attached_streams"] = {{{"name", "draw"}, {"kind", "liquid_draw"}, {"from", 15}, {"rate", 5.0}, {"duty", 0.0}}};
     return j;
 }
 
@@ -80,6 +85,10 @@ TEST_F(DesignKinds, EachKindFindsTheBaseColumnAndTheCheckerAgrees) {
         {"side-stripper-pumparound", "reflux_ratio", 0.8,
          {{"type", "duty_ratio"}, {"stage", 1}, {"base", {{"stream", "upper pumparound"}}}}},
         {"two-product", "side", 0.8, {{"type", "product_feed_ratio"}, {"stage", 15}, {"basis", "std_volume"}}},
+        {"two-product with a draw", "distillate_rate", 0.9,
+         {{"type", "product_feed_ratio"}, {"stream", "draw"}, {"basis", "mass"}}},
+        {"two-product with a draw", "reflux_ratio", 0.8,
+         {{"type", "product_feed_ratio"}, {"stream", "draw"}, {"basis", "std_volume"}}},
         {"two-product", "distillate_rate", 0.9, {{"type", "property"}, {"property", "molar_mass"}, {"product", "distillate"}}},
         {"two-product", "reflux_ratio", 0.8,
          {{"type", "property_difference"}, {"property", "temperature"}, {"stage", 20},
@@ -95,6 +104,8 @@ TEST_F(DesignKinds, EachKindFindsTheBaseColumnAndTheCheckerAgrees) {
          {{"type", "curve_point"}, {"curve", "tbp_mass"}, {"percent", 30}, {"product", "bottoms"}}},
         {"two-product", "reflux_ratio", 0.8,
          {{"type", "curve_point"}, {"curve", "tbp_mole"}, {"percent", 70}, {"stage", 3}}},
+        {"two-product", "distillate_rate", 0.9,
+         {{"type", "curve_point"}, {"curve", "d1160_10mmhg"}, {"percent", 50}, {"product", "bottoms"}}},
         {"two-product", "reflux_ratio", 0.8,
          {{"type", "curve_gap"}, {"curve", "d86"}, {"product", "bottoms"}, {"base", {{"product", "distillate"}}}}},
         {"two-product", "distillate_rate", 0.9, {{"type", "flash_point"}, {"product", "bottoms"}}},
@@ -148,6 +159,63 @@ TEST_F(DesignKinds, EachKindFindsTheBaseColumnAndTheCheckerAgrees) {
         EXPECT_NEAR(r.design[0].achieved, checked.actual, 1e-6 * std::fabs(checked.actual));
         EXPECT_NEAR(r.design[0].found, found, 1e-4 * std::fabs(found));
     }
+}
+
+// The product of a product-to-feed ratio as an attached stream: a liquid
+// draw, and one per column. Each other case is refused, naming the target.
+TEST_F(DesignKinds, AProductToFeedRatioTakesOneLiquidAttachedStream) {
+    struct Case_ {
+        const char* label;
+        json streams;
+        json targets;
+        const char* error;
+    };
+    const json liquid = {{"name", "draw"}, {"kind", "liquid_draw"}, {"from", 15}, {"rate", 5.0}, {"duty", 0.0}};
+    const json other = {{"name", "other"}, {"kind", "liquid_draw"}, {"from", 12}, {"rate", 2.0}, {"duty", 0.0}};
+    const json vapour = {{"name", "vent"}, {"kind", "vapour_draw"}, {"from", 15}, {"rate", 2.0}, {"duty", 0.0}};
+    const auto ratio = [](const char* name, const char* stream, const char* vary) {
+        return json{{"name", name}, {"type", "product_feed_ratio"}, {"stream", stream}, {"value", 0.05}, {"vary", vary}};
+    };
+    const Case_ cases[] = {
+        {"a vapour draw", {liquid, vapour}, {ratio("ratio", "vent", "reflux_ratio")}, "is not a liquid draw"},
+        {"two streams", {liquid, other},
+         {ratio("first", "draw", "reflux_ratio"), ratio("second", "other", "distillate_rate")}, "names another"},
+    };
+    for (const Case_& k : cases) {
+        SCOPED_TRACE(k.label);
+        json j = example("two-product");
+        j["attached_streams"] = k.streams;
+        j["design_specifications"] = k.targets;
+        const host::SolveOutcome out = host::solve_case(host::parse_case(j.dump()));
+        EXPECT_FALSE(out.ran);
+        EXPECT_NE(out.error.find(k.error), std::string::npos) << out.error;
+    }
+}
+
+// A target whose value the solver's evaluation cannot form on the column's
+// profile (here a stage liquid emptied of every component, which has no
+// distillation curve and no mean boiling point) is named among the
+// unevaluated ones; on the solved profile every target has its value.
+TEST_F(DesignKinds, TargetsTheEvaluationCannotFormAreNamed) {
+    json j = example("two-product");
+    j["design_specifications"] = {
+        {{"name", "curve"}, {"type", "curve_point"}, {"curve", "tbp_volume"}, {"percent", 50}, {"stage", 5},
+         {"phase", "liquid"}, {"value", 60}, {"vary", "reflux_ratio"}},
+        {{"name", "watson"}, {"type", "watson_factor"}, {"stage", 5}, {"phase", "liquid"}, {"value", 13},
+         {"vary", "distillate_rate"}},
+        {{"name", "top"}, {"type", "mole_fraction"}, {"stage", 2}, {"phase", "vapour"}, {"components", {"C3"}},
+         {"value", 0.1}, {"vary", "distillate_rate"}}};
+    const host::Case c = host::parse_case(j.dump());
+    json plain = example("two-product");
+    const host::Case base = host::parse_case(plain.dump());
+    const host::SolveOutcome solved = host::solve_case(base);
+    ASSERT_TRUE(solved.ran) << solved.error;
+    ASSERT_EQ(solved.result.status, 0);
+    host::set_up_engine(c);
+    EXPECT_TRUE(host::unevaluated_specifications(c, solved.result).empty());
+    host::ColumnResult emptied = solved.result;
+    for (double& x : emptied.stages[4].x) x = 0.0;
+    EXPECT_EQ(host::unevaluated_specifications(c, emptied), (std::vector<std::string>{"curve", "watson"}));
 }
 
 // A section's bottom liquid and top vapour leave it: the kinds that take

@@ -184,20 +184,28 @@ TEST_F(Hydraulics, RatingInsideTheSolveSetsThePressuresAndConverges) {
 
 // The report file of a column with trays or packing holds the hydraulic
 // parameters and each section's rating page (its rows in the report's units),
-// the results summary the hydraulics records, the plot file the tray and
-// packing plots.
+// a sized tray section's sizing page with the diameter found, the results
+// summary the hydraulics records, the plot file the tray and packing plots.
+// A packed bed sized to its design fraction is rated at the diameter its
+// most loaded stage needs, and its page says so.
 TEST_F(Hydraulics, ReportAndPlotsShowTheRatedSections) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("ducol_internals_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    struct Expect { const char* example; const char* plot; int passes; };
-    for (const Expect e : {Expect{"sieve-tray-debutaniser", "TITLE Tray hydraulics", 1},
-                           Expect{"sieve-tray-debutaniser", "TITLE Tray hydraulics", 2},
-                           Expect{"packed-column-sized", "TITLE Packing hydraulics", 1}}) {
+    struct Expect { const char* example; const char* plot; int passes; bool size_trays; const char* page; };
+    const char* rating = "**** RATING PROFILES ****";
+    for (const Expect e :
+         {Expect{"sieve-tray-debutaniser", "TITLE Tray hydraulics", 1, false, rating},
+          Expect{"sieve-tray-debutaniser", "TITLE Tray hydraulics", 2, false,
+                 "**** RATING PROFILES FOR PANEL A AND SIDE DC ****"},
+          Expect{"valve-tray-depropaniser", "TITLE Tray hydraulics", 1, true, rating},
+          Expect{"packed-column-sized", "TITLE Packing hydraulics", 1, false,
+                 "**** RATING PROFILES AT MAXIMUM COLUMN DIAMETER ****"}}) {
         SCOPED_TRACE(std::string(e.example) + " " + std::to_string(e.passes));
         engine::reset();
         Case c = example(e.example);
         if (c.internals.sections[0].trays) c.internals.sections[0].trays->passes = e.passes;
+        if (e.size_trays) c.internals.sections[0].diameter.reset();
         const host::SolveOutcome out = host::solve_case(c);
         ASSERT_TRUE(out.ran);
         ASSERT_EQ(out.result.status, 0);
@@ -206,10 +214,26 @@ TEST_F(Hydraulics, ReportAndPlotsShowTheRatedSections) {
         const std::string rep = file_text(o.report);
         EXPECT_NE(rep.find("***** HYDRAULIC PARAMETERS *****"), std::string::npos);
         // A tray of two passes is drawn, its panels named, and rated panel by panel.
-        const std::size_t page =
-            rep.find(e.passes == 1 ? "**** RATING PROFILES ****" : "**** RATING PROFILES FOR PANEL A AND SIDE DC ****");
+        const std::size_t page = rep.find(e.page);
         ASSERT_NE(page, std::string::npos);
+        EXPECT_EQ(rep.find(rating) == std::string::npos, e.passes == 2 || !c.internals.sections[0].trays);
         EXPECT_EQ(rep.find("TWO-PASS TRAY") != std::string::npos, e.passes == 2);
+        // Only a sized tray section has a sizing page; its rows give the
+        // diameter found, in metres (the case is metric).
+        const std::size_t sizing = rep.find("**** SIZING PROFILES ****");
+        ASSERT_EQ(sizing != std::string::npos, e.size_trays);
+        if (e.size_trays) {
+            const host::InternalsResult& s = out.result.internals[0];
+            ASSERT_TRUE(s.sized);
+            char head[16];
+            std::snprintf(head, sizeof head, "\n%11d ", s.first_stage);
+            const std::size_t row = rep.find(head, sizing);
+            ASSERT_NE(row, std::string::npos);
+            std::istringstream fields(rep.substr(row, rep.find('\n', row + 1) - row));
+            double stage = 0, diameter = 0;
+            fields >> stage >> diameter;
+            EXPECT_NEAR(diameter, s.diameter, 1e-4 * s.diameter);
+        }
         // The first rated stage's row: its flood fraction (after the height
         // from the bed's top on a packing's row) and its pressure drop in bar
         // (the case is metric), last on a tray's row.

@@ -4,6 +4,7 @@
 // case file's units.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -11,6 +12,7 @@
 
 #include "host/case_reader.h"
 #include "host/engine_setup.h"
+#include "host/result.h"
 #include "host/solve.h"
 #include "host/validation.h"
 #include "support/engine_test.h"
@@ -33,6 +35,43 @@ json recovery(const char* product, std::vector<std::string> components, double v
     return {{"type", "recovery"}, {"product", product}, {"components", components}, {"value", value}};
 }
 json distillate(double rate) { return {{"type", "distillate_rate"}, {"value", rate}}; }
+
+// The debutaniser with a liquid draw from stage 5 given in kg/h.
+json debutaniser_mass_draw(double kg_per_hour) {
+    json j = debutaniser();
+    j["side_draws"] = json::array({{{"name", "draw"}, {"stage", 5}, {"phase", "liquid"},
+                                    {"rate", {{"value", kg_per_hour}, {"unit", "kg/h"}}}}});
+    return j;
+}
+
+// The debutaniser with a 100 kW heater on stage 15 and a target of 150 kW
+// on that stage's duty, varying `vary`.
+json heater_duty_target(const char* vary) {
+    json j = debutaniser();
+    j["heaters"] = json::array({{{"name", "side heater"}, {"stage", 15}, {"duty", {{"value", 100}, {"unit", "kW"}}}}});
+    j["design_specifications"] = json::array(
+        {{{"name", "duty"}, {"type", "duty"}, {"stage", 15}, {"value", {{"value", 150}, {"unit", "kW"}}},
+          {"vary", vary}}});
+    return j;
+}
+
+// The debutaniser with one design target, varying `vary`.
+json debutaniser_target(json target, const char* vary) {
+    json j = debutaniser();
+    target["vary"] = vary;
+    j["design_specifications"] = json::array({target});
+    return j;
+}
+
+// The side-stripper example (a 55 kmol/h stripper product) with a design
+// target on the stripper product's rate, varying `vary`.
+json stripper_target(const char* vary, double rate) {
+    json j = json::parse(file_text(examples_dir() + "/side-stripper-pumparound.json"));
+    j["design_specifications"] = json::array(
+        {{{"name", "side rate"}, {"type", "product_rate"}, {"product", "side product"}, {"value", rate},
+          {"vary", vary}}});
+    return j;
+}
 
 struct Refusal {
     const char* what;
@@ -117,6 +156,56 @@ const Refusal kRefusals[] = {
      },
      "specifications[1].value: the products whose rates are given (\"distillate\" 45 kmol/h, \"draw\" 60 kmol/h) "
      "take 105 kmol/h, not less than the feed (100 kmol/h)"},
+    // An 80 kmol/h distillate leaves 20 kmol/h of bottoms, which can hold no
+    // more than 20 of the 55 kmol/h of IC5, NC5 and NC6 fed.
+    {"a recovery that leaves the other end more than its rate",
+     [] {
+         json j = debutaniser();
+         j["specifications"] = {distillate(80), recovery("distillate", {"IC5", "NC5", "NC6"}, 0.5)};
+         return j;
+     },
+     "specifications[1].value: \"recovery\": a recovery of 0.5 in the distillate leaves 27.5 kmol/h of "
+     "IC5+NC5+NC6 for the bottoms, whose rate is 20 kmol/h; at this rate the recovery is at least 0.6364"},
+    // 5000 kg/h of draw are at least 5000 / 86.18 = 58 kmol/h (NC6 the
+    // heaviest), and with the 45 kmol/h distillate more than the 100 fed.
+    {"rates on two bases that take the whole feed",
+     [] { return debutaniser_mass_draw(5000); },
+     "specifications[1].value: the products whose rates are given (\"distillate\" 45 kmol/h, \"draw\" "
+     "5000 kg/h) take at least 103"},
+    // The side stripper's own product rate holds the rate the target aims at.
+    {"a design target on a side stripper's given product rate",
+     [] { return stripper_target("upper pumparound", 60); },
+     "design_specifications[0]: \"side rate\": a target of 60 kmol/h on the rate of \"side product\", which "
+     "side_strippers[0].product_rate already holds at 55 kmol/h: varying \"upper pumparound\" cannot move it; "
+     "drop the target, or vary \"side product\" to meet it"},
+    {"a design target on the distillate rate a specification holds",
+     [] { return debutaniser_target(distillate(40), "reflux_ratio"); },
+     "design_specifications[0]: \"distillate_rate\": a target of 40 kmol/h on the rate of \"distillate\", which "
+     "specifications[1].value already holds at 45 kmol/h"},
+    // 100 kmol/h fed less the 45 kmol/h distillate leave 55 kmol/h of bottoms.
+    {"a design target on the bottoms rate the balance holds",
+     [] { return debutaniser_target({{"type", "bottoms_rate"}, {"value", 50}}, "reflux_ratio"); },
+     "design_specifications[0]: \"bottoms_rate\": a target of 50 kmol/h on the rate of \"bottoms\", which the "
+     "overall balance (the feeds less the other products' given rates) already holds at 55 kmol/h"},
+    {"a design target on a reflux ratio a specification holds",
+     [] { return debutaniser_target({{"type", "reflux_ratio"}, {"value", 3.0}}, "distillate_rate"); },
+     "design_specifications[0]: \"reflux_ratio\": a target of 3 on the reflux_ratio, which "
+     "specifications[0].value already holds at 2.5"},
+    {"a design target on a heater's stage duty",
+     [] { return heater_duty_target("reflux_ratio"); },
+     "design_specifications[0]: \"duty\": a target of 150 kW on the duty of stage 15, which heaters[0].duty "
+     "already holds at 100 kW: varying \"reflux_ratio\" cannot move it; drop the target, or vary \"side heater\" "
+     "to meet it"},
+    {"a design target on a side stripper's reboiler duty",
+     [] {
+         json j = stripper_target("upper pumparound", 55);
+         j["design_specifications"][0] = {{"name", "stripper duty"}, {"type", "duty"},
+                                          {"stage", {{"section", "stripper"}, {"stage", 5}}},
+                                          {"value", {{"value", 700}, {"unit", "kW"}}}, {"vary", "upper pumparound"}};
+         return j;
+     },
+     "design_specifications[0]: \"stripper duty\": a target of 700 kW on the duty of stage 5 of \"stripper\", "
+     "which side_strippers[0].reboiler_duty already holds at 600 kW"},
     // Refusals of the layout come through the same validation.
     {"a pass-on from a stage inside its section",
      [] {
@@ -162,6 +251,173 @@ TEST_F(CaseValidation, CheckAndSolveRefuseTheSameCasesWithOneMessage) {
         EXPECT_FALSE(out.ran);
         EXPECT_TRUE(out.refused);
         EXPECT_EQ(out.error, checked);
+    }
+}
+
+// Specifications that likely cannot hold together are solved, with a
+// warning naming them; each has a near twin that draws none. A refused
+// case's near twin is accepted. The vapour figures are hand balances with
+// equal molar overflow: the vapour reaching the condenser is the boil-up
+// plus the feeds' vapour, and also the reflux plus the distillate.
+struct Warned {
+    const char* what;
+    std::function<json()> make;
+    const char* warning;  // its start; empty: no warning
+};
+
+json debutaniser_with(json first, json second, double feed_vapour_fraction = 0.0) {
+    json j = debutaniser();
+    j["specifications"] = {std::move(first), std::move(second)};
+    j["feeds"][0]["vapour_fraction"] = feed_vapour_fraction;
+    return j;
+}
+
+const Warned kWarned[] = {
+    // A boil-up of 0.5 x 55 kmol/h of bottoms and a liquid feed send 27.5
+    // kmol/h up: less than the 45 kmol/h distillate.
+    {"a distillate above the boil-up",
+     [] { return debutaniser_with({{"type", "boilup_ratio"}, {"value", 0.5}}, distillate(45)); },
+     "specifications[1].value: a distillate of 45 kmol/h is more than the vapour likely to reach the condenser, "
+     "27.5 kmol/h: the boil-up of 27.5 kmol/h that \"boilup_ratio\" 0.5 gives, plus the 0 kmol/h of vapour in "
+     "the feeds"},
+    {"a distillate below the boil-up", [] {
+         return debutaniser_with({{"type", "boilup_ratio"}, {"value", 1.0}}, distillate(45));
+     }, ""},
+    // Half of the feed is vapour: 27.5 + 50 kmol/h reach the top.
+    {"a distillate below the boil-up and the feed's vapour", [] {
+         return debutaniser_with({{"type", "boilup_ratio"}, {"value", 0.5}}, distillate(45), 0.5);
+     }, ""},
+    // A reflux ratio of 1 and 45 kmol/h of distillate carry 90 kmol/h, below
+    // the 100 kmol/h of an all-vapour feed.
+    {"reflux and distillate below an all-vapour feed",
+     [] { return debutaniser_with({{"type", "reflux_ratio"}, {"value", 1.0}}, distillate(45), 1.0); },
+     "specifications[0].value: \"reflux_ratio\" 1 and a distillate of 45 kmol/h carry 90 kmol/h of vapour to "
+     "the condenser, less than the 100 kmol/h of vapour in the feeds"},
+    {"reflux and distillate above an all-vapour feed", [] {
+         return debutaniser_with({{"type", "reflux_ratio"}, {"value", 1.3}}, distillate(45), 1.0);
+     }, ""},
+    {"a reflux rate and a bottoms rate below an all-vapour feed",
+     [] {
+         return debutaniser_with({{"type", "reflux_rate"}, {"value", 30}}, {{"type", "bottoms_rate"}, {"value", 40}},
+                                 1.0);
+     },
+     "specifications[0].value: \"reflux_rate\" 30 kmol/h and a distillate of 60 kmol/h carry 90 kmol/h"},
+    // A design target that agrees with the rate that holds its quantity is
+    // only redundant.
+    {"a design target at the stripper's given rate",
+     [] { return stripper_target("upper pumparound", 55); },
+     "design_specifications[0]: \"side rate\": a target of 55 kmol/h on the rate of \"side product\", which "
+     "side_strippers[0].product_rate already holds at 55 kmol/h: the target is met already"},
+    // The near twins of the refused balances: 16.5 kmol/h left for the 20
+    // kmol/h bottoms; 46 + 45 kmol/h, and 4000 + 45 x 44.1 kg/h, below the
+    // 100 kmol/h and about 6650 kg/h fed.
+    {"a recovery that leaves the other end less than its rate",
+     [] {
+         json j = debutaniser();
+         j["specifications"] = {distillate(80), recovery("distillate", {"IC5", "NC5", "NC6"}, 0.7)};
+         return j;
+     },
+     ""},
+    {"rates on two bases below the feed", [] { return debutaniser_mass_draw(4000); }, ""},
+    // The near twins of the refused design targets: each varies what holds
+    // the quantity.
+    {"a design target varying the stripper's product", [] { return stripper_target("side product", 60); }, ""},
+    {"a design target on the distillate varying its rate",
+     [] { return debutaniser_target(distillate(40), "distillate_rate"); }, ""},
+    {"a design target on a heater's stage duty varying the heater",
+     [] { return heater_duty_target("side heater"); }, ""},
+    {"a design target on the bottoms varying the distillate",
+     [] { return debutaniser_target({{"type", "bottoms_rate"}, {"value", 50}}, "distillate_rate"); }, ""},
+};
+
+TEST_F(CaseValidation, LikelyInfeasibleSpecificationsAreWarnedAndSolved) {
+    for (const Warned& w : kWarned) {
+        SCOPED_TRACE(w.what);
+        const host::Case c = host::parse_case(w.make().dump());
+        host::set_up_engine(c);
+        std::vector<std::string> warnings;
+        ASSERT_NO_THROW(warnings = host::check_case(c));
+        if (std::string(w.warning).empty()) {
+            EXPECT_TRUE(warnings.empty()) << warnings.front();
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].rfind(w.warning, 0), 0u) << warnings[0];
+    }
+}
+
+// A failed solve's notes name the specifications at fault with the
+// evidence of the last profile, and the closing line's one "try" follows
+// them; the feasible near twin of each converges without notes.
+// The debutaniser with a target on the pentanes' mole fraction in the
+// distillate, met by varying the distillate rate within bounds (kmol/h).
+json pentanes_target(double fraction, double lower, double upper) {
+    json j = debutaniser_target(mole_fraction("distillate", {"IC5", "NC5"}, fraction), "distillate_rate");
+    j["design_specifications"][0]["name"] = "pentanes";
+    j["design_specifications"][0]["lower"] = lower;
+    j["design_specifications"][0]["upper"] = upper;
+    return j;
+}
+
+struct Failed {
+    const char* what;
+    std::function<json()> make;
+    std::vector<const char*> notes;  // fragments each found in one note; none: converges
+    const char* advice;
+};
+
+const Failed kFailed[] = {
+    // A 40 kmol/h draw from stage 5 against a reflux of 0.5 x 45 = 22.5 kmol/h.
+    {"a liquid draw above the reflux",
+     [] {
+         json j = debutaniser_with({{"type", "reflux_ratio"}, {"value", 0.5}}, distillate(45));
+         j["side_draws"] = json::array({{{"name", "draw"}, {"stage", 5}, {"phase", "liquid"}, {"rate", 40}}});
+         return j;
+     },
+     {"almost no liquid down", "cannot supply what is drawn there, the side draw \"draw\""},
+     "try: lower what is drawn from stage"},
+    {"a liquid draw below the reflux",
+     [] {
+         json j = debutaniser_with({{"type", "reflux_ratio"}, {"value", 2.5}}, distillate(45));
+         j["side_draws"] = json::array({{{"name", "draw"}, {"stage", 5}, {"phase", "liquid"}, {"rate", 40}}});
+         return j;
+     },
+     {}, ""},
+    {"a distillate above the boil-up",
+     [] { return debutaniser_with({{"type", "boilup_ratio"}, {"value", 0.5}}, distillate(45)); },
+     {"warned before the solve: specifications[1].value: a distillate of 45 kmol/h is more than",
+      "the specifications furthest from their targets:", "stages 1-", "the specifications leave almost no reflux"},
+     "try: change the specifications the warning names"},
+    {"a distillate below the boil-up",
+     [] { return debutaniser_with({{"type", "boilup_ratio"}, {"value", 1.0}}, distillate(45)); }, {}, ""},
+    // A distillate of at most 46 kmol/h, one above the 45 kmol/h of light
+    // ends fed, stays far below 20 % of pentanes at this reflux ratio.
+    {"a purity beyond the varied rate's bounds", [] { return pentanes_target(0.2, 40, 46); },
+     {"\"pentanes\" ends at", "against its target 0.2 with \"distillate_rate\" on its upper bound, 46 kmol/h"},
+     "try: widen the bounds of \"distillate_rate\", or change the target of \"pentanes\""},
+    {"a purity within the varied rate's bounds", [] { return pentanes_target(0.06, 40, 55); }, {}, ""},
+};
+
+TEST_F(CaseValidation, FailedSolveNamesTheSpecificationsAtFaultWithTheirEvidence) {
+    for (const Failed& f : kFailed) {
+        SCOPED_TRACE(f.what);
+        const host::SolveOutcome out = host::solve_case(host::parse_case(f.make().dump()));
+        ASSERT_TRUE(out.ran) << out.error;
+        const host::ColumnResult& r = out.result;
+        if (f.notes.empty()) {
+            EXPECT_EQ(r.status, 0);
+            EXPECT_TRUE(r.notes.empty());
+            continue;
+        }
+        EXPECT_NE(r.status, 0);
+        for (const char* fragment : f.notes) {
+            const bool found = std::any_of(r.notes.begin(), r.notes.end(),
+                                           [&](const std::string& n) { return n.find(fragment) != std::string::npos; });
+            EXPECT_TRUE(found) << fragment;
+        }
+        const std::string closing = host::closing_line(r);
+        EXPECT_NE(closing.find(f.advice), std::string::npos) << closing;
+        EXPECT_EQ(closing.find("try:"), closing.rfind("try:")) << closing;
     }
 }
 

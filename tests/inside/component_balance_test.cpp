@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "blocks/driver.h"
@@ -543,6 +544,97 @@ TEST_F(ComponentBalances, ComponentWithZeroKValueLeavesWhollyInTheLiquid) {
     }
 }
 
+// The balances of each Jacobian column of a stripping factor, solved from the
+// factors the base pass held, against a full pass at the same factors: every
+// flow, total, fraction and base K-value equal to round-off, on every stage
+// (section ends, draw stages, a stage whose component is floored), each from
+// the rank-one solve.
+void expect_held_columns_are_full_passes(const Column& base, const char* what) {
+    const double h = 1e-3;   // the perturbation Jacobian's step in ln S
+    // The free-water words a pass reads on entry: as they stand before the
+    // base pass, and as the base pass leaves them for the columns.
+    const Mfrc12Block entry12 = DU_MFRC12;
+    const Mfrc13Block entry13 = DU_MFRC13;
+    Column held = base;
+    held.layout();
+    held.run();
+    ASSERT_EQ(UU_MFRAC6.balance_not_converged, 0) << what;
+    const Mfrc12Block w12 = DU_MFRC12;
+    const Mfrc13Block w13 = DU_MFRC13;
+
+    // Full passes first: any full pass drops what is held.
+    std::vector<Column> full;
+    for (I m = 1; m <= base.nstg; ++m) {
+        full.push_back(base);
+        full.back().s[m - 1] *= std::exp(h);
+        full.back().layout();
+        DU_MFRC12 = w12;
+        DU_MFRC13 = w13;
+        const std::int64_t before = balances_from_held();
+        full.back().run();
+        ASSERT_EQ(balances_from_held(), before);
+    }
+
+    DU_MFRC12 = entry12;
+    DU_MFRC13 = entry13;
+    request_held_balances(HeldBalances::hold);
+    held.run();
+    for (I m = 1; m <= base.nstg; ++m) {
+        const Column& want = full[static_cast<std::size_t>(m - 1)];
+        held.s = want.s;
+        DU_MFRC12 = w12;
+        DU_MFRC13 = w13;
+        const std::int64_t before = balances_from_held();
+        request_held_balances(HeldBalances::column, m);
+        held.run();
+        ASSERT_EQ(balances_from_held(), before + 1) << what << ", stage " << m;
+        EXPECT_EQ(UU_MFRAC6.balance_not_converged, 0) << what << ", stage " << m;
+        for (const auto& [name, got, expected] :
+             {std::tuple{"VI", &held.vi, &want.vi}, std::tuple{"LI", &held.li, &want.li},
+              std::tuple{"X", &held.x, &want.x}, std::tuple{"Y", &held.y, &want.y},
+              std::tuple{"L", &held.l, &want.l}, std::tuple{"V", &held.v, &want.v},
+              std::tuple{"KB", &held.kb, &want.kb}}) {
+            double scale = 0.0;
+            for (double value : *expected) scale = std::max(scale, std::fabs(value));
+            for (std::size_t i = 0; i < expected->size(); ++i)
+                EXPECT_NEAR((*got)[i], (*expected)[i], 1e-12 * scale)
+                    << what << ", stage " << m << ", " << name << "[" << i << "]";
+        }
+        // The base stays held: the next column starts from it again.
+    }
+}
+
+TEST_F(ComponentBalances, JacobianColumnsFromTheHeldFactorsAreFullPasses) {
+    struct Case {
+        const char* what;
+        bool water_draw, floored, every_kind;
+    };
+    for (const Case& cs : {Case{"side draws, pumparound and side stripper", false, false, false},
+                           Case{"and items of kinds 1 and 4", false, false, true},
+                           Case{"with a water draw on stage 3", true, false, true},
+                           Case{"with a component of K-value 0 on stage 3", false, true, true}}) {
+        DU_MFRC13.profile_formulation = kFalse;
+        DU_MFRC14.free_water_position = 0;
+        DU_MFRC13.free_water_present = kFalse;
+        Column c = side_draw_and_pumparound();
+        if (cs.every_kind) {
+            // The whole liquid of stage 4 (the main column's bottom) feeds the
+            // stripper's top, and a share of its vapour stage 3.
+            c.items.push_back({1, 5, 4, 0.0});
+            c.items.push_back({4, 3, 4, 0.15});
+            c.rv[3] = 0.65;
+        }
+        if (cs.water_draw) {
+            DU_MFRC13.profile_formulation = kTrue;
+            DU_MFRC14.free_water_position = 3;
+            c.iwd[2] = 1;
+            c.fwd[0] = 0.6;
+        }
+        if (cs.floored) c.a(3, 2) = 0.0;
+        expect_held_columns_are_full_passes(c, cs.what);
+    }
+}
+
 // Three stages, organic (1) and water (2), free-water mode; feed on stage 2.
 class FreeWater : public ComponentBalances {
 protected:
@@ -650,6 +742,14 @@ TEST_F(FreeWater, WithoutAWaterPassTheDecanterIsLeftAlone) {
         EXPECT_NEAR(c.l[0], c.li_(1, 1) + c.li_(1, 2), 1e-12) << cs.what;
         EXPECT_EQ(DU_MFRC12.returned_excess_water, 0.0) << cs.what;
     }
+}
+
+TEST_F(FreeWater, JacobianColumnsFromTheHeldFactorsSolveTheWaterInItsOwnPass) {
+    solubilities(1e-3, 1e-3);
+    c.rl[0] = 0.7;
+    c.kwl[0] = kTrue;
+    expect_held_columns_are_full_passes(c, "free water decanted");
+    EXPECT_TRUE(DU_MFRC13.free_water_present);
 }
 
 TEST_F(FreeWater, ExcessWaterAboveTheHeadSolubilityGoesOnWithTheReflux) {

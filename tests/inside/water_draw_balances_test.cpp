@@ -126,11 +126,14 @@ struct WaterDrawColumn {
     }
 
     // The energy rows; returns their residuals.
-    std::vector<double> rows() {
+    // With MODE 3, the stages IRWV marks get the organic-fraction rows of
+    // the profile formulation, with water's solubility XS in their liquid.
+    std::vector<double> rows(I mode = 0, std::vector<I> irwv = std::vector<I>(4, 0),
+                             double xs = 1.0) {
         std::vector<double> value(64), evar(2 * nstg), erhs(16), fil(16), lnxw(1), kwc(8, 1.0),
-            kfw(4, 1.0), rwgiv(4);
+            kfw(4, xs), rwgiv(4);
         std::vector<std::int16_t> irn(64), icn(64);
-        std::vector<I> ispc(2, 1), irwv(4, 0);
+        std::vector<I> ispc(2, 1);
         I nfil = 0;
         EMBMFR(nstg, nc, nss.data(), f.data(), fc.data(), nofeed.data(), fh.data(), q.data(),
                wl.data(), wv.data(), kwl.data(), kwv.data(), items.ncnt[0].data(),
@@ -143,7 +146,7 @@ struct WaterDrawColumn {
                items.qatt.data(), items.ts.data(), items.dts.data(), items.kind.data(),
                items.dtype.data(), fil.data(), nfil, items.frac.data(), ispc.data(), rw.data(),
                iwd.data(), nullptr, wd.data(), xwd.data(), axwd.data(), bxwd.data(), hxwd.data(),
-               0, lnxw.data(), kwc.data(), kfw.data(), irwv.data(), iwork_at(1), rwork_at(1),
+               mode, lnxw.data(), kwc.data(), kfw.data(), irwv.data(), iwork_at(1), rwork_at(1),
                kFalse, rwgiv.data());
         fil.resize(static_cast<std::size_t>(nfil));
         return fil;
@@ -263,6 +266,41 @@ TEST_F(WaterDrawBalances, EveryStageClosesWithTheFlowsOfTheComponentBalances) {
     for (std::size_t j = 0; j < 4; ++j) {
         EXPECT_NEAR(c.l[j], L[j], 1e-8 * L[j]) << "L(" << j + 1 << ")";
         EXPECT_NEAR(c.v[j], V[j], 1e-8 * V[1]) << "V(" << j + 1 << ")";
+    }
+}
+
+// The organic-fraction row of a stage without a water draw holds the
+// stage's organic share R of its liquid to the free-water condition: either
+// the organic liquid is saturated with water (R = (1 - x) / (1 - xs), x the
+// water fraction of the whole liquid, xs its solubility) and some free water
+// stands (R < 1), or there is none (R = 1) and the liquid is at or below
+// saturation (x <= xs). The row is zero on exactly these states.
+TEST_F(WaterDrawBalances, OrganicFractionRowHoldsTheFreeWaterCondition) {
+    struct Case {
+        const char* what;
+        double x, r;
+        bool holds;
+    };
+    const double xs = 0.1;
+    for (const Case& k : {Case{"free water beside a saturated liquid", 0.4, 0.6 / 0.9, true},
+                          Case{"too little free water for the water held", 0.4, 0.8, false},
+                          Case{"no free water, liquid below saturation", 0.05, 1.0, true},
+                          Case{"no free water, liquid at saturation", xs, 1.0, true},
+                          Case{"free water beside an unsaturated liquid", 0.05, 0.95, false},
+                          Case{"no free water, liquid above saturation", 0.3, 1.0, false}}) {
+        SCOPED_TRACE(k.what);
+        WaterDrawColumn c;
+        c.balances();
+        // Stage 4 has no water draw; its liquid holds water at x (component 2).
+        c.x[3 + 4] = k.x;
+        c.x[3] = 1.0 - k.x;
+        c.rw[3] = k.r;
+        const std::vector<double> fil = c.rows(3, {0, 0, 0, 1}, xs);
+        ASSERT_EQ(fil.size(), 5u);
+        if (k.holds)
+            EXPECT_NEAR(fil[4], 0.0, 1e-12);
+        else
+            EXPECT_GT(std::fabs(fil[4]), 0.01);
     }
 }
 
