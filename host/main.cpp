@@ -135,6 +135,10 @@ int solve(const std::string& file, const std::string& out_dir) {
         if (o.summary_written) std::cout << "results summary: " << o.summary << "\n";
         std::cout << "plots: " << o.plots << "\n";
         for (const std::string& f : o.pictures) std::cout << "  " << f << "\n";
+        // A converged column's notes are warnings the engineer must see
+        // (a target left out of the solve, a rating input ignored): they
+        // go to the terminal as well as into the results and the report.
+        for (const std::string& note : result.notes) std::cerr << "note: " << note << "\n";
     } else {
         for (const std::string& note : result.notes) std::cerr << "  " << note << "\n";
     }

@@ -92,6 +92,35 @@ TEST(CommandLine, SolveShowsItsProgressAndWritesEveryOutputOfAConvergedColumn) {
     std::filesystem::remove_all(dir);
 }
 
+// A converged column's warnings reach the terminal, not only the results
+// file: here the packed beds rated inside the solve set the pressures, so
+// the section's efficiency is ignored, and the solve says so.
+TEST(CommandLine, AConvergedSolveShowsItsWarnings) {
+    const auto dir = scratch("warned");
+    std::filesystem::create_directories(dir);
+    const auto file = dir / "packed.json";
+    {
+        std::ifstream in(examples_dir() + "/packed-column-sized.json");
+        std::stringstream text;
+        text << in.rdbuf();
+        std::string c = text.str();
+        const std::string internals = "\"internals\": {";
+        const auto at = c.find(internals);
+        ASSERT_NE(at, std::string::npos);
+        c.insert(at + internals.size(), "\"rating\": \"inside_solve\", ");
+        const std::string bed = "\"name\": \"upper bed\",";
+        const auto b = c.find(bed);
+        ASSERT_NE(b, std::string::npos);
+        c.insert(b + bed.size(), " \"efficiency\": 0.6,");
+        std::ofstream(file) << c;
+    }
+    const CommandRun r = run("solve " + file.string() + " --out " + dir.string());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.err.find("note: "), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("EFFICIENCY FOR SOME STAGES IS IGNORED"), std::string::npos) << r.err;
+    std::filesystem::remove_all(dir);
+}
+
 TEST(CommandLine, ListsTheDatabankAndSaysItsVersion) {
     const CommandRun list = run("components");
     EXPECT_EQ(list.status, 0) << list.err;
