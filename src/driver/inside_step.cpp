@@ -197,15 +197,21 @@ void BRYLIM(const Logical& newjac, const Logical& update, const Logical&, const 
             DU_RLVCHK(i, nil, igrp_, xil_, dxil_, kLower, kUpper, kl, f.sf);
     }
     if (t1 == 1 && e1 + 1 >= 1 && e1 + 1 <= nil) f.size(dxil(e1 + 1), 0.2, e1 + 1, kt);
-    // So is a stage's water-free share of its liquid on 1 (no free water) or
-    // on its floor (all water): pushed beyond, it held the step factor at
-    // 1e-10 and the whole vector with it, outside iteration after outside
-    // iteration.
+    // So is a stage's water-free share of its liquid on its floor (all
+    // water): pushed beyond, it held the step factor at 1e-10 and the whole
+    // vector with it, outside iteration after outside iteration. A share that
+    // the step carries to or past 1 lands on 1, a stage with no free water
+    // left, where its row is met: a stage started wet but dry of water came
+    // up to 1 by a common step factor of 1e-3 and less, which held every
+    // other variable until the inside loop failed.
     if (nxtra > 0)
         for (Index i = std::max<Index>(e1 + t1 + 1, 1); i <= nil - nfv; ++i) {
-            if ((dxil(i) > 0.0 && xil(i) >= kExtraHigh - kOnBound) ||
-                (dxil(i) < 0.0 && xil(i) <= kExtraLow + kOnBound)) {
+            if (dxil(i) < 0.0 && xil(i) <= kExtraLow + kOnBound) {
                 dxil(i) = 0.0;
+                continue;
+            }
+            if (dxil(i) > 0.0 && xil(i) + dxil(i) >= kExtraHigh) {
+                dxil(i) = std::max(kExtraHigh - xil(i), 0.0);
                 continue;
             }
             f.bounds(xil(i), dxil(i), kExtraLow, kExtraHigh, i, -i, kx);

@@ -108,8 +108,11 @@ TEST_F(InsideStepTest, WaterFreeShareOnItsBoundStaysWhileTheRestSteps) {
         double share, push, moved;
         I limcod;
     };
+    // A share below 1 that the step carries past 1 lands on 1 (a stage whose
+    // free water is gone) and the rest still steps in full.
     for (const Case c : {Case{1.0, 0.05, 1.0, 0}, Case{1e-6, -0.05, 1e-6, 0},
-                         Case{1.0, -0.05, 0.95, 0}}) {
+                         Case{1.0, -0.05, 0.95, 0}, Case{0.98, 0.05, 1.0, 0},
+                         Case{0.98, 0.02, 1.0, 0}, Case{0.5, 0.05, 0.55, 0}}) {
         SCOPED_TRACE(c.share);
         InsideStep s;
         s.nxtra = 1;
@@ -208,14 +211,14 @@ TEST_P(StepLimitsOfTheTail, StepFactorAndLimitCode) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, StepLimitsOfTheTail, ::testing::Values(
     TailCase{"top temperature moves by at most 0.2", {0.0, 3.5, 0.5, 10.0}, {0.0, 0.5, 0.0, 0.0}, 0.4, 0},
-    TailCase{"extra variable reaching 1 from just inside: +position", {0.0, 3.5, 1.0 - 1e-7, 10.0},
-             {0.0, 0.0, 0.1, 0.0}, 1e-6, 3},
+    TailCase{"extra variable reaching 1 from just inside lands on 1 and limits nothing",
+             {0.0, 3.5, 1.0 - 1e-7, 10.0}, {0.0, 0.0, 0.1, 0.0}, 1e-6, 0},
     TailCase{"extra variable reaching its floor from inside", {0.0, 3.5, 0.05, 10.0}, {0.0, 0.0, -0.1, 0.0},
              (0.05 - 1e-6) / 0.1, 0},
     TailCase{"extra variable moving over 1 stops on 1", {0.0, 3.5, 0.95, 10.0}, {0.0, 0.0, 0.1, 0.0}, 0.5, 0},
     TailCase{"feed flow on its lower bound: +feed number", {0.0, 3.5, 0.5, 2e-3}, {0.0, 0.0, 0.0, -1.0}, 1e-10, 2},
-    TailCase{"ln S and an extra variable: the extra variable's code stands", {-0.99999, 3.5, 1.0 - 1e-7, 10.0},
-             {-0.5, 0.0, 0.1, 0.0}, 1e-6, 3}));
+    TailCase{"ln S and an extra variable: the extra variable's code stands", {-0.99999, 3.5, 1e-6 + 1e-7, 10.0},
+             {-0.5, 0.0, -0.1, 0.0}, 1e-6, 3}));
 
 // The bound that limited a step is widened: SMAX by 1.5 and SMIN by 0.6667,
 // within the bound-ratio limit (divided by the flow scale for stage 1 of an

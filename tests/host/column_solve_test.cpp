@@ -772,6 +772,41 @@ TEST_F(ColumnSolve, TraceOfWaterBelowTheCondenserWithFreeWaterOnEveryStage) {
         }
 }
 
+// A stabiliser on a wet naphtha, free water allowed on every stage: started
+// wet throughout, the stages below the feed dry of water as the solve goes,
+// their water-free shares rising to 1. While a share reaching 1 scaled the
+// whole inside step (by 1e-3 and less), the inside loops failed one after
+// another and the column ended "the inside loop diverged" at 2 % water.
+TEST_F(ColumnSolve, WetStabiliserWithFreeWaterOnEveryStageDriesBelowTheFeed) {
+    const std::string text = R"({"title": "wet stabiliser", "units": "metric",
+      "components": ["H2O", "C2", "C3", "IC4", "NC4", "NC5", "NC6", "NC7"],
+      "sections": [{"name": "main", "stages": 32, "top_pressure": 9.37,
+                    "condenser_pressure_drop": 0.3, "pressure_drop": 0.01}],
+      "condenser": "total", "reboiler": true,
+      "feeds": [{"name": "naphtha", "stage": 11, "flow": 108.9, "temperature": 76.0,
+                 "composition": {"H2O": 0.0211, "C2": 0.1572, "C3": 0.1007, "IC4": 0.088,
+                                 "NC4": 0.1879, "NC5": 0.1809, "NC6": 0.1286, "NC7": 0.1356}}],
+      "free_water": {"component": "H2O", "stages": "all", "decant": true},
+      "specifications": [{"type": "reflux_ratio", "value": 1.8},
+                         {"type": "distillate_rate", "value": 59.2}]})";
+    for (const double water : {0.005, 0.0211}) {
+        Case c = host::parse_case(text);
+        c.solver.tolerance = 1.0e-7;
+        c.solver.diagnostic_level = 0;
+        c.solver.terminal_level = 0;
+        std::vector<double>& z = c.feeds[0].composition;
+        const double rest = 1.0 - z[0];
+        for (std::size_t i = 1; i < z.size(); ++i) z[i] *= (1.0 - water) / rest;
+        z[0] = water;
+        const std::string label = "wet stabiliser, water " + std::to_string(water);
+        const CheckedSolve solved = solve_and_check(c, label);
+        if (!solved.converged) continue;
+        const host::ColumnResult& r = solved.out.result;
+        for (std::size_t j = 11; j + 1 < r.stages.size(); ++j)
+            EXPECT_EQ(r.stages[j].liquid_free_water, 0.0) << label << ", stage " << j + 1;
+    }
+}
+
 // The duty of a total condenser closes the stage-1 energy balance and agrees
 // with the reference.
 TEST_F(ColumnSolve, TotalCondenserDutyClosesTheHeadBalance) {
