@@ -338,6 +338,7 @@ private:
     // balance gives from the rates no design spec varies (design targets
     // not counted), when every other product's rate is so given.
     std::optional<double> by_balance(const std::string& product) const {
+        if (!ends_and_draws_only()) return std::nullopt;
         const std::string other = product == "distillate" ? "bottoms" : "distillate";
         std::map<std::string, double> given;
         bool all_mole = true;
@@ -356,16 +357,12 @@ private:
                 given[s.name] = s.product_rate.value;
                 all_mole = all_mole && s.product_rate.basis == FlowBasis::mole;
             }
-        for (const AttachedStream& a : c_.attached_streams) {
-            if (a.kind == AttachedKind::liquid_pass || a.kind == AttachedKind::vapour_pass) return std::nullopt;
+        for (const AttachedStream& a : c_.attached_streams)
             if (!a.to) {
                 given[a.name] = a.rate.value;
                 all_mole = all_mole && a.rate.basis == FlowBasis::mole;
             }
-        }
-        if (!all_mole || !given.count(other) || given.count(product) || c_.free_water ||
-            c_.sections.size() != 1 + c_.side_strippers.size())
-            return std::nullopt;
+        if (!all_mole || !given.count(other) || given.count(product)) return std::nullopt;
         for (const SideDraw& d : c_.side_draws)
             if (!given.count(d.name)) return std::nullopt;
         for (const SideStripper& s : c_.side_strippers)
@@ -380,13 +377,21 @@ private:
     }
     double feed_on(FlowBasis b) const { return b == FlowBasis::mole ? fed_.moles : fed_.mass; }
 
+    // Whether the column's only products are its two ends, its side draws,
+    // its side strippers' products and its attached draws: no free water,
+    // no section of its own and no stream passed between sections.
+    bool ends_and_draws_only() const {
+        if (c_.free_water || c_.sections.size() != 1 + c_.side_strippers.size()) return false;
+        for (const AttachedStream& a : c_.attached_streams)
+            if (a.kind == AttachedKind::liquid_pass || a.kind == AttachedKind::vapour_pass) return false;
+        return true;
+    }
+
     // Whether the products of the column are its distillate, its bottoms and
     // the products whose rates are fixed, nothing else: then the overall
     // balance gives one end's rate from the other's.
     bool closed_products() const {
-        if (c_.free_water || c_.sections.size() != 1 + c_.side_strippers.size()) return false;
-        for (const AttachedStream& a : c_.attached_streams)
-            if (a.kind == AttachedKind::liquid_pass || a.kind == AttachedKind::vapour_pass) return false;
+        if (!ends_and_draws_only()) return false;
         for (const auto& [name, f] : fixed_)
             if (f.rate.basis != FlowBasis::mole) return false;
         for (const SideDraw& d : c_.side_draws)
