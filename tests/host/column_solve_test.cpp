@@ -1364,6 +1364,16 @@ TEST_F(ColumnSolve, AtALooseToleranceEveryStageBalancesWithinAFewTolerances) {
     }
 }
 
+// A column at 30 bar whose first inside loop fails: the refit there weighs a
+// vapour of components whose K-values hardly move with temperature, and a
+// base K-value slope from that vapour (-4 against -2584 on stage 28) let the
+// next inside loop take the stage to 24 K; the solve then stagnated. The
+// stage keeps the slope of the initial weights and the column converges.
+TEST_F(ColumnSolve, SlopeFlattenedByAFailedInsideLoopIsNotTaken) {
+    solve_and_check(read("two-product", host_data_dir() + "/loose-tolerance"),
+                    "30-bar two-product column");
+}
+
 // Solving the same case twice in one process gives the same results bit for
 // bit: nothing of the first solve survives into the second.
 TEST_F(ColumnSolve, SameSolveTwiceIsBitwiseIdentical) {
