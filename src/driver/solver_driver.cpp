@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "blocks/driver.h"
@@ -29,6 +31,7 @@
 #include "driver/partition.h"
 #include "driver/perturbation_jacobian.h"
 #include "driver/solver_routines.h"
+#include "inside/column_terms.h"
 #include "inside/component_balance.h"
 #include "inside/energy_post_step.h"
 #include "inside/energy_residuals.h"
@@ -88,6 +91,11 @@ struct SolverState {
     std::int64_t stalled_count = 0;
 };
 SolverState st;
+
+std::function<void(const InsideJacobianProbe&)> jacobian_probe;
+// The probe's full passes are at the points of a Jacobian's passes, whose
+// inside variables are not clamped.
+bool probing = false;
 
 void reset_state() {
     const std::int64_t kstart = st.kstart;
@@ -267,21 +275,28 @@ InsideEnd inside_pass(const SolverArguments& sa, bool count_iteration) {
     const partition::SolverScratch& w = sa.scratch;
     if (st.method == 1 && count_iteration && !bool(st.backoff)) ++DU_MFRAC1.inside_iteration;
     if (bool(st.perturb)) DU_MFRAC9.new_jacobian = kTrue;
-    driver::pack_inside_vector(a, false, bool(st.perturb));
+    driver::pack_inside_vector(a, false, bool(st.perturb) || probing);
 
     driver::select_attached_values(a, rws(a, w.stream_values));
 
-    // A Jacobian's base pass holds its balance factors; the columns of the
-    // stripping factors, which XIL holds first, are solved from them.
+    // A Jacobian's base pass holds its balance factors and its stage
+    // enthalpies; the columns of the stripping factors, which XIL holds
+    // first, are solved from the factors, and those that were take their
+    // stage ideal-gas enthalpies from the base's too. Not the enthalpies in
+    // the profile formulation: near the corner of its free-water rows its
+    // inside loops turn on differences in the Jacobian far below the
+    // truncation error (a wet stabiliser converged or diverged with them).
+    const bool profile = bool(DU_MFRC13.profile_formulation);
+    const std::int64_t columns_from_held = balances_from_held();
     if (bool(st.perturb)) {
         if (st.npert == 0) {
+            if (!profile) request_held_enthalpies(HeldEnthalpies::hold);
             request_held_balances(HeldBalances::hold);
         } else if (st.npert <= *a.nst &&
                    a.iw_at(DU_MFRC26.inside_variable_codes)[st.npert - 1] == 0) {
             request_held_balances(HeldBalances::column, st.npert);
         }
     }
-    const bool profile = bool(DU_MFRC13.profile_formulation);
     CMBMFR(*a.arg5, a.fc, a.flag_section(3), a.list_section(2), a.list_section(3),
            a.list_section(4), a.list_section(5), a.flag_section(1), a.flag_section(2), a.nstg,
            a.alpha, a.v, a.wl, a.wv, a.rl, a.rv, *a.nc, *a.nst, *a.nsect,
@@ -298,6 +313,8 @@ InsideEnd inside_pass(const SolverArguments& sa, bool count_iteration) {
            a.rw2_at(bq.water_free_compositions), profile ? kIntTwo : kIntOne, nullptr, nullptr,
            nullptr);
     driver::set_top_liquid(a);
+    if (!profile && balances_from_held() > columns_from_held)
+        request_held_enthalpies(HeldEnthalpies::linear);
 
     EMBMFR(*a.nst, *a.nc, a.nstg, a.f, a.fc, a.flag_section(3), a.uf, a.q, a.wl, a.wv,
            a.flag_section(1), a.flag_section(2), a.list_section(2), a.list_section(3),
@@ -370,6 +387,30 @@ void nonlinear_step(const SolverArguments& sa) {
                 st.nsolve_status);
 }
 
+// Hands the Jacobian just built to the probe, with full passes at the
+// points it asks for; XIL, FIL and the profiles of the base pass are put
+// back afterwards.
+void probe_jacobian(const SolverArguments& sa, bool inverted) {
+    const ColumnArguments& a = sa.column;
+    const Index nil = DU_MFRAC1.inside_vars;
+    const std::vector<double> x0(a.xil, a.xil + nil), f0(sa.fil, sa.fil + nil);
+    const auto evaluate = [&](const double* x, double* f) {
+        std::copy_n(x, nil, a.xil);
+        probing = true;
+        inside_pass(sa, false);
+        probing = false;
+        std::copy_n(sa.fil, nil, f);
+    };
+    jacobian_probe(InsideJacobianProbe{
+        .nil = nil, .jacobian = sa.hinv, .inverted = inverted, .xil = x0.data(),
+        .fil = f0.data(),
+        .step = [&](std::int64_t k) { return perturbation_step(k, x0[k - 1], *a.nst, st.irel); },
+        .evaluate = evaluate});
+    std::vector<double> f(f0.size());
+    evaluate(x0.data(), f.data());
+    std::copy(f0.begin(), f0.end(), sa.fil);
+}
+
 // The inside loop of one outside iteration. Returns how it ended; `bad`
 // is the failure flag that the outside loop reads.
 InsideEnd inside_loop(const SolverArguments& sa, const Gates& g, bool& bad) {
@@ -408,6 +449,7 @@ InsideEnd inside_loop(const SolverArguments& sa, const Gates& g, bool& bad) {
                 count = false;
                 continue;
             }
+            if (jacobian_probe) probe_jacobian(sa, bool(st.fact) && irow == 0);
             if (irow > 0) {
                 const std::int64_t pos = irow - DU_MFRAC1.function_rows;
                 UU_MFRAC6.step_status = pos > 0 ? pos : 0;
@@ -650,6 +692,11 @@ void progress_lines(const Gates& g) {
 }
 
 }  // namespace
+
+void set_inside_jacobian_probe(std::function<void(const InsideJacobianProbe&)> probe) {
+    jacobian_probe = std::move(probe);
+}
+
 }  // namespace ducol
 
 using namespace ducol;
