@@ -353,6 +353,21 @@ TEST_F(ColumnSolve, InsideLoopFailingAtTheSameErrorStopsStagnant) {
     EXPECT_LE(r.outside_iterations, 10);
 }
 
+// A wet stabiliser with free water allowed on every stage, whose top vapour
+// cannot carry the water fed: its failed inside loops end at two errors in
+// turn, outside iteration after outside iteration. It ran all 50 outside
+// iterations; a column that flips between two failing profiles stops
+// stagnant as one stuck on one does.
+TEST_F(ColumnSolve, InsideLoopsFailingAtTwoErrorsInTurnStopStagnant) {
+    const Case c = read("wet-stabiliser-two-errors", host_data_dir() + "/stalled");
+    host::set_up_engine(c);
+    host::BlockModel m = host::build_block_model(c);
+    host::call_column_solver(m);
+    const host::ColumnResult r = host::read_back(c, m, 0.0);
+    EXPECT_EQ(r.status, -4);
+    EXPECT_LE(r.outside_iterations, 20);
+}
+
 // The main column with a side stripper and a pumparound, its inside loop
 // solved by the nonlinear solver: an inside loop that fails near
 // convergence gets a new Jacobian in the next outside iteration (it used to
