@@ -23,6 +23,8 @@
 #include "host/solve.h"
 #include "host/validation.h"
 #include "host/varied.h"
+#include "driver/solver_driver.h"
+#include "inside/column_terms.h"
 #include "inside/component_balance.h"
 #include "services/pp.h"
 #include "support/engine_test.h"
@@ -416,6 +418,65 @@ TEST_F(ColumnSolve, JacobianColumnsFromHeldFactorsSolveAsFullPassesDo) {
             EXPECT_NEAR(h.l, f.l, 1e-8 * f.l) << what << ", stage " << j + 1;
             EXPECT_NEAR(h.v, f.v, 1e-8 * f.v) << what << ", stage " << j + 1;
         }
+    }
+}
+
+// The inside Jacobians of a solve against central differences of full
+// passes (every balance solved, every enthalpy evaluated): the columns built
+// from the base pass's balance factors and stage enthalpies are as close to
+// them as the full passes' own forward differences, the perturbation's
+// truncation error. Columns with a side stripper, a pumparound, liquid and
+// vapour attached streams with a given duty and side draws, and the water
+// draw of a column with free water on every stage (whose passes evaluate
+// their enthalpies).
+TEST_F(ColumnSolve, InsideJacobianAgreesWithCentralDifferences) {
+    Case streams = read("side-stripper-attached-streams", host_data_dir());
+    streams.side_draws.push_back({"light draw", {1, 3}, host::Phase::liquid, {4.0 / 3600}});
+    streams.side_draws.push_back({"vapour draw", {1, 14}, host::Phase::vapour, {3.0 / 3600}});
+    struct Column {
+        const char* what;
+        Case c;
+        bool held_enthalpies;
+    };
+    const Column columns[] = {
+        {"side stripper, pumparound and attached streams", streams, true},
+        {"free water on every stage", read("free-water-every-stage", host_data_dir()), false}};
+    for (auto [what, c, held_enthalpies] : columns) {
+        c.solver.inside_method = host::InsideMethod::newton;  // the Jacobian is not inverted
+        int probed = 0;
+        double worst = 0.0;
+        set_inside_jacobian_probe([&](const InsideJacobianProbe& p) {
+            if (++probed > 3) return;
+            ASSERT_FALSE(p.inverted) << what;
+            const auto n = static_cast<std::size_t>(p.nil);
+            std::vector<double> x(p.xil, p.xil + n), fp(n), fm(n);
+            for (std::size_t k = 0; k < n; ++k) {
+                const double h = p.step(static_cast<std::int64_t>(k + 1));
+                x[k] = p.xil[k] + h;
+                p.evaluate(x.data(), fp.data());
+                x[k] = p.xil[k] - h;
+                p.evaluate(x.data(), fm.data());
+                x[k] = p.xil[k];
+                double built = 0.0, forward = 0.0, scale = 0.0;
+                for (std::size_t i = 0; i < n; ++i) {
+                    const double central = (fp[i] - fm[i]) / (2.0 * h);
+                    built += std::pow(p.jacobian[k * n + i] - central, 2);
+                    forward += std::pow((fp[i] - p.fil[i]) / h - central, 2);
+                    scale += central * central;
+                }
+                EXPECT_LE(std::sqrt(built), 1.1 * std::sqrt(forward) + 1e-9 * std::sqrt(scale))
+                    << what << ", Jacobian " << probed << ", column " << k + 1;
+                worst = std::max(worst, std::sqrt(built / std::max(forward, 1e-300)));
+            }
+        });
+        const std::int64_t before = enthalpies_from_held();
+        const host::SolveOutcome out = host::solve_case(c);
+        set_inside_jacobian_probe(nullptr);
+        ASSERT_TRUE(out.ran) << what << ": " << out.error;
+        EXPECT_EQ(out.result.status, 0) << what << ": " << out.result.message;
+        EXPECT_GE(probed, 2) << what;
+        EXPECT_EQ(enthalpies_from_held() > before, held_enthalpies) << what;
+        std::cout << what << ": " << probed << " Jacobians, worst ratio " << worst << "\n";
     }
 }
 
