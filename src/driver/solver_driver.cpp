@@ -31,6 +31,7 @@
 #include "driver/partition.h"
 #include "driver/perturbation_jacobian.h"
 #include "driver/solver_routines.h"
+#include "driver/stalled_loops.h"
 #include "inside/column_terms.h"
 #include "inside/component_balance.h"
 #include "inside/energy_post_step.h"
@@ -85,10 +86,8 @@ struct SolverState {
     std::int64_t last_limit = 0;
     bool rloop = false;
     std::int64_t t1mode = 0;
-    // The inside error a failed inside loop ended at, and how many failed
-    // loops in a row have ended within a per cent of the one before.
-    double stalled_error = 0.0;
-    std::int64_t stalled_count = 0;
+    // The errors failed inside loops ended at, and how many in a row repeat.
+    driver::StalledLoops stalled;
 };
 SolverState st;
 
@@ -762,6 +761,7 @@ extern "C" void DU_UDL09M(
     st.tole = init_only ? DU_MFRAC3.init_only_tolerance : DU_MFRAC3.tolerance;
     st.method = DU_MFRAC2.inside_method == 4 ? 2 : 1;
     st.stagnation_limit = st.method == 2 ? 5 : 3;
+    st.stalled = driver::StalledLoops(st.stagnation_limit);
     st.fact = Logical::of(st.method == 1);
     st.tole2 = std::max(0.01, st.tole);
     st.tolfloor = std::min(0.1 * DU_MFRAC3.tolerance, DU_MFRAC3.inside_floor_term);
@@ -965,23 +965,14 @@ extern "C" void DU_UDL09M(
                 break;
             }
         }
-        // An inside loop that fails again within a per cent of where the last
-        // failed one ended: the outside step moved the models, the inside
-        // loop did not move. As many repeats as of a bound code end the
-        // solve. Such a column (targets that cannot be met together, such as
-        // a vapour feed above the top vapour they allow) ran to the outside
-        // limit while its models settled on the stalled profile. A loop that
-        // stopped on the same bound as the last one is the bound test's.
-        if (bad && !bound_repeats && st.stalled_error > 0.0 &&
-            std::abs(DU_MFRERR.inside_error - st.stalled_error) <= 0.01 * st.stalled_error) {
-            if (++st.stalled_count > st.stagnation_limit) {
-                UU_MFRAC6.column_status = -4;
-                break;
-            }
-        } else {
-            st.stalled_count = 0;
+        // Inside loops that fail again where failed loops ended before, at
+        // one error or at two in turn: as many repeats as of a bound code end
+        // the solve. A loop that stopped on the same bound as the last one is
+        // the bound test's.
+        if (st.stalled.record(bad, !bound_repeats, DU_MFRERR.inside_error)) {
+            UU_MFRAC6.column_status = -4;
+            break;
         }
-        st.stalled_error = bad ? DU_MFRERR.inside_error : 0.0;
         DMS_TIMINT(1, t1, t2);
 
         // Re-perturbation. Small errors spare a new Jacobian only after a

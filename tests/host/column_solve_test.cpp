@@ -46,6 +46,15 @@ protected:
         c.solver.terminal_level = 0;
         return c;
     }
+    // A column of tests/host/data/stalled solved by the library straight,
+    // past the host's checks.
+    static host::ColumnResult solve_stalled(const std::string& name) {
+        const Case c = read(name, host_data_dir() + "/stalled");
+        host::set_up_engine(c);
+        host::BlockModel m = host::build_block_model(c);
+        host::call_column_solver(m);
+        return host::read_back(c, m, 0.0);
+    }
 };
 
 // Outside iterations a solve of the shipped columns may take at the tight
@@ -346,13 +355,20 @@ TEST_F(ColumnSolve, ColumnsWhoseInsideStepsRoseAtATenthConverge) {
 // outside iterations rather than at the outside limit (it ran all 50). The
 // column goes straight to the library, past the host's checks.
 TEST_F(ColumnSolve, InsideLoopFailingAtTheSameErrorStopsStagnant) {
-    const Case c = read("vapour-feed-above-top-vapour", host_data_dir() + "/stalled");
-    host::set_up_engine(c);
-    host::BlockModel m = host::build_block_model(c);
-    host::call_column_solver(m);
-    const host::ColumnResult r = host::read_back(c, m, 0.0);
+    const host::ColumnResult r = solve_stalled("vapour-feed-above-top-vapour");
     EXPECT_EQ(r.status, -4);
     EXPECT_LE(r.outside_iterations, 10);
+}
+
+// A wet stabiliser with free water allowed on every stage, whose top vapour
+// cannot carry the water fed: its failed inside loops end at two errors in
+// turn, outside iteration after outside iteration. It ran all 50 outside
+// iterations; a column that flips between two failing profiles stops
+// stagnant as one stuck on one does.
+TEST_F(ColumnSolve, InsideLoopsFailingAtTwoErrorsInTurnStopStagnant) {
+    const host::ColumnResult r = solve_stalled("wet-stabiliser-two-errors");
+    EXPECT_EQ(r.status, -4);
+    EXPECT_LE(r.outside_iterations, 20);
 }
 
 // The main column with a side stripper and a pumparound, its inside loop
