@@ -1285,6 +1285,55 @@ TEST_F(ColumnSolve, DesignTargetsKeepTheirVariedQuantitiesWithinBounds) {
     }
 }
 
+// A target with two answers: n-butane at 0.45 of the debutaniser's
+// distillate, reached near 34 and near 56 kmol/h of distillate (the fraction
+// peaks near the 45 kmol/h of butanes and lighter fed), and bounds of 25 to
+// 45 kmol/h around the first. Started at 50 kmol/h, the column's own loops
+// ran to the answer above the bounds and called the column converged; they
+// now hold the distillate on its upper bound and end with the target not
+// met, and the whole solves find the answer within the bounds. With bounds
+// of 46 to 52 kmol/h neither answer lies within them: the solve ends on the
+// bound, and its notes name the target, the varied quantity and the bound.
+TEST_F(ColumnSolve, TargetWithTwoAnswersTakesTheOneWithinTheBounds) {
+    Case c = read("two-product");
+    const auto internal = [&](double per_hour) { return host::to_internal(c.units.molar_flow, per_hour); };
+    c.specifications[1].value = internal(50.0);
+    host::DesignSpecification d;
+    d.target = target(host::SpecKind::mole_fraction, 0.45, "distillate", {3});
+    d.target.name = "butane";
+    d.vary = "distillate_rate";
+    d.lower = 25.0;
+    d.upper = 45.0;
+    c.design_specifications = {d};
+
+    host::set_up_engine(c);
+    host::BlockModel m = host::build_block_model(c);
+    host::call_column_solver(m);
+    const host::ColumnResult own = host::read_back(c, m, 0.0);
+    EXPECT_EQ(own.status, -20);
+    ASSERT_FALSE(own.products.empty());
+    EXPECT_NEAR(own.products[0].flow, internal(45.0), 1e-6 * internal(45.0));
+
+    const CheckedSolve solved = solve_and_check(c, "two-product, butane with two answers");
+    if (solved.converged) {
+        const host::ColumnResult& r = solved.out.result;
+        ASSERT_EQ(r.design.size(), 1u);
+        EXPECT_NEAR(r.design[0].achieved, 0.45, 1e-5);
+        EXPECT_GE(r.design[0].found, internal(25.0));
+        EXPECT_LE(r.design[0].found, internal(45.0));
+    }
+
+    c.design_specifications[0].lower = 46.0;
+    c.design_specifications[0].upper = 52.0;
+    const host::SolveOutcome none = host::solve_case(c);
+    ASSERT_TRUE(none.ran) << none.error;
+    EXPECT_EQ(none.result.status, -20) << none.result.message;
+    const std::string bound = "with \"distillate_rate\" on its upper bound, 52 kmol/h";
+    EXPECT_TRUE(std::any_of(none.result.notes.begin(), none.result.notes.end(), [&](const std::string& n) {
+        return n.find("\"butane\" ends at") != std::string::npos && n.find(bound) != std::string::npos;
+    })) << ::testing::PrintToString(none.result.notes);
+}
+
 // A distillate purity that its fixed rate nearly decides moves by parts in
 // 1e5 over the whole range of the reflux ratio that a design target varies:
 // whole solves converged to the case's tolerance (1e-4) scatter by about as
