@@ -510,6 +510,17 @@ InsideEnd inside_loop(const SolverArguments& sa, const Gates& g, bool& bad) {
             st.ebest = std::min(st.ebest, e);
             if (e > st.ebest) {
                 if (++st.nonimp >= 2) {
+                    // A loop that steps on the Jacobian of an earlier outside
+                    // iteration, updated since, stalls where that Jacobian no
+                    // longer fits the models: it builds a new one here, once,
+                    // and goes on. Ending it failed would cost a whole outside
+                    // iteration, which builds that Jacobian all the same.
+                    if (st.npert == 0) {
+                        st.perturb = st.backoff_enable = st.update = kTrue;
+                        DU_MFRAC9.new_jacobian = kTrue;
+                        st.nonimp = 0;
+                        continue;
+                    }
                     bad = true;
                     return InsideEnd::bad;
                 }
@@ -617,13 +628,49 @@ void end_of_solve(const SolverArguments& sa, std::optional<PropertyBracket>& bra
 // change (RMSERR of the refit) is within this many tolerances.
 constexpr double kStageChangeTolerances = 3.0;
 
+// The inside tolerance follows the outside error down, a tenth of it. An
+// outside step cuts the error by up to thirty times, so from within this many
+// tolerances the next outside iteration may meet the tolerance: its inside
+// loop is then held to half the tolerance, since the solve converges only
+// when the inside error meets the tolerance too. A tenth of an outside error
+// of 12 tolerances let the inside loop stop at 1.1 tolerances, and the
+// converged models waited one more outside iteration for it.
+constexpr double kNearConvergedOutside = 30.0;
+constexpr double kNearConvergedInside = 0.5;
+
+// The stages' liquid and vapour enthalpy constants before the last refit.
+struct EnthalpyConstants {
+    std::vector<double> hla, hva;
+    void take(const ColumnArguments& a) {
+        const Index nst = a.stages();
+        hla.assign(a.hla, a.hla + nst);
+        hva.assign(a.hva, a.hva + nst);
+    }
+};
+
 // Whether every stage's models changed by no more than the stage allowance in
 // the last refit. The profile formulation's refit does not measure stages.
-bool stages_converged(const ColumnArguments& a, bool profile) {
+//
+// RMSERR spreads a stage's change over its NC + 3 terms, yet the stage's
+// energy balance rests on its two enthalpy constants alone: one of them
+// moving by sqrt(NC + 3) times the allowance passed, and at a loose tolerance
+// left the stage's energy balance open by twice the allowance. Each constant's
+// own change, scaled as the outside error scales it, is held to the allowance
+// too.
+bool stages_converged(const ColumnArguments& a, bool profile, const EnthalpyConstants& before) {
     if (profile) return true;
-    const Vec<const double> change(a.per_stage_out, a.stages());
-    for (Index j = 1; j <= a.stages(); ++j)
-        if (!(change(j) <= kStageChangeTolerances * st.tole)) return false;
+    const Index nst = a.stages();
+    const double allowance = kStageChangeTolerances * st.tole;
+    const Vec<const double> change(a.per_stage_out, nst), hla(a.hla, nst), hva(a.hva, nst);
+    for (Index j = 1; j <= nst; ++j) {
+        if (!(change(j) <= allowance)) return false;
+        const auto k = static_cast<std::size_t>(j - 1);
+        if (k >= before.hla.size()) continue;
+        const double scale = std::max(1.0e5, std::fabs(before.hla[k]));
+        if (!(std::fabs(hla(j) - before.hla[k]) <= allowance * scale) ||
+            !(std::fabs(hva(j) - before.hva[k]) <= allowance * scale))
+            return false;
+    }
     return true;
 }
 
@@ -821,6 +868,7 @@ extern "C" void DU_UDL09M(
     st.backoff_enable = kTrue;
     st.always_true = kTrue;
 
+    EnthalpyConstants enthalpy_before;
     for (;;) {
         ++DU_MFRAC1.outside_iteration;
         DMS_PPITER();
@@ -869,13 +917,16 @@ extern "C" void DU_UDL09M(
             return;
         }
         if (profile) profile_vector(sa, false, false, true);
-        else refit_models([](auto&&... args) { SMODUP(args...); }, sa);
+        else {
+            enthalpy_before.take(a);
+            refit_models([](auto&&... args) { SMODUP(args...); }, sa);
+        }
         progress_lines(g);
 
         // Stop tests.
         const bool converged = st.tole > DU_MFRERR.outside_error &&
                                st.tole > DU_MFRERR.inside_error && !bad &&
-                               stages_converged(a, profile);
+                               stages_converged(a, profile, enthalpy_before);
         bool stop = DU_MFRAC1.outside_iteration >= st.nmax || converged;
         if (!stop) stop = DMS_IAPCBR(DMS_INITV.integer_cell) == 1;
         if (stop) {
@@ -886,7 +937,7 @@ extern "C" void DU_UDL09M(
             } else if (UU_MFRAC6.balance_not_converged != 0) {
                 UU_MFRAC6.column_status = -12;
             } else if (!(DU_MFRERR.outside_error <= st.tole) || !(DU_MFRERR.inside_error <= st.tole) ||
-                       !stages_converged(a, profile)) {
+                       !stages_converged(a, profile, enthalpy_before)) {
                 // An error that is not a number (inside functions that could
                 // not be evaluated) is above the tolerance too.
                 UU_MFRAC6.column_status = -3;
@@ -954,6 +1005,10 @@ extern "C" void DU_UDL09M(
             std::max(std::min(DU_MFRAC3.fresh_inside_tolerance,
                               DU_MFRAC3.adaptive_inside_factor * DU_MFRERR.outside_error),
                      st.tolfloor);
+        if (DU_MFRERR.outside_error < kNearConvergedOutside * st.tole)
+            DU_MFRAC7.inside_tolerance =
+                std::max(std::min(DU_MFRAC7.inside_tolerance, kNearConvergedInside * st.tole),
+                         st.tolfloor);
         const double qmin = (DU_MFRERR.outside_error > 0.5 || DU_MFRERR.inside_error > 0.1)
                                 ? 0.5
                                 : DU_MFRAC3.outside_step_normal;

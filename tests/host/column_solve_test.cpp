@@ -786,9 +786,11 @@ TEST_F(ColumnSolve, SmallWetColumnWithFreeWaterOnEveryStage) {
     EXPECT_GT(r.stages.front().free_water, 0.95 * fed);
 }
 
-// The same column fed 30 % water: free water forms below the feed and goes
-// down with the liquid into the bottoms, the stages above it hold none and
-// stay at or below saturation (the checker tests both).
+// The same column fed 30 % water: more than the top vapour can carry, so
+// free water stands below the condenser and goes down with the liquid into
+// the bottoms. Beside free water the vapour is saturated with water: its
+// water fraction is the vapour pressure of water at the stage's temperature
+// over the stage's pressure (water and the hydrocarbon liquid do not mix).
 TEST_F(ColumnSolve, WetColumnCarriesFreeWaterBelowItsFeed) {
     Case c = host::read_case_file(host_data_dir() + "/free-water-every-stage.json");
     c.solver.tolerance = 1.0e-7;
@@ -799,6 +801,20 @@ TEST_F(ColumnSolve, WetColumnCarriesFreeWaterBelowItsFeed) {
     const host::ColumnResult& r = solved.out.result;
     EXPECT_GT(r.stages.front().free_water, 0.0);
     EXPECT_GT(r.stages.back().liquid_free_water, 0.0);
+    // Antoine constants of water, mmHg and degrees C, to 100 C and above
+    // (NIST Chemistry WebBook).
+    const auto p_sat = [](double t_kelvin) {
+        const double t = t_kelvin - 273.15;
+        const double log10_mmhg = t < 100.0 ? 8.07131 - 1730.63 / (233.426 + t)
+                                            : 8.14019 - 1810.94 / (244.485 + t);
+        return std::pow(10.0, log10_mmhg) * 101325.0 / 760.0;
+    };
+    for (std::size_t j = 0; j < r.stages.size(); ++j) {
+        const host::StageResult& s = r.stages[j];
+        if (!(s.free_water > 0.0 || s.liquid_free_water > 0.0)) continue;
+        const double saturated = p_sat(s.t) / s.p;
+        EXPECT_NEAR(s.y[0], saturated, 0.02 * saturated) << "stage " << j + 1;
+    }
 }
 
 // Free water allowed on every stage of the naphtha stabiliser, with a trace
