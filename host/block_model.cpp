@@ -83,23 +83,6 @@ bool free_rates_given_duty(const Case& c, const HeadAndBottom& h) {
            h.distillate == nullptr && h.bottoms == nullptr && h.target == nullptr;
 }
 
-// The estimated top product's rate is as good as known: a molar flow target
-// holds a product rate, the heat balance of a given reboiler duty decides
-// it, or a top or bottom temperature target does, as the split whose
-// product boils there (start_free_slots). (The split at a composition
-// target's components leaves out what the other components send up, and so
-// does the feed vapour.)
-bool top_rate_known(const Case& c, const HeadAndBottom& h) {
-    // A start value that stands in for another target's product rate is no known rate.
-    const auto mole = [&](const ColumnSpec* s) {
-        return s != nullptr && s != h.product_start && s->basis == FlowBasis::mole;
-    };
-    const bool temperature_split =
-        h.product_start != nullptr && h.target != nullptr &&
-        (h.target->kind == SpecKind::bottom_temperature || h.target->kind == SpecKind::top_temperature);
-    return mole(h.distillate) || mole(h.bottoms) || free_rates_given_duty(c, h) || temperature_split;
-}
-
 // The volatility y/x of each component in the largest feed.
 V feed_volatilities(const Case& c, const std::vector<FeedState>& feeds) {
     std::size_t big = 0;
@@ -147,6 +130,40 @@ double total(const V& z) {
     double sum = 0;
     for (double v : z) sum += v;
     return sum;
+}
+
+// A mole-fraction target on the distillate or the bottoms as the share of
+// its components in that product of a split; empty for any other target.
+std::optional<std::function<double(const SharpSplit&)>> target_share(const ColumnSpec& t) {
+    if (t.kind != SpecKind::mole_fraction || t.basis != FlowBasis::mole || t.components.empty() ||
+        (t.product != "distillate" && t.product != "bottoms"))
+        return std::nullopt;
+    const bool top = t.product == "distillate";
+    std::vector<std::size_t> comps;
+    for (int i : t.components) comps.push_back(at(i - 1));
+    return [top, comps](const SharpSplit& s) {
+        const V& z = top ? s.top : s.bottom;
+        double part = 0;
+        for (std::size_t i : comps) part += z[i];
+        const double all = total(z);
+        return all > 0 ? part / all : 0.0;
+    };
+}
+
+// The estimated top product's rate is as good as known: a molar flow target
+// holds a product rate, the heat balance of a given reboiler duty decides
+// it, or a top or bottom temperature or a product's mole fraction does, as
+// the split whose product boils there or holds that fraction
+// (start_free_slots). (The feed vapour leaves out what the liquid sends up.)
+bool top_rate_known(const Case& c, const HeadAndBottom& h) {
+    // A start value that stands in for another target's product rate is no known rate.
+    const auto mole = [&](const ColumnSpec* s) {
+        return s != nullptr && s != h.product_start && s->basis == FlowBasis::mole;
+    };
+    const bool target_split =
+        h.product_start != nullptr && h.target != nullptr &&
+        (h.target->kind == SpecKind::bottom_temperature || h.target->kind == SpecKind::top_temperature);
+    return mole(h.distillate) || mole(h.bottoms) || free_rates_given_duty(c, h) || target_split;
 }
 
 // A stream of component flows z at its bubble point (vf 0) or dew point
@@ -566,13 +583,13 @@ void start_free_slots(const Case& c, HeadAndBottom& h, const std::vector<FeedSta
         (on_distillate ? h.distillate : h.bottoms) = nullptr;
         const ColumnSpec& t = *h.target;
         double d = distillate_estimate(c, h, feeds);
-        // The split d (kmol/s) where f(d) changes sign, by bisection; f
-        // sees the split as a given distillate.
+        // The split d (kmol/s) between lo and hi where f(d) changes sign, by
+        // bisection; f sees the split as a given distillate.
         ColumnSpec probe;
         probe.kind = SpecKind::distillate_rate;
         h.distillate = &probe;
-        const auto split_where = [&](const std::function<std::optional<double>(double)>& f) {
-            double lo = 0.01 * ftotal, hi = 0.99 * ftotal;
+        const auto split_where = [&](const std::function<std::optional<double>(double)>& f,
+                                     double lo, double hi) {
             probe.value = lo;
             std::optional<double> flo = f(lo);
             // Bottoms that keep some of the light ends have no bubble point:
@@ -604,17 +621,38 @@ void start_free_slots(const Case& c, HeadAndBottom& h, const std::vector<FeedSta
         } else if (((t.kind == SpecKind::product_rate && t.product == "bottoms") || t.kind == SpecKind::bottoms_rate) &&
                    mole(&t)) {
             d = ftotal - drawn - t.value;
+        } else if (const auto share = target_share(t)) {
+            // The least product that holds the target, scanned from that
+            // product's own end: the share of the target's components in a
+            // product rises and then falls as the split moves through the
+            // components, and the larger product of two would hold the
+            // target by a sharp cut through the components beside the
+            // target's (the bottoms of a stripper by stripping the lighter
+            // ones alone), which leaves the column almost dry.
+            constexpr int kSteps = 50;
+            const auto f = [&](double dd) { return (*share)(split_at(c, feeds, dd)) - t.value; };
+            const bool from_top = t.product == "distillate";
+            const auto at_step = [&](int k) {
+                return 0.01 * ftotal + 0.98 * ftotal * (from_top ? k : kSteps - k) / kSteps;
+            };
+            for (int k = 1; k <= kSteps; ++k) {
+                const double a = at_step(k - 1), b = at_step(k);
+                if ((f(a) > 0) != (f(b) > 0)) {
+                    split_where(f, std::min(a, b), std::max(a, b));
+                    break;
+                }
+            }
         } else if (at_stage == 1) {
             const double vf = c.condenser == CondenserKind::total ? 0.0 : 1.0;
             split_where([&](double) -> std::optional<double> {
                 const FeedState st = stream_state(c, sharp_split(c, h, feeds).top, p.front(), vf);
                 return st.ok ? std::optional<double>(st.t - t.value) : std::nullopt;
-            });
+            }, 0.01 * ftotal, 0.99 * ftotal);
         } else if (at_stage == last) {
             split_where([&](double) -> std::optional<double> {
                 const FeedState st = stream_state(c, sharp_split(c, h, feeds).bottom, p[at(last - 1)], 0.0);
                 return st.ok ? std::optional<double>(st.t - t.value) : std::nullopt;
-            });
+            }, 0.01 * ftotal, 0.99 * ftotal);
         } else if (r && boilup(&t, 1.0)) {
             if (t.kind == SpecKind::boilup_ratio)
                 d = (t.value * (ftotal - drawn) + fvapour) / (*r + 1.0 + t.value);
@@ -625,7 +663,7 @@ void start_free_slots(const Case& c, HeadAndBottom& h, const std::vector<FeedSta
                 const auto top = reboiled_top(c, h, p, feeds);
                 if (!top) return std::nullopt;
                 return top->boilup - *boilup(&t, std::max(ftotal - dd - drawn, 0.0));
-            });
+            }, 0.01 * ftotal, 0.99 * ftotal);
         }
         d = std::clamp(d, 0.01 * ftotal, 0.99 * ftotal);
         h.product_start->value = on_distillate ? d : ftotal - d;

@@ -781,6 +781,30 @@ TEST_F(BlockModelTest, ReboiledStripperBoilupHoldsAsThePressureRises) {
     }
 }
 
+// A stripper held by the butanes' mole fraction in one product starts from
+// the sharp split (components in order of volatility) whose product holds
+// that fraction. The feed, 200 kmol/h: C1-C3 24 %, butanes 18 %, C5+ 58 %.
+// By hand: 0.02 in the bottoms keeps 2.37 kmol/h of butanes beside the
+// 116 of C5+; 0.20 keeps 29 (the bottoms that strip C1 and C2 alone hold
+// 0.20 too, but at 180 kmol/h); 0.30 in the top vapour takes 20.6 beside
+// the 48 of C1-C3 (or, the larger product, 120 with all the butanes and
+// 36 of C5+). Taking every butane up left bottoms of 116 in each row.
+TEST_F(BlockModelTest, CompositionTargetStartsAtTheLeastProductThatHoldsIt) {
+    const struct {
+        const char* product;
+        double value;
+        double bottoms;  // kmol/h
+    } rows[] = {{"bottoms", 0.02, 118.37}, {"bottoms", 0.20, 145.0}, {"distillate", 0.30, 131.43}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.product) + " " + std::to_string(row.value));
+        Case c = host::read_case_file(examples_dir() + "/reboiled-stripper.json");
+        c.specifications.at(0).product = row.product;
+        c.specifications.at(0).value = row.value;
+        const BlockModel m = build(c);
+        EXPECT_NEAR(m.l.back() * 3600.0, row.bottoms, 0.5);
+    }
+}
+
 // A case that estimates some stage temperatures keeps the block model's
 // estimate of an end it leaves open: the stabiliser given its top alone
 // still starts with its reboiler at the bottoms' bubble point.
