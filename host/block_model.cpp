@@ -102,12 +102,36 @@ struct SharpSplit {
     V top, bottom;
 };
 
-// The sharp split with a top product of d kmol/s.
+// The position (from 0) of the water component that the condenser decants
+// as a product of its own, when free water forms there alone; empty
+// otherwise (free water on every stage may leave with the bottoms too).
+std::optional<std::size_t> decanted_component(const Case& c) {
+    if (!c.free_water || !c.free_water->decant || c.free_water->every_stage || c.condenser == CondenserKind::none)
+        return std::nullopt;
+    const int w = component_index(c, c.free_water->component);
+    if (w <= 0) return std::nullopt;
+    return at(w - 1);
+}
+
+// The water the condenser decants, kmol/s: all that the feeds bring (what
+// the products dissolve is a trace).
+double decanted_water(const Case& c, const std::vector<FeedState>& feeds) {
+    const std::optional<std::size_t> w = decanted_component(c);
+    double water = 0;
+    if (w)
+        for (std::size_t k = 0; k < feeds.size(); ++k) water += feeds[k].flow * c.feeds[k].composition[*w];
+    return water;
+}
+
+// The sharp split with a top product of d kmol/s. Water that the condenser
+// decants leaves as a product of its own, in neither of the two: a
+// distillate rate counts the organic liquid alone.
 SharpSplit split_at(const Case& c, const std::vector<FeedState>& feeds, double d) {
     const std::size_t nc = c.components.size();
     SharpSplit s{V(nc, 0.0), V(nc, 0.0)};
     for (std::size_t k = 0; k < feeds.size(); ++k)
         for (std::size_t i = 0; i < nc; ++i) s.bottom[i] += feeds[k].flow * c.feeds[k].composition[i];
+    if (const std::optional<std::size_t> w = decanted_component(c)) s.bottom[*w] = 0.0;
     const V kv = feed_volatilities(c, feeds);
     std::vector<std::size_t> order(nc);
     for (std::size_t i = 0; i < nc; ++i) order[i] = i;
@@ -483,7 +507,7 @@ double distillate_estimate(const Case& c, const HeadAndBottom& h, const std::vec
         if (split > 0) d = split;
     }
     if (auto dm = mole(h.distillate)) d = *dm;
-    else if (auto bm = mole(h.bottoms)) d = ftotal - *bm;
+    else if (auto bm = mole(h.bottoms)) d = ftotal - decanted_water(c, feeds) - *bm;
     else if (free_rates_given_duty(c, h))
         if (const auto db = heat_balanced_distillate(c, feeds, h.reboiler_duty->value)) d = *db;
     return std::clamp(d, 0.01 * ftotal, 0.99 * ftotal);
@@ -538,7 +562,8 @@ void flow_estimates(const Case& c, const HeadAndBottom& h, const std::vector<Fee
     // vapour rising into stage j closes the balance of everything above.
     const double liquid_product = c.condenser == CondenserKind::none ? 0.0 : (1.0 - vftop) * d;
     v.front() = d - liquid_product;
-    double down = reflux, net = d;
+    const double water = decanted_water(c, feeds);
+    double down = reflux, net = d + water;
     for (I j = 1; j <= last; ++j) {
         const auto u = at(j);
         down += fl[u] - dl[u];
@@ -546,7 +571,7 @@ void flow_estimates(const Case& c, const HeadAndBottom& h, const std::vector<Fee
         l[u - 1] = std::max(down, floor) + (j == 1 ? liquid_product : dl[u]);
         if (j < last) v[u] = std::max(down + net, floor) + dv[u + 1];
     }
-    l[at(last - 1)] = std::max(ftotal - d - drawn, floor);
+    l[at(last - 1)] = std::max(ftotal - d - water - drawn, floor);
 }
 
 // Start values of the slots that a target without a row of its own holds
@@ -620,7 +645,7 @@ void start_free_slots(const Case& c, HeadAndBottom& h, const std::vector<FeedSta
             d = t.value;
         } else if (((t.kind == SpecKind::product_rate && t.product == "bottoms") || t.kind == SpecKind::bottoms_rate) &&
                    mole(&t)) {
-            d = ftotal - drawn - t.value;
+            d = ftotal - decanted_water(c, feeds) - drawn - t.value;
         } else if (const auto share = target_share(t)) {
             // The least product that holds the target, scanned from that
             // product's own end: the share of the target's components in a

@@ -805,6 +805,20 @@ TEST_F(BlockModelTest, CompositionTargetStartsAtTheLeastProductThatHoldsIt) {
     }
 }
 
+// Water decanted from the condenser is a product of its own: the distillate
+// rate counts the organic liquid alone. The decanter example: 150 kmol/h fed
+// with 1 % water, distillate 44 and reflux ratio 2, so the bottoms start at
+// 150 - 44 - 1.5 = 104.5 kmol/h and 88 + 44 + 1.5 = 133.5 rise to the
+// condenser; the converged answer's bottoms are 104.51 kmol/h at 430.2 K.
+// Counting the water in the distillate left the bottoms lighter and colder.
+TEST_F(BlockModelTest, DecantedWaterLeavesTheSplitAsAProductOfItsOwn) {
+    const Case c = host::read_case_file(examples_dir() + "/free-water-decanter.json");
+    const BlockModel m = build(c);
+    EXPECT_NEAR(m.l.back() * 3600.0, 104.5, 0.01);
+    EXPECT_NEAR(m.v[1] * 3600.0, 133.5, 0.01);
+    EXPECT_NEAR(m.t.back(), 430.2, 2.0);
+}
+
 // A case that estimates some stage temperatures keeps the block model's
 // estimate of an end it leaves open: the stabiliser given its top alone
 // still starts with its reboiler at the bottoms' bubble point.
