@@ -317,7 +317,9 @@ struct ReboiledTop {
 // above to that point. The vapour leaving the top stage is the
 // top product: when its rate is known (top_rate_known), the top stage is at
 // that product's dew point, or at the top feed's temperature when that is
-// hotter (top_feed_temperature). Otherwise the estimated top product is too
+// hotter (top_feed_temperature), and then moved halfway to the temperature
+// at which the top stage's feeds alone would send up the top product.
+// Otherwise the estimated top product is too
 // light for that, and the top stage mixes the feeds entering it with the
 // rising boilup adiabatically; its temperature is that of the mix, which
 // the top product's heat in turn depends on, so the two are found together
@@ -379,6 +381,18 @@ std::optional<ReboiledTop> reboiled_top(const Case& c, const HeadAndBottom& h, c
     ReboiledTop r;
     r.t = dew->t;
     const bool at_dew_point = top_rate_known(c, h);
+    if (at_dew_point && total(top_feed) > d) {
+        // The sharp split's top product is lighter than the column's, whose
+        // vapour also carries what the feed's heavier components send up, so
+        // its dew point (or the cold feed) is a floor of the top stage's
+        // temperature; the flash of the top stage's feeds alone to the top
+        // product, without the vapour rising from below that heats them and
+        // sends up part of that product itself, lies above it. The stage
+        // starts midway: the floor alone started a class of reboiled
+        // strippers 13-32 K cold, the flash alone 15-64 K hot.
+        const FeedState alone = stream_state(c, top_feed, pt, d / total(top_feed));
+        if (alone.ok && alone.t > r.t) r.t = 0.5 * (r.t + alone.t);
+    }
     for (int pass = 0; pass < 3; ++pass) {
         double duty = 0;
         if (h.reboiler_duty != nullptr) {

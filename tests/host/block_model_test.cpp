@@ -743,9 +743,11 @@ TEST_F(BlockModelTest, ReboiledColumnWithoutCondenserStartsFromItsHeatBalance) {
 
 // The same absorber held by a product rate or by its reboiler duty: the top
 // product's rate is then known (from the target, or from the column's heat
-// balance, not the feed vapour), and the top stage starts at that product's
-// dew point rather than at the cold feed mixed with the hot boilup (386 K).
-// Against the converged answer: top 332.6 K, 220.0 kmol/h of top product.
+// balance, not the feed vapour), and the top stage starts from that
+// product's dew point (moved halfway to the flash of the feed alone to the
+// top product) rather than at the cold feed mixed with the hot boilup
+// (386 K). Against the converged answer: top 332.6 K, 220.0 kmol/h of top
+// product.
 TEST_F(BlockModelTest, ReboiledAbsorberHeldByARateOrADutyStartsAtItsTopProductsDewPoint) {
     const host::ColumnSpec held[] = {spec(host::SpecKind::bottoms_rate, 30.19 / 3600.0),
                                      spec(host::SpecKind::reboiler_duty, 1.45085e6)};
@@ -754,7 +756,7 @@ TEST_F(BlockModelTest, ReboiledAbsorberHeldByARateOrADutyStartsAtItsTopProductsD
         Case c = host::read_case_file(examples_dir() + "/reference/reboiled-absorber.json");
         c.specifications = {s};
         const BlockModel m = build(c);
-        EXPECT_NEAR(m.t.front(), 332.6, 5.0);
+        EXPECT_NEAR(m.t.front(), 332.6, 6.0);
         EXPECT_NEAR(m.v.front() * 3600.0, 220.0, 0.01 * 220.0);
         EXPECT_GT(m.t[static_cast<std::size_t>(m.nst - 1)], m.t.front());
     }
@@ -779,6 +781,17 @@ TEST_F(BlockModelTest, ReboiledStripperBoilupHoldsAsThePressureRises) {
         const BlockModel m = build(c);
         EXPECT_NEAR(m.v[static_cast<std::size_t>(m.nst - 1)] * 3600.0, row.boilup, 0.1 * row.boilup);
     }
+}
+
+// The stripper above, fed cold on its top stage at 23.58 bar with 8.8 %
+// methane, converges with its top at 351.3 K. Its sharp-split top product
+// is mostly methane and ethane, whose dew point (319 K) started the top
+// 32 K cold; the feed flashed alone to the top product is 415 K. The start
+// lies between the two, within 20 K of the answer.
+TEST_F(BlockModelTest, ReboiledStripperTopStartsBetweenItsProductsDewPointAndTheFeedsFlash) {
+    const Case c = host::read_case_file(host_data_dir() + "/high-pressure-reboiled-stripper.json");
+    const BlockModel m = build(c);
+    EXPECT_NEAR(m.t.front(), 351.3, 20.0);
 }
 
 // A stripper held by the butanes' mole fraction in one product starts from
