@@ -1,5 +1,6 @@
-// Cost of the stand-in's rigorous properties: a Peng-Robinson K-value call and
-// flashes of a ten-component hydrocarbon mixture.
+// Cost of the stand-in's rigorous properties: a Peng-Robinson K-value call,
+// flashes of a ten-component hydrocarbon mixture and the ideal-gas enthalpies
+// of its components.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -85,5 +86,25 @@ void BM_PengRobinsonEnthalpyFlash(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_PengRobinsonEnthalpyFlash);
+
+// The ideal-gas enthalpies of the ten components in one call, as the inside
+// loop asks for them stage by stage: temperatures stepping through a column's
+// span, so that no call repeats the last one's.
+void BM_IdealGasEnthalpies(benchmark::State& state) {
+    set_up();
+    std::vector<double> h(10);
+    const I n = 10, zero = 0, values = 1;
+    const double rzero = 0.0;
+    I status = 0;
+    double t = 300.0;
+    for (auto _ : state) {
+        t = t > 500.0 ? 300.0 : t + 7.3;
+        PPBASE_IDLGAS(t, rzero, n, kIdx.data(), zero, zero, values, zero, zero, zero, zero, zero,
+                      h.data(), rzero, rzero, nullptr, rzero, rzero, rzero, rzero, rzero, rzero,
+                      rzero, rzero, status);
+        benchmark::DoNotOptimize(h.data());
+    }
+}
+BENCHMARK(BM_IdealGasEnthalpies);
 
 }  // namespace
