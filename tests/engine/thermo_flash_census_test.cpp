@@ -755,10 +755,12 @@ TEST_F(FlashCensus, AgreesWithTheTangentPlaneScan) {
         rng.seed(static_cast<unsigned>(cases + k));
         const Eos eos(m.comps);
         const std::vector<Border> coarse = borders(m, eos, rng);
+        const FlashResult both[2] = {timed(point_us, [&] { return run(m, FlashSpec::vapour_fraction, 0.0); }),
+                                     timed(point_us, [&] { return run(m, FlashSpec::vapour_fraction, 1.0); })};
         for (const bool bubble : {true, false}) {
             ++points;
-            const FlashResult r =
-                timed(point_us, [&] { return run(m, FlashSpec::vapour_fraction, bubble ? 0.0 : 1.0); });
+            const FlashResult& r = both[bubble ? 0 : 1];
+            const FlashResult& other = both[bubble ? 1 : 0];
             std::vector<Border> ref = coarse;
             if (r.outcome != 1 && std::none_of(ref.begin(), ref.end(), [&](const Border& b) {
                     return b.bubble == bubble && std::fabs(b.t - r.t) < 0.05;
@@ -771,15 +773,18 @@ TEST_F(FlashCensus, AgreesWithTheTangentPlaneScan) {
             }
             // A border whose two phases have V / b within 5 % may be named
             // either way (the scan's incipient phase is one of two close
-            // stationary points there): it is not required of the flash,
-            // and a point found there is no fault.
+            // stationary points there): a point found there is no fault, and
+            // it is missed only where the flash of the other name does not
+            // find it either.
             bool exists = false, clear = false, near = false;
             for (const Border& b : ref) {
                 if (b.bubble != bubble && !b.ambiguous) continue;
+                near = near || std::fabs(b.t - r.t) < 0.05;
+                if (b.ambiguous && other.outcome != 1 && std::fabs(b.t - other.t) < 0.05) continue;
                 exists = true;
                 clear = clear || (b.bubble == bubble && !b.ambiguous);
-                near = near || std::fabs(b.t - r.t) < 0.05;
             }
+            exists = exists || near;
             std::string fault;
             Mixture below = m;
             below.t = r.t - 1.0;
