@@ -1,6 +1,7 @@
 #include "host/block_model.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <map>
@@ -423,6 +424,41 @@ std::optional<ReboiledTop> reboiled_top(const Case& c, const HeadAndBottom& h, c
     return r;
 }
 
+// The temperature of a partial condenser over decanted free water whose
+// top product leaves all vapour: that vapour is saturated with water (its
+// water fraction is water's K-value over free water), so the top product
+// holds less of the organic components than its rate, and they condense at
+// their partial pressure. The organic part is the sharp split at the rest
+// of the rate, at its dew point at the pressure less water's share; the
+// two are found together by a damped substitution from the dry dew point.
+// A crude column's top started 31-43 K hot at the dry dew point of a top
+// product without its water. Empty for any other column or when a flash or
+// the water monitor fails.
+std::optional<double> wet_vapour_top(const Case& c, const HeadAndBottom& h,
+                                     const std::vector<FeedState>& feeds, double p) {
+    if (c.condenser != CondenserKind::partial || !decanted_component(c) ||
+        top_vapour_fraction(c, h) < 1.0)
+        return std::nullopt;
+    const double d = distillate_estimate(c, h, feeds);
+    const Properties props(c);
+    const auto dew = [&](double water_share) -> std::optional<double> {
+        const FeedState st = stream_state(c, split_at(c, feeds, d * (1.0 - water_share)).top,
+                                          p * (1.0 - water_share), 1.0);
+        return st.ok ? std::optional<double>(st.t) : std::nullopt;
+    };
+    std::optional<double> t = dew(0.0);
+    constexpr double kLargestWaterShare = 0.9;
+    for (int it = 0; t && it < 20; ++it) {
+        double kw = 0;
+        if (!props.free_water_k(*t, p, kw)) return std::nullopt;
+        const std::optional<double> next = dew(std::clamp(kw, 0.0, kLargestWaterShare));
+        if (!next) return std::nullopt;
+        if (std::fabs(*next - *t) < 0.05) return next;
+        t = 0.5 * (*t + *next);
+    }
+    return t;
+}
+
 // Temperature estimates: the case's, and one at each end of the main column
 // that the case leaves without one (a case that gives the top alone would
 // otherwise leave the initialiser a reboiled column without its hot end: the
@@ -471,7 +507,9 @@ V temperature_estimates(const Case& c, const HeadAndBottom& h, const V& p,
                               "bubble or dew point cannot be found");
     };
     if (fill_top) {
-        if (c.condenser != CondenserKind::none)
+        if (const auto wet = wet_vapour_top(c, h, feeds, p.front()))
+            t.front() = *wet;
+        else if (c.condenser != CondenserKind::none)
             t.front() = saturated(s.top, c.condenser == CondenserKind::total ? 0.0 : 1.0, p.front());
         else if (const auto top = reboiled_top(c, h, p, feeds))
             t.front() = top->t;

@@ -48,6 +48,11 @@ public:
         return water_monitor(t, p, x, WaterResult::solubility, s);
     }
 
+    // Water's K-value over a free-water phase at t and p, from the engine's
+    // water monitor: the water fraction of a vapour saturated with water.
+    bool free_water_k(double t, double p, double& k) const {
+        return water_monitor(t, p, Vector(idx_.size(), 1.0), WaterResult::free_water_k, k);
+    }
     bool enthalpy(Phase phase, double t, double p, const Vector& z, double& h) const {
         double dh = 0;
         std::int64_t status = 0;
@@ -60,18 +65,18 @@ public:
     }
 
 private:
-    enum class WaterResult { dissolved_k, solubility };
+    enum class WaterResult { dissolved_k, solubility, free_water_k };
     // One result of the engine's water monitor, asked for alone.
     bool water_monitor(double t, double p, const Vector& x, WaterResult which, double& out) const {
         const Vector xn = normalised(x);
         const std::int64_t none = 0, value = 1;
-        const bool k = which == WaterResult::dissolved_k;
+        const bool k = which == WaterResult::dissolved_k, w = which == WaterResult::free_water_k;
         double phil = 0, kw = 0, korg = 0, s = 0, d = 0, phiv = 0, dphiv = 0, unused = 0;
         std::int64_t status = 0;
         PPMON_WATMON(t, p, xn.data(), n(), idx_.data(), options_.data(), options_[0], none, none,
-                     none, k ? value : none, k ? none : value, unused, phil, kw, korg, s, unused,
-                     d, d, d, d, phiv, dphiv, status);
-        out = k ? korg : s;
+                     w ? value : none, k ? value : none, k || w ? none : value, unused, phil, kw,
+                     korg, s, unused, d, d, d, d, phiv, dphiv, status);
+        out = w ? kw : k ? korg : s;
         return status == 0;
     }
 

@@ -794,6 +794,34 @@ TEST_F(BlockModelTest, ReboiledStripperTopStartsBetweenItsProductsDewPointAndThe
     EXPECT_NEAR(m.t.front(), 351.3, 20.0);
 }
 
+// A vapour distillate leaving a partial condenser over decanted water is
+// saturated with water: the condenser's vapour stands over two immiscible
+// liquids, water and the organic reflux (hexane here, the distillate
+// holding no decane), and those boil where their vapour pressures add up to
+// the pressure. Vapour pressures from DIPPR equation 101 with the ChemSep
+// 8.32 databank's coefficients. The dew point of the organic top product
+// alone, which started the top, lies 9 K (1.5 bar) and 15 K (4 bar) higher;
+// the converged condensers stand at 345.94 and 378.02 K.
+TEST_F(BlockModelTest, VapourTopOverDecantedWaterStartsWhereBothLiquidsBoil) {
+    const auto vapour_pressure = [](const double (&a)[5], double t) {
+        return std::exp(a[0] + a[1] / t + a[2] * std::log(t) + a[3] * std::pow(t, a[4]));
+    };
+    constexpr double water[5] = {74.55502, -7295.586, -7.442448, 4.2881e-6, 2.0};
+    constexpr double hexane[5] = {71.56625, -5848.968, -7.46028, 5.0823e-6, 2.0};
+    for (const double bar : {1.5, 4.0}) {
+        SCOPED_TRACE(bar);
+        double lo = 300.0, hi = 450.0;
+        while (hi - lo > 1e-3) {
+            const double t = 0.5 * (lo + hi);
+            (vapour_pressure(water, t) + vapour_pressure(hexane, t) > bar * 1.0e5 ? hi : lo) = t;
+        }
+        Case c = host::read_case_file(host_data_dir() + "/wet-vapour-top.json");
+        c.sections[0].top_pressure = bar * 1.0e5;
+        const BlockModel m = build(c);
+        EXPECT_NEAR(m.t.front(), 0.5 * (lo + hi), 0.5);
+    }
+}
+
 // A stripper held by the butanes' mole fraction in one product starts from
 // the sharp split (components in order of volatility) whose product holds
 // that fraction. The feed, 200 kmol/h: C1-C3 24 %, butanes 18 %, C5+ 58 %.
