@@ -424,6 +424,21 @@ std::optional<ReboiledTop> reboiled_top(const Case& c, const HeadAndBottom& h, c
     return r;
 }
 
+// The bottoms of the sharp split once the main column's side products (the
+// side strippers' products and the side draws, on a molar basis) have left:
+// they are cuts between the top product and the bottoms, so they take the
+// most volatile components of what the top product leaves. Counted in the
+// bottoms, a side stripper's product started its column's reboiler 12-43 K
+// cold.
+V bottoms_below_side_products(const Case& c, const HeadAndBottom& h, const std::vector<FeedState>& feeds) {
+    double side = 0;
+    for (const SideStripper& st : c.side_strippers)
+        if (st.product_rate.basis == FlowBasis::mole) side += st.product_rate.value;
+    for (const SideDraw& sd : c.side_draws)
+        if (sd.stage.section == 1 && sd.rate.basis == FlowBasis::mole) side += sd.rate.value;
+    return split_at(c, feeds, distillate_estimate(c, h, feeds) + side).bottom;
+}
+
 // The temperature of a partial condenser over decanted free water whose
 // top product leaves all vapour: that vapour is saturated with water (its
 // water fraction is water's K-value over free water), so the top product
@@ -517,7 +532,8 @@ V temperature_estimates(const Case& c, const HeadAndBottom& h, const V& p,
             t.front() = feeds[highest].t;
     }
     if (fill_bottom)
-        t[at(last - 1)] = c.reboiler ? saturated(s.bottom, 0.0, p[at(last - 1)]) : feeds[lowest].t;
+        t[at(last - 1)] = c.reboiler ? saturated(bottoms_below_side_products(c, h, feeds), 0.0, p[at(last - 1)])
+                                     : feeds[lowest].t;
     return t;
 }
 

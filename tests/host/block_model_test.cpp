@@ -822,6 +822,29 @@ TEST_F(BlockModelTest, VapourTopOverDecantedWaterStartsWhereBothLiquidsBoil) {
     }
 }
 
+// The side products are cuts between the top product and the bottoms. Fed
+// pentane, octane and dodecane, 30 kmol/h of each lighter one drawn as the
+// distillate and the side stripper's product, the sharp split leaves pure
+// dodecane to the reboiler, at its boiling point (DIPPR equation 101, the
+// ChemSep 8.32 databank's coefficients) at the bottom's pressure; the
+// converged bottoms are 99.998 % dodecane at 514.50 K. With the side product
+// counted in them, the bottoms started 63 K cold, and the column took 26
+// outside iterations in place of 6.
+TEST_F(BlockModelTest, SideProductsLeaveTheSplitBeforeTheBottoms) {
+    const Case c = host::read_case_file(host_data_dir() + "/side-stripper-three-cuts.json");
+    const BlockModel m = build(c);
+    const auto last = static_cast<std::size_t>(c.sections[0].stages - 1);
+    const auto dodecane = [](double t) {
+        return std::exp(127.8877 - 11582.12 / t - 15.22541 * std::log(t) + 6.680034e-6 * t * t);
+    };
+    double lo = 400.0, hi = 600.0;
+    while (hi - lo > 1e-3) {
+        const double t = 0.5 * (lo + hi);
+        (dodecane(t) > m.p[last] ? hi : lo) = t;
+    }
+    EXPECT_NEAR(m.t[last], 0.5 * (lo + hi), 0.5);
+}
+
 // A stripper held by the butanes' mole fraction in one product starts from
 // the sharp split (components in order of volatility) whose product holds
 // that fraction. The feed, 200 kmol/h: C1-C3 24 %, butanes 18 %, C5+ 58 %.
