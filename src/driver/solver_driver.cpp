@@ -31,6 +31,7 @@
 #include "driver/partition.h"
 #include "driver/perturbation_jacobian.h"
 #include "driver/solver_routines.h"
+#include "driver/stage_equilibrium.h"
 #include "driver/stalled_loops.h"
 #include "driver/varied_bounds.h"
 #include "inside/column_terms.h"
@@ -958,6 +959,14 @@ extern "C" void DU_UDL09M(
             converged = false;
             held_now = true;
         }
+        // Nor one with a stage off its bubble point: models that stopped
+        // moving with a stage the inside loop could not carry to the
+        // equilibrium they were fitted to. The loop goes on from a new
+        // Jacobian; at its limit the column is not converged.
+        const driver::OffBubblePoint off = driver::stage_off_bubble_point(
+            refit_bubble_sums(), driver::bubble_sum_tolerance(st.tole, kStageChangeTolerances, nc));
+        const bool off_now = converged && off.stage != 0;
+        if (off_now) converged = false;
         bool stop = DU_MFRAC1.outside_iteration >= st.nmax || converged;
         if (!stop) stop = DMS_IAPCBR(DMS_INITV.integer_cell) == 1;
         if (stop) {
@@ -972,6 +981,9 @@ extern "C" void DU_UDL09M(
                 // An error that is not a number (inside functions that could
                 // not be evaluated) is above the tolerance too.
                 UU_MFRAC6.column_status = -3;
+            } else if (off.stage != 0) {
+                UU_MFRAC6.column_status = -3;
+                driver::report_off_bubble_point(off);
             }
             if (DU_MFRC27.limit_code < 0) UU_MFRAC6.column_status = -4;
             if (UU_MFRAC6.column_status == 0) design_target_on_a_bound(a);
@@ -1014,7 +1026,7 @@ extern "C" void DU_UDL09M(
         // loop gives up.
         const bool quiet = 0.1 * DU_MFRAC3.reperturb_level > DU_MFRERR.inside_error &&
                            DU_MFRAC3.reperturb_level > DU_MFRERR.outside_error;
-        if (st.modflag != 0 || st.profflag || bad || held_now ||
+        if (st.modflag != 0 || st.profflag || bad || held_now || off_now ||
             (DU_MFRAC2.reperturb_policy != 1 && !quiet)) {
             st.perturb = st.backoff_enable = st.update = kTrue;
             DU_MFRAC9.new_jacobian = kTrue;

@@ -26,6 +26,7 @@
 #include "driver/solver_driver.h"
 #include "inside/column_terms.h"
 #include "inside/component_balance.h"
+#include "models/column_fit.h"
 #include "services/pp.h"
 #include "support/engine_test.h"
 #include "tests/host/host_test_support.h"
@@ -1538,6 +1539,33 @@ TEST_F(ColumnSolve, AtALooseToleranceEveryStageBalancesWithinAFewTolerances) {
 TEST_F(ColumnSolve, SlopeFlattenedByAFailedInsideLoopIsNotTaken) {
     solve_and_check(read("two-product", host_data_dir() + "/loose-tolerance"),
                     "30-bar two-product column");
+}
+
+// A stage whose base K-value slope is capped at 0 keeps its temperature, and
+// its models then stop moving whether or not its liquid is at its bubble
+// point: the outside error alone once took such a column as converged with
+// one stage 16 % off equilibrium. With the slope of one stage capped in
+// every fit, the column keeps that stage at its start temperature; it must
+// not be reported converged, and the message names the stage.
+TEST_F(ColumnSolve, ColumnWithAStageOffItsBubblePointIsNotConverged) {
+    constexpr std::int64_t kStuck = 6;
+    Case c = read("two-product");
+    c.solver.max_outside_iterations = 12;
+    set_slope_cap_probe([](std::int64_t j) { return j == kStuck; });
+    const host::SolveOutcome out = host::solve_case(c);
+    set_slope_cap_probe({});
+    ASSERT_TRUE(out.ran) << out.error;
+    EXPECT_EQ(out.result.status, -3) << out.result.message;
+    bool named = false;
+    for (const engine::Message& m : engine::messages())
+        for (const std::string& line : m.lines)
+            named = named || line.find("STAGE " + std::to_string(kStuck) + " IS OFF ITS BUBBLE POINT") !=
+                                 std::string::npos;
+    EXPECT_TRUE(named);
+    // The independent check agrees that the stage is off equilibrium.
+    const host::CheckReport rep = host::check_converged_state(c, out.result);
+    EXPECT_GT(std::abs(rep.equilibrium.value), 1.0e-2);
+    EXPECT_EQ(rep.equilibrium.stage, kStuck);
 }
 
 // Solving the same case twice in one process gives the same results bit for
