@@ -499,14 +499,18 @@ std::optional<ReboiledTop> reboiled_top(const Case& c, const HeadAndBottom& h, c
 // they are cuts between the top product and the bottoms, so they take the
 // most volatile components of what the top product leaves. Counted in the
 // bottoms, a side stripper's product started its column's reboiler 12-43 K
-// cold.
+// cold. Where the estimated top product and the side products would leave
+// less than a hundredth of the feed, the split's own bottoms stand.
 V bottoms_below_side_products(const Case& c, const HeadAndBottom& h, const std::vector<FeedState>& feeds) {
     double side = 0;
     for (const SideStripper& st : c.side_strippers)
         if (st.product_rate.basis == FlowBasis::mole) side += st.product_rate.value;
     for (const SideDraw& sd : c.side_draws)
         if (sd.stage.section == 1 && sd.rate.basis == FlowBasis::mole) side += sd.rate.value;
-    return split_at(c, feeds, distillate_estimate(c, h, feeds) + side).bottom;
+    double ftotal = -decanted_water(c, feeds);
+    for (const FeedState& f : feeds) ftotal += f.flow;
+    const double d = distillate_estimate(c, h, feeds);
+    return split_at(c, feeds, d + side <= 0.99 * ftotal ? d + side : d).bottom;
 }
 
 // The temperature of a partial condenser over decanted free water whose
