@@ -312,6 +312,11 @@ InsideEnd inside_pass(const SolverArguments& sa, bool count_iteration) {
             request_held_balances(HeldBalances::column, st.npert);
         }
     }
+    // Every stage the case allows free water on may hold it, whether or not
+    // the last fit found two liquids there: the balances decide.
+    if (profile && bq.start_vector_mode == 3)
+        request_wet_stages({a.rw_at(bq.extra_compositions), a.rw_at(bq.extra_stage_values),
+                            a.arg70});
     CMBMFR(*a.arg5, a.fc, a.flag_section(3), a.list_section(2), a.list_section(3),
            a.list_section(4), a.list_section(5), a.flag_section(1), a.flag_section(2), a.nstg,
            a.alpha, a.v, a.wl, a.wv, a.rl, a.rv, *a.nc, *a.nst, *a.nsect,
