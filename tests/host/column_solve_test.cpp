@@ -237,15 +237,22 @@ TEST_F(ColumnSolve, LightEndsColumnsConvergeFromTheDefaultStart) {
 // Columns whose key components boil within a few kelvin, held by reflux
 // ratio and an end temperature, converge from the default start to the
 // split at which a column held by that split instead has that end
-// temperature: the targets were read from such columns, at 56 % and 40 % of
-// the feed as distillate. The end temperature moves by some hundredths of a
-// kelvin per per cent of distillate there, so the split is asked to 2 % of
-// the feed.
+// temperature: the targets were read from such columns (56 % and 40 % of
+// the feed as distillate), or the split from a scan of them (50.5 % and
+// 40 %). The end temperature moves by some hundredths of a kelvin per per
+// cent of distillate there, so the split is asked to 2 % of the feed. The
+// last two once ended -6 with a distillate of 0.002 kmol/h: their first
+// inside loops, on models of a start some 11 K hot above the feed, carried
+// the distillate towards zero, where the top temperature stops moving with
+// it (EndTemperatureHold).
 TEST_F(ColumnSolve, CloseBoilingColumnsMeetTheirEndTemperature) {
     const struct {
         const char* name;
         double distillate_share;
-    } columns[] = {{"propylene-splitter-top", 0.56}, {"xylene-splitter-bottom", 0.40}};
+    } columns[] = {{"propylene-splitter-top", 0.56},
+                   {"xylene-splitter-bottom", 0.40},
+                   {"propylene-column-top", 0.505},
+                   {"benzene-cyclohexane-top", 0.40}};
     for (const auto& col : columns) {
         const Case c = read(col.name, host_data_dir() + "/close-boiling");
         const CheckedSolve solved = solve_and_check(c, col.name);
