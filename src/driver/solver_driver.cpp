@@ -81,6 +81,9 @@ struct SolverState {
     std::int64_t modflag = 0;
     bool profflag = false;
     bool broy = false;
+    // The design specs' rows ran free of the start holds in an earlier
+    // outside iteration: a varied quantity beyond a bound may be held there.
+    bool design_rows_settled = false;
     std::int64_t kstart = 0;
     std::int64_t nact = 0;
     Logical qnstep = kFalse;
@@ -886,6 +889,7 @@ extern "C" void DU_UDL09M(
     DU_MFRAC1.outside_iteration = 0;
     DU_MFRC22.duty_stage_rows = 0;
     driver::release_varied_quantities(a);
+    driver::hold_at_start(a);
     st.bndfirst = kTrue;
     DU_MFRAC9.new_jacobian = kTrue;
     st.perturb = kTrue;
@@ -934,11 +938,24 @@ extern "C" void DU_UDL09M(
         }
         // A design spec's varied quantity that the inside loop carried
         // beyond one of its bounds is held on that bound from here on, once
-        // the models have settled (the outside loop takes Broyden steps):
-        // its row changes, and with it the Jacobian, and the iteration is not
-        // the last. Earlier, an inside loop on models far from the column's
-        // can overshoot a bound on its way to an answer within it.
-        bool held_now = st.broy && driver::hold_varied_quantities(a);
+        // the models have settled: its row changes, and with it the
+        // Jacobian, and the iteration is not the last. A hold never ends, and
+        // an inside loop on models still far from the column's can overshoot
+        // a bound on its way to an answer within it, so none begins before the
+        // outside loop takes Broyden steps with its error within the
+        // near-converged band, nor in the first outside iteration after the
+        // start holds end (its models are those of the column at the start
+        // values): a distillate whose answer lay 2 % above its lower bound
+        // was held on that bound and its target left unmet.
+        bool held_now = st.broy && st.design_rows_settled &&
+                        DU_MFRERR.outside_error < kNearConvergedOutside * st.tole &&
+                        driver::hold_varied_quantities(a);
+        // The first inside loop held the varied quantities on their start
+        // values; from here their design specs' rows take over (a new
+        // Jacobian, and this iteration is not the last).
+        const bool released = driver::release_start_holds(a);
+        if (released) held_now = true;
+        st.design_rows_settled = !released;
         if (st.method == 2) {
             std::int64_t ierr = 0;
             OBNDCK(DU_MFRC27.stage_count, DU_MFRAC1.inside_vars, xil, xlb, xub,
