@@ -234,6 +234,54 @@ TEST_F(ColumnSolve, LightEndsColumnsConvergeFromTheDefaultStart) {
     }
 }
 
+// Columns whose key components boil within a few kelvin, held by reflux
+// ratio and an end temperature, converge from the default start to the
+// split at which a column held by that split instead has that end
+// temperature: the targets were read from such columns (56 % and 40 % of
+// the feed as distillate), or the split from a scan of them (50.5 % and
+// 40 %). The end temperature moves by some hundredths of a kelvin per per
+// cent of distillate there, so the split is asked to 2 % of the feed. The
+// last two once ended -6 with a distillate of 0.002 kmol/h: their first
+// inside loops, on models of a start some 11 K hot above the feed, carried
+// the distillate towards zero, where the top temperature stops moving with
+// it (EndTemperatureHold).
+TEST_F(ColumnSolve, CloseBoilingColumnsMeetTheirEndTemperature) {
+    const struct {
+        const char* name;
+        double distillate_share;
+    } columns[] = {{"propylene-splitter-top", 0.56},
+                   {"xylene-splitter-bottom", 0.40},
+                   {"propylene-column-top", 0.505},
+                   {"benzene-cyclohexane-top", 0.40}};
+    for (const auto& col : columns) {
+        const Case c = read(col.name, host_data_dir() + "/close-boiling");
+        const CheckedSolve solved = solve_and_check(c, col.name);
+        if (!solved.converged) continue;
+        const host::ColumnResult& r = solved.out.result;
+        const auto top = std::find_if(r.products.begin(), r.products.end(),
+                                      [](const host::ProductResult& p) { return p.stage == 1; });
+        ASSERT_NE(top, r.products.end()) << col.name;
+        const double fed = c.feeds.front().flow.value;
+        EXPECT_NEAR(top->flow / fed, col.distillate_share, 0.02) << col.name;
+    }
+}
+
+// A top temperature no distillate reaches: this propylene-propane column
+// at a reflux ratio of 5 has its top at 41.875 C or above for every
+// distillate from 0.01 to 70 kmol/h of its 100 (its least near 25), so 41 C
+// cannot be met. The solve must not end converged, and its notes name the
+// target.
+TEST_F(ColumnSolve, TopTemperatureBelowTheColumnsReachIsNamedNotConverged) {
+    const Case c = read("top-temperature-below-reach", host_data_dir() + "/close-boiling");
+    const host::SolveOutcome out = host::solve_case(c);
+    ASSERT_TRUE(out.ran) << out.error;
+    EXPECT_NE(out.result.status, 0);
+    const bool named = std::any_of(out.result.notes.begin(), out.result.notes.end(), [](const std::string& n) {
+        return n.find("\"top_temperature\"") != std::string::npos;
+    });
+    EXPECT_TRUE(named) << ::testing::PrintToString(out.result.notes);
+}
+
 // A reboiled stripper of a condensate with 8.8 % methane, fed cold on its top
 // stage at 23.6 bar, converges from the default start (the start's boilup:
 // BlockModelTest.ReboiledStripperBoilupHoldsAsThePressureRises). At this
