@@ -861,10 +861,11 @@ BlockModel build_block_model(const Case& c) {
 
     // Feeds, flashed at their own conditions and entering their stage whole.
     std::vector<FeedState> feeds;
-    for (const Feed& f : c.feeds) {
-        const I j = global_stage(c, f.stage);
-        FeedState fs = flash_feed(c, f, f.pressure.value_or(m.p[at(j - 1)]));
-        if (!fs.ok) throw BlockModelError("feeds: the flash of feed \"" + f.name + "\" failed");
+    for (std::size_t k = 0; k < c.feeds.size(); ++k) {
+        const Feed& f = c.feeds[k];
+        const double p = f.pressure.value_or(m.p[at(global_stage(c, f.stage) - 1)]);
+        FeedState fs = flash_feed(c, f, p);
+        if (!fs.ok) throw BlockModelError(feed_flash_failure(c, k, p));
         feeds.push_back(std::move(fs));
     }
     m.furnace = heat_furnace_feed(c, feeds);
