@@ -26,6 +26,7 @@
 #include "host/feed_state.h"
 #include "host/furnace.h"
 #include "host/properties.h"
+#include "host/rising_crossing.h"
 #include "host/targets.h"
 #include "host/free_water.h"
 #include "host/hydraulics.h"
@@ -478,18 +479,19 @@ std::optional<ReboiledTop> reboiled_top(const Case& c, const HeadAndBottom& h, c
         r.boilup = *boilup;
         if (at_dew_point) break;
         // The adiabatic mix, by bisection on its enthalpy between the coldest
-        // and the hottest of what it mixes.
+        // and the hottest of what it mixes (rising_crossing: the bisection's
+        // answer with half its flashes).
         V mix = top_feed;
         for (std::size_t i = 0; i < mix.size(); ++i) mix[i] += r.boilup * s.bottom[i] / b;
         const double target = (top_heat + r.boilup * hv_boilup) / total(mix);
-        double lo = tmin, hi = tmax;
-        for (int it = 0; it < 30 && hi - lo > 0.01; ++it) {
-            const double mid = 0.5 * (lo + hi);
-            const FeedState m = stream_state(c, mix, pt, std::nullopt, mid);
-            if (!m.ok) return std::nullopt;
-            (m.enthalpy() > target ? hi : lo) = mid;
-        }
-        r.t = 0.5 * (lo + hi);
+        const auto t = rising_crossing(
+            [&](double tt) -> std::optional<double> {
+                const FeedState m = stream_state(c, mix, pt, std::nullopt, tt);
+                return m.ok ? std::optional<double>(m.enthalpy() - target) : std::nullopt;
+            },
+            tmin, tmax, 0.01, 30);
+        if (!t) return std::nullopt;
+        r.t = *t;
     }
     return r;
 }

@@ -22,6 +22,7 @@
 #include "driver/attached_spec_codes.h"
 #include "driver/broyden.h"
 #include "driver/driver_arguments.h"
+#include "driver/end_temperature_hold.h"
 #include "driver/estimate_dump.h"
 #include "driver/initialisation_driver.h"
 #include "driver/inside_bounds.h"
@@ -93,6 +94,7 @@ struct SolverState {
     std::int64_t t1mode = 0;
     // The errors failed inside loops ended at, and how many in a row repeat.
     driver::StalledLoops stalled;
+    driver::EndTemperatureHold end_hold;
 };
 SolverState st;
 
@@ -316,6 +318,11 @@ InsideEnd inside_pass(const SolverArguments& sa, bool count_iteration) {
             request_held_balances(HeldBalances::column, st.npert);
         }
     }
+    // Every stage the case allows free water on may hold it, whether or not
+    // the last fit found two liquids there: the balances decide.
+    if (profile && bq.start_vector_mode == 3)
+        request_wet_stages({a.rw_at(bq.extra_compositions), a.rw_at(bq.extra_stage_values),
+                            a.arg70});
     CMBMFR(*a.arg5, a.fc, a.flag_section(3), a.list_section(2), a.list_section(3),
            a.list_section(4), a.list_section(5), a.flag_section(1), a.flag_section(2), a.nstg,
            a.alpha, a.v, a.wl, a.wv, a.rl, a.rv, *a.nc, *a.nst, *a.nsect,
@@ -381,7 +388,9 @@ InsideEnd inside_pass(const SolverArguments& sa, bool count_iteration) {
             return InsideEnd::unavailable;
         }
         if (sa.specerr[0] > 0) return InsideEnd::side_item_failed;
-        driver::held_rows(a, sa.fil, first, std::max<Index>(DU_MFRAC1.inside_vars - first, 0));
+        const Index room = std::max<Index>(DU_MFRAC1.inside_vars - first, 0);
+        driver::held_rows(a, sa.fil, first, room);
+        st.end_hold.rows(a, sa.fil, first, room);
     }
     if (TPSR_MFRAC4.solver_driver > 9) {
         if (bool(st.perturb)) DU_VPRINT(kTitle, a.xil, DU_MFRAC1.inside_vars, 24);
@@ -918,7 +927,10 @@ extern "C" void DU_UDL09M(
         }
 
         bool bad = false;
+        st.end_hold.begin_outside_iteration(a);
         const InsideEnd end = inside_loop(sa, g, bad);
+        const bool hold_released =
+            st.end_hold.end_inside_loop(a, !bad && end == InsideEnd::converged);
         if (end == InsideEnd::unavailable) {
             UU_MFRAC6.column_status = -3;
             end_of_solve(sa, bracket, false);
@@ -984,6 +996,9 @@ extern "C" void DU_UDL09M(
             refit_bubble_sums(), driver::bubble_sum_tolerance(st.tole, kStageChangeTolerances, nc));
         const bool off_now = converged && off.stage != 0;
         if (off_now) converged = false;
+        // Nor one of an iteration whose end temperature target held its
+        // product rate at the start's value.
+        if (st.end_hold.holding()) converged = false;
         bool stop = DU_MFRAC1.outside_iteration >= st.nmax || converged;
         if (!stop) stop = DMS_IAPCBR(DMS_INITV.integer_cell) == 1;
         if (stop) {
@@ -994,7 +1009,7 @@ extern "C" void DU_UDL09M(
             } else if (UU_MFRAC6.balance_not_converged != 0) {
                 UU_MFRAC6.column_status = -12;
             } else if (!(DU_MFRERR.outside_error <= st.tole) || !(DU_MFRERR.inside_error <= st.tole) ||
-                       !stages_converged(a, profile, enthalpy_before)) {
+                       !stages_converged(a, profile, enthalpy_before) || st.end_hold.holding()) {
                 // An error that is not a number (inside functions that could
                 // not be evaluated) is above the tolerance too.
                 UU_MFRAC6.column_status = -3;
@@ -1043,7 +1058,7 @@ extern "C" void DU_UDL09M(
         // loop gives up.
         const bool quiet = 0.1 * DU_MFRAC3.reperturb_level > DU_MFRERR.inside_error &&
                            DU_MFRAC3.reperturb_level > DU_MFRERR.outside_error;
-        if (st.modflag != 0 || st.profflag || bad || held_now || off_now ||
+        if (st.modflag != 0 || st.profflag || bad || held_now || off_now || hold_released ||
             (DU_MFRAC2.reperturb_policy != 1 && !quiet)) {
             st.perturb = st.backoff_enable = st.update = kTrue;
             DU_MFRAC9.new_jacobian = kTrue;

@@ -376,6 +376,123 @@ BalanceOutcome column_pass(const BalanceArrays& a, Index m, FreeWaterPass& fw) {
     return water_pass(a, w, BalancePassOptions{}, fw);
 }
 
+WetStages wet_request;
+bool wet_requested = false;
+
+// The water's flows of a column whose stages may hold free water
+// (request_wet_stages), over the non-water flows the pass solved. Returns
+// false, leaving the pass's water as it is, where the request does not
+// apply or every stage ends dry with its share R at 1.
+bool solve_wet_water(const BalanceArrays& a, const WetStages& wet, Index iw, const double* r_) {
+    const Index nstg = a.nstg, nc = a.nc;
+    if (iw < 1 || iw > nc || *a.ncon > 0 || r_ == nullptr || wet.organic_alpha == nullptr ||
+        wet.water_alpha == nullptr || wet.flags == nullptr)
+        return false;
+    const BalanceViews w(a);
+    const BalancePassOptions o{};
+    const Mat<const double> ao(wet.organic_alpha, nc, nstg);
+    const Vec<const double> af(wet.water_alpha, nstg), r(r_, nstg);
+    const Vec<const std::int64_t> flag(wet.flags, nstg);
+    const auto n = static_cast<std::size_t>(nstg);
+
+    std::vector<char> may(n, 0), wet_now(n, 0);
+    bool any = false, shares_whole = true;
+    for (Index j = 1; j <= nstg; ++j) {
+        const auto at = static_cast<std::size_t>(j - 1);
+        const bool draw = w.iwd.data() != nullptr && w.iwd(j) > 0;
+        may[at] = flag(j) > 0 && !draw && ao(iw, j) > 0.0 && af(j) > 0.0;
+        if (!may[at]) continue;
+        any = true;
+        wet_now[at] = r(j) < 1.0;
+        shares_whole = shares_whole && r(j) >= 1.0;
+    }
+    if (!any) return false;
+
+    // The liquid other than water, and the water fed, of every stage.
+    std::vector<double> lnw(n, 0.0), feed(n, 0.0);
+    for (Index k = 1; k <= nc; ++k) {
+        if (k == iw) continue;
+        for (Index j = 1; j <= nstg; ++j) lnw[static_cast<std::size_t>(j - 1)] += w.li(j, k);
+    }
+    Index feed_column = 0;
+    for (Index j = 1; j <= nstg; ++j)
+        if (!w.nofeed(j)) feed[static_cast<std::size_t>(j - 1)] = w.fi(iw, ++feed_column);
+
+    // Stage j's balance in its liquid water l, its vapour water sig l + gam:
+    //   e(j) (sig(j) l(j) + gam(j)) + l(j) - RL'(j-1) l(j-1)
+    //       - RV(j+1) (sig(j+1) l(j+1) + gam(j+1)) = f(j),
+    // a tridiagonal system per section whose matrix is column-wise
+    // diagonally dominant, solved without pivoting.
+    std::vector<double> sig(n), gam(n), l(n), cp(n), dp(n);
+    const auto solve = [&] {
+        for (Index j = 1; j <= nstg; ++j) {
+            const auto at = static_cast<std::size_t>(j - 1);
+            if (!may[at]) {
+                sig[at] = w.strip(j, iw);
+                gam[at] = 0.0;
+            } else if (wet_now[at]) {
+                sig[at] = w.s(j) * af(j);
+                gam[at] = sig[at] * lnw[at];
+            } else {
+                sig[at] = w.s(j) * ao(iw, j);
+                gam[at] = 0.0;
+            }
+        }
+        for_each_section(a.nsec, w.nss, [&](Index, const StageRange& sec) {
+            if (sec.empty()) return;
+            for (Index j = sec.first; j <= sec.last; ++j) {
+                const auto at = static_cast<std::size_t>(j - 1);
+                const double e = j == 1 ? w.v(1) : 1.0;
+                double diag = e * sig[at] + 1.0;
+                double rhs = feed[at] - e * gam[at];
+                double sup = 0.0;
+                if (j < sec.last) {
+                    sup = -w.rv(j + 1) * sig[at + 1];
+                    rhs += w.rv(j + 1) * gam[at + 1];
+                }
+                if (j > sec.first) {
+                    const double sub = -w.rl(j - 1) * water_draw_factor(w, o, iw, j - 1, iw);
+                    diag -= sub * cp[at - 1];
+                    rhs -= sub * dp[at - 1];
+                }
+                cp[at] = sup / diag;
+                dp[at] = rhs / diag;
+            }
+            l[static_cast<std::size_t>(sec.last - 1)] = dp[static_cast<std::size_t>(sec.last - 1)];
+            for (Index j = sec.last - 1; j >= sec.first; --j) {
+                const auto at = static_cast<std::size_t>(j - 1);
+                l[at] = dp[at] - cp[at] * l[at + 1];
+            }
+        });
+    };
+    // A stage is wet where its dry vapour would exceed the wet one.
+    bool ends_wet = false;
+    for (Index pass = 0; pass <= nstg + 1; ++pass) {
+        solve();
+        bool moved = false;
+        ends_wet = false;
+        for (Index j = 1; j <= nstg; ++j) {
+            const auto at = static_cast<std::size_t>(j - 1);
+            if (!may[at]) continue;
+            const bool want = l[at] * (ao(iw, j) - af(j)) > af(j) * lnw[at];
+            moved = moved || want != static_cast<bool>(wet_now[at]);
+            wet_now[at] = want;
+            ends_wet = ends_wet || want;
+        }
+        if (!moved) break;
+    }
+    if (!ends_wet && shares_whole) return false;
+    solve();
+    for (Index j = 1; j <= nstg; ++j) {
+        const auto at = static_cast<std::size_t>(j - 1);
+        const double lj = std::max(l[at], 0.0);
+        w.li(j, iw) = lj;
+        w.vi(j, iw) =
+            !may[at] && strip_floored(w.s(j), w.alpha(j, iw)) ? 0.0 : sig[at] * lj + gam[at];
+    }
+    return true;
+}
+
 }  // namespace
 
 void request_held_balances(HeldBalances mode, Index stage) {
@@ -386,6 +503,11 @@ void request_held_balances(HeldBalances mode, Index stage) {
 std::int64_t balances_from_held() { return from_held_count; }
 
 void set_held_balance_columns(bool on) { held_columns = on; }
+
+void request_wet_stages(const WetStages& wet) {
+    wet_request = wet;
+    wet_requested = true;
+}
 
 bool usable_stripping_factor(double s) { return s > 0.0 && std::isnormal(s); }
 
@@ -492,6 +614,9 @@ void CMBMFR(const std::int64_t& natt, const double* fi, const Logical* nofeed,
             const double* fwd_, double* wd_, double* xwd_, const std::int64_t& mode, const void*,
             const void*, const void*) {
     UU_MFRAC6.balance_not_converged = 0;
+    const bool wet_asked = wet_requested;
+    const WetStages wet = wet_request;
+    wet_requested = false;
 
     // A column description the balances cannot be laid out on is refused
     // before any array is touched.
@@ -569,6 +694,8 @@ void CMBMFR(const std::int64_t& natt, const double* fi, const Logical* nofeed,
                               held.g.data() + static_cast<std::size_t>(k - 1) * gsize);
         }
     }
+    if (wet_asked && outcome == BalanceOutcome::solved && DU_MFRC13.profile_formulation)
+        solve_wet_water(a, wet, free_water_position(nc), rw_);
     switch (outcome) {
     case BalanceOutcome::solved: break;
     case BalanceOutcome::zero_pivot:

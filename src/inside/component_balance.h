@@ -251,6 +251,35 @@ std::int64_t balances_from_held();
 // the rank-one columns are tested against.
 void set_held_balance_columns(bool on);
 
+// Stages that may hold free water of their own, beside an organic liquid
+// saturated with it (a column with free water allowed on every stage).
+// Water's vapour over such a stage is set by water's own vapour pressure,
+// not by its dissolved share: with the volatility ALPHA(j, IW) of the whole
+// liquid, fitted for one share of free water, the balances strip every
+// stage's water as though it were dissolved, and a wet stage cannot stay
+// wet. Asked for, the next call of CMBMFR solves the water of those stages
+// with the vapour they can hold: on stage j, with s = S(j) and LNW the
+// liquid other than water,
+//
+//   dry (its liquid at or below saturation)   v = s AO(IW, j) l
+//   wet (free water beside a saturated liquid) v = s AF(j) (l + LNW)
+//
+// the second being y = KB AF, water's vapour pressure over the pressure. A
+// stage is wet where the dry form would carry more water than the wet one,
+// that is where l / (l + LNW) exceeds the solubility AF / AO, so that the
+// water's vapour is the lesser of the two and follows the liquid's water
+// continuously. The wet stages are found by solving with the last set and
+// moving the stages that disagree until none does. Stages with a water draw
+// or without a flag, and columns whose sections are coupled by items, keep
+// the volatility of the whole liquid; a pass whose stages all end dry, with
+// every flagged share R(j) at 1, keeps its own water flows.
+struct WetStages {
+    const double* organic_alpha = nullptr;  // AO: volatilities over the organic liquid (NC, NSTG)
+    const double* water_alpha = nullptr;    // AF: volatility of the free water (NSTG)
+    const std::int64_t* flags = nullptr;    // > 0 where the case allows free water (NSTG)
+};
+void request_wet_stages(const WetStages& wet);
+
 // The water above the head-liquid solubility in the stage-1 liquid: when the
 // saturation x2 of the head-liquid model at its temperature does not exceed
 // X(1, IW), the total stage-1 liquid LT goes into word 5 of DU_MFRAC7, the

@@ -234,6 +234,54 @@ TEST_F(ColumnSolve, LightEndsColumnsConvergeFromTheDefaultStart) {
     }
 }
 
+// Columns whose key components boil within a few kelvin, held by reflux
+// ratio and an end temperature, converge from the default start to the
+// split at which a column held by that split instead has that end
+// temperature: the targets were read from such columns (56 % and 40 % of
+// the feed as distillate), or the split from a scan of them (50.5 % and
+// 40 %). The end temperature moves by some hundredths of a kelvin per per
+// cent of distillate there, so the split is asked to 2 % of the feed. The
+// last two once ended -6 with a distillate of 0.002 kmol/h: their first
+// inside loops, on models of a start some 11 K hot above the feed, carried
+// the distillate towards zero, where the top temperature stops moving with
+// it (EndTemperatureHold).
+TEST_F(ColumnSolve, CloseBoilingColumnsMeetTheirEndTemperature) {
+    const struct {
+        const char* name;
+        double distillate_share;
+    } columns[] = {{"propylene-splitter-top", 0.56},
+                   {"xylene-splitter-bottom", 0.40},
+                   {"propylene-column-top", 0.505},
+                   {"benzene-cyclohexane-top", 0.40}};
+    for (const auto& col : columns) {
+        const Case c = read(col.name, host_data_dir() + "/close-boiling");
+        const CheckedSolve solved = solve_and_check(c, col.name);
+        if (!solved.converged) continue;
+        const host::ColumnResult& r = solved.out.result;
+        const auto top = std::find_if(r.products.begin(), r.products.end(),
+                                      [](const host::ProductResult& p) { return p.stage == 1; });
+        ASSERT_NE(top, r.products.end()) << col.name;
+        const double fed = c.feeds.front().flow.value;
+        EXPECT_NEAR(top->flow / fed, col.distillate_share, 0.02) << col.name;
+    }
+}
+
+// A top temperature no distillate reaches: this propylene-propane column
+// at a reflux ratio of 5 has its top at 41.875 C or above for every
+// distillate from 0.01 to 70 kmol/h of its 100 (its least near 25), so 41 C
+// cannot be met. The solve must not end converged, and its notes name the
+// target.
+TEST_F(ColumnSolve, TopTemperatureBelowTheColumnsReachIsNamedNotConverged) {
+    const Case c = read("top-temperature-below-reach", host_data_dir() + "/close-boiling");
+    const host::SolveOutcome out = host::solve_case(c);
+    ASSERT_TRUE(out.ran) << out.error;
+    EXPECT_NE(out.result.status, 0);
+    const bool named = std::any_of(out.result.notes.begin(), out.result.notes.end(), [](const std::string& n) {
+        return n.find("\"top_temperature\"") != std::string::npos;
+    });
+    EXPECT_TRUE(named) << ::testing::PrintToString(out.result.notes);
+}
+
 // A reboiled stripper of a condensate with 8.8 % methane, fed cold on its top
 // stage at 23.6 bar, converges from the default start (the start's boilup:
 // BlockModelTest.ReboiledStripperBoilupHoldsAsThePressureRises). At this
@@ -383,17 +431,6 @@ TEST_F(ColumnSolve, InsideLoopFailingAtTheSameErrorStopsStagnant) {
     const host::ColumnResult r = solve_stalled("vapour-feed-above-top-vapour");
     EXPECT_EQ(r.status, -4);
     EXPECT_LE(r.outside_iterations, 10);
-}
-
-// A wet stabiliser with free water allowed on every stage, whose top vapour
-// cannot carry the water fed: its failed inside loops end at two errors in
-// turn, outside iteration after outside iteration. It ran all 50 outside
-// iterations; a column that flips between two failing profiles stops
-// stagnant as one stuck on one does.
-TEST_F(ColumnSolve, InsideLoopsFailingAtTwoErrorsInTurnStopStagnant) {
-    const host::ColumnResult r = solve_stalled("wet-stabiliser-two-errors");
-    EXPECT_EQ(r.status, -4);
-    EXPECT_LE(r.outside_iterations, 20);
 }
 
 // The main column with a side stripper and a pumparound, its inside loop
@@ -888,6 +925,74 @@ TEST_F(ColumnSolve, TraceOfWaterBelowTheCondenserWithFreeWaterOnEveryStage) {
             EXPECT_GT(r.stages.front().free_water, 0.5 * fed) << label;
             EXPECT_LT(r.stages.front().free_water, fed) << label;
         }
+}
+
+// The shipped wet stabiliser with free water allowed on every stage, with
+// `water` in its feed (the other components in their proportions, the
+// distillate rate its share of them), `bar` at the top and `stages` stages
+// fed on `feed_stage`; below 5 bar the feed enters at 40 C (at 90 C it would
+// bring more vapour than the reflux and the distillate take).
+Case wet_stabiliser(const Case& base, double water, double bar, int stages, int feed_stage) {
+    Case c = base;
+    c.free_water->every_stage = true;
+    c.sections[0].stages = stages;
+    c.sections[0].top_pressure = bar * 1.0e5;
+    c.feeds[0].stage.stage = feed_stage;
+    if (bar < 5.0) c.feeds[0].temperature = 313.15;
+    std::vector<double>& z = c.feeds[0].composition;
+    const double dry = 1.0 - z[0];
+    for (std::size_t i = 1; i < z.size(); ++i) z[i] *= (1.0 - water) / dry;
+    z[0] = water;
+    for (host::ColumnSpec& s : c.specifications)
+        if (s.kind == host::SpecKind::distillate_rate) s.value *= (1.0 - water) / dry;
+    c.solver.tolerance = 1.0e-7;
+    c.solver.diagnostic_level = c.solver.terminal_level = 0;
+    return c;
+}
+
+// Water's vapour pressure (Pa): Antoine constants in mmHg and degrees C, to
+// 100 C and above (NIST Chemistry WebBook).
+double water_vapour_pressure(double t_kelvin) {
+    const double t = t_kelvin - 273.15;
+    const double log10_mmhg =
+        t < 100.0 ? 8.07131 - 1730.63 / (233.426 + t) : 8.14019 - 1810.94 / (244.485 + t);
+    return std::pow(10.0, log10_mmhg) * 101325.0 / 760.0;
+}
+
+// Wet stabilisers whose top vapour cannot carry the water fed: the rest
+// leaves with the bottoms, as free water on every stage below the top ones.
+// They converge and pass the independent check (water at its solubility in
+// the liquid beside free water), every wet stage's vapour holds water at its
+// vapour pressure, and the bottoms carry free water. While the balances took
+// a wet stage's water as dissolved in the whole liquid, they stripped it all
+// to the top and these columns failed (-3, -4, -6) or converged by chance.
+TEST_F(ColumnSolve, WetStabilisersCarryTheWaterTheTopCannotDownToTheBottoms) {
+    struct Variant {
+        double water, bar;
+        int stages, feed_stage;
+    };
+    const Case base = read("free-water-decanter");
+    for (const Variant& v : {Variant{0.01, 2.0, 16, 7}, Variant{0.04, 5.0, 16, 7},
+                             Variant{0.04, 10.0, 10, 4}, Variant{0.02, 2.0, 24, 12},
+                             Variant{0.10, 15.0, 10, 4}}) {
+        const Case c = wet_stabiliser(base, v.water, v.bar, v.stages, v.feed_stage);
+        const std::string label = "water " + std::to_string(v.water) + ", " +
+                                  std::to_string(v.bar) + " bar, " + std::to_string(v.stages) +
+                                  " stages";
+        const CheckedSolve solved = solve_and_check(c, label);
+        if (!solved.converged) continue;
+        const host::ColumnResult& r = solved.out.result;
+        EXPECT_GT(r.stages.back().liquid_free_water, 0.0) << label;
+        int wet = 0;
+        for (std::size_t j = 1; j < r.stages.size(); ++j) {
+            const host::StageResult& s = r.stages[j];
+            if (!(s.liquid_free_water > 0.0)) continue;
+            ++wet;
+            const double saturated = water_vapour_pressure(s.t) / s.p;
+            EXPECT_NEAR(s.y[0], saturated, 0.02 * saturated) << label << ", stage " << j + 1;
+        }
+        EXPECT_GE(wet, v.stages - v.feed_stage) << label << ": free water below the feed";
+    }
 }
 
 // A stabiliser on a wet naphtha, free water allowed on every stage: started

@@ -783,3 +783,133 @@ TEST_F(FreeWater, ExcessWaterAboveTheHeadSolubilityGoesOnWithTheReflux) {
 
 }  // namespace
 }  // namespace ducol
+
+namespace ducol {
+namespace {
+
+// Organic (1) and water (2) in the profile formulation, free water allowed
+// on every stage (wet-stage request): water's volatility AO = 100 over the
+// organic liquid and AF = 0.2 over free water, so that the organic liquid
+// dissolves water up to AF / AO = 0.002. The vapour of stage 1 is a product;
+// the feed enters the bottom stage.
+class WetStagesBalances : public ComponentBalances {
+protected:
+    static constexpr double kAo = 100.0, kAf = 0.2;
+    std::vector<double> ao, af;
+    std::vector<I> flags;
+
+    void SetUp() override {
+        ComponentBalances::SetUp();
+        DU_MFRC13.profile_formulation = kTrue;
+        DU_MFRC14.free_water_position = 2;
+    }
+    Column column(I nstg, double organic, double water) {
+        Column c(nstg, 2, {nstg});
+        for (I j = 1; j <= nstg; ++j) c.a(j, 2) = kAo;   // the whole liquid's volatility when dry
+        c.feed(nstg, {organic, water});
+        c.layout();
+        ao.assign(2 * static_cast<std::size_t>(nstg), 1.0);
+        for (I j = 1; j <= nstg; ++j) ao[static_cast<std::size_t>(2 * j - 1)] = kAo;
+        af.assign(static_cast<std::size_t>(nstg), kAf);
+        flags.assign(static_cast<std::size_t>(nstg), 1);
+        return c;
+    }
+    void run_wet(Column& c) {
+        request_wet_stages({ao.data(), af.data(), flags.data()});
+        c.run();
+    }
+};
+
+TEST_F(WetStagesBalances, WaterTheVapourCannotCarryLeavesWithTheBottomsByHand) {
+    // Two stages, S = 1, the organic at volatility 1: organic flows by hand
+    // v = (10, 20), l = (10, 20) from a feed of 30. Ten of water fed: both
+    // stages hold free water, so each vapour carries y = KB AF, that is
+    // v_w = AF S (l_w + LNW):
+    //   stage 1: 0.2 (l1 + 10) + l1 - 0.2 (l2 + 20) = 0
+    //   stage 2: 0.2 (l2 + 20) + l2 - l1 = 10
+    //   -> l2 = 9.2 / 1.24, l1 = (0.2 l2 + 2) / 1.2.
+    // The whole-liquid volatility of the dry stage (100) would strip all of
+    // it to the top vapour.
+    Column c = column(2, 30.0, 10.0);
+    c.rw = {0.9, 0.9};
+    run_wet(c);
+    ASSERT_EQ(UU_MFRAC6.balance_not_converged, 0);
+    const double l2 = 9.2 / 1.24, l1 = (0.2 * l2 + 2.0) / 1.2;
+    EXPECT_NEAR(c.li_(1, 1), 10.0, 1e-12);
+    EXPECT_NEAR(c.li_(2, 1), 20.0, 1e-12);
+    EXPECT_NEAR(c.li_(1, 2), l1, 1e-12);
+    EXPECT_NEAR(c.li_(2, 2), l2, 1e-12);
+    EXPECT_NEAR(c.vi_(1, 2), 0.2 * (l1 + 10.0), 1e-12);
+    EXPECT_NEAR(c.vi_(2, 2), 0.2 * (l2 + 20.0), 1e-12);
+    EXPECT_NEAR(c.vi_(1, 2) + c.li_(2, 2), 10.0, 1e-12) << "top vapour and bottoms";
+}
+
+TEST_F(WetStagesBalances, EveryStageIsWetOrDryAsItsLiquidSays) {
+    // Four stages, the organic at volatility 1 with S falling down the
+    // column, the water fed from a trace to a flood, each solve started from
+    // shares that call every stage wet and from shares that call every stage
+    // dry: the same flows either way, every stage's water balance closed,
+    // and on each stage either free water beside a saturated organic liquid
+    // with the vapour at water's vapour pressure, y = KB AF = AF S L / V, or
+    // a liquid at or below saturation with y = KB AO x.
+    struct Case {
+        double water;
+        int wet_stages;   // how many hold free water at the answer
+    };
+    for (const Case& cs : {Case{0.01, 0}, Case{3.0, 2}, Case{12.0, 4}}) {
+        std::vector<double> first;
+        for (const double share : {0.95, 1.0}) {
+            Column c = column(4, 60.0, cs.water);
+            c.s = {2.0, 1.5, 1.0, 0.8};
+            c.rw.assign(4, share);
+            run_wet(c);
+            const std::string what =
+                "water " + std::to_string(cs.water) + ", shares " + std::to_string(share);
+            ASSERT_EQ(UU_MFRAC6.balance_not_converged, 0) << what;
+            int wet = 0;
+            for (I j = 1; j <= 4; ++j) {
+                const double lw = c.li_(j, 2), lj = c.li_(j, 1) + lw;
+                const double into = (j > 1 ? c.li_(j - 1, 2) : 0.0) +
+                                    (j < 4 ? c.vi_(j + 1, 2) : 0.0) + (j == 4 ? cs.water : 0.0);
+                EXPECT_NEAR(lw + c.vi_(j, 2), into, 1e-12 * cs.water) << what << ", stage " << j;
+                const double s = c.s[static_cast<std::size_t>(j - 1)];
+                if (lw / lj > kAf / kAo) {
+                    ++wet;
+                    EXPECT_NEAR(c.vi_(j, 2), kAf * s * lj, 1e-12 * cs.water) << what << ", " << j;
+                } else {
+                    EXPECT_NEAR(c.vi_(j, 2), kAo * s * lw, 1e-12 * cs.water) << what << ", " << j;
+                }
+            }
+            EXPECT_EQ(wet, cs.wet_stages) << what;
+            if (first.empty()) first = c.li;
+            else
+                for (std::size_t i = 0; i < first.size(); ++i)
+                    EXPECT_NEAR(c.li[i], first[i], 1e-12 * (first[i] + 1.0)) << what << ", " << i;
+        }
+    }
+}
+
+TEST_F(WetStagesBalances, ADryColumnKeepsItsOwnFlows) {
+    // Every stage below saturation with its share at 1: the request leaves
+    // the pass's flows as they are, to the last bit; an item coupling the
+    // sections leaves them with the whole liquid's volatility too.
+    for (const bool item : {false, true}) {
+        Column plain = column(3, 60.0, 0.01);
+        Column asked = plain;
+        if (item) {
+            for (Column* c : {&plain, &asked}) {
+                c->items = {{3, 1, 3, 0.1}};
+                c->layout();
+            }
+            asked.rw.assign(3, 0.9);
+            plain.rw = asked.rw;
+        }
+        plain.run();
+        run_wet(asked);
+        EXPECT_EQ(asked.li, plain.li) << (item ? "with an item" : "one section");
+        EXPECT_EQ(asked.vi, plain.vi) << (item ? "with an item" : "one section");
+    }
+}
+
+}  // namespace
+}  // namespace ducol

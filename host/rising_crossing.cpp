@@ -1,0 +1,72 @@
+#include "host/rising_crossing.h"
+
+#include <cmath>
+#include <limits>
+
+namespace ducol::host {
+
+std::optional<double> rising_crossing(const std::function<std::optional<double>(double)>& f, double lo,
+                                      double hi, double width, int steps) {
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    double below = -kInf, above = kInf, fbelow = 0, fabove = 0;  // f(below) <= 0 < f(above)
+    int moved = 0;  // the side the last point found moved: -1 below, 1 above
+    const auto note = [&](double x, double fx) {
+        if (fx > 0 && x < above) {
+            above = x;
+            fabove = fx;
+            moved = 1;
+        } else if (fx <= 0 && x > below) {
+            below = x;
+            fbelow = fx;
+            moved = -1;
+        }
+    };
+    const double close = 0.1 * width;
+    // Once only, at most 8 points: Illinois's regula falsi (the value of an
+    // end kept twice running is halved, so that a kink does not hold one end
+    // for long), and a step past the estimate by half the closing distance
+    // when one end has moved twice running and the estimate lies beside it.
+    bool closed = false;
+    const auto close_in = [&] {
+        closed = true;
+        double gb = fbelow, ga = fabove;
+        int last = 0;
+        for (int it = 0; it < 8 && above - below > close; ++it) {
+            double x = (below * ga - above * gb) / (ga - gb);
+            if (moved == last && std::fabs(x - (moved == -1 ? below : above)) < close)
+                x += moved == -1 ? 0.5 * close : -0.5 * close;
+            if (!(x > below && x < above)) break;
+            const std::optional<double> fx = f(x);
+            if (!fx) break;
+            note(x, *fx);
+            const bool twice = moved == last;
+            last = moved;
+            if (moved == -1) {
+                gb = fbelow;
+                if (twice) ga *= 0.5;
+            } else {
+                ga = fabove;
+                if (twice) gb *= 0.5;
+            }
+        }
+    };
+    for (int it = 0; it < steps && hi - lo > width; ++it) {
+        const double mid = 0.5 * (lo + hi);
+        if (!closed && mid > below && mid < above && below > -kInf && above < kInf) close_in();
+        bool up;
+        if (mid <= below) {
+            up = false;
+        } else if (mid >= above) {
+            up = true;
+        } else {
+            const std::optional<double> fm = f(mid);
+            if (!fm) return std::nullopt;
+            note(mid, *fm);
+            up = *fm > 0;
+        }
+        (up ? hi : lo) = mid;
+    }
+    return 0.5 * (lo + hi);
+}
+
+}  // namespace ducol::host
