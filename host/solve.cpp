@@ -255,8 +255,9 @@ private:
     std::vector<int> counts_;
 };
 
-// One column solve of the case as the block model lays it out.
-SolveOutcome solve_column(const Case& c, const SolveFiles& files, const ProgressSink& progress) {
+// One column solve of the case as the block model lays it out; `checked`: the
+// case has passed check_case, which is then not repeated.
+SolveOutcome solve_column(const Case& c, const SolveFiles& files, const ProgressSink& progress, bool checked) {
     SolveOutcome out;
     set_up_engine(c);
     engine::route_unit_to_file(engine::kDiagnosticUnit, files.diagnostic);
@@ -270,7 +271,7 @@ SolveOutcome solve_column(const Case& c, const SolveFiles& files, const Progress
     };
     BlockModel m;
     try {
-        m = validate_case(c);
+        m = checked ? lay_out_case(c) : validate_case(c);
     } catch (const CaseRefused& e) {
         out.error = e.what();
         out.refused = true;
@@ -325,9 +326,10 @@ void record_design(const Case& c, ColumnResult& r) {
 }
 
 // One solve of the case; a case whose sections are sized while their drops
-// set the pressures is solved again at the diameters found.
-SolveOutcome solve_sized(const Case& c, const SolveFiles& files, const ProgressSink& progress) {
-    SolveOutcome out = solve_column(c, files, progress);
+// set the pressures is solved again at the diameters found. `checked` as for
+// solve_column.
+SolveOutcome solve_sized(const Case& c, const SolveFiles& files, const ProgressSink& progress, bool checked) {
+    SolveOutcome out = solve_column(c, files, progress, checked);
     // Sections sized while their drops set the pressures: the first solve
     // rates them at a start diameter without moving the pressures and sizes
     // them on its converged profile; the column is solved again at the
@@ -341,7 +343,7 @@ SolveOutcome solve_sized(const Case& c, const SolveFiles& files, const ProgressS
     Case sized = c;
     for (std::size_t k = 0; k < sections.size(); ++k)
         if (!sections[k].diameter) sized.internals.sections[k].diameter = out.result.internals[k].diameter;
-    SolveOutcome again = solve_column(sized, files, progress);
+    SolveOutcome again = solve_column(sized, files, progress, false);
     for (std::size_t k = 0; k < again.result.internals.size(); ++k)
         again.result.internals[k].sized = !sections[k].diameter;
     return again;
@@ -376,7 +378,7 @@ SolveOutcome solve_case(const Case& c, const SolveFiles& files, const ProgressSi
         return out;
     }
     if (!whole_solves_only) {
-        out = solve_sized(c, files, progress);
+        out = solve_sized(c, files, progress, true);
         if (out.ran) record_design(c, out.result);
         if (c.design_specifications.empty() || (out.ran && out.result.status == 0 && out.result.notes.empty())) {
             if (out.ran) note_unevaluated(c, out.result);
@@ -388,7 +390,7 @@ SolveOutcome solve_case(const Case& c, const SolveFiles& files, const ProgressSi
     double seconds = out.ran ? out.result.solve_time : 0.0;
     std::string refused;
     ColumnResult r = solve_by_varying(c, [&](const Case& t) {
-        SolveOutcome o = solve_sized(t, files, progress);
+        SolveOutcome o = solve_sized(t, files, progress, false);
         if (!o.ran) {
             refused = o.error;
             ColumnResult x;

@@ -671,6 +671,10 @@ std::vector<std::string> check_case(const Case& c) {
 
 BlockModel validate_case(const Case& c) {
     check_case(c);
+    return lay_out_case(c);
+}
+
+BlockModel lay_out_case(const Case& c) {
     try {
         // Targets met by whole solves only: the column is laid out as each of
         // those solves lays it out, with the varied quantities at their starts.

@@ -44,6 +44,11 @@ std::vector<std::string> check_case(const Case& c);
 // engine must be set up for the case (set_up_engine). Throws CaseRefused.
 BlockModel validate_case(const Case& c);
 
+// Lays out a case that check_case has already passed: validate_case without
+// repeating the check (whose feed flashes cost a small column about a tenth
+// of its solve). Throws CaseRefused.
+BlockModel lay_out_case(const Case& c);
+
 // A short echo of the case in its own units, a line each: the sections with
 // their stages and top and bottom pressures, the feeds with flow and
 // condition, the specifications and design specifications with their values.
