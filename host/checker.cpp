@@ -681,13 +681,19 @@ CheckReport check_converged_state(const Case& case_given, const ColumnResult& r,
             if (s.x[i] > trace && s.y[i] > trace)
                 rep.equilibrium.take(std::log(s.y[i] / (efficiency[static_cast<std::size_t>(j - 1)] * k[i] * s.x[i])), j,
                                      static_cast<int>(i) + 1);
-        if (water > 0 && c.free_water->every_stage && !(s.free_water > 0) && !(s.liquid_free_water > 0)) {
+        // The liquid of a stage without free water is at or below its water
+        // solubility; beside free water it is at it.
+        if (water > 0 && c.free_water->every_stage) {
             double solubility = 0;
             if (!props.water_solubility(s.t, s.p, s.x, solubility) || !(solubility > 0)) {
                 rep.property_errors.push_back("stage " + std::to_string(j) + ": the water solubility failed");
                 continue;
             }
-            rep.supersaturation.take(std::max(s.x[static_cast<std::size_t>(water - 1)] / solubility - 1.0, 0.0), j, water);
+            const double excess = s.x[static_cast<std::size_t>(water - 1)] / solubility - 1.0;
+            if (s.free_water > 0 || s.liquid_free_water > 0)
+                rep.saturation_beside_free_water.take(excess, j, water);
+            else
+                rep.supersaturation.take(std::max(excess, 0.0), j, water);
         }
     }
 
@@ -810,6 +816,7 @@ std::vector<std::string> CheckReport::failures(const CheckTolerances& tol) const
     test("mole-fraction sum", summation, tol.summation);
     test("overall balance", overall, tol.overall);
     test("water above its solubility without free water", supersaturation, tol.equilibrium);
+    test("water off its solubility beside free water", saturation_beside_free_water, tol.equilibrium);
     std::vector<SpecCheck> targets = specifications;
     if (furnace) targets.push_back(*furnace);
     for (const SpecCheck& s : targets)

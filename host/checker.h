@@ -76,6 +76,10 @@ struct CheckReport {
     // free water has more water in its liquid than the liquid dissolves,
     // relative to the solubility (such a liquid would split).
     Worst supersaturation;
+    // With free water allowed on every stage: how far the liquid beside a
+    // stage's free water holds more or less water than it dissolves,
+    // relative to the solubility (beside free water it is saturated).
+    Worst saturation_beside_free_water;
     std::vector<SpecCheck> specifications;
     std::optional<SpecCheck> furnace;  // the furnace's target, when the case has a furnace
     std::vector<std::string> bound_violations;  // varied quantities outside their design spec's bounds

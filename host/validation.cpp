@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/engine.h"
@@ -27,10 +28,20 @@ namespace {
 
 std::string quoted(const std::string& s) { return "\"" + s + "\""; }
 
-std::string number(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.4g", v);
+std::string number(double v, int digits = 4) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.*g", digits, v);
     return buf;
+}
+
+// A value and the limit it passes, each with the fewest significant digits
+// (at least `digits`) at which the two read apart: a value within parts per
+// million of its limit must not read "0.1999 ... can be at most 0.1999".
+std::pair<std::string, std::string> apart(double value, double limit, int digits = 4) {
+    for (;; ++digits) {
+        std::string a = number(value, digits), b = number(limit, digits);
+        if (a != b || digits >= 17) return {std::move(a), std::move(b)};
+    }
 }
 
 [[noreturn]] void refuse(const std::string& path, const std::string& what) {
@@ -375,6 +386,13 @@ private:
     std::string flow_text(double v, FlowBasis b) const {
         return in_units(v, b == FlowBasis::mole ? c_.units.molar_flow : c_.units.mass_flow);
     }
+    // Two molar flows, each with the fewest digits at which they read apart.
+    std::pair<std::string, std::string> flows_apart(double a, double b) const {
+        const Unit& u = c_.units.molar_flow;
+        const std::string name = " " + std::string(u.name);
+        auto [x, y] = apart(from_internal(u, a), from_internal(u, b), 6);
+        return {x + name, y + name};
+    }
     double feed_on(FlowBasis b) const { return b == FlowBasis::mole ? fed_.moles : fed_.mass; }
 
     // Whether the column's only products are its two ends, its side draws,
@@ -450,10 +468,13 @@ private:
                                  "; give a value between 0 and 1, such as " + (s.value <= 0.0 ? "0.001" : "0.999"));
             if (const auto p = molar_rate(s.product);
                 p && s.basis == FlowBasis::mole && !feed_varied() && s.value * group_fed(s) > *p)
-                refuse(path, what + ": a recovery of " + number(s.value) + " puts " +
-                                 flow_text(s.value * group_fed(s), FlowBasis::mole) + " of " + group_name(s) +
-                                 " in the " + s.product + ", whose rate is " + flow_text(*p, FlowBasis::mole) +
-                                 "; at this rate the recovery can be at most " + number(*p / group_fed(s)));
+            {
+                const auto [value, most] = apart(s.value, *p / group_fed(s));
+                const auto [held, rate] = flows_apart(s.value * group_fed(s), *p);
+                refuse(path, what + ": a recovery of " + value + " puts " + held + " of " + group_name(s) +
+                                 " in the " + s.product + ", whose rate is " + rate +
+                                 "; at this rate the recovery can be at most " + most);
+            }
             recovery_left(s, path);
         }
         const bool flow = rate_kind(s.kind) || s.kind == SpecKind::reflux_rate || s.kind == SpecKind::boilup_rate;
@@ -478,11 +499,13 @@ private:
         const std::string other = s.product == "distillate" ? "bottoms" : "distillate";
         const std::optional<double> p = molar_rate(other);
         const double left = (1.0 - s.value) * group_fed(s);
-        if (p && left > *p * (1.0 + 1e-9))
-            refuse(path, quoted(s.name) + ": a recovery of " + number(s.value) + " in the " + s.product + " leaves " +
-                             flow_text(left, FlowBasis::mole) + " of " + group_name(s) + " for the " + other +
-                             ", whose rate is " + flow_text(*p, FlowBasis::mole) +
-                             "; at this rate the recovery is at least " + number(1.0 - *p / group_fed(s)));
+        if (p && left > *p * (1.0 + 1e-9)) {
+            const auto [value, least] = apart(s.value, 1.0 - *p / group_fed(s));
+            const auto [left_text, rate] = flows_apart(left, *p);
+            refuse(path, quoted(s.name) + ": a recovery of " + value + " in the " + s.product + " leaves " +
+                             left_text + " of " + group_name(s) + " for the " + other + ", whose rate is " + rate +
+                             "; at this rate the recovery is at least " + least);
+        }
     }
 
     // A purity of a product whose rate is fixed: the product can hold no more
@@ -491,16 +514,22 @@ private:
         const std::optional<double> p = molar_rate(s.product);
         if (!p || !(*p > 0.0)) return;
         const double x = s.value, g = group_fed(s), rest = fed_.moles - g;
-        const std::string head = quoted(s.name) + ": the " + s.product + " of " + flow_text(*p, FlowBasis::mole) +
-                                 " at a mole fraction of " + number(x) + " of " + group_name(s);
-        if (x * *p > g * (1.0 + 1e-9))
-            refuse(path, head + " holds " + flow_text(x * *p, FlowBasis::mole) + " of them, but the feeds bring " +
-                             flow_text(g, FlowBasis::mole) + "; at this rate the fraction can be at most " +
-                             number(g / *p));
-        if ((1.0 - x) * *p > rest * (1.0 + 1e-9))
-            refuse(path, head + " holds " + flow_text((1.0 - x) * *p, FlowBasis::mole) +
-                             " of the other components, but the feeds bring " + flow_text(rest, FlowBasis::mole) +
-                             "; at this rate the fraction is at least " + number(1.0 - rest / *p));
+        const auto head = [&](const std::string& fraction) {
+            return quoted(s.name) + ": the " + s.product + " of " + flow_text(*p, FlowBasis::mole) +
+                   " at a mole fraction of " + fraction + " of " + group_name(s);
+        };
+        if (x * *p > g * (1.0 + 1e-9)) {
+            const auto [fraction, most] = apart(x, g / *p);
+            const auto [held, fed] = flows_apart(x * *p, g);
+            refuse(path, head(fraction) + " holds " + held + " of them, but the feeds bring " + fed +
+                             "; at this rate the fraction can be at most " + most);
+        }
+        if ((1.0 - x) * *p > rest * (1.0 + 1e-9)) {
+            const auto [fraction, least] = apart(x, 1.0 - rest / *p);
+            const auto [held, fed] = flows_apart((1.0 - x) * *p, rest);
+            refuse(path, head(fraction) + " holds " + held + " of the other components, but the feeds bring " + fed +
+                             "; at this rate the fraction is at least " + least);
+        }
     }
 
     // The operating specification of kind `k` that no design spec varies, on

@@ -13,6 +13,16 @@
 
 namespace ducol {
 
+double perturbation_step(std::int64_t k, double xk, std::int64_t nst, std::int64_t irel) {
+    if (DU_MFRCIL.top_temperature_variable == 1 && k == DU_MFRCIL.top_temperature_position)
+        return 0.001;
+    // A zero entry has no relative step; it takes the absolute one.
+    if (irel > 0 && k >= irel) return xk != 0.0 ? 0.001 * xk : 0.001;
+    // Fractions move towards the middle of [0, 1].
+    if (k > nst) return xk > 0.5 ? -0.0001 : 0.0001;
+    return 0.001;
+}
+
 void JACFD(const std::int64_t& nil, const std::int64_t& nst, const std::int64_t& mode,
            const std::int64_t& k, double* xil_, double& xsave, double* fil_, double* filold_,
            double* hinv_, double& h, Logical& perturb, std::int64_t* iwork, std::int64_t& irow,
@@ -24,16 +34,7 @@ void JACFD(const std::int64_t& nil, const std::int64_t& nst, const std::int64_t&
         if (k <= 1)
             for (Index i = 1; i <= nil; ++i) filold(i) = fil(i);
         xsave = xil(k);
-        if (DU_MFRCIL.top_temperature_variable == 1 && k == DU_MFRCIL.top_temperature_position)
-            h = 0.001;
-        else if (irel > 0 && k >= irel)
-            // A zero entry has no relative step; it takes the absolute one.
-            h = xil(k) != 0.0 ? 0.001 * xil(k) : 0.001;
-        else if (k > nst)
-            // Fractions move towards the middle of [0, 1].
-            h = xil(k) > 0.5 ? -0.0001 : 0.0001;
-        else
-            h = 0.001;
+        h = perturbation_step(k, xil(k), nst, irel);
         xil(k) += h;
         return;
     }

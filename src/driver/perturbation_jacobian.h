@@ -12,9 +12,13 @@
 
 namespace ducol {
 
-/// Steps: 0.001 for the top temperature / 100 and for ln S; 0.001 XIL(K) for
-/// positions from IREL on (0.001 when XIL(K) is 0, which has no relative
-/// step); -0.0001 for a fraction above 0.5, +0.0001 otherwise. An equation
+/// The step of column K at XIL(K) = xk: 0.001 for the top temperature / 100
+/// and for ln S; 0.001 XIL(K) for positions from IREL on (0.001 when XIL(K)
+/// is 0, which has no relative step); -0.0001 for a fraction above 0.5,
+/// +0.0001 otherwise.
+double perturbation_step(std::int64_t k, double xk, std::int64_t nst, std::int64_t irel);
+
+/// Each column takes the step of perturbation_step. An equation
 /// whose row has an RMS below the zero tolerance is reported on the
 /// diagnostic file (print level word 11 of TPSR_MFRAC4 at 6 or more) and left
 /// in IROW; the inverse is then not formed.

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "blocks/driver.h"
@@ -29,6 +31,7 @@
 #include "driver/partition.h"
 #include "driver/perturbation_jacobian.h"
 #include "driver/solver_routines.h"
+#include "inside/column_terms.h"
 #include "inside/component_balance.h"
 #include "inside/energy_post_step.h"
 #include "inside/energy_residuals.h"
@@ -88,6 +91,11 @@ struct SolverState {
     std::int64_t stalled_count = 0;
 };
 SolverState st;
+
+std::function<void(const InsideJacobianProbe&)> jacobian_probe;
+// The probe's full passes are at the points of a Jacobian's passes, whose
+// inside variables are not clamped.
+bool probing = false;
 
 void reset_state() {
     const std::int64_t kstart = st.kstart;
@@ -267,21 +275,28 @@ InsideEnd inside_pass(const SolverArguments& sa, bool count_iteration) {
     const partition::SolverScratch& w = sa.scratch;
     if (st.method == 1 && count_iteration && !bool(st.backoff)) ++DU_MFRAC1.inside_iteration;
     if (bool(st.perturb)) DU_MFRAC9.new_jacobian = kTrue;
-    driver::pack_inside_vector(a, false, bool(st.perturb));
+    driver::pack_inside_vector(a, false, bool(st.perturb) || probing);
 
     driver::select_attached_values(a, rws(a, w.stream_values));
 
-    // A Jacobian's base pass holds its balance factors; the columns of the
-    // stripping factors, which XIL holds first, are solved from them.
+    // A Jacobian's base pass holds its balance factors and its stage
+    // enthalpies; the columns of the stripping factors, which XIL holds
+    // first, are solved from the factors, and those that were take their
+    // stage ideal-gas enthalpies from the base's too. Not the enthalpies in
+    // the profile formulation: near the corner of its free-water rows its
+    // inside loops turn on differences in the Jacobian far below the
+    // truncation error (a wet stabiliser converged or diverged with them).
+    const bool profile = bool(DU_MFRC13.profile_formulation);
+    const std::int64_t columns_from_held = balances_from_held();
     if (bool(st.perturb)) {
         if (st.npert == 0) {
+            if (!profile) request_held_enthalpies(HeldEnthalpies::hold);
             request_held_balances(HeldBalances::hold);
         } else if (st.npert <= *a.nst &&
                    a.iw_at(DU_MFRC26.inside_variable_codes)[st.npert - 1] == 0) {
             request_held_balances(HeldBalances::column, st.npert);
         }
     }
-    const bool profile = bool(DU_MFRC13.profile_formulation);
     CMBMFR(*a.arg5, a.fc, a.flag_section(3), a.list_section(2), a.list_section(3),
            a.list_section(4), a.list_section(5), a.flag_section(1), a.flag_section(2), a.nstg,
            a.alpha, a.v, a.wl, a.wv, a.rl, a.rv, *a.nc, *a.nst, *a.nsect,
@@ -298,6 +313,8 @@ InsideEnd inside_pass(const SolverArguments& sa, bool count_iteration) {
            a.rw2_at(bq.water_free_compositions), profile ? kIntTwo : kIntOne, nullptr, nullptr,
            nullptr);
     driver::set_top_liquid(a);
+    if (!profile && balances_from_held() > columns_from_held)
+        request_held_enthalpies(HeldEnthalpies::linear);
 
     EMBMFR(*a.nst, *a.nc, a.nstg, a.f, a.fc, a.flag_section(3), a.uf, a.q, a.wl, a.wv,
            a.flag_section(1), a.flag_section(2), a.list_section(2), a.list_section(3),
@@ -370,6 +387,30 @@ void nonlinear_step(const SolverArguments& sa) {
                 st.nsolve_status);
 }
 
+// Hands the Jacobian just built to the probe, with full passes at the
+// points it asks for; XIL, FIL and the profiles of the base pass are put
+// back afterwards.
+void probe_jacobian(const SolverArguments& sa, bool inverted) {
+    const ColumnArguments& a = sa.column;
+    const Index nil = DU_MFRAC1.inside_vars;
+    const std::vector<double> x0(a.xil, a.xil + nil), f0(sa.fil, sa.fil + nil);
+    const auto evaluate = [&](const double* x, double* f) {
+        std::copy_n(x, nil, a.xil);
+        probing = true;
+        inside_pass(sa, false);
+        probing = false;
+        std::copy_n(sa.fil, nil, f);
+    };
+    jacobian_probe(InsideJacobianProbe{
+        .nil = nil, .jacobian = sa.hinv, .inverted = inverted, .xil = x0.data(),
+        .fil = f0.data(),
+        .step = [&](std::int64_t k) { return perturbation_step(k, x0[k - 1], *a.nst, st.irel); },
+        .evaluate = evaluate});
+    std::vector<double> f(f0.size());
+    evaluate(x0.data(), f.data());
+    std::copy(f0.begin(), f0.end(), sa.fil);
+}
+
 // The inside loop of one outside iteration. Returns how it ended; `bad`
 // is the failure flag that the outside loop reads.
 InsideEnd inside_loop(const SolverArguments& sa, const Gates& g, bool& bad) {
@@ -408,6 +449,7 @@ InsideEnd inside_loop(const SolverArguments& sa, const Gates& g, bool& bad) {
                 count = false;
                 continue;
             }
+            if (jacobian_probe) probe_jacobian(sa, bool(st.fact) && irow == 0);
             if (irow > 0) {
                 const std::int64_t pos = irow - DU_MFRAC1.function_rows;
                 UU_MFRAC6.step_status = pos > 0 ? pos : 0;
@@ -468,6 +510,17 @@ InsideEnd inside_loop(const SolverArguments& sa, const Gates& g, bool& bad) {
             st.ebest = std::min(st.ebest, e);
             if (e > st.ebest) {
                 if (++st.nonimp >= 2) {
+                    // A loop that steps on the Jacobian of an earlier outside
+                    // iteration, updated since, stalls where that Jacobian no
+                    // longer fits the models: it builds a new one here, once,
+                    // and goes on. Ending it failed would cost a whole outside
+                    // iteration, which builds that Jacobian all the same.
+                    if (st.npert == 0) {
+                        st.perturb = st.backoff_enable = st.update = kTrue;
+                        DU_MFRAC9.new_jacobian = kTrue;
+                        st.nonimp = 0;
+                        continue;
+                    }
                     bad = true;
                     return InsideEnd::bad;
                 }
@@ -575,13 +628,49 @@ void end_of_solve(const SolverArguments& sa, std::optional<PropertyBracket>& bra
 // change (RMSERR of the refit) is within this many tolerances.
 constexpr double kStageChangeTolerances = 3.0;
 
+// The inside tolerance follows the outside error down, a tenth of it. An
+// outside step cuts the error by up to thirty times, so from within this many
+// tolerances the next outside iteration may meet the tolerance: its inside
+// loop is then held to half the tolerance, since the solve converges only
+// when the inside error meets the tolerance too. A tenth of an outside error
+// of 12 tolerances let the inside loop stop at 1.1 tolerances, and the
+// converged models waited one more outside iteration for it.
+constexpr double kNearConvergedOutside = 30.0;
+constexpr double kNearConvergedInside = 0.5;
+
+// The stages' liquid and vapour enthalpy constants before the last refit.
+struct EnthalpyConstants {
+    std::vector<double> hla, hva;
+    void take(const ColumnArguments& a) {
+        const Index nst = a.stages();
+        hla.assign(a.hla, a.hla + nst);
+        hva.assign(a.hva, a.hva + nst);
+    }
+};
+
 // Whether every stage's models changed by no more than the stage allowance in
 // the last refit. The profile formulation's refit does not measure stages.
-bool stages_converged(const ColumnArguments& a, bool profile) {
+//
+// RMSERR spreads a stage's change over its NC + 3 terms, yet the stage's
+// energy balance rests on its two enthalpy constants alone: one of them
+// moving by sqrt(NC + 3) times the allowance passed, and at a loose tolerance
+// left the stage's energy balance open by twice the allowance. Each constant's
+// own change, scaled as the outside error scales it, is held to the allowance
+// too.
+bool stages_converged(const ColumnArguments& a, bool profile, const EnthalpyConstants& before) {
     if (profile) return true;
-    const Vec<const double> change(a.per_stage_out, a.stages());
-    for (Index j = 1; j <= a.stages(); ++j)
-        if (!(change(j) <= kStageChangeTolerances * st.tole)) return false;
+    const Index nst = a.stages();
+    const double allowance = kStageChangeTolerances * st.tole;
+    const Vec<const double> change(a.per_stage_out, nst), hla(a.hla, nst), hva(a.hva, nst);
+    for (Index j = 1; j <= nst; ++j) {
+        if (!(change(j) <= allowance)) return false;
+        const auto k = static_cast<std::size_t>(j - 1);
+        if (k >= before.hla.size()) continue;
+        const double scale = std::max(1.0e5, std::fabs(before.hla[k]));
+        if (!(std::fabs(hla(j) - before.hla[k]) <= allowance * scale) ||
+            !(std::fabs(hva(j) - before.hva[k]) <= allowance * scale))
+            return false;
+    }
     return true;
 }
 
@@ -603,6 +692,11 @@ void progress_lines(const Gates& g) {
 }
 
 }  // namespace
+
+void set_inside_jacobian_probe(std::function<void(const InsideJacobianProbe&)> probe) {
+    jacobian_probe = std::move(probe);
+}
+
 }  // namespace ducol
 
 using namespace ducol;
@@ -774,6 +868,7 @@ extern "C" void DU_UDL09M(
     st.backoff_enable = kTrue;
     st.always_true = kTrue;
 
+    EnthalpyConstants enthalpy_before;
     for (;;) {
         ++DU_MFRAC1.outside_iteration;
         DMS_PPITER();
@@ -822,13 +917,16 @@ extern "C" void DU_UDL09M(
             return;
         }
         if (profile) profile_vector(sa, false, false, true);
-        else refit_models([](auto&&... args) { SMODUP(args...); }, sa);
+        else {
+            enthalpy_before.take(a);
+            refit_models([](auto&&... args) { SMODUP(args...); }, sa);
+        }
         progress_lines(g);
 
         // Stop tests.
         const bool converged = st.tole > DU_MFRERR.outside_error &&
                                st.tole > DU_MFRERR.inside_error && !bad &&
-                               stages_converged(a, profile);
+                               stages_converged(a, profile, enthalpy_before);
         bool stop = DU_MFRAC1.outside_iteration >= st.nmax || converged;
         if (!stop) stop = DMS_IAPCBR(DMS_INITV.integer_cell) == 1;
         if (stop) {
@@ -839,7 +937,7 @@ extern "C" void DU_UDL09M(
             } else if (UU_MFRAC6.balance_not_converged != 0) {
                 UU_MFRAC6.column_status = -12;
             } else if (!(DU_MFRERR.outside_error <= st.tole) || !(DU_MFRERR.inside_error <= st.tole) ||
-                       !stages_converged(a, profile)) {
+                       !stages_converged(a, profile, enthalpy_before)) {
                 // An error that is not a number (inside functions that could
                 // not be evaluated) is above the tolerance too.
                 UU_MFRAC6.column_status = -3;
@@ -907,6 +1005,10 @@ extern "C" void DU_UDL09M(
             std::max(std::min(DU_MFRAC3.fresh_inside_tolerance,
                               DU_MFRAC3.adaptive_inside_factor * DU_MFRERR.outside_error),
                      st.tolfloor);
+        if (DU_MFRERR.outside_error < kNearConvergedOutside * st.tole)
+            DU_MFRAC7.inside_tolerance =
+                std::max(std::min(DU_MFRAC7.inside_tolerance, kNearConvergedInside * st.tole),
+                         st.tolfloor);
         const double qmin = (DU_MFRERR.outside_error > 0.5 || DU_MFRERR.inside_error > 0.1)
                                 ? 0.5
                                 : DU_MFRAC3.outside_step_normal;

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "blocks/words.h"
 
@@ -64,3 +65,25 @@ void DU_UDL09M(
     std::int64_t* specerr, const ducol::Logical& ftab);
 
 }  // extern "C"
+
+namespace ducol {
+
+// A look at every inside Jacobian as soon as its last column is stored, for
+// the tests that hold it against differences of full evaluations.
+struct InsideJacobianProbe {
+    std::int64_t nil;
+    const double* jacobian;    // (NIL, NIL): the Jacobian, or its inverse when `inverted`
+    bool inverted;             // the bounded Broyden step has inverted it
+    const double* xil;         // the point it was built at (NIL)
+    const double* fil;         // the functions there (NIL)
+    // The step the Jacobian took for column k (1-based).
+    std::function<double(std::int64_t k)> step;
+    // FIL (NIL) at a point XIL (NIL) by a full pass: every balance solved and
+    // every enthalpy evaluated, nothing taken from the Jacobian's base pass.
+    std::function<void(const double* xil, double* fil)> evaluate;
+};
+// Called with every inside Jacobian of the solves that follow; an empty
+// function stops it. The driver's vectors are as they were once it returns.
+void set_inside_jacobian_probe(std::function<void(const InsideJacobianProbe&)> probe);
+
+}  // namespace ducol

@@ -1,7 +1,9 @@
 #include "inside/column_terms.h"
 
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
+#include <vector>
 
 #include "common/attachments.h"
 #include "common/data_area.h"
@@ -21,7 +23,37 @@ namespace {
 // A new stage temperature is never more than this below the old one.
 constexpr double kLargestTemperatureFall = 100.0;
 
+// The base of a Jacobian's stage enthalpies: T0 (NSTG), HIG0, CP0 at T0 and
+// CP1 at T0 + kSlopeStep (NC, NSTG).
+struct HeldStageEnthalpies {
+    bool valid = false;
+    Index nstg = 0, nc = 0;
+    std::vector<double> t, hig, cp, cp1, scratch;
+};
+HeldStageEnthalpies held_enthalpies;
+// The step of the heat capacities' own slope.
+constexpr double kSlopeStep = 0.5;
+// A perturbed pass takes a stage's ideal-gas enthalpies from the base while
+// its temperature is within this of the base's. A stage whose temperature was
+// held at its largest fall in the base pass falls again in every pass after
+// it, far from the base: its enthalpies are evaluated.
+constexpr double kHeldSpan = 1.0;
+HeldEnthalpies enthalpy_request = HeldEnthalpies::none;
+std::int64_t linear_passes = 0;
+
 }  // namespace
+
+void request_held_enthalpies(HeldEnthalpies mode) { enthalpy_request = mode; }
+
+HeldEnthalpies take_held_enthalpy_request() {
+    const HeldEnthalpies mode = enthalpy_request;
+    enthalpy_request = HeldEnthalpies::none;
+    // A base pass that stops before its enthalpies leaves no base.
+    if (mode == HeldEnthalpies::hold) held_enthalpies.valid = false;
+    return mode;
+}
+
+std::int64_t enthalpies_from_held() { return linear_passes; }
 
 bool code_in(std::int64_t code, std::initializer_list<std::int64_t> set) {
     return std::find(set.begin(), set.end(), code) != set.end();
@@ -382,7 +414,7 @@ void head_free_water_enthalpies(double t1, double tref1, const double* tsec1,
     }
 }
 
-void stage_enthalpies(const StagePropertyArrays& a, bool keep_fixed) {
+void stage_enthalpies(const StagePropertyArrays& a, bool keep_fixed, HeldEnthalpies held) {
     const Index nstg = a.nstg, nc = a.nc;
     const Vec<const double> kb(a.kb, nstg), kba(a.kba, nstg), kbb(a.kbb, nstg),
         tref(a.tref, nstg), hla(a.hla, nstg), hlb(a.hlb, nstg), hva(a.hva, nstg),
@@ -395,7 +427,34 @@ void stage_enthalpies(const StagePropertyArrays& a, bool keep_fixed) {
 
     static double scratch;
     static std::int64_t status;
-    static const std::int64_t values = 1;
+    static const std::int64_t values = 1, slopes = 2, values_and_slopes = 3;
+    HeldStageEnthalpies& base = held_enthalpies;
+    const std::size_t size = static_cast<std::size_t>(nc * nstg);
+    const bool linear = held == HeldEnthalpies::linear && base.valid &&
+                        base.nstg == nstg && base.nc == nc;
+    if (linear) ++linear_passes;
+    if (held == HeldEnthalpies::hold) {
+        base.valid = true;
+        base.nstg = nstg;
+        base.nc = nc;
+        base.t.resize(static_cast<std::size_t>(nstg));
+        base.hig.resize(size);
+        base.cp.resize(size);
+        base.cp1.resize(size);
+        base.scratch.resize(static_cast<std::size_t>(nc));
+    }
+    // The molar masses of every stage's liquid and vapour, summed component
+    // by component along the stages (as mixture_molar_mass sums them).
+    std::vector<double> mwl(static_cast<std::size_t>(nstg), 0.0), mwv(mwl);
+    for (Index i = 1; i <= nc; ++i) {
+        const double mw = molar_mass(idx(i));
+        const double* const xi = &x(1, i);
+        const double* const yi = &y(1, i);
+        for (Index j = 0; j < nstg; ++j) {
+            mwl[static_cast<std::size_t>(j)] += xi[j] * mw;
+            mwv[static_cast<std::size_t>(j)] += yi[j] * mw;
+        }
+    }
     // Handed on to the ideal-gas routine, which reads none of them.
     const double* const ig_a =
         DU_MFRC24.ideal_gas_vector_a >= 1 ? rwork.at(DU_MFRC24.ideal_gas_vector_a) : a.rwork;
@@ -417,12 +476,33 @@ void stage_enthalpies(const StagePropertyArrays& a, bool keep_fixed) {
                 t(j) = std::min(std::max(tk, floor), ceiling);
         }
         const double dt = t(j) - tref(j);
-        hl(j) = mixture_molar_mass(Composition::row(x, j), nc, idx) * (hla(j) + hlb(j) * dt);
-        hv(j) = mixture_molar_mass(Composition::row(y, j), nc, idx) * (hva(j) + hvb(j) * dt);
-        if (nc > 0)
+        hl(j) = mwl[static_cast<std::size_t>(j - 1)] * (hla(j) + hlb(j) * dt);
+        hv(j) = mwv[static_cast<std::size_t>(j - 1)] * (hva(j) + hvb(j) * dt);
+        const std::size_t at = static_cast<std::size_t>((j - 1) * nc);
+        const double dt0 = linear ? t(j) - base.t[static_cast<std::size_t>(j - 1)] : 0.0;
+        if (nc > 0 && linear && std::fabs(dt0) <= kHeldSpan) {
+            // HIG0 + CP0 dT + (CP1 - CP0) / kSlopeStep dT^2 / 2
+            const double* const h0 = base.hig.data() + at;
+            const double* const cp0 = base.cp.data() + at;
+            const double* const cp1 = base.cp1.data() + at;
+            double* const h = &hig(1, j);
+            const double w = 0.5 * dt0 / kSlopeStep;
+            for (Index i = 0; i < nc; ++i) h[i] = h0[i] + (cp0[i] + w * (cp1[i] - cp0[i])) * dt0;
+        } else if (nc > 0 && held == HeldEnthalpies::hold) {
+            DU_IDLGMF(t(j), nc, a.idx, UU_MFRAC6.property_option1, UU_MFRAC6.property_option2,
+                      values_and_slopes, &hig(1, j), base.cp.data() + at,
+                      DU_MFRC24.ideal_gas_option, ig_a, ig_b, status);
+            base.t[static_cast<std::size_t>(j - 1)] = t(j);
+            std::copy_n(&hig(1, j), nc, base.hig.data() + at);
+            const double t1 = t(j) + kSlopeStep;
+            DU_IDLGMF(t1, nc, a.idx, UU_MFRAC6.property_option1, UU_MFRAC6.property_option2,
+                      slopes, base.scratch.data(), base.cp1.data() + at,
+                      DU_MFRC24.ideal_gas_option, ig_a, ig_b, status);
+        } else if (nc > 0) {
             DU_IDLGMF(t(j), nc, a.idx, UU_MFRAC6.property_option1, UU_MFRAC6.property_option2,
                       values, &hig(1, j), &scratch, DU_MFRC24.ideal_gas_option, ig_a, ig_b,
                       status);
+        }
         if (iwd(j) > 0) {
             const Index q = iwd(j);
             hxwd(q) = mixture_molar_mass(Composition::column(xwd, q), nc, idx) *

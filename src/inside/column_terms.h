@@ -391,11 +391,31 @@ struct StagePropertyArrays {
     double* hxwd;         // out: departure of the liquid left after each water draw
 };
 
+// The stage ideal-gas enthalpies of the passes that build an inside
+// Jacobian. Each perturbed pass moves one inside variable by a small step h,
+// and with it every stage temperature by O(h). The base pass (hold) keeps
+// every stage's T0, HIG0 and the ideal-gas heat capacities dHIG/dT at T0 and
+// half a kelvin above; a perturbed pass (linear) takes each stage's HIG from
+// them, to second order in T - T0, in place of one evaluation per component
+// and stage. What it leaves out is O(h^3) in the functions, far below the
+// forward difference's own truncation error. A stage more than a kelvin from
+// its base temperature, a linear request without a held base of the same
+// sizes, and a pass asked for nothing evaluate the enthalpies.
+enum class HeldEnthalpies { none, hold, linear };
+// The request applies to the next call of EMBMFR alone.
+void request_held_enthalpies(HeldEnthalpies mode);
+// Takes (and clears) the pending request: the energy routine's entry.
+HeldEnthalpies take_held_enthalpy_request();
+// The stage enthalpy passes so far that took the held enthalpies.
+std::int64_t enthalpies_from_held();
+
 // T(j) from the base K-value of every stage, HL(j), HV(j), the ideal-gas
 // enthalpies HIG(., j) and HXWD of every water draw. A new temperature falls
 // by at most 100 degrees and stays within the engine's lower and upper
 // limits; a stage whose model cannot be inverted keeps its temperature; with
-// keep_fixed a stage whose temperature is fixed keeps it.
-void stage_enthalpies(const StagePropertyArrays& a, bool keep_fixed);
+// keep_fixed a stage whose temperature is fixed keeps it. `held` says how the
+// ideal-gas enthalpies of a Jacobian's passes are taken (above).
+void stage_enthalpies(const StagePropertyArrays& a, bool keep_fixed,
+                      HeldEnthalpies held = HeldEnthalpies::none);
 
 }  // namespace ducol

@@ -68,6 +68,7 @@ void EMBMFR(const std::int64_t& nstg, const std::int64_t& nc, const std::int64_t
             const double* rwork_, const Logical& lrwfix, const double* rwgiv_) {
     UU_MFRAC6.step_status = 0;
     nfil = 0;
+    const HeldEnthalpies held = take_held_enthalpy_request();
     if (!energy_column_usable("EMBMFR", nstg, nc, nss_)) {
         UU_MFRAC6.column_status = kStatusInitialisationFailed;
         return;
@@ -145,7 +146,7 @@ void EMBMFR(const std::int64_t& nstg, const std::int64_t& nc, const std::int64_t
                                          .hvb = hvb_, .iwd = iwd_, .xwd = xwd_, .axwd = axwd_,
                                          .bxwd = bxwd_, .rwork = rwork_, .t = t_, .hl = hl_,
                                          .hv = hv_, .hig = hig_, .hxwd = hxwd_},
-                     false);
+                     false, held);
 
     // 6. Enthalpy scale and the free-water enthalpies of the head stage.
     const double sh = hv(1) - hl(1);

@@ -10,7 +10,9 @@
 //   3. in the profile formulation, the water-draw rows (by MODE, the
 //      start-vector mode of the water draws).
 //
-// It leaves their number in NFIL, where the driver's spec rows go on.
+// It leaves their number in NFIL, where the driver's spec rows go on. The
+// stage ideal-gas enthalpies of a Jacobian's passes are taken as the pending
+// request_held_enthalpies says (column_terms.h).
 // On the way it recomputes the stage temperatures from the base K-values, the
 // stage departures HL and HV, the ideal-gas enthalpies HIG of every stage,
 // the side draws, the item flows FATT, the top-product vapour fraction RDV

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/data_area.h"
 #include "common/debug_print.h"
@@ -58,6 +59,8 @@ struct FitRules {
     bool always_refit_water_slope; // refit the head liquid's water enthalpy slope even with slopes off
     SolubilitySlope solubility_slope;
     bool print_rmserr;             // the trace ends with RMSERR
+    bool slope_from_current_composition;  // the base K-value's slope weighs the stage's
+                                          // current composition (current_composition_slope)
 };
 
 constexpr FitRules kInitialFit{
@@ -65,21 +68,21 @@ constexpr FitRules kInitialFit{
     /*fresh*/ true, /*slopes_on_switch*/ false, /*stage_split_bound*/ 1e-8,
     /*skip_frozen*/ false, /*measure*/ false, /*clamp_stream_temperature*/ false,
     /*floor_organic_volatility*/ true, /*always_refit_water_slope*/ true,
-    SolubilitySlope::fitted, /*print_rmserr*/ false};
+    SolubilitySlope::fitted, /*print_rmserr*/ false, /*slope_from_current_composition*/ false};
 
 constexpr FitRules kOutsideRefit{
     "SMODUP", {"SMOD", "UP"}, &TpsrMfrac4Block::model_update,
     /*fresh*/ false, /*slopes_on_switch*/ true, /*stage_split_bound*/ 1e-8,
     /*skip_frozen*/ true, /*measure*/ true, /*clamp_stream_temperature*/ true,
     /*floor_organic_volatility*/ false, /*always_refit_water_slope*/ false,
-    SolubilitySlope::fitted, /*print_rmserr*/ true};
+    SolubilitySlope::fitted, /*print_rmserr*/ true, /*slope_from_current_composition*/ true};
 
 constexpr FitRules kProfileRefit{
     "UPDTMF", {"SMOD", "UP"}, &TpsrMfrac4Block::model_update,
     /*fresh*/ false, /*slopes_on_switch*/ true, /*stage_split_bound*/ 1e-12,
     /*skip_frozen*/ false, /*measure*/ false, /*clamp_stream_temperature*/ false,
     /*floor_organic_volatility*/ true, /*always_refit_water_slope*/ true,
-    SolubilitySlope::zero, /*print_rmserr*/ true};
+    SolubilitySlope::zero, /*print_rmserr*/ true, /*slope_from_current_composition*/ false};
 
 // Numbers shared by every fit.
 constexpr double kStreamSplitBound = 1e-8;   // two-liquid test of attached liquid streams
@@ -88,6 +91,9 @@ constexpr double kTemperatureStep = 1.0;     // the enthalpy slopes are fitted o
 constexpr double kSplitTolerance = 1e-8;     // of the free-water split
 constexpr std::int64_t kSplitLimit = 100;
 constexpr double kLargeReturnRatio = 1.0e4;
+// A base K-value slope that the current composition flattens below this share
+// of the initial weights' slope is not taken (see current_composition_slope).
+constexpr double kFlattenedSlopeShare = 0.1;
 
 // The scale of an enthalpy-model constant in a change term.
 double enthalpy_scale(double v) { return std::max(1.0e5, std::fabs(v)); }
@@ -316,6 +322,7 @@ private:
                   DU_MFRC23.inlet_composition_switch, kIntZero, kIntZero, &DMS_INITV.integer_cell,
                   &DMS_INITV.integer_cell, &DMS_INITV.real_cell, &DMS_INITV.real_cell,
                   &DMS_INITV.real_cell, DMS_INITV.real_cell, DMS_INITV.real_cell);
+        if (r_.slope_from_current_composition && slopes_) current_composition_slope(j);
         if (water_models && DU_MFRCIL.top_temperature_variable == 0) {
             // T(1) is no inside variable: the stage-1 solubility model is
             // frozen at T(1), its slope folded into its constant.
@@ -323,6 +330,37 @@ private:
                 DU_MFRC12.stage1_solubility_b * (1.0 / a_.t(1) - 1.0 / a_.tref(1));
             DU_MFRC12.stage1_solubility_b = 0.0;
         }
+    }
+
+    // The base K-value's slope from the weights of the fit's mode at the
+    // stage's current composition, in place of the initial fit's weights
+    // that the refit keeps for the base K-value itself.
+    //
+    // The stage temperature moves with ln Kb along KBB, so KBB must be the
+    // slope of the components that now make up the stage: with the initial
+    // profile's weights the slope stays that of the start, the models miss
+    // the temperature change of every outside iteration by the difference,
+    // and the outside loop removes that model error only a share at a time.
+    // The base K-value and the volatilities keep the initial weights: new
+    // weights would shift every ln ALPHA and KBA by one common amount that
+    // leaves the K-values as they are but counts as a change of the models.
+    // KBA is moved with the slope, so that ln Kb at the stage temperature
+    // stays the fitted one.
+    //
+    // A slope flattened below a tenth of the initial weights' slope at the
+    // same K-values (a failed inside loop can leave a stage's vapour of
+    // components whose K-values hardly move with temperature) would let the
+    // temperature rule move the stage by hundreds of kelvin; the stage then
+    // keeps the slope of the initial weights.
+    void current_composition_slope(std::int64_t j) {
+        weights_.assign(static_cast<std::size_t>(a_.nc), 0.0);
+        fit_base_k(a_.nc, a_.idx, a_.xj.data(), a_.yj.data(), a_.kwork.data(), true,
+                   DU_MFRAC2.fit_option, a_.t(j), weights_.data());
+        const double slope = fit_base_k_slope(a_.nc, a_.kwork.data(), a_.dk.data(),
+                                              weights_.data(), a_.t(j), kbb_cap_);
+        if (!(std::fabs(slope) >= kFlattenedSlopeShare * std::fabs(a_.kbb(j)))) return;
+        a_.kba(j) += (a_.kbb(j) - slope) * (1.0 / a_.t(j) - 1.0 / a_.tref(j));
+        a_.kbb(j) = slope;
     }
 
     void fit_two_liquids(std::int64_t j, const Logical& water_counted, bool second_liquid) {
@@ -590,6 +628,7 @@ private:
     double kbb_cap_ = 0.0;
     double entry_w1_ = 0.0, entry_w3_ = 0.0;
     Changes changes_;
+    std::vector<double> weights_;   // the current composition's base K-value weights
 };
 
 // The arguments of a column fit, wrapped by name. Each routine passes its

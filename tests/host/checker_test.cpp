@@ -297,5 +297,35 @@ TEST_F(RoutingCheck, WaterAboveItsSolubilityWithoutFreeWaterFails) {
     EXPECT_EQ(host::check_converged_state(c, r).supersaturation.value, 0.0);
 }
 
+// Beside free water the liquid is saturated with water: a stage that holds
+// free water beside a liquid far above or far below its solubility is no
+// solution either. A column with free water at the condenser only is not
+// tested.
+TEST_F(RoutingCheck, LiquidBesideFreeWaterOffItsSolubilityFails) {
+    host::Case c = wet_column(true);
+    host::ColumnResult r = wet_profile();
+    r.stages[0].l = r.stages[1].l = 7;
+    r.stages[0].liquid_free_water = r.stages[1].liquid_free_water = 3;
+    const struct {
+        double water;
+        bool above;
+    } rows[] = {{0.25, true}, {1.0e-7, false}};  // water dissolves in pentane at about 1e-3
+    for (const auto& row : rows) {
+        r.stages[0].x = r.stages[1].x = {row.water, 1.0 - row.water};
+        const CheckReport rep = host::check_converged_state(c, r);
+        if (row.above)
+            EXPECT_GT(rep.saturation_beside_free_water.value, 10.0);
+        else
+            EXPECT_LT(rep.saturation_beside_free_water.value, -0.99);
+        EXPECT_EQ(rep.supersaturation.value, 0.0) << row.water;
+        const auto failures = rep.failures(CheckTolerances{});
+        EXPECT_TRUE(std::any_of(failures.begin(), failures.end(), [](const std::string& f) {
+            return f.rfind("water off its solubility beside free water", 0) == 0;
+        })) << row.water;
+    }
+    c.free_water->every_stage = false;
+    EXPECT_EQ(host::check_converged_state(c, r).saturation_beside_free_water.value, 0.0);
+}
+
 }  // namespace
 }  // namespace ducol::test

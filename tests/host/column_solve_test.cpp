@@ -23,6 +23,8 @@
 #include "host/solve.h"
 #include "host/validation.h"
 #include "host/varied.h"
+#include "driver/solver_driver.h"
+#include "inside/column_terms.h"
 #include "inside/component_balance.h"
 #include "services/pp.h"
 #include "support/engine_test.h"
@@ -403,6 +405,65 @@ TEST_F(ColumnSolve, JacobianColumnsFromHeldFactorsSolveAsFullPassesDo) {
     }
 }
 
+// The inside Jacobians of a solve against central differences of full
+// passes (every balance solved, every enthalpy evaluated): the columns built
+// from the base pass's balance factors and stage enthalpies are as close to
+// them as the full passes' own forward differences, the perturbation's
+// truncation error. Columns with a side stripper, a pumparound, liquid and
+// vapour attached streams with a given duty and side draws, and the water
+// draw of a column with free water on every stage (whose passes evaluate
+// their enthalpies).
+TEST_F(ColumnSolve, InsideJacobianAgreesWithCentralDifferences) {
+    Case streams = read("side-stripper-attached-streams", host_data_dir());
+    streams.side_draws.push_back({"light draw", {1, 3}, host::Phase::liquid, {4.0 / 3600}});
+    streams.side_draws.push_back({"vapour draw", {1, 14}, host::Phase::vapour, {3.0 / 3600}});
+    struct Column {
+        const char* what;
+        Case c;
+        bool held_enthalpies;
+    };
+    const Column columns[] = {
+        {"side stripper, pumparound and attached streams", streams, true},
+        {"free water on every stage", read("free-water-every-stage", host_data_dir()), false}};
+    for (auto [what, c, held_enthalpies] : columns) {
+        c.solver.inside_method = host::InsideMethod::newton;  // the Jacobian is not inverted
+        int probed = 0;
+        double worst = 0.0;
+        set_inside_jacobian_probe([&](const InsideJacobianProbe& p) {
+            if (++probed > 3) return;
+            ASSERT_FALSE(p.inverted) << what;
+            const auto n = static_cast<std::size_t>(p.nil);
+            std::vector<double> x(p.xil, p.xil + n), fp(n), fm(n);
+            for (std::size_t k = 0; k < n; ++k) {
+                const double h = p.step(static_cast<std::int64_t>(k + 1));
+                x[k] = p.xil[k] + h;
+                p.evaluate(x.data(), fp.data());
+                x[k] = p.xil[k] - h;
+                p.evaluate(x.data(), fm.data());
+                x[k] = p.xil[k];
+                double built = 0.0, forward = 0.0, scale = 0.0;
+                for (std::size_t i = 0; i < n; ++i) {
+                    const double central = (fp[i] - fm[i]) / (2.0 * h);
+                    built += std::pow(p.jacobian[k * n + i] - central, 2);
+                    forward += std::pow((fp[i] - p.fil[i]) / h - central, 2);
+                    scale += central * central;
+                }
+                EXPECT_LE(std::sqrt(built), 1.1 * std::sqrt(forward) + 1e-9 * std::sqrt(scale))
+                    << what << ", Jacobian " << probed << ", column " << k + 1;
+                worst = std::max(worst, std::sqrt(built / std::max(forward, 1e-300)));
+            }
+        });
+        const std::int64_t before = enthalpies_from_held();
+        const host::SolveOutcome out = host::solve_case(c);
+        set_inside_jacobian_probe(nullptr);
+        ASSERT_TRUE(out.ran) << what << ": " << out.error;
+        EXPECT_EQ(out.result.status, 0) << what << ": " << out.result.message;
+        EXPECT_GE(probed, 2) << what;
+        EXPECT_EQ(enthalpies_from_held() > before, held_enthalpies) << what;
+        std::cout << what << ": " << probed << " Jacobians, worst ratio " << worst << "\n";
+    }
+}
+
 TEST_F(ColumnSolve, ColumnInTwoShellsLinkedByPassOnsSolvesAsOneShell) {
     const Case two = read("two-shell-column", host_data_dir());
     Case one = two;
@@ -725,9 +786,11 @@ TEST_F(ColumnSolve, SmallWetColumnWithFreeWaterOnEveryStage) {
     EXPECT_GT(r.stages.front().free_water, 0.95 * fed);
 }
 
-// The same column fed 30 % water: free water forms below the feed and goes
-// down with the liquid into the bottoms, the stages above it hold none and
-// stay at or below saturation (the checker tests both).
+// The same column fed 30 % water: more than the top vapour can carry, so
+// free water stands below the condenser and goes down with the liquid into
+// the bottoms. Beside free water the vapour is saturated with water: its
+// water fraction is the vapour pressure of water at the stage's temperature
+// over the stage's pressure (water and the hydrocarbon liquid do not mix).
 TEST_F(ColumnSolve, WetColumnCarriesFreeWaterBelowItsFeed) {
     Case c = host::read_case_file(host_data_dir() + "/free-water-every-stage.json");
     c.solver.tolerance = 1.0e-7;
@@ -738,6 +801,20 @@ TEST_F(ColumnSolve, WetColumnCarriesFreeWaterBelowItsFeed) {
     const host::ColumnResult& r = solved.out.result;
     EXPECT_GT(r.stages.front().free_water, 0.0);
     EXPECT_GT(r.stages.back().liquid_free_water, 0.0);
+    // Antoine constants of water, mmHg and degrees C, to 100 C and above
+    // (NIST Chemistry WebBook).
+    const auto p_sat = [](double t_kelvin) {
+        const double t = t_kelvin - 273.15;
+        const double log10_mmhg = t < 100.0 ? 8.07131 - 1730.63 / (233.426 + t)
+                                            : 8.14019 - 1810.94 / (244.485 + t);
+        return std::pow(10.0, log10_mmhg) * 101325.0 / 760.0;
+    };
+    for (std::size_t j = 0; j < r.stages.size(); ++j) {
+        const host::StageResult& s = r.stages[j];
+        if (!(s.free_water > 0.0 || s.liquid_free_water > 0.0)) continue;
+        const double saturated = p_sat(s.t) / s.p;
+        EXPECT_NEAR(s.y[0], saturated, 0.02 * saturated) << "stage " << j + 1;
+    }
 }
 
 // Free water allowed on every stage of the naphtha stabiliser, with a trace

@@ -121,6 +121,17 @@ const Refusal kRefusals[] = {
      "specifications[1].value: \"mole_fraction\": the distillate of 50 kmol/h at a mole fraction of 0.95 of "
      "C3+IC4+NC4 holds 47.5 kmol/h of them, but the feeds bring 45 kmol/h; at this rate the fraction can be "
      "at most 0.9"},
+    // 50 kmol/h at 0.9000001 hold 45.000005 kmol/h of the 45 fed: value and
+    // limit are printed with the digits that tell them apart.
+    {"a purity within a part in a million of what the rate can hold",
+     [] {
+         json j = debutaniser();
+         j["specifications"] = {distillate(50), mole_fraction("distillate", {"C3", "IC4", "NC4"}, 0.9000001)};
+         return j;
+     },
+     "specifications[1].value: \"mole_fraction\": the distillate of 50 kmol/h at a mole fraction of 0.9000001 of "
+     "C3+IC4+NC4 holds 45.000005 kmol/h of them, but the feeds bring 45 kmol/h; at this rate the fraction can be "
+     "at most 0.9"},
     // The bottoms is 100 - 50 = 50 kmol/h; at 0.25 it holds 12.5 of the 10 kmol/h NC6 fed.
     {"a bottoms purity the distillate rate cannot leave",
      [] {
