@@ -12,6 +12,7 @@
 #include "host/block_model.h"
 #include "host/engine_setup.h"
 #include "host/feed_state.h"
+#include "host/units.h"
 
 namespace ducol::host {
 namespace {
@@ -665,6 +666,47 @@ I design_row_entries(const Case& c) {
     return std::max<I>({static_cast<I>(c.components.size()), static_cast<I>(c.feeds.size()), products});
 }
 
+namespace {
+
+// The quantity design target d varies, as the inside loop holds it within
+// the target's bounds: its kind, stage or attached stream, and bounds in the
+// solver's units. Only quantities on a mole basis in a column without free
+// water are held there; the others are kept within their bounds by the
+// whole solves alone.
+struct VariedRecord {
+    I kind = kVariedNone, index = 0;
+    double lower = 0.0, upper = 0.0;
+};
+
+VariedRecord varied_record(const Case& c, const DesignSpecification& d) {
+    VariedRecord r;
+    r.lower = d.lower ? *d.lower : rmiss();
+    r.upper = d.upper ? *d.upper : rmiss();
+    if ((!d.lower && !d.upper) || c.free_water) return r;
+    bool flow = true;
+    for (const ColumnSpec& s : c.specifications) {
+        if (s.name != d.vary || s.basis != FlowBasis::mole) continue;
+        if (s.kind == SpecKind::reflux_ratio) r.kind = kVariedRefluxRatio, flow = false;
+        if (s.kind == SpecKind::reflux_rate) r.kind = kVariedRefluxRate;
+        if (s.kind == SpecKind::distillate_rate) r.kind = kVariedDistillate;
+        if (s.kind == SpecKind::vapour_distillate_rate) r.kind = kVariedVapourDistillate;
+        if (s.kind == SpecKind::bottoms_rate) r.kind = kVariedBottoms, r.index = bottoms_stage(c);
+    }
+    const std::vector<AttachedItem> items = attached_items(c);
+    for (const Pumparound& p : c.pumparounds)
+        if (p.name == d.vary && p.rate.basis == FlowBasis::mole)
+            for (std::size_t k = 0; k < items.size(); ++k)
+                if (items[k].name == p.name) r.kind = kVariedAttachedFlow, r.index = static_cast<I>(k + 1);
+    if (r.kind == kVariedBottoms && r.index < 1) r.kind = kVariedNone;
+    if (flow) {
+        if (d.lower) r.lower = to_internal(c.units.molar_flow, *d.lower);
+        if (d.upper) r.upper = to_internal(c.units.molar_flow, *d.upper);
+    }
+    return r;
+}
+
+}  // namespace
+
 void write_design_rows(const Case& c, const HeadAndBottom& h, double vftop, BlockModel& m) {
     name_ratio_product(c);
     const I nspec = static_cast<I>(h.rows.size());
@@ -702,6 +744,16 @@ void write_design_rows(const Case& c, const HeadAndBottom& h, double vftop, Bloc
             for (I w = 0; w < 3; ++w) word(br, i, 3 * static_cast<I>(k + 1) + 1 + w) = r.base[k][static_cast<std::size_t>(w)];
         for (I w = 1; w <= 16; ++w) iwork(b11.property_set_descriptors)((i - 1) * 16 + w) = r.pd[static_cast<std::size_t>(w - 1)];
         m.rw2[at(b11.percent_distilled, i)] = r.percent;
+        // An operating target on a design-spec row varies nothing the case bounds.
+        VariedRecord v{kVariedNone, 0, rmiss(), rmiss()};
+        for (const DesignSpecification& d : c.design_specifications)
+            if (&d.target == &s) v = varied_record(c, d);
+        const I q = 3 * (i - 1);
+        iwork(b11.varied_quantities)(q + kVariedKind) = v.kind;
+        iwork(b11.varied_quantities)(q + kVariedIndex) = v.index;
+        iwork(b11.varied_quantities)(q + kVariedHeld) = kHeldNone;
+        rwork(b11.varied_bounds)(2 * i - 1) = v.lower;
+        rwork(b11.varied_bounds)(2 * i) = v.upper;
     }
 }
 

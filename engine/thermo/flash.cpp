@@ -106,8 +106,14 @@ private:
     int count_ = 0;
 };
 
-// Brent's method on a bracket [a, b] with f(a) f(b) <= 0.
-double brent(const Function& f, double a, double b, double fa, double fb, double xtol, bool& ok) {
+// Whether a search may stop on the bracket [b, c] with f(b), f(c).
+using Settled = std::function<bool(double b, double fb, double c, double fc)>;
+
+// Brent's method on a bracket [a, b] with f(a) f(b) <= 0. Where `settled`
+// is given and holds of the current bracket, it stops there and sets
+// `stopped`.
+double brent(const Function& f, double a, double b, double fa, double fb, double xtol, bool& ok,
+             const Settled& settled = nullptr, bool* stopped = nullptr) {
     double c = a, fc = fa, d = b - a, e = d;
     for (int it = 0; it < kMaxOuter; ++it) {
         if ((fb > 0) == (fc > 0)) {
@@ -127,6 +133,11 @@ double brent(const Function& f, double a, double b, double fa, double fb, double
         const double m = 0.5 * (c - b);
         if (std::fabs(m) <= tol || fb == 0.0) {
             ok = true;
+            return b;
+        }
+        if (settled && settled(b, fb, c, fc)) {
+            ok = true;
+            *stopped = true;
             return b;
         }
         if (std::fabs(e) >= tol && std::fabs(fa) > std::fabs(fb)) {
@@ -172,24 +183,66 @@ struct Trial {
     double vb = 0.0;   // molar volume over co-volume of the trial phase
 };
 
-// Michelsen's tangent-plane stability test (M. L. Michelsen, "The isothermal
-// flash problem. Part I. Stability", Fluid Phase Equilibria 9 (1982) 1-19)
-// of the feed z at T and P: from a vapour-like trial (z K) and a liquid-like
-// one (z / K), K of Wilson's correlation, and with water at list position
-// `water` (or -1) from a trial of nearly pure water, one of the mixture
-// `whole` without its water and one of that mixture's liquid-like trial
-// (the liquids water forms beside hydrocarbons; a test of the water-rich
-// liquid finds the other from there, and where the mixture without its
-// water is a gas, only its liquid-like trial reaches a hydrocarbon liquid), successive substitution
-// ln W_i = ln z_i + ln phi_i(z) - ln phi_i(w) finds the stationary points of
-// the tangent-plane distance, each phase at its root of least Gibbs energy.
-// True when the feed is stable (no trial with a negative distance).
-bool stability_test(ComponentList comps, const double* z, double t, double p, int water, const double* whole,
-                    Trial trials[kTrials]) {
+// The stationary point of the tangent-plane distance of the feed z (d_i =
+// ln z_i + ln phi_i(z)) reached by successive substitution, accelerated,
+// ln W_i = d_i - ln phi_i(w), from the trial ln W (lnw, overwritten). The
+// trial keeps the root of its own kind (liquid or not) where the cubic has
+// one: a vapour-like trial of a composition close to a liquid feed would
+// otherwise take the liquid root and fall onto the feed; a distance below
+// zero at that root is below zero at the root of least Gibbs energy too.
+void converge_trial(ComponentList comps, const double* z, const std::vector<double>& lnz,
+                    const std::vector<double>& d, double t, double p, bool liquid, std::vector<double>& lnw,
+                    Trial& tr) {
     const std::size_t n = comps.size();
-    thread_local PrPhase feed, ph;
-    thread_local std::vector<double> d, lnw, next, lnz;
+    thread_local PrPhase ph;
+    thread_local std::vector<double> next;
     thread_local Accelerator acc;
+    acc.reset(n);
+    tr.w.assign(n, 0.0);
+    tr.trivial = false;
+    double sum = 0.0;
+    for (int step = 0; step < 300; ++step) {
+        sum = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            tr.w[i] = z[i] > 0.0 ? std::exp(lnw[i]) : 0.0;
+            sum += tr.w[i];
+        }
+        double far = 0.0;   // largest |ln(w_i / z_i)|
+        for (std::size_t i = 0; i < n; ++i) {
+            tr.w[i] /= sum;
+            if (z[i] > 0.0) far = std::max(far, std::fabs(lnw[i] - std::log(sum) - lnz[i]));
+        }
+        if (step > 0 && far < 1e-4) {
+            tr.trivial = true;
+            break;
+        }
+        pr_phase(comps, t, p, tr.w.data(), liquid, true, false, false, ph);
+        if (ph.pseudo)
+            tr.liquid = pr_stable_phase(comps, t, p, tr.w.data(), ph);
+        else
+            tr.liquid = ph.liquid;
+        tr.vb = ph.v_over_b;
+        next.assign(n, 0.0);
+        double change = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (z[i] <= 0.0) continue;
+            next[i] = std::clamp(d[i] - ph.lnphi[i], -kMaxLnK, kMaxLnK);
+            change = std::max(change, std::fabs(next[i] - lnw[i]));
+        }
+        acc.step(next, lnw);
+        std::swap(lnw, next);
+        // Converged, or clearly unstable and close enough to start a split.
+        if (change < 1e-10 || (sum > 1.01 && change < 1e-6)) break;
+    }
+    tr.tpd = -std::log(sum);
+}
+
+// ln z and d_i = ln z_i + ln phi_i(z) of the feed z at its root of least
+// Gibbs energy, the two constants of the tangent-plane distance.
+void tangent_plane(ComponentList comps, const double* z, double t, double p, std::vector<double>& lnz,
+                   std::vector<double>& d) {
+    const std::size_t n = comps.size();
+    thread_local PrPhase feed;
     d.assign(n, 0.0);
     lnz.assign(n, 0.0);
     pr_stable_phase(comps, t, p, z, feed);
@@ -198,6 +251,24 @@ bool stability_test(ComponentList comps, const double* z, double t, double p, in
         lnz[i] = std::log(z[i]);
         d[i] = lnz[i] + feed.lnphi[i];
     }
+}
+
+// Michelsen's tangent-plane stability test (M. L. Michelsen, "The isothermal
+// flash problem. Part I. Stability", Fluid Phase Equilibria 9 (1982) 1-19)
+// of the feed z at T and P: from a vapour-like trial (z K) and a liquid-like
+// one (z / K), K of Wilson's correlation, and with water at list position
+// `water` (or -1) from a trial of nearly pure water, one of the mixture
+// `whole` without its water and one of that mixture's liquid-like trial
+// (the liquids water forms beside hydrocarbons; a test of the water-rich
+// liquid finds the other from there, and where the mixture without its
+// water is a gas, only its liquid-like trial reaches a hydrocarbon liquid),
+// each converged by converge_trial, each phase at its root of least Gibbs
+// energy. True when the feed is stable (no trial with a negative distance).
+bool stability_test(ComponentList comps, const double* z, double t, double p, int water, const double* whole,
+                    Trial trials[kTrials]) {
+    const std::size_t n = comps.size();
+    thread_local std::vector<double> d, lnw, lnz;
+    tangent_plane(comps, z, t, p, lnz, d);
     bool stable = true;
     const int count = water >= 0 ? kTrials : 2;
     for (int k = 0; k < kTrials; ++k) {
@@ -215,49 +286,7 @@ bool stability_test(ComponentList comps, const double* z, double t, double p, in
                      : k == 4 ? (wet ? std::log(1e-5) : std::log(std::max(whole[i], 1e-300)) - lnk)
                               : lnz[i] + (k == 0 ? lnk : -lnk);
         }
-        acc.reset(n);
-        tr.w.assign(n, 0.0);
-        tr.trivial = false;
-        double sum = 0.0;
-        for (int step = 0; step < 300; ++step) {
-            sum = 0.0;
-            for (std::size_t i = 0; i < n; ++i) {
-                tr.w[i] = z[i] > 0.0 ? std::exp(lnw[i]) : 0.0;
-                sum += tr.w[i];
-            }
-            double far = 0.0;   // largest |ln(w_i / z_i)|
-            for (std::size_t i = 0; i < n; ++i) {
-                tr.w[i] /= sum;
-                if (z[i] > 0.0) far = std::max(far, std::fabs(lnw[i] - std::log(sum) - lnz[i]));
-            }
-            if (step > 0 && far < 1e-4) {
-                tr.trivial = true;
-                break;
-            }
-            // The trial keeps the root of its own kind where the cubic has
-            // one (a vapour-like trial of a composition close to a liquid
-            // feed would otherwise take the liquid root and fall onto the
-            // feed); a distance below zero at that root is below zero at
-            // the root of least Gibbs energy too.
-            pr_phase(comps, t, p, tr.w.data(), k != 0, true, false, false, ph);
-            if (ph.pseudo)
-                tr.liquid = pr_stable_phase(comps, t, p, tr.w.data(), ph);
-            else
-                tr.liquid = ph.liquid;
-            tr.vb = ph.v_over_b;
-            next.assign(n, 0.0);
-            double change = 0.0;
-            for (std::size_t i = 0; i < n; ++i) {
-                if (z[i] <= 0.0) continue;
-                next[i] = std::clamp(d[i] - ph.lnphi[i], -kMaxLnK, kMaxLnK);
-                change = std::max(change, std::fabs(next[i] - lnw[i]));
-            }
-            acc.step(next, lnw);
-            std::swap(lnw, next);
-            // Converged, or clearly unstable and close enough to start a split.
-            if (change < 1e-10 || (sum > 1.01 && change < 1e-6)) break;
-        }
-        tr.tpd = -std::log(sum);
+        converge_trial(comps, z, lnz, d, t, p, k != 0, lnw, tr);
         if (!tr.trivial && tr.tpd < -1e-10) stable = false;
     }
     return stable;
@@ -532,7 +561,18 @@ public:
         searching_ = true;
         tp_eos(t);
         searching_ = false;
-        if (kind_ == Kind::two_phase) return beta_ - beta;
+        if (kind_ == Kind::two_phase) {
+            // The phase that shrinks toward the vapour fraction sought (the
+            // vapour where the state has more), which vanishes at the border
+            // beyond it, is kept as a trial for the one-phase states there.
+            if (change_ < kLooseTol) {
+                const bool vapour = beta_ > beta;
+                hint_ = vapour ? y_ : xo_;
+                normalise(hint_);
+                hint_liquid_ = vapour ? y_liq_ : x_liq_;
+            }
+            return beta_ - beta;
+        }
         return liquid_side_ ? -beta - gap_ : 1.0 - beta + gap_;
     }
 
@@ -571,6 +611,13 @@ public:
         y_liq_ = false;
         change_ = 0.0;
         return true;
+    }
+
+    // The temperature searches that follow start at a border of the
+    // two-phase region (its bubble point 0, its dew point 1), or anywhere (-1).
+    void search_from(int border) {
+        from_inside_ = border >= 0;
+        from_dew_ = border == 1;
     }
 
     bool two_phase() const { return kind_ == Kind::two_phase; }
@@ -699,6 +746,10 @@ private:
     int water_ix_ = -1;                  // list position of water in a feed that may form a second liquid
     std::vector<Phase> liquids_;         // the two liquids, where two are stable
     bool searching_ = false;             // inside a temperature search of a vapour fraction
+    std::vector<double> hint_;           // a phase of the search's last two-phase state
+    bool hint_liquid_ = false;           // its root kind
+    bool from_inside_ = false;           // the search started at a border of the two-phase region
+    bool from_dew_ = false;              // that border is the dew point
 };
 
 // Splits the feed with the current K-values. With free water possible, the
@@ -973,17 +1024,51 @@ void Flasher::tp_two(double t) {
             gap_ = std::max(tr.tpd, 1e-15);
             liquid_side_ = tr.vb > feed.v_over_b;
         }
-    if (!stable) {
+    // Near the critical point every trial from Wilson's K-values can fall
+    // onto the feed on both sides of a border, and the feed's own root then
+    // names the side wrongly. A search that found a two-phase state takes
+    // the phase that vanishes at the border it heads for as a further trial:
+    // the trial follows it across, where its distance passes through 0.
+    int k = -1;
+    bool vapour_like = false;   // the split's trial is the vapour
+    Trial hinted;
+    if (stable && gap_ == 1.0 && searching_ && from_inside_ && hint_.size() == n_) {
+        thread_local std::vector<double> lnz, d, lnw;
+        tangent_plane(in_.comps, in_.z, t, in_.p, lnz, d);
+        lnw.assign(n_, 0.0);
+        for (std::size_t i = 0; i < n_; ++i)
+            if (in_.z[i] > 0.0 && hint_[i] > 0.0) lnw[i] = std::log(hint_[i]);
+        converge_trial(in_.comps, in_.z, lnz, d, t, in_.p, hint_liquid_, lnw, hinted);
+        if (!hinted.trivial) {
+            if (hinted.tpd < -1e-10) {
+                k = kTrials;
+                vapour_like = !hint_liquid_;
+            } else {
+                gap_ = std::max(hinted.tpd, 1e-15);
+                liquid_side_ = hinted.vb > feed.v_over_b;
+            }
+        }
+    }
+    // A search that set out from a border of the two-phase region meets
+    // one-phase states only beyond the other border: below a bubble point
+    // where it set out from the dew point, above a dew point where it set
+    // out from the bubble point. (Where that border is of the other kind,
+    // the vapour fraction there is not the one sought, and the search ends
+    // without a state.)
+    if (stable && k < 0 && gap_ == 1.0 && searching_ && from_inside_) liquid_side_ = from_dew_;
+    if (!stable || k == kTrials) {
         // Split from the unstable trial of the lowest distance.
-        int k = -1;
-        for (int j = 0; j < kTrials; ++j)
-            if (!trials[j].trivial && (k < 0 || trials[j].tpd < trials[k].tpd)) k = j;
-        const Trial& u = trials[k];
+        if (k < 0) {
+            for (int j = 0; j < kTrials; ++j)
+                if (!trials[j].trivial && (k < 0 || trials[j].tpd < trials[k].tpd)) k = j;
+            vapour_like = k == 0;
+        }
+        const Trial& u = k == kTrials ? hinted : trials[k];
         const auto start = [&] {
             for (std::size_t i = 0; i < n_; ++i) {
                 const double zi = in_.z[i], wi = u.w[i];
                 lnk_[i] = zi > 0.0 && wi > 0.0
-                              ? std::clamp(k == 0 ? std::log(wi / zi) : std::log(zi / wi), -kMaxLnK, kMaxLnK)
+                              ? std::clamp(vapour_like ? std::log(wi / zi) : std::log(zi / wi), -kMaxLnK, kMaxLnK)
                               : 0.0;
             }
         };
@@ -1251,6 +1336,56 @@ std::string no_state(double beta, double lo, double hi) {
 
 }  // namespace
 
+// How the temperature search of a vapour fraction ended.
+enum class Seek { found, no_change, jump };
+
+// The temperature search of a vapour fraction beta by the stability-tested
+// flash, from t0 within [lo, hi]: found (the state at t, held at beta),
+// no_change (the residual keeps its sign to the limits) or jump (it changes
+// sign at t between two states that are not the border sought).
+Seek seek_fraction(Flasher& f, double beta, double t0, double lo, double hi, double& t, bool& solved) {
+    const Function fn = [&](double tt) { return f.vf_gap(tt, beta); };
+    double a, b, fa, fb;
+    if (!bracket(fn, t0, lo, hi, a, b, fa, fb)) return Seek::no_change;
+    // A border of the two-phase region is sought to 1e-10 of its
+    // temperature: the distance of the nearest trial phase, which the
+    // search follows on the one-phase side, falls to rounding (about
+    // 1e-13) within 1e-11 of it, where further steps only repeat the state.
+    // A sign change between two one-phase states (below -beta on the
+    // liquid side, above 1 - beta on the vapour side) within 1e-3 K is no
+    // border (where the feed's own root changes kind, or the nearest trial
+    // phase changes side): the search stops there.
+    const auto one_phase = [&](double v) { return v < -beta || v > 1.0 - beta; };
+    bool stopped = false;
+    t = a == b ? a
+               : brent(
+                     fn, a, b, fa, fb, 1e-10 * std::max(a, b), solved,
+                     [&](double tb, double vb, double tc, double vc) {
+                         return std::fabs(tc - tb) < 1e-3 && one_phase(vb) && one_phase(vc);
+                     },
+                     &stopped);
+    if (stopped) return Seek::jump;
+    // The sign change must be the border of the two-phase region at this
+    // vapour fraction, not a jump between two one-phase states or to a
+    // two-phase state of another vapour fraction. Near a critical point the
+    // vapour fraction rises from a border as the root of the distance to it
+    // (about 3e-4 within 1e-10 of its temperature), elsewhere in proportion:
+    // a vapour fraction within 1e-3 of a border is held where it is met to 1e-3;
+    // and the distance of the incipient phase may stay below what the
+    // stability test tells from rounding (1e-10) for 1e-7 of the
+    // temperature inside the border.
+    const double dt = 1e-9 * t;
+    const double near = std::min(beta, 1.0 - beta) < 1e-3 ? 1e-3 : 1e-5;
+    for (const double tt : {t, t + dt, t - dt, t + 10.0 * dt, t - 10.0 * dt, t + 100.0 * dt, t - 100.0 * dt}) {
+        f.vf_gap(tt, beta);
+        if (f.two_phase() && std::fabs(f.beta() - beta) < near) {
+            f.hold_fraction(beta);
+            return Seek::found;
+        }
+    }
+    return f.on_three_phase_line(t, dt, beta) ? Seek::found : Seek::jump;
+}
+
 FlashResult flash(const FlashInput& in) {
     FlashResult r;
     Flasher f(in);
@@ -1262,48 +1397,45 @@ FlashResult flash(const FlashInput& in) {
         const bool vf = in.spec == FlashSpec::vapour_fraction;
         const double beta = in.vapour_fraction;
         const bool eos_vf = vf && f.eos();
-        const Function fn = eos_vf ? Function([&](double t) { return f.vf_gap(t, beta); })
-                            : vf   ? Function([&](double t) { return f.vf_residual(t, beta); })
-                                   : Function([&](double t) {
-                                         f.tp(t);
-                                         return f.enthalpy() - in.enthalpy;
-                                     });
         const double t0 = in.t_given ? in.t : raoult_estimate(in, vf ? beta : 0.0);
-        double a, b, fa, fb;
-        if (!bracket(fn, t0, lo, hi, a, b, fa, fb)) {
-            r.message = eos_vf ? no_state(beta, lo, hi) : format("NO FLASH SOLUTION BETWEEN %.2f K AND %.2f K", lo, hi);
-            r.iterations = f.steps();
-            return r;
-        }
-        // A border of the two-phase region is sought to 1e-10 of its
-        // temperature: the distance of the nearest trial phase, which the
-        // search follows on the one-phase side, falls to rounding (about
-        // 1e-13) within 1e-11 of it, where further steps only repeat the state.
-        const double xtol = eos_vf ? 1e-10 * std::max(a, b) : 1e-12;
-        const double t = a == b ? a : brent(fn, a, b, fa, fb, xtol, solved);
         if (eos_vf) {
-            // The sign change must be the border of the two-phase region at
-            // this vapour fraction, not a jump between two one-phase states
-            // or to a two-phase state of another vapour fraction.
-            bool found = false;
-            const double dt = 1e-9 * t;
-            for (const double tt : {t, t + dt, t - dt}) {
-                f.vf_gap(tt, beta);
-                if (f.two_phase() && std::fabs(f.beta() - beta) < 1e-5) {
-                    found = true;
-                    break;
-                }
+            double t = 0.0;
+            Seek s = seek_fraction(f, beta, t0, lo, hi, t, solved);
+            // A search that ended on a jump between two states neither of
+            // which is the one sought (near the critical point, where the
+            // feed's own root changes kind with every trial on the feed) is
+            // made again from a border of the two-phase region: the dew
+            // point, or the bubble point where that is sought or the dew
+            // point is not found. The two-phase region joins its borders to
+            // every vapour fraction between them.
+            for (const double edge : {1.0, 0.0}) {
+                if (s != Seek::jump || edge == beta) continue;
+                double from = 0.0;
+                f.search_from(-1);
+                if (seek_fraction(f, edge, raoult_estimate(in, edge), lo, hi, from, solved) != Seek::found) continue;
+                f.search_from(edge == 1.0 ? 1 : 0);
+                s = seek_fraction(f, beta, from, lo, hi, t, solved);
             }
-            if (!found && !f.on_three_phase_line(t, dt, beta)) {
+            if (s != Seek::found) {
                 r.message = no_state(beta, lo, hi);
                 r.iterations = f.steps();
                 return r;
             }
-            if (found) f.hold_fraction(beta);
-        } else if (vf) {
-            f.vf_residual(t, beta);
         } else {
-            f.tp(t);
+            const Function fn = vf ? Function([&](double t) { return f.vf_residual(t, beta); })
+                                   : Function([&](double t) {
+                                         f.tp(t);
+                                         return f.enthalpy() - in.enthalpy;
+                                     });
+            double a, b, fa, fb;
+            if (!bracket(fn, t0, lo, hi, a, b, fa, fb)) {
+                r.message = format("NO FLASH SOLUTION BETWEEN %.2f K AND %.2f K", lo, hi);
+                r.iterations = f.steps();
+                return r;
+            }
+            const double t = a == b ? a : brent(fn, a, b, fa, fb, 1e-12, solved);
+            if (vf) f.vf_residual(t, beta);
+            else f.tp(t);
         }
         f.fill(r);
         if (!vf) {

@@ -268,7 +268,9 @@ struct Mfrc11Block {
     std::int64_t return_liquid_compositions;  // RW2: AXL, liquid composition of each returned stream, NC per stream
     std::int64_t return_vapour_compositions;  // RW2: AXV, vapour composition of each returned stream, NC per stream
     std::int64_t percent_distilled;      // RW2: percent distilled of each curve-point spec
-    Unused<3> w74_76;
+    std::int64_t varied_quantities;      // IW: the quantity each design spec varies, 3 words per spec (VariedWord)
+    std::int64_t varied_bounds;          // RW: lower and upper bound of that quantity, 2 words per spec (RMISS none)
+    Unused<1> w76;
 };
 DUCOL_WORD(Mfrc11Block, feed_flows, 1);
 DUCOL_WORD(Mfrc11Block, feed_compositions, 2);
@@ -318,7 +320,27 @@ DUCOL_WORD(Mfrc11Block, return_pressures, 70);
 DUCOL_WORD(Mfrc11Block, return_liquid_compositions, 71);
 DUCOL_WORD(Mfrc11Block, return_vapour_compositions, 72);
 DUCOL_WORD(Mfrc11Block, percent_distilled, 73);
+DUCOL_WORD(Mfrc11Block, varied_quantities, 74);
+DUCOL_WORD(Mfrc11Block, varied_bounds, 75);
 DUCOL_BLOCK_SIZE(Mfrc11Block, 76);
+
+// The words of design spec i's varied quantity at IW(DU_MFRC11 word 74 + 3 (i - 1) + w - 1),
+// w = 1 its kind, 2 its stage or attached stream, 3 the bound the inside loop holds it on.
+enum VariedWord : std::int64_t { kVariedKind = 1, kVariedIndex = 2, kVariedHeld = 3 };
+// The quantities the inside loop can hold within bounds, all on a mole basis;
+// any other kind (0) is not held. L, V, WL are the stage flows of the solver
+// driver, j the index word.
+enum VariedKind : std::int64_t {
+    kVariedNone = 0,
+    kVariedRefluxRatio = 1,   // (L(1) - WL(1)) / (V(1) + WL(1))
+    kVariedRefluxRate = 2,    // L(1) - WL(1)
+    kVariedDistillate = 3,    // V(1) + WL(1)
+    kVariedVapourDistillate = 4,  // V(1)
+    kVariedBottoms = 5,       // L(j) - WL(j)
+    kVariedAttachedFlow = 6,  // the flow of attached stream j
+};
+// The bound word 3 names: none, the lower or the upper.
+enum VariedHeld : std::int64_t { kHeldNone = 0, kHeldLower = -1, kHeldUpper = 1 };
 
 // Free-water switches.
 struct Mfrc13Block {

@@ -31,6 +31,8 @@
 #include "driver/partition.h"
 #include "driver/perturbation_jacobian.h"
 #include "driver/solver_routines.h"
+#include "driver/stalled_loops.h"
+#include "driver/varied_bounds.h"
 #include "inside/column_terms.h"
 #include "inside/component_balance.h"
 #include "inside/energy_post_step.h"
@@ -85,10 +87,8 @@ struct SolverState {
     std::int64_t last_limit = 0;
     bool rloop = false;
     std::int64_t t1mode = 0;
-    // The inside error a failed inside loop ended at, and how many failed
-    // loops in a row have ended within a per cent of the one before.
-    double stalled_error = 0.0;
-    std::int64_t stalled_count = 0;
+    // The errors failed inside loops ended at, and how many in a row repeat.
+    driver::StalledLoops stalled;
 };
 SolverState st;
 
@@ -127,6 +127,21 @@ void missing_routine(const char* what) {
     if (message_wanted("UDL09M", Severity::input_error, 1))
         write_message({std::string("      ") + what + " IS NOT AVAILABLE IN THIS BUILD",
                        "      THE COLUMN CANNOT BE SOLVED"});
+}
+
+// A solve that converged with a design spec's varied quantity held on one
+// of its bounds has not met that design spec: the column status says so.
+void design_target_on_a_bound(const ColumnArguments& a) {
+    double bound = 0.0;
+    bool upper = false;
+    const Index i = driver::first_held(a, bound, upper);
+    if (i == 0) return;
+    UU_MFRAC6.column_status = -20;
+    if (message_wanted("UDL09M", Severity::warning, 3))
+        write_message({"      DESIGN SPEC " + std::to_string(i) +
+                           " IS NOT MET WITH ITS VARIED QUANTITY WITHIN ITS BOUNDS:",
+                       std::string("      THE QUANTITY IS HELD ON ITS ") + (upper ? "UPPER" : "LOWER") +
+                           " BOUND, " + format_records("(1PG14.6)", {bound}).front()});
 }
 
 // The profile dumps of the start and the end of the solve.
@@ -356,11 +371,13 @@ InsideEnd inside_pass(const SolverArguments& sa, bool count_iteration) {
         return InsideEnd::unavailable;
     }
     if (DU_MFRC10.side_item_count > 0) {
+        const Index first = DU_MFRAC1.function_rows;
         if (!r.side_item_rows(sa)) {
             missing_routine("THE SIDE-ITEM ROWS OF THE INSIDE LOOP");
             return InsideEnd::unavailable;
         }
         if (sa.specerr[0] > 0) return InsideEnd::side_item_failed;
+        driver::held_rows(a, sa.fil, first, std::max<Index>(DU_MFRAC1.inside_vars - first, 0));
     }
     if (TPSR_MFRAC4.solver_driver > 9) {
         if (bool(st.perturb)) DU_VPRINT(kTitle, a.xil, DU_MFRAC1.inside_vars, 24);
@@ -762,6 +779,7 @@ extern "C" void DU_UDL09M(
     st.tole = init_only ? DU_MFRAC3.init_only_tolerance : DU_MFRAC3.tolerance;
     st.method = DU_MFRAC2.inside_method == 4 ? 2 : 1;
     st.stagnation_limit = st.method == 2 ? 5 : 3;
+    st.stalled = driver::StalledLoops(st.stagnation_limit);
     st.fact = Logical::of(st.method == 1);
     st.tole2 = std::max(0.01, st.tole);
     st.tolfloor = std::min(0.1 * DU_MFRAC3.tolerance, DU_MFRAC3.inside_floor_term);
@@ -862,6 +880,7 @@ extern "C" void DU_UDL09M(
 
     DU_MFRAC1.outside_iteration = 0;
     DU_MFRC22.duty_stage_rows = 0;
+    driver::release_varied_quantities(a);
     st.bndfirst = kTrue;
     DU_MFRAC9.new_jacobian = kTrue;
     st.perturb = kTrue;
@@ -905,6 +924,13 @@ extern "C" void DU_UDL09M(
             end_of_solve(sa, bracket, false);
             return;
         }
+        // A design spec's varied quantity that the inside loop carried
+        // beyond one of its bounds is held on that bound from here on, once
+        // the models have settled (the outside loop takes Broyden steps):
+        // its row changes, and with it the Jacobian, and the iteration is not
+        // the last. Earlier, an inside loop on models far from the column's
+        // can overshoot a bound on its way to an answer within it.
+        bool held_now = st.broy && driver::hold_varied_quantities(a);
         if (st.method == 2) {
             std::int64_t ierr = 0;
             OBNDCK(DU_MFRC27.stage_count, DU_MFRAC1.inside_vars, xil, xlb, xub,
@@ -924,9 +950,14 @@ extern "C" void DU_UDL09M(
         progress_lines(g);
 
         // Stop tests.
-        const bool converged = st.tole > DU_MFRERR.outside_error &&
-                               st.tole > DU_MFRERR.inside_error && !bad &&
-                               stages_converged(a, profile, enthalpy_before);
+        bool converged = st.tole > DU_MFRERR.outside_error && st.tole > DU_MFRERR.inside_error &&
+                         !bad && !held_now && stages_converged(a, profile, enthalpy_before);
+        // Nor is an answer beyond a bound taken: the loop goes on with the
+        // quantity held on it.
+        if (converged && driver::hold_varied_quantities(a)) {
+            converged = false;
+            held_now = true;
+        }
         bool stop = DU_MFRAC1.outside_iteration >= st.nmax || converged;
         if (!stop) stop = DMS_IAPCBR(DMS_INITV.integer_cell) == 1;
         if (stop) {
@@ -943,6 +974,7 @@ extern "C" void DU_UDL09M(
                 UU_MFRAC6.column_status = -3;
             }
             if (DU_MFRC27.limit_code < 0) UU_MFRAC6.column_status = -4;
+            if (UU_MFRAC6.column_status == 0) design_target_on_a_bound(a);
             break;
         }
 
@@ -965,23 +997,14 @@ extern "C" void DU_UDL09M(
                 break;
             }
         }
-        // An inside loop that fails again within a per cent of where the last
-        // failed one ended: the outside step moved the models, the inside
-        // loop did not move. As many repeats as of a bound code end the
-        // solve. Such a column (targets that cannot be met together, such as
-        // a vapour feed above the top vapour they allow) ran to the outside
-        // limit while its models settled on the stalled profile. A loop that
-        // stopped on the same bound as the last one is the bound test's.
-        if (bad && !bound_repeats && st.stalled_error > 0.0 &&
-            std::abs(DU_MFRERR.inside_error - st.stalled_error) <= 0.01 * st.stalled_error) {
-            if (++st.stalled_count > st.stagnation_limit) {
-                UU_MFRAC6.column_status = -4;
-                break;
-            }
-        } else {
-            st.stalled_count = 0;
+        // Inside loops that fail again where failed loops ended before, at
+        // one error or at two in turn: as many repeats as of a bound code end
+        // the solve. A loop that stopped on the same bound as the last one is
+        // the bound test's.
+        if (st.stalled.record(bad, !bound_repeats, DU_MFRERR.inside_error)) {
+            UU_MFRAC6.column_status = -4;
+            break;
         }
-        st.stalled_error = bad ? DU_MFRERR.inside_error : 0.0;
         DMS_TIMINT(1, t1, t2);
 
         // Re-perturbation. Small errors spare a new Jacobian only after a
@@ -991,7 +1014,7 @@ extern "C" void DU_UDL09M(
         // loop gives up.
         const bool quiet = 0.1 * DU_MFRAC3.reperturb_level > DU_MFRERR.inside_error &&
                            DU_MFRAC3.reperturb_level > DU_MFRERR.outside_error;
-        if (st.modflag != 0 || st.profflag || bad ||
+        if (st.modflag != 0 || st.profflag || bad || held_now ||
             (DU_MFRAC2.reperturb_policy != 1 && !quiet)) {
             st.perturb = st.backoff_enable = st.update = kTrue;
             DU_MFRAC9.new_jacobian = kTrue;

@@ -49,7 +49,6 @@ struct BalanceViews {
     // The component stripping factor of component k on stage j, floored as
     // component_strip says.
     double strip(Index j, Index k) const { return component_strip(s(j), alpha(j, k)); }
-    bool zero_strip(Index j, Index k) const { return strip_floored(s(j), alpha(j, k)); }
 };
 
 // The going-on factor of component k's liquid on stage j beyond RL(j): the
@@ -67,6 +66,19 @@ Index connection_position(const Vec<std::int64_t>& icon, Index ncon, Index m) {
     const std::int64_t* last = first + ncon;
     const std::int64_t* it = std::lower_bound(first, last, m);
     return it != last && *it == m ? (it - first) + 1 : 0;
+}
+
+// Component k's solution clipped at 0 and its liquid flows along the stages:
+// a component whose factor is floored leaves as liquid alone. The selects
+// in place of branches let the loop run in vector form.
+void clip_component(Index nstg, const double* s, const double* ak, double* vk, double* lk) {
+    for (Index j = 0; j < nstg; ++j) {
+        const double v = std::max(vk[j], 0.0);
+        const double sa = s[j] * ak[j];
+        const bool floored = sa >= 0.0 && sa < kLeastStrip;
+        lk[j] = v / (floored ? kLeastStrip : sa);
+        vk[j] = floored ? 0.0 : v;
+    }
 }
 
 RatioBasis pass_on_basis(const BalanceArrays& a) {
@@ -217,11 +229,7 @@ BalanceOutcome solve_range(const BalanceArrays& a, const BalanceViews& w,
             }
         }
 
-        for (Index j = 1; j <= nstg; ++j) {
-            w.vi(j, k) = std::max(w.vi(j, k), 0.0);
-            w.li(j, k) = w.vi(j, k) / w.strip(j, k);
-            if (w.zero_strip(j, k)) w.vi(j, k) = 0.0;   // no vapour: all of it leaves as liquid
-        }
+        clip_component(nstg, a.s, &w.alpha(1, k), &w.vi(1, k), &w.li(1, k));
         if (fw.water >= 1 && k != fw.water) fw.sumnw += w.li(1, k);
     }
     return BalanceOutcome::solved;
@@ -327,15 +335,8 @@ void column_from_held(const BalanceArrays& a, const BalanceViews& w, Index m, Fr
     // Clipped as a full pass clips them.
     for (Index kc = 1; kc <= w.nc; ++kc) {
         if (kc == fw.water) continue;
-        double* const vk = &w.vi(1, kc);
-        double* const lk = &w.li(1, kc);
-        const double* const ak = &w.alpha(1, kc);
-        for (Index j = 0; j < nstg; ++j) {
-            const double v = std::max(vk[j], 0.0);
-            lk[j] = v / component_strip(a.s[j], ak[j]);
-            vk[j] = strip_floored(a.s[j], ak[j]) ? 0.0 : v;
-        }
-        if (fw.water >= 1) fw.sumnw += lk[0];
+        clip_component(nstg, a.s, &w.alpha(1, kc), &w.vi(1, kc), &w.li(1, kc));
+        if (fw.water >= 1) fw.sumnw += w.li(1, kc);
     }
 }
 

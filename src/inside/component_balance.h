@@ -30,6 +30,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "common/data_area.h"
 #include "common/views.h"
@@ -137,22 +138,50 @@ void stage_fractions(Index nstg, Index nc, const double* li_, const double* vi_,
     const Mat<double> x(x_, nstg, nc), y(y_, nstg, nc);
     const Vec<double> kb(kb_, nstg);
     const double tol = zero_tolerance();
+    // The sums of every stage, component by component along the stages.
+    std::vector<double> l(static_cast<std::size_t>(nstg), 0.0), v(l), sv(l);
+    for (Index k = 1; k <= nc; ++k) {
+        const double* const lk = &li(1, k);
+        const double* const vk = &vi(1, k);
+        const double* const ak = &alpha(1, k);
+        // A component without vapour adds nothing (+0 or -0 here), whatever
+        // its ALPHA: the division always runs, and the loop in vector form.
+        for (std::size_t j = 0; j < l.size(); ++j) {
+            l[j] += lk[j];
+            v[j] += vk[j];
+            sv[j] += vk[j] / (vk[j] != 0.0 ? ak[j] : 1.0);
+        }
+    }
+    std::vector<char> split(l.size());
+    bool every_stage = true;
     for (Index j = 1; j <= nstg; ++j) {
-        double l = 0.0, v = 0.0, sv = 0.0;
-        for (Index k = 1; k <= nc; ++k) {
-            l += li(j, k);
-            v += vi(j, k);
-            if (vi(j, k) != 0.0) sv += vi(j, k) / alpha(j, k);
-        }
-        if (l_ != nullptr) Vec<double>(l_, nstg)(j) = l;
-        if (v_ != nullptr) Vec<double>(v_, nstg)(j) = v;
-        if (l >= tol && v >= tol) {
-            for (Index k = 1; k <= nc; ++k) {
-                x(j, k) = li(j, k) / l;
-                y(j, k) = vi(j, k) / v;
+        const auto at = static_cast<std::size_t>(j - 1);
+        if (l_ != nullptr) Vec<double>(l_, nstg)(j) = l[at];
+        if (v_ != nullptr) Vec<double>(v_, nstg)(j) = v[at];
+        split[at] = l[at] >= tol && v[at] >= tol;
+        every_stage = every_stage && split[at];
+    }
+    for (Index k = 1; k <= nc; ++k) {
+        const double* const lk = &li(1, k);
+        const double* const vk = &vi(1, k);
+        double* const xk = &x(1, k);
+        double* const yk = &y(1, k);
+        if (every_stage) {  // the usual case, in vector form
+            for (std::size_t j = 0; j < l.size(); ++j) {
+                xk[j] = lk[j] / l[j];
+                yk[j] = vk[j] / v[j];
             }
-            if (!keep_kb(j)) kb(j) = sv / v;
+            continue;
         }
+        for (std::size_t j = 0; j < l.size(); ++j) {
+            if (!split[j]) continue;
+            xk[j] = lk[j] / l[j];
+            yk[j] = vk[j] / v[j];
+        }
+    }
+    for (Index j = 1; j <= nstg; ++j) {
+        const auto at = static_cast<std::size_t>(j - 1);
+        if (split[at] && !keep_kb(j)) kb(j) = sv[at] / v[at];
         if (kb(j) < tol) kb(j) = 1.0;
     }
 }

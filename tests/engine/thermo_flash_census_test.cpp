@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -114,7 +115,11 @@ struct Scan {
     std::vector<double> w;
 };
 
-Scan tangent_plane_scan(const Eos& eos, const std::vector<double>& z, double t, double p, std::mt19937& rng) {
+// A start composition of the caller's (the incipient phase a flash returned)
+// joins the substitution's starts: near a critical point the scan's own
+// starts can miss a stationary point whose distance is a few times 1e-8.
+Scan tangent_plane_scan(const Eos& eos, const std::vector<double>& z, double t, double p, std::mt19937& rng,
+                        const std::vector<double>* extra = nullptr) {
     const std::size_t n = eos.size();
     std::vector<double> d(n), l(n);
     eos.lnphi(t, p, z, l);
@@ -151,6 +156,7 @@ Scan tangent_plane_scan(const Eos& eos, const std::vector<double>& z, double t, 
     std::sort(pts.begin() + static_cast<std::ptrdiff_t>(vertices), pts.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     for (std::size_t k = vertices; k < vertices + 6; ++k) starts.push_back(pts[k].second);
+    if (extra != nullptr) starts.push_back(*extra);
     Scan best{1e300, z};
     for (std::size_t k = 0; k < pts.size(); ++k)
         if (pts[k].first < best.tpd) best = {pts[k].first, pts[k].second};
@@ -344,11 +350,15 @@ struct Border {
 
 // A two-phase region narrower than the step can lie between two steps: the
 // census looks again in steps of 0.25 K around a point that the first scan
-// does not show.
+// does not show, with the flash's incipient phase among the scan's starts.
+// A border between two clear liquids (the feed and the incipient phase both
+// with V / b below 1.5, as at 60-80 K in methane-rich mixtures, or water
+// leaving a hot hydrocarbon liquid) is neither a bubble nor a dew point and
+// is left out; near the critical point both phases lie near 1.6-1.7.
 std::vector<Border> borders(Mixture m, const Eos& eos, std::mt19937& rng, double from = 60.0, double to = 900.0,
-                            double step = 5.0) {
+                            double step = 5.0, const std::vector<double>* extra = nullptr) {
     std::vector<Border> out;
-    const auto unstable = [&](double t) { return tangent_plane_scan(eos, m.z, t, m.p, rng).tpd < kUnstable; };
+    const auto unstable = [&](double t) { return tangent_plane_scan(eos, m.z, t, m.p, rng, extra).tpd < kUnstable; };
     double t0 = from;
     bool u0 = unstable(t0);
     for (double t1 = from + step; t1 <= to + 1e-9; t1 += step) {
@@ -359,11 +369,15 @@ std::vector<Border> borders(Mixture m, const Eos& eos, std::mt19937& rng, double
                 const double mid = 0.5 * (lo + hi);
                 (unstable(mid) == u0 ? lo : hi) = mid;
             }
-            // The incipient phase just inside the two-phase side.
-            const double tin = u0 ? lo : hi;
-            const Scan s = tangent_plane_scan(eos, m.z, tin, m.p, rng);
+            // The incipient phase just inside the two-phase side, 0.02 K in
+            // where the feed is still unstable there: at the border its
+            // distance is too small to tell it from other stationary points.
+            double tin = u0 ? lo : hi;
+            if (unstable(u0 ? lo - 0.02 : hi + 0.02)) tin = u0 ? lo - 0.02 : hi + 0.02;
+            const Scan s = tangent_plane_scan(eos, m.z, tin, m.p, rng, extra);
             m.t = tin;
-            out.push_back({0.5 * (lo + hi), volume_over_b(m, eos, m.z) < volume_over_b(m, eos, s.w)});
+            const double feed = volume_over_b(m, eos, m.z), incipient = volume_over_b(m, eos, s.w);
+            if (std::max(feed, incipient) >= 1.5) out.push_back({0.5 * (lo + hi), feed < incipient});
         }
         t0 = t1;
         u0 = u1;
@@ -421,6 +435,10 @@ TEST_F(FlashCensus, WaterWithHydrocarbonsHasTheStablePhases) {
         // pressure of about 1.5 bar at 412 K, condenses beside the water: a
         // gas over two liquids.
         {{"water", "methane", "n-octane", "n-butane"}, {0.583725, 0.206423, 0.106212, 0.103639}, 412.48, 26.659, true, 2},
+        // Ethane dissolved in benzene beside water, 2 K below where its
+        // vapour appears: two liquids, though the feed's trial of least
+        // distance is a vapour (the feed is unstable to it, the liquids are not).
+        {{"water", "ethane", "benzene"}, {0.702024, 0.178646, 0.119330}, 220.0, 3.532, false, 2},
     };
     std::mt19937 rng(45);
     for (const Row& row : rows) {
@@ -498,7 +516,11 @@ TEST_F(FlashCensus, WaterAndHexaneBoilTogether) {
 // molar volume can be the denser by mass. The borders are those the scan of
 // the tangent-plane distance finds; the lower one is a bubble point where the
 // vapour fraction, the amount of the lighter phase by mass, rises from 0 just
-// inside it, and a dew point where it falls from 1.
+// inside it, and a dew point where it falls from 1. The check confirms each
+// bubble point itself: the feed is stable 0.02 K below it and unstable 0.02 K
+// above it, from the flash's incipient vapour as one of the scan's starts.
+// A vapour fraction of 0.01 lies just inside the bubble point, and the
+// enthalpy flash at that state finds it again.
 TEST_F(FlashCensus, NearCriticalBordersAreNamedByTheLighterPhase) {
     struct Row {
         std::vector<const char*> names;
@@ -514,15 +536,42 @@ TEST_F(FlashCensus, NearCriticalBordersAreNamedByTheLighterPhase) {
          {0.734420, 0.090571, 0.035338, 0.032890, 0.006412, 0.024876, 0.030255, 0.045238}, 126.561, 221.292, {470.413}},
         {{"methane", "ethane", "propane", "p-xylene", "isopentane"},
          {0.855636, 0.069211, 0.040921, 0.026769, 0.007463}, 158.042, 0.0, {223.792, 382.178}},
+        // Every trial from Wilson's K-values falls onto the feed below the
+        // bubble point, and the feed's own root turns to a vapour's 10 K
+        // below it: the bubble point is found from inside the two-phase region.
+        {{"methane", "ethane", "propane", "n-octane", "n-pentane", "isopentane"},
+         {0.775246, 0.103589, 0.025809, 0.022807, 0.042994, 0.029555}, 129.488, 251.719, {368.552}},
+        // The incipient vapour's distance stays below rounding for 1e-7 of
+        // the temperature inside the bubble point.
+        {{"methane", "ethane", "propane", "n-dodecane", "n-heptane", "n-hexane", "nitrogen"},
+         {0.785544547, 0.0726769595, 0.0469595647, 0.0320692351, 0.0292527515, 0.0100555093, 0.0234414324},
+         175.855018, 239.637, {458.001}},
+        // The vapour fraction rises as the root of the distance from the
+        // bubble point (1e-4 within 1e-10 of its temperature). The check's
+        // distance of the incipient vapour changes sign at 262.83 K; its scan
+        // from its own starts finds the feed unstable only from 262.87 K.
+        {{"methane", "ethane", "propane", "n-octane", "p-xylene", "n-decane"},
+         {0.840751, 0.056492, 0.024629, 0.041379, 0.021889, 0.014859}, 228.321, 262.830, {400.138}},
     };
+    std::mt19937 rng(45);
     for (const Row& row : rows) {
         std::vector<Component> store;
         Mixture m = mixture_of(row.names, row.z, 0.0, row.p, store);
         const std::string what = std::to_string(row.p) + " bar";
         const FlashResult bubble = run(m, FlashSpec::vapour_fraction, 0.0);
+        const Eos eos(m.comps);
         if (row.bubble > 0.0) {
             ASSERT_EQ(bubble.outcome, 0) << what << ": " << bubble.message;
             EXPECT_NEAR(bubble.t, row.bubble, 0.01) << what;
+            EXPECT_GE(tangent_plane_scan(eos, m.z, bubble.t - 0.02, m.p, rng).tpd, kUnstable) << what;
+            EXPECT_LT(tangent_plane_scan(eos, m.z, bubble.t + 0.02, m.p, rng, &bubble.y).tpd, kUnstable) << what;
+            const FlashResult inside = run(m, FlashSpec::vapour_fraction, 0.01);
+            ASSERT_EQ(inside.outcome, 0) << what << ": " << inside.message;
+            EXPECT_TRUE(inside.t > bubble.t && inside.t < bubble.t + 1.0) << what << ": " << inside.t;
+            const FlashResult ph = enthalpy_flash(m, inside);
+            ASSERT_EQ(ph.outcome, 0) << what << ": " << ph.message;
+            EXPECT_NEAR(ph.t, inside.t, 1e-6) << what;
+            EXPECT_NEAR(ph.vapour_fraction, 0.01, 1e-6) << what;
         } else {
             EXPECT_EQ(bubble.outcome, 1) << what << ": " << bubble.t;
             EXPECT_NE(bubble.message.find("NO BUBBLE POINT"), std::string::npos) << what << ": " << bubble.message;
@@ -534,7 +583,6 @@ TEST_F(FlashCensus, NearCriticalBordersAreNamedByTheLighterPhase) {
         EXPECT_LT(nearest, 0.01) << what << ": " << dew.t;
         // One kelvin inside the lower border the vapour is the lighter phase
         // by mass, and the minor one where the border is a bubble point.
-        const Eos eos(m.comps);
         m.t = (row.bubble > 0.0 ? row.bubble : row.dew[0]) + 1.0;
         const FlashResult r = run(m, FlashSpec::temperature);
         ASSERT_EQ(r.outcome, 0) << what << ": " << r.message;
@@ -598,14 +646,32 @@ TEST_F(FlashCensus, AgreesWithTheTangentPlaneScan) {
     const int cases = env ? std::max(1, std::atoi(env)) : 48;
     const bool print = env != nullptr;
     const Pool pool;
-    std::mt19937 rng(20261213);
+    // The mixtures come from their own generator, and each case's scans
+    // from a generator seeded by the case: a change of the flash changes
+    // no other case of the census.
+    std::mt19937 gen(20261213), rng;
     Tally tp;
     std::map<std::string, Tally> by_region;
+    // The time of each flash, the least of three runs where the census is
+    // printed (a shared machine's other work only adds to a run).
+    std::vector<double> tp_us, point_us;
+    const auto timed = [print](std::vector<double>& times, const auto& call) {
+        double least = 1e300;
+        FlashResult r;
+        for (int run = 0; run < (print ? 3 : 1); ++run) {
+            const auto start = std::chrono::steady_clock::now();
+            r = call();
+            least = std::min(least, std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        }
+        times.push_back(least);
+        return r;
+    };
     for (int k = 0; k < cases; ++k) {
-        const Mixture m = generate(pool, rng, k);
+        const Mixture m = generate(pool, gen, k);
+        rng.seed(static_cast<unsigned>(k));
         const Eos eos(m.comps);
         const Scan ref = tangent_plane_scan(eos, m.z, m.t, m.p, rng);
-        const FlashResult r = run(m, FlashSpec::temperature);
+        const FlashResult r = timed(tp_us, [&] { return run(m, FlashSpec::temperature); });
         Tally& g = by_region[m.region];
         for (Tally* t : {&tp, &g}) ++t->cases;
         std::string fault;
@@ -661,9 +727,9 @@ TEST_F(FlashCensus, AgreesWithTheTangentPlaneScan) {
             }
         }
         if (!fault.empty() && print) {
-            std::printf("  %-14s T %7.2f K P %7.3f bar tpd %10.3e vf %.4f: %s\n   ", m.region.c_str(), m.t, m.p / 1e5,
+            std::printf("  %-14s T %.9g K P %.9g bar tpd %10.3e vf %.4f: %s\n   ", m.region.c_str(), m.t, m.p / 1e5,
                         ref.tpd, r.vapour_fraction, fault.c_str());
-            for (std::size_t i = 0; i < m.z.size(); ++i) std::printf(" %s=%.6f", m.comps[i]->name.c_str(), m.z[i]);
+            for (std::size_t i = 0; i < m.z.size(); ++i) std::printf(" %s=%.9g", m.comps[i]->name.c_str(), m.z[i]);
             std::printf("\n");
         }
         // Every fault; but a hydrocarbon mixture is tested for a second liquid
@@ -677,20 +743,23 @@ TEST_F(FlashCensus, AgreesWithTheTangentPlaneScan) {
     int points = 0, invented = 0, missed = 0, off = 0, liquid_boil = 0;
     const int saturation_cases = std::max(4, cases / 6);
     for (int k = 0; k < saturation_cases; ++k) {
-        const Mixture m = generate(pool, rng, k % 3 == 2 ? 2 : k);
+        const Mixture m = generate(pool, gen, k % 3 == 2 ? 2 : k);
+        rng.seed(static_cast<unsigned>(cases + k));
         const Eos eos(m.comps);
         const std::vector<Border> coarse = borders(m, eos, rng);
         for (const bool bubble : {true, false}) {
             ++points;
-            const FlashResult r = run(m, FlashSpec::vapour_fraction, bubble ? 0.0 : 1.0);
+            const FlashResult r =
+                timed(point_us, [&] { return run(m, FlashSpec::vapour_fraction, bubble ? 0.0 : 1.0); });
             std::vector<Border> ref = coarse;
             if (r.outcome != 1 && std::none_of(ref.begin(), ref.end(), [&](const Border& b) {
                     return b.bubble == bubble && std::fabs(b.t - r.t) < 0.05;
                 })) {
-                const std::vector<Border> fine = borders(m, eos, rng, r.t - 6.0, r.t + 6.0, 0.25);
-                for (const Border& b : fine)
-                    if (std::none_of(ref.begin(), ref.end(), [&](const Border& c) { return std::fabs(c.t - b.t) < 0.05; }))
-                        ref.push_back(b);
+                // The finer scan, which also starts from the flash's
+                // incipient phase, takes the place of the first within its range.
+                const double from = r.t - 6.0, to = r.t + 6.0;
+                std::erase_if(ref, [&](const Border& b) { return b.t > from && b.t < to; });
+                for (const Border& b : borders(m, eos, rng, from, to, 0.25, bubble ? &r.y : &r.x)) ref.push_back(b);
             }
             bool exists = false, near = false;
             for (const Border& b : ref) {
@@ -702,17 +771,26 @@ TEST_F(FlashCensus, AgreesWithTheTangentPlaneScan) {
             Mixture below = m;
             below.t = r.t - 1.0;
             const Scan cold = tangent_plane_scan(eos, m.z, below.t, m.p, rng);
-            if (r.outcome != 1 && bubble && cold.tpd < kUnstable && volume_over_b(below, eos, cold.w) < 1.75)
+            // Two liquids below the point: the scan's least distance is a
+            // liquid's, or the flash's two liquids there are in equilibrium
+            // with nothing, a vapour included, below their tangent plane.
+            const auto two_liquids = [&] {
+                if (cold.tpd < kUnstable && volume_over_b(below, eos, cold.w) < 1.75) return true;
+                const FlashResult c = run(below, FlashSpec::temperature);
+                return c.outcome == 0 && c.vapour_fraction == 0.0 && c.second_liquid > 0.0 &&
+                       phase_fault(below, eos, c, rng).empty();
+            };
+            if (r.outcome != 1 && bubble && cold.tpd < kUnstable && two_liquids())
                 fault = "boils from two liquids", ++liquid_boil;
             else if (r.outcome == 1 && exists) fault = "missed", ++missed;
             else if (r.outcome != 1 && !exists) fault = "invented", ++invented;
             else if (r.outcome != 1 && !near) fault = "elsewhere", ++off;
             if (!fault.empty() && print) {
-                std::printf("  %s point %-14s P %7.3f bar: %s (flash %.2f K; borders", bubble ? "bubble" : "dew",
+                std::printf("  %s point %-14s P %.9g bar: %s (flash %.2f K; borders", bubble ? "bubble" : "dew",
                             m.region.c_str(), m.p / 1e5, fault.c_str(), r.outcome == 1 ? 0.0 : r.t);
                 for (const Border& b : ref) std::printf(" %.2f %s", b.t, b.bubble ? "bubble" : "dew");
                 std::printf(")\n   ");
-                for (std::size_t i = 0; i < m.z.size(); ++i) std::printf(" %s=%.6f", m.comps[i]->name.c_str(), m.z[i]);
+                for (std::size_t i = 0; i < m.z.size(); ++i) std::printf(" %s=%.9g", m.comps[i]->name.c_str(), m.z[i]);
                 std::printf("\n");
             }
             if (m.region == "water") continue;
@@ -730,6 +808,14 @@ TEST_F(FlashCensus, AgreesWithTheTangentPlaneScan) {
                         t.ambiguous_label, t.named_liquids);
         std::printf("bubble and dew points: %d, invented %d, missed %d, elsewhere %d, boiling from two liquids %d\n",
                     points, invented, missed, off, liquid_boil);
+        const auto spread = [](std::vector<double> v) {
+            std::sort(v.begin(), v.end());
+            return std::make_pair(v[v.size() / 2], v.back());
+        };
+        const auto [tp_median, tp_worst] = spread(tp_us);
+        const auto [point_median, point_worst] = spread(point_us);
+        std::printf("time per flash (us), median / worst: TP %.0f / %.0f, bubble and dew points %.0f / %.0f\n",
+                    tp_median, tp_worst, point_median, point_worst);
     }
 }
 

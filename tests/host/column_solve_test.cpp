@@ -46,6 +46,15 @@ protected:
         c.solver.terminal_level = 0;
         return c;
     }
+    // A column of tests/host/data/stalled solved by the library straight,
+    // past the host's checks.
+    static host::ColumnResult solve_stalled(const std::string& name) {
+        const Case c = read(name, host_data_dir() + "/stalled");
+        host::set_up_engine(c);
+        host::BlockModel m = host::build_block_model(c);
+        host::call_column_solver(m);
+        return host::read_back(c, m, 0.0);
+    }
 };
 
 // Outside iterations a solve of the shipped columns may take at the tight
@@ -346,13 +355,20 @@ TEST_F(ColumnSolve, ColumnsWhoseInsideStepsRoseAtATenthConverge) {
 // outside iterations rather than at the outside limit (it ran all 50). The
 // column goes straight to the library, past the host's checks.
 TEST_F(ColumnSolve, InsideLoopFailingAtTheSameErrorStopsStagnant) {
-    const Case c = read("vapour-feed-above-top-vapour", host_data_dir() + "/stalled");
-    host::set_up_engine(c);
-    host::BlockModel m = host::build_block_model(c);
-    host::call_column_solver(m);
-    const host::ColumnResult r = host::read_back(c, m, 0.0);
+    const host::ColumnResult r = solve_stalled("vapour-feed-above-top-vapour");
     EXPECT_EQ(r.status, -4);
     EXPECT_LE(r.outside_iterations, 10);
+}
+
+// A wet stabiliser with free water allowed on every stage, whose top vapour
+// cannot carry the water fed: its failed inside loops end at two errors in
+// turn, outside iteration after outside iteration. It ran all 50 outside
+// iterations; a column that flips between two failing profiles stops
+// stagnant as one stuck on one does.
+TEST_F(ColumnSolve, InsideLoopsFailingAtTwoErrorsInTurnStopStagnant) {
+    const host::ColumnResult r = solve_stalled("wet-stabiliser-two-errors");
+    EXPECT_EQ(r.status, -4);
+    EXPECT_LE(r.outside_iterations, 20);
 }
 
 // The main column with a side stripper and a pumparound, its inside loop
@@ -1269,6 +1285,55 @@ TEST_F(ColumnSolve, DesignTargetsKeepTheirVariedQuantitiesWithinBounds) {
     }
 }
 
+// A target with two answers: n-butane at 0.45 of the debutaniser's
+// distillate, reached near 34 and near 56 kmol/h of distillate (the fraction
+// peaks near the 45 kmol/h of butanes and lighter fed), and bounds of 25 to
+// 45 kmol/h around the first. Started at 50 kmol/h, the column's own loops
+// ran to the answer above the bounds and called the column converged; they
+// now hold the distillate on its upper bound and end with the target not
+// met, and the whole solves find the answer within the bounds. With bounds
+// of 46 to 52 kmol/h neither answer lies within them: the solve ends on the
+// bound, and its notes name the target, the varied quantity and the bound.
+TEST_F(ColumnSolve, TargetWithTwoAnswersTakesTheOneWithinTheBounds) {
+    Case c = read("two-product");
+    const auto internal = [&](double per_hour) { return host::to_internal(c.units.molar_flow, per_hour); };
+    c.specifications[1].value = internal(50.0);
+    host::DesignSpecification d;
+    d.target = target(host::SpecKind::mole_fraction, 0.45, "distillate", {3});
+    d.target.name = "butane";
+    d.vary = "distillate_rate";
+    d.lower = 25.0;
+    d.upper = 45.0;
+    c.design_specifications = {d};
+
+    host::set_up_engine(c);
+    host::BlockModel m = host::build_block_model(c);
+    host::call_column_solver(m);
+    const host::ColumnResult own = host::read_back(c, m, 0.0);
+    EXPECT_EQ(own.status, -20);
+    ASSERT_FALSE(own.products.empty());
+    EXPECT_NEAR(own.products[0].flow, internal(45.0), 1e-6 * internal(45.0));
+
+    const CheckedSolve solved = solve_and_check(c, "two-product, butane with two answers");
+    if (solved.converged) {
+        const host::ColumnResult& r = solved.out.result;
+        ASSERT_EQ(r.design.size(), 1u);
+        EXPECT_NEAR(r.design[0].achieved, 0.45, 1e-5);
+        EXPECT_GE(r.design[0].found, internal(25.0));
+        EXPECT_LE(r.design[0].found, internal(45.0));
+    }
+
+    c.design_specifications[0].lower = 46.0;
+    c.design_specifications[0].upper = 52.0;
+    const host::SolveOutcome none = host::solve_case(c);
+    ASSERT_TRUE(none.ran) << none.error;
+    EXPECT_EQ(none.result.status, -20) << none.result.message;
+    const std::string bound = "with \"distillate_rate\" on its upper bound, 52 kmol/h";
+    EXPECT_TRUE(std::any_of(none.result.notes.begin(), none.result.notes.end(), [&](const std::string& n) {
+        return n.find("\"butane\" ends at") != std::string::npos && n.find(bound) != std::string::npos;
+    })) << ::testing::PrintToString(none.result.notes);
+}
+
 // A distillate purity that its fixed rate nearly decides moves by parts in
 // 1e5 over the whole range of the reflux ratio that a design target varies:
 // whole solves converged to the case's tolerance (1e-4) scatter by about as
@@ -1439,6 +1504,16 @@ TEST_F(ColumnSolve, AtALooseToleranceEveryStageBalancesWithinAFewTolerances) {
         EXPECT_LE(std::abs(rep.energy_balance.value), 3.0 * kTolerance)
             << "stage " << rep.energy_balance.stage;
     }
+}
+
+// A column at 30 bar whose first inside loop fails: the refit there weighs a
+// vapour of components whose K-values hardly move with temperature, and a
+// base K-value slope from that vapour (-4 against -2584 on stage 28) let the
+// next inside loop take the stage to 24 K; the solve then stagnated. The
+// stage keeps the slope of the initial weights and the column converges.
+TEST_F(ColumnSolve, SlopeFlattenedByAFailedInsideLoopIsNotTaken) {
+    solve_and_check(read("two-product", host_data_dir() + "/loose-tolerance"),
+                    "30-bar two-product column");
 }
 
 // Solving the same case twice in one process gives the same results bit for

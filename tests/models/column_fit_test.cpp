@@ -834,5 +834,44 @@ TEST_F(ColumnFitTest, TraceLinesFollowThePrintLevels) {
     }
 }
 
+// The refit's base K-value slope is the slope of the stage's current
+// composition, the one a first fit at that composition gives, and not the
+// slope of the first fit's weights: a heptane-rich vapour gives the steeper
+// slope (heptane's vapour pressure rises faster with temperature). The base
+// K-value keeps the first fit's weights, and the model still meets it at the
+// stage temperature.
+TEST_F(ColumnFitTest, RefitSlopeWeighsTheCurrentComposition) {
+    struct Case {
+        const char* what;
+        V vapour;
+    };
+    std::vector<double> slopes;
+    for (const Case& c : {Case{"heptane-rich", {0.10, 0.89, 0.01}},
+                          Case{"hexane-rich", {0.89, 0.10, 0.01}}}) {
+        SCOPED_TRACE(c.what);
+        Column col(1);
+        col.optsets[0] = engine::kMethodIdeal;   // K-values of T and P alone
+        col.set_vapour(1, {0.5, 0.45, 0.05});
+        col.smodin();
+        const V first_weights = col.kbw;
+        const double first_slope = col.kbb[0];
+        Column now(1);
+        now.optsets = col.optsets;
+        now.set_vapour(1, c.vapour);
+        now.smodin();
+        col.set_vapour(1, c.vapour);
+        col.smodup();
+
+        EXPECT_NEAR(col.kbb[0], now.kbb[0], 1e-9 * std::fabs(now.kbb[0]));
+        EXPECT_GT(std::fabs(col.kbb[0] - first_slope), 0.02 * std::fabs(first_slope));
+        EXPECT_EQ(col.kbw, first_weights);
+        const double t = col.t[0];
+        EXPECT_NEAR(col.kba[0] + col.kbb[0] * (1.0 / t - 1.0 / col.tref[0]), std::log(col.kb[0]),
+                    1e-12);
+        slopes.push_back(col.kbb[0]);
+    }
+    EXPECT_LT(slopes[0], slopes[1]);
+}
+
 }  // namespace
 }  // namespace ducol

@@ -1,0 +1,118 @@
+#include "driver/varied_bounds.h"
+
+#include <cmath>
+
+#include "blocks/driver.h"
+#include "services/data_words.h"
+
+namespace ducol::driver {
+namespace {
+
+struct Varied {
+    Index kind = kVariedNone, index = 0;
+    std::int64_t* held = nullptr;
+    double lower = 0.0, upper = 0.0;
+    bool has_lower = false, has_upper = false;
+};
+
+// The record of design spec i; kind none when the block model laid out no
+// varied quantities.
+Varied record(const ColumnArguments& a, Index i) {
+    Varied r;
+    const Mfrc11Block& b = DU_MFRC11;
+    if (b.varied_quantities < 1 || b.varied_bounds < 1 || i < 1 || i > DU_MFRC10.design_spec_count)
+        return r;
+    std::int64_t* w = a.iw_at(b.varied_quantities) + 3 * (i - 1);
+    const double* bounds = a.rw_at(b.varied_bounds) + 2 * (i - 1);
+    r.kind = w[kVariedKind - 1];
+    r.index = w[kVariedIndex - 1];
+    r.held = &w[kVariedHeld - 1];
+    r.has_lower = given(bounds[0]);
+    r.has_upper = given(bounds[1]);
+    r.lower = bounds[0];
+    r.upper = bounds[1];
+    return r;
+}
+
+// The distance of q from bound b, relative to the bound.
+double from_bound(double q, double b) { return b != 0.0 ? (q - b) / std::abs(b) : q - b; }
+
+}  // namespace
+
+std::optional<double> varied_quantity(const ColumnArguments& a, Index i) {
+    const Varied r = record(a, i);
+    const Index nst = a.stages();
+    if (nst < 1) return std::nullopt;
+    const Vec<const double> l(a.l, nst), v(a.v, nst), wl(a.wl, nst);
+    switch (r.kind) {
+        case kVariedRefluxRatio: {
+            const double top = v(1) + wl(1);
+            if (!(top > 0.0)) return std::nullopt;
+            return (l(1) - wl(1)) / top;
+        }
+        case kVariedRefluxRate: return l(1) - wl(1);
+        case kVariedDistillate: return v(1) + wl(1);
+        case kVariedVapourDistillate: return v(1);
+        case kVariedBottoms:
+            if (r.index < 1 || r.index > nst) return std::nullopt;
+            return l(r.index) - wl(r.index);
+        case kVariedAttachedFlow: {
+            const Index natt = DU_MFRC10.attached_count;
+            if (r.index < 1 || r.index > natt) return std::nullopt;
+            return Vec<const double>(a.rw2_at(DU_MFRC11.attached_flows), natt)(r.index);
+        }
+        default: return std::nullopt;
+    }
+}
+
+void release_varied_quantities(const ColumnArguments& a) {
+    for (Index i = 1; i <= DU_MFRC10.design_spec_count; ++i) {
+        const Varied r = record(a, i);
+        if (r.held != nullptr) *r.held = kHeldNone;
+    }
+}
+
+bool hold_varied_quantities(const ColumnArguments& a) {
+    bool began = false;
+    for (Index i = 1; i <= DU_MFRC10.design_spec_count; ++i) {
+        const Varied r = record(a, i);
+        if (r.held == nullptr || *r.held != kHeldNone) continue;
+        const std::optional<double> q = varied_quantity(a, i);
+        if (!q || !std::isfinite(*q)) continue;
+        // Beyond by more than the round-off of the bound itself.
+        const auto beyond = [&](double b, double sign) {
+            return sign * (*q - b) > 1e-9 * std::abs(b);
+        };
+        if (r.has_upper && beyond(r.upper, 1.0)) {
+            *r.held = kHeldUpper;
+            began = true;
+        } else if (r.has_lower && beyond(r.lower, -1.0)) {
+            *r.held = kHeldLower;
+            began = true;
+        }
+    }
+    return began;
+}
+
+void held_rows(const ColumnArguments& a, double* fil, Index first, Index room) {
+    for (Index i = 1; i <= DU_MFRC10.design_spec_count && i <= room; ++i) {
+        const Varied r = record(a, i);
+        if (r.held == nullptr || *r.held == kHeldNone) continue;
+        const std::optional<double> q = varied_quantity(a, i);
+        if (!q) continue;
+        fil[first + i - 1] = from_bound(*q, *r.held == kHeldUpper ? r.upper : r.lower);
+    }
+}
+
+Index first_held(const ColumnArguments& a, double& bound, bool& upper) {
+    for (Index i = 1; i <= DU_MFRC10.design_spec_count; ++i) {
+        const Varied r = record(a, i);
+        if (r.held == nullptr || *r.held == kHeldNone) continue;
+        upper = *r.held == kHeldUpper;
+        bound = upper ? r.upper : r.lower;
+        return i;
+    }
+    return 0;
+}
+
+}  // namespace ducol::driver

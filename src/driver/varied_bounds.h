@@ -1,0 +1,45 @@
+// The bounds of the quantities the design specifications vary, held in the
+// inside loop: a quantity that an inside loop carries beyond one of its
+// bounds is held on that bound from then on, its design spec's row giving
+// way to the quantity's distance from the bound. A column whose target can
+// only be met beyond the bounds so ends on the bound, the target not met,
+// never with an answer outside them.
+//
+// The block model describes each design spec's varied quantity at IW from
+// word 74 of DU_MFRC11 (its kind, its stage or attached stream, and the
+// bound it is held on; the kinds and words in blocks/driver.h) and its bounds
+// at RW from word 75 (lower, upper; RMISS for none), in the units of the
+// solver's flows. A kind the inside loop does not hold (0) leaves the design
+// spec to its row alone.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "common/views.h"
+#include "driver/driver_arguments.h"
+
+namespace ducol::driver {
+
+/// The varied quantity of design spec I (1-based) on the current stage
+/// flows; nullopt for a kind the inside loop does not hold, an index outside
+/// the column, or a spec number outside 1 .. NSPEC.
+std::optional<double> varied_quantity(const ColumnArguments& a, Index i);
+
+/// Clears every hold: a solve starts with its varied quantities free.
+void release_varied_quantities(const ColumnArguments& a);
+
+/// After an inside loop: every free varied quantity found beyond one of its
+/// bounds is held on that bound from now on. True when one began to be held.
+bool hold_varied_quantities(const ColumnArguments& a);
+
+/// In an inside pass, after the design-spec rows: the row of design spec i,
+/// FIL(FIRST + i) for i <= ROOM, of a held quantity q on bound b becomes
+/// (q - b) / |b| (or q - b for a bound of 0).
+void held_rows(const ColumnArguments& a, double* fil, Index first, Index room);
+
+/// The first design spec whose quantity is held, 0 for none; BOUND receives
+/// the bound and UPPER whether it is the upper one.
+Index first_held(const ColumnArguments& a, double& bound, bool& upper);
+
+}  // namespace ducol::driver

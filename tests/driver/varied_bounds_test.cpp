@@ -1,0 +1,122 @@
+// The varied quantities of the design specs, their holds on a bound and the
+// rows that replace a held spec's row.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+#include "blocks/driver.h"
+#include "driver/driver_arguments.h"
+#include "driver/varied_bounds.h"
+#include "engine/engine.h"
+#include "support/engine_test.h"
+
+namespace ducol {
+namespace {
+
+using I = std::int64_t;
+constexpr double kR = engine::kRmiss;
+
+// Three stages: L = (3, 2, 4), V = (1, 2, 2), a liquid product of 0.5 from
+// stage 1 and of 1 from stage 3, and two attached streams of 0.2 and 0.7.
+struct Column {
+    I nst = 3;
+    std::vector<double> l{3.0, 2.0, 4.0}, v{1.0, 2.0, 2.0}, wl{0.5, 0.0, 1.0}, rw, rw2{0.2, 0.7};
+    std::vector<I> iw;
+    driver::ColumnArguments a{};
+
+    // One design spec per (kind, index, lower, upper).
+    explicit Column(const std::vector<std::tuple<I, I, double, double>>& specs) {
+        for (const auto& [kind, index, lower, upper] : specs) {
+            iw.insert(iw.end(), {kind, index, kHeldNone});
+            rw.insert(rw.end(), {lower, upper});
+        }
+        a.nst = &nst;
+        a.l = l.data();
+        a.v = v.data();
+        a.wl = wl.data();
+        a.iw = iw.data();
+        a.rw = rw.data();
+        a.rw2 = rw2.data();
+        DU_MFRC10.design_spec_count = static_cast<I>(specs.size());
+        DU_MFRC10.attached_count = 2;
+        DU_MFRC11.varied_quantities = 1;
+        DU_MFRC11.varied_bounds = 1;
+        DU_MFRC11.attached_flows = 1;
+    }
+};
+
+class VariedBounds : public test::EngineTest {};
+
+TEST_F(VariedBounds, EachKindIsReadFromTheStageFlows) {
+    struct Case {
+        const char* what;
+        I kind, index;
+        std::optional<double> value;
+    };
+    const Case cases[] = {
+        {"reflux ratio: the liquid stage 1 passes on over its products", kVariedRefluxRatio, 0, 2.5 / 1.5},
+        {"reflux rate", kVariedRefluxRate, 0, 2.5},
+        {"distillate: vapour and liquid product of stage 1", kVariedDistillate, 0, 1.5},
+        {"vapour distillate", kVariedVapourDistillate, 0, 1.0},
+        {"bottoms of stage 3", kVariedBottoms, 3, 3.0},
+        {"attached stream 2", kVariedAttachedFlow, 2, 0.7},
+        {"bottoms of a stage outside the column", kVariedBottoms, 4, std::nullopt},
+        {"attached stream outside the table", kVariedAttachedFlow, 3, std::nullopt},
+        {"a kind the inside loop does not hold", kVariedNone, 0, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Column col({{c.kind, c.index, kR, kR}});
+        const std::optional<double> got = driver::varied_quantity(col.a, 1);
+        ASSERT_EQ(got.has_value(), c.value.has_value());
+        if (c.value) {
+            EXPECT_NEAR(*got, *c.value, 1e-12);
+        }
+    }
+}
+
+// The distillate of 1.5 against three sets of bounds: beyond the upper, within
+// both, below the lower. The held ones keep their hold, their rows become the
+// relative distance from the bound, and the free one's row stays.
+TEST_F(VariedBounds, QuantitiesBeyondABoundAreHeldOnItAndTheirRowsReplaced) {
+    Column col({{kVariedDistillate, 0, 1.0, 1.4}, {kVariedDistillate, 0, 1.0, 2.0}, {kVariedDistillate, 0, 2.0, kR}});
+    EXPECT_TRUE(driver::hold_varied_quantities(col.a));
+    EXPECT_EQ(col.iw[kVariedHeld - 1], kHeldUpper);
+    EXPECT_EQ(col.iw[3 + kVariedHeld - 1], kHeldNone);
+    EXPECT_EQ(col.iw[6 + kVariedHeld - 1], kHeldLower);
+    EXPECT_FALSE(driver::hold_varied_quantities(col.a)) << "a second call begins no hold";
+
+    // Two rows ahead of the design rows, which start at row 3.
+    std::vector<double> fil{9.0, 9.0, 0.3, 0.2, 0.1};
+    driver::held_rows(col.a, fil.data(), 2, 3);
+    EXPECT_DOUBLE_EQ(fil[2], (1.5 - 1.4) / 1.4);
+    EXPECT_DOUBLE_EQ(fil[3], 0.2);
+    EXPECT_DOUBLE_EQ(fil[4], (1.5 - 2.0) / 2.0);
+    EXPECT_DOUBLE_EQ(fil[0], 9.0);
+
+    double bound = 0.0;
+    bool upper = false;
+    EXPECT_EQ(driver::first_held(col.a, bound, upper), 1);
+    EXPECT_EQ(bound, 1.4);
+    EXPECT_TRUE(upper);
+    driver::release_varied_quantities(col.a);
+    EXPECT_EQ(driver::first_held(col.a, bound, upper), 0);
+}
+
+// A bound of zero gives an absolute row; a quantity on its bound to
+// round-off is not beyond it.
+TEST_F(VariedBounds, OnTheBoundIsNotBeyondItAndABoundOfZeroGivesAnAbsoluteRow) {
+    Column on({{kVariedDistillate, 0, kR, 1.5 * (1.0 - 1e-12)}});
+    EXPECT_FALSE(driver::hold_varied_quantities(on.a));
+    Column zero({{kVariedDistillate, 0, kR, 0.0}});
+    EXPECT_TRUE(driver::hold_varied_quantities(zero.a));
+    std::vector<double> fil{0.0};
+    driver::held_rows(zero.a, fil.data(), 0, 1);
+    EXPECT_DOUBLE_EQ(fil[0], 1.5);
+}
+
+}  // namespace
+}  // namespace ducol
