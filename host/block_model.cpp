@@ -83,23 +83,6 @@ bool free_rates_given_duty(const Case& c, const HeadAndBottom& h) {
            h.distillate == nullptr && h.bottoms == nullptr && h.target == nullptr;
 }
 
-// The estimated top product's rate is as good as known: a molar flow target
-// holds a product rate, the heat balance of a given reboiler duty decides
-// it, or a top or bottom temperature target does, as the split whose
-// product boils there (start_free_slots). (The split at a composition
-// target's components leaves out what the other components send up, and so
-// does the feed vapour.)
-bool top_rate_known(const Case& c, const HeadAndBottom& h) {
-    // A start value that stands in for another target's product rate is no known rate.
-    const auto mole = [&](const ColumnSpec* s) {
-        return s != nullptr && s != h.product_start && s->basis == FlowBasis::mole;
-    };
-    const bool temperature_split =
-        h.product_start != nullptr && h.target != nullptr &&
-        (h.target->kind == SpecKind::bottom_temperature || h.target->kind == SpecKind::top_temperature);
-    return mole(h.distillate) || mole(h.bottoms) || free_rates_given_duty(c, h) || temperature_split;
-}
-
 // The volatility y/x of each component in the largest feed.
 V feed_volatilities(const Case& c, const std::vector<FeedState>& feeds) {
     std::size_t big = 0;
@@ -119,12 +102,36 @@ struct SharpSplit {
     V top, bottom;
 };
 
-// The sharp split with a top product of d kmol/s.
+// The position (from 0) of the water component that the condenser decants
+// as a product of its own, when free water forms there alone; empty
+// otherwise (free water on every stage may leave with the bottoms too).
+std::optional<std::size_t> decanted_component(const Case& c) {
+    if (!c.free_water || !c.free_water->decant || c.free_water->every_stage || c.condenser == CondenserKind::none)
+        return std::nullopt;
+    const int w = component_index(c, c.free_water->component);
+    if (w <= 0) return std::nullopt;
+    return at(w - 1);
+}
+
+// The water the condenser decants, kmol/s: all that the feeds bring (what
+// the products dissolve is a trace).
+double decanted_water(const Case& c, const std::vector<FeedState>& feeds) {
+    const std::optional<std::size_t> w = decanted_component(c);
+    double water = 0;
+    if (w)
+        for (std::size_t k = 0; k < feeds.size(); ++k) water += feeds[k].flow * c.feeds[k].composition[*w];
+    return water;
+}
+
+// The sharp split with a top product of d kmol/s. Water that the condenser
+// decants leaves as a product of its own, in neither of the two: a
+// distillate rate counts the organic liquid alone.
 SharpSplit split_at(const Case& c, const std::vector<FeedState>& feeds, double d) {
     const std::size_t nc = c.components.size();
     SharpSplit s{V(nc, 0.0), V(nc, 0.0)};
     for (std::size_t k = 0; k < feeds.size(); ++k)
         for (std::size_t i = 0; i < nc; ++i) s.bottom[i] += feeds[k].flow * c.feeds[k].composition[i];
+    if (const std::optional<std::size_t> w = decanted_component(c)) s.bottom[*w] = 0.0;
     const V kv = feed_volatilities(c, feeds);
     std::vector<std::size_t> order(nc);
     for (std::size_t i = 0; i < nc; ++i) order[i] = i;
@@ -147,6 +154,40 @@ double total(const V& z) {
     double sum = 0;
     for (double v : z) sum += v;
     return sum;
+}
+
+// A mole-fraction target on the distillate or the bottoms as the share of
+// its components in that product of a split; empty for any other target.
+std::optional<std::function<double(const SharpSplit&)>> target_share(const ColumnSpec& t) {
+    if (t.kind != SpecKind::mole_fraction || t.basis != FlowBasis::mole || t.components.empty() ||
+        (t.product != "distillate" && t.product != "bottoms"))
+        return std::nullopt;
+    const bool top = t.product == "distillate";
+    std::vector<std::size_t> comps;
+    for (int i : t.components) comps.push_back(at(i - 1));
+    return [top, comps](const SharpSplit& s) {
+        const V& z = top ? s.top : s.bottom;
+        double part = 0;
+        for (std::size_t i : comps) part += z[i];
+        const double all = total(z);
+        return all > 0 ? part / all : 0.0;
+    };
+}
+
+// The estimated top product's rate is as good as known: a molar flow target
+// holds a product rate, the heat balance of a given reboiler duty decides
+// it, or a top or bottom temperature or a product's mole fraction does, as
+// the split whose product boils there or holds that fraction
+// (start_free_slots). (The feed vapour leaves out what the liquid sends up.)
+bool top_rate_known(const Case& c, const HeadAndBottom& h) {
+    // A start value that stands in for another target's product rate is no known rate.
+    const auto mole = [&](const ColumnSpec* s) {
+        return s != nullptr && s != h.product_start && s->basis == FlowBasis::mole;
+    };
+    const bool target_split =
+        h.product_start != nullptr && h.target != nullptr &&
+        (h.target->kind == SpecKind::bottom_temperature || h.target->kind == SpecKind::top_temperature);
+    return mole(h.distillate) || mole(h.bottoms) || free_rates_given_duty(c, h) || target_split;
 }
 
 // A stream of component flows z at its bubble point (vf 0) or dew point
@@ -276,7 +317,9 @@ struct ReboiledTop {
 // above to that point. The vapour leaving the top stage is the
 // top product: when its rate is known (top_rate_known), the top stage is at
 // that product's dew point, or at the top feed's temperature when that is
-// hotter (top_feed_temperature). Otherwise the estimated top product is too
+// hotter (top_feed_temperature), and then moved halfway to the temperature
+// at which the top stage's feeds alone would send up the top product.
+// Otherwise the estimated top product is too
 // light for that, and the top stage mixes the feeds entering it with the
 // rising boilup adiabatically; its temperature is that of the mix, which
 // the top product's heat in turn depends on, so the two are found together
@@ -338,6 +381,18 @@ std::optional<ReboiledTop> reboiled_top(const Case& c, const HeadAndBottom& h, c
     ReboiledTop r;
     r.t = dew->t;
     const bool at_dew_point = top_rate_known(c, h);
+    if (at_dew_point && total(top_feed) > d) {
+        // The sharp split's top product is lighter than the column's, whose
+        // vapour also carries what the feed's heavier components send up, so
+        // its dew point (or the cold feed) is a floor of the top stage's
+        // temperature; the flash of the top stage's feeds alone to the top
+        // product, without the vapour rising from below that heats them and
+        // sends up part of that product itself, lies above it. The stage
+        // starts midway: the floor alone started a class of reboiled
+        // strippers 13-32 K cold, the flash alone 15-64 K hot.
+        const FeedState alone = stream_state(c, top_feed, pt, d / total(top_feed));
+        if (alone.ok && alone.t > r.t) r.t = 0.5 * (r.t + alone.t);
+    }
     for (int pass = 0; pass < 3; ++pass) {
         double duty = 0;
         if (h.reboiler_duty != nullptr) {
@@ -466,7 +521,7 @@ double distillate_estimate(const Case& c, const HeadAndBottom& h, const std::vec
         if (split > 0) d = split;
     }
     if (auto dm = mole(h.distillate)) d = *dm;
-    else if (auto bm = mole(h.bottoms)) d = ftotal - *bm;
+    else if (auto bm = mole(h.bottoms)) d = ftotal - decanted_water(c, feeds) - *bm;
     else if (free_rates_given_duty(c, h))
         if (const auto db = heat_balanced_distillate(c, feeds, h.reboiler_duty->value)) d = *db;
     return std::clamp(d, 0.01 * ftotal, 0.99 * ftotal);
@@ -521,7 +576,8 @@ void flow_estimates(const Case& c, const HeadAndBottom& h, const std::vector<Fee
     // vapour rising into stage j closes the balance of everything above.
     const double liquid_product = c.condenser == CondenserKind::none ? 0.0 : (1.0 - vftop) * d;
     v.front() = d - liquid_product;
-    double down = reflux, net = d;
+    const double water = decanted_water(c, feeds);
+    double down = reflux, net = d + water;
     for (I j = 1; j <= last; ++j) {
         const auto u = at(j);
         down += fl[u] - dl[u];
@@ -529,7 +585,7 @@ void flow_estimates(const Case& c, const HeadAndBottom& h, const std::vector<Fee
         l[u - 1] = std::max(down, floor) + (j == 1 ? liquid_product : dl[u]);
         if (j < last) v[u] = std::max(down + net, floor) + dv[u + 1];
     }
-    l[at(last - 1)] = std::max(ftotal - d - drawn, floor);
+    l[at(last - 1)] = std::max(ftotal - d - water - drawn, floor);
 }
 
 // Start values of the slots that a target without a row of its own holds
@@ -566,13 +622,13 @@ void start_free_slots(const Case& c, HeadAndBottom& h, const std::vector<FeedSta
         (on_distillate ? h.distillate : h.bottoms) = nullptr;
         const ColumnSpec& t = *h.target;
         double d = distillate_estimate(c, h, feeds);
-        // The split d (kmol/s) where f(d) changes sign, by bisection; f
-        // sees the split as a given distillate.
+        // The split d (kmol/s) between lo and hi where f(d) changes sign, by
+        // bisection; f sees the split as a given distillate.
         ColumnSpec probe;
         probe.kind = SpecKind::distillate_rate;
         h.distillate = &probe;
-        const auto split_where = [&](const std::function<std::optional<double>(double)>& f) {
-            double lo = 0.01 * ftotal, hi = 0.99 * ftotal;
+        const auto split_where = [&](const std::function<std::optional<double>(double)>& f,
+                                     double lo, double hi) {
             probe.value = lo;
             std::optional<double> flo = f(lo);
             // Bottoms that keep some of the light ends have no bubble point:
@@ -603,18 +659,39 @@ void start_free_slots(const Case& c, HeadAndBottom& h, const std::vector<FeedSta
             d = t.value;
         } else if (((t.kind == SpecKind::product_rate && t.product == "bottoms") || t.kind == SpecKind::bottoms_rate) &&
                    mole(&t)) {
-            d = ftotal - drawn - t.value;
+            d = ftotal - decanted_water(c, feeds) - drawn - t.value;
+        } else if (const auto share = target_share(t)) {
+            // The least product that holds the target, scanned from that
+            // product's own end: the share of the target's components in a
+            // product rises and then falls as the split moves through the
+            // components, and the larger product of two would hold the
+            // target by a sharp cut through the components beside the
+            // target's (the bottoms of a stripper by stripping the lighter
+            // ones alone), which leaves the column almost dry.
+            constexpr int kSteps = 50;
+            const auto f = [&](double dd) { return (*share)(split_at(c, feeds, dd)) - t.value; };
+            const bool from_top = t.product == "distillate";
+            const auto at_step = [&](int k) {
+                return 0.01 * ftotal + 0.98 * ftotal * (from_top ? k : kSteps - k) / kSteps;
+            };
+            for (int k = 1; k <= kSteps; ++k) {
+                const double a = at_step(k - 1), b = at_step(k);
+                if ((f(a) > 0) != (f(b) > 0)) {
+                    split_where(f, std::min(a, b), std::max(a, b));
+                    break;
+                }
+            }
         } else if (at_stage == 1) {
             const double vf = c.condenser == CondenserKind::total ? 0.0 : 1.0;
             split_where([&](double) -> std::optional<double> {
                 const FeedState st = stream_state(c, sharp_split(c, h, feeds).top, p.front(), vf);
                 return st.ok ? std::optional<double>(st.t - t.value) : std::nullopt;
-            });
+            }, 0.01 * ftotal, 0.99 * ftotal);
         } else if (at_stage == last) {
             split_where([&](double) -> std::optional<double> {
                 const FeedState st = stream_state(c, sharp_split(c, h, feeds).bottom, p[at(last - 1)], 0.0);
                 return st.ok ? std::optional<double>(st.t - t.value) : std::nullopt;
-            });
+            }, 0.01 * ftotal, 0.99 * ftotal);
         } else if (r && boilup(&t, 1.0)) {
             if (t.kind == SpecKind::boilup_ratio)
                 d = (t.value * (ftotal - drawn) + fvapour) / (*r + 1.0 + t.value);
@@ -625,7 +702,7 @@ void start_free_slots(const Case& c, HeadAndBottom& h, const std::vector<FeedSta
                 const auto top = reboiled_top(c, h, p, feeds);
                 if (!top) return std::nullopt;
                 return top->boilup - *boilup(&t, std::max(ftotal - dd - drawn, 0.0));
-            });
+            }, 0.01 * ftotal, 0.99 * ftotal);
         }
         d = std::clamp(d, 0.01 * ftotal, 0.99 * ftotal);
         h.product_start->value = on_distillate ? d : ftotal - d;

@@ -573,7 +573,19 @@ public:
             }
             return beta_ - beta;
         }
+        if (gap_ < nearest_gap_) {
+            nearest_gap_ = gap_;
+            nearest_t_ = t;
+        }
         return liquid_side_ ? -beta - gap_ : 1.0 - beta + gap_;
+    }
+
+    // The temperature of the one-phase state of the searches so far whose
+    // nearest trial phase was nearest to instability (false where every
+    // trial fell onto the feed).
+    bool nearest_border(double& t) const {
+        t = nearest_t_;
+        return nearest_gap_ < 1.0;
     }
 
     // Takes the current two-phase state to vapour fraction beta with its
@@ -750,6 +762,7 @@ private:
     bool hint_liquid_ = false;           // its root kind
     bool from_inside_ = false;           // the search started at a border of the two-phase region
     bool from_dew_ = false;              // that border is the dew point
+    double nearest_gap_ = 1.0, nearest_t_ = 0.0;   // see nearest_border
 };
 
 // Splits the feed with the current K-values. With free water possible, the
@@ -1401,6 +1414,13 @@ FlashResult flash(const FlashInput& in) {
         if (eos_vf) {
             double t = 0.0;
             Seek s = seek_fraction(f, beta, t0, lo, hi, t, solved);
+            // A search whose bracket widened past a narrow two-phase region
+            // can end on a jump far from it: it is made again from the
+            // one-phase state found nearest to instability, with a first
+            // step small enough to land inside.
+            double near = 0.0;
+            if (s == Seek::jump && f.nearest_border(near) && std::fabs(near - t) > 1.0)
+                s = seek_fraction(f, beta, near, lo, hi, t, solved);
             // A search that ended on a jump between two states neither of
             // which is the one sought (near the critical point, where the
             // feed's own root changes kind with every trial on the feed) is

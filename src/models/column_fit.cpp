@@ -60,7 +60,8 @@ struct FitRules {
     SolubilitySlope solubility_slope;
     bool print_rmserr;             // the trace ends with RMSERR
     bool slope_from_current_composition;  // the base K-value's slope weighs the stage's
-                                          // current composition (current_composition_slope)
+                                          // current composition, and falls no flatter
+                                          // than kFlattestSlope (current_composition_slope)
 };
 
 constexpr FitRules kInitialFit{
@@ -68,7 +69,7 @@ constexpr FitRules kInitialFit{
     /*fresh*/ true, /*slopes_on_switch*/ false, /*stage_split_bound*/ 1e-8,
     /*skip_frozen*/ false, /*measure*/ false, /*clamp_stream_temperature*/ false,
     /*floor_organic_volatility*/ true, /*always_refit_water_slope*/ true,
-    SolubilitySlope::fitted, /*print_rmserr*/ false, /*slope_from_current_composition*/ false};
+    SolubilitySlope::fitted, /*print_rmserr*/ false, /*slope_from_current_composition*/ true};
 
 constexpr FitRules kOutsideRefit{
     "SMODUP", {"SMOD", "UP"}, &TpsrMfrac4Block::model_update,
@@ -94,6 +95,15 @@ constexpr double kLargeReturnRatio = 1.0e4;
 // A base K-value slope that the current composition flattens below this share
 // of the initial weights' slope is not taken (see current_composition_slope).
 constexpr double kFlattenedSlopeShare = 0.1;
+// The flattest falling base K-value slope a fit takes (K). The temperature
+// rule moves a stage by T^2 / |KBB| per unit of ln Kb: at -700 K and 400 K
+// some 23 K for a tenth. Near the critical region the slope of a stage whose
+// vapour is light ends can be a few hundred kelvin (-280 K below the feed of
+// a deethaniser at 25 bar), and the inside loop then carries the stage far
+// beyond the span over which its fitted K-values and enthalpies hold. The
+// fit is exact at the stage temperature whatever its slope, so a steeper one
+// leaves the answer as it is and only shortens the stage's moves.
+constexpr double kFlattestSlope = -700.0;
 
 // The scale of an enthalpy-model constant in a change term.
 double enthalpy_scale(double v) { return std::max(1.0e5, std::fabs(v)); }
@@ -351,14 +361,17 @@ private:
     // same K-values (a failed inside loop can leave a stage's vapour of
     // components whose K-values hardly move with temperature) would let the
     // temperature rule move the stage by hundreds of kelvin; the stage then
-    // keeps the slope of the initial weights.
+    // keeps the slope of the initial weights. A falling slope is taken no
+    // flatter than kFlattestSlope. The initial fit runs this too: its weights
+    // are the start's own, so there only the floor acts.
     void current_composition_slope(std::int64_t j) {
         weights_.assign(static_cast<std::size_t>(a_.nc), 0.0);
         fit_base_k(a_.nc, a_.idx, a_.xj.data(), a_.yj.data(), a_.kwork.data(), true,
                    DU_MFRAC2.fit_option, a_.t(j), weights_.data());
-        const double slope = fit_base_k_slope(a_.nc, a_.kwork.data(), a_.dk.data(),
-                                              weights_.data(), a_.t(j), kbb_cap_);
+        double slope = fit_base_k_slope(a_.nc, a_.kwork.data(), a_.dk.data(),
+                                        weights_.data(), a_.t(j), kbb_cap_);
         if (!(std::fabs(slope) >= kFlattenedSlopeShare * std::fabs(a_.kbb(j)))) return;
+        if (slope < 0.0) slope = std::min(slope, kFlattestSlope);
         a_.kba(j) += (a_.kbb(j) - slope) * (1.0 / a_.t(j) - 1.0 / a_.tref(j));
         a_.kbb(j) = slope;
     }

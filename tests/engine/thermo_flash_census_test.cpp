@@ -346,6 +346,7 @@ struct Tally {
 struct Border {
     double t;
     bool bubble;
+    bool ambiguous = false;   // the two V / b within 5 %: either name may hold
 };
 
 // A two-phase region narrower than the step can lie between two steps: the
@@ -377,7 +378,8 @@ std::vector<Border> borders(Mixture m, const Eos& eos, std::mt19937& rng, double
             const Scan s = tangent_plane_scan(eos, m.z, tin, m.p, rng, extra);
             m.t = tin;
             const double feed = volume_over_b(m, eos, m.z), incipient = volume_over_b(m, eos, s.w);
-            if (std::max(feed, incipient) >= 1.5) out.push_back({0.5 * (lo + hi), feed < incipient});
+            if (std::max(feed, incipient) >= 1.5)
+                out.push_back({0.5 * (lo + hi), feed < incipient, std::fabs(feed - incipient) < 0.05 * feed});
         }
         t0 = t1;
         u0 = u1;
@@ -552,6 +554,12 @@ TEST_F(FlashCensus, NearCriticalBordersAreNamedByTheLighterPhase) {
         // from its own starts finds the feed unstable only from 262.87 K.
         {{"methane", "ethane", "propane", "n-octane", "p-xylene", "n-decane"},
          {0.840751, 0.056492, 0.024629, 0.041379, 0.021889, 0.014859}, 228.321, 262.830, {400.138}},
+        // A two-phase region 31 K wide with a dew point at either end, which
+        // the search's widening steps pass over; the one-phase state nearest
+        // to instability lies 1 K above it.
+        {{"methane", "ethane", "propane", "n-hexane", "benzene", "nitrogen"},
+         {0.772877745, 0.0982950044, 0.0510480464, 0.0154636756, 0.0492951791, 0.0130203493}, 190.656049, 0.0,
+         {287.930, 318.555}},
     };
     std::mt19937 rng(45);
     for (const Row& row : rows) {
@@ -740,17 +748,19 @@ TEST_F(FlashCensus, AgreesWithTheTangentPlaneScan) {
         }
     }
     // Bubble and dew points against the scanned borders of the two-phase region.
-    int points = 0, invented = 0, missed = 0, off = 0, liquid_boil = 0;
+    int points = 0, invented = 0, missed = 0, off = 0, liquid_boil = 0, either = 0;
     const int saturation_cases = std::max(4, cases / 6);
     for (int k = 0; k < saturation_cases; ++k) {
         const Mixture m = generate(pool, gen, k % 3 == 2 ? 2 : k);
         rng.seed(static_cast<unsigned>(cases + k));
         const Eos eos(m.comps);
         const std::vector<Border> coarse = borders(m, eos, rng);
+        const FlashResult both[2] = {timed(point_us, [&] { return run(m, FlashSpec::vapour_fraction, 0.0); }),
+                                     timed(point_us, [&] { return run(m, FlashSpec::vapour_fraction, 1.0); })};
         for (const bool bubble : {true, false}) {
             ++points;
-            const FlashResult r =
-                timed(point_us, [&] { return run(m, FlashSpec::vapour_fraction, bubble ? 0.0 : 1.0); });
+            const FlashResult& r = both[bubble ? 0 : 1];
+            const FlashResult& other = both[bubble ? 1 : 0];
             std::vector<Border> ref = coarse;
             if (r.outcome != 1 && std::none_of(ref.begin(), ref.end(), [&](const Border& b) {
                     return b.bubble == bubble && std::fabs(b.t - r.t) < 0.05;
@@ -761,12 +771,20 @@ TEST_F(FlashCensus, AgreesWithTheTangentPlaneScan) {
                 std::erase_if(ref, [&](const Border& b) { return b.t > from && b.t < to; });
                 for (const Border& b : borders(m, eos, rng, from, to, 0.25, bubble ? &r.y : &r.x)) ref.push_back(b);
             }
-            bool exists = false, near = false;
+            // A border whose two phases have V / b within 5 % may be named
+            // either way (the scan's incipient phase is one of two close
+            // stationary points there): a point found there is no fault, and
+            // it is missed only where the flash of the other name does not
+            // find it either.
+            bool exists = false, clear = false, near = false;
             for (const Border& b : ref) {
-                if (b.bubble != bubble) continue;
-                exists = true;
+                if (b.bubble != bubble && !b.ambiguous) continue;
                 near = near || std::fabs(b.t - r.t) < 0.05;
+                if (b.ambiguous && other.outcome != 1 && std::fabs(b.t - other.t) < 0.05) continue;
+                exists = true;
+                clear = clear || (b.bubble == bubble && !b.ambiguous);
             }
+            exists = exists || near;
             std::string fault;
             Mixture below = m;
             below.t = r.t - 1.0;
@@ -782,7 +800,8 @@ TEST_F(FlashCensus, AgreesWithTheTangentPlaneScan) {
             };
             if (r.outcome != 1 && bubble && cold.tpd < kUnstable && two_liquids())
                 fault = "boils from two liquids", ++liquid_boil;
-            else if (r.outcome == 1 && exists) fault = "missed", ++missed;
+            else if (r.outcome == 1 && clear) fault = "missed", ++missed;
+            else if (r.outcome == 1 && exists) fault = "not found where either name may hold", ++either;
             else if (r.outcome != 1 && !exists) fault = "invented", ++invented;
             else if (r.outcome != 1 && !near) fault = "elsewhere", ++off;
             if (!fault.empty() && print) {
@@ -806,8 +825,9 @@ TEST_F(FlashCensus, AgreesWithTheTangentPlaneScan) {
             std::printf("%-14s %6d %7d %6d %12d %11d %15d %12d %12d %10d %10d\n", name.c_str(), t.cases, t.failed,
                         t.loose, t.wrong_count, t.wrong_label, t.not_equilibrium, t.third_phase, t.liquids,
                         t.ambiguous_label, t.named_liquids);
-        std::printf("bubble and dew points: %d, invented %d, missed %d, elsewhere %d, boiling from two liquids %d\n",
-                    points, invented, missed, off, liquid_boil);
+        std::printf("bubble and dew points: %d, invented %d, missed %d, elsewhere %d, boiling from two liquids %d, "
+                    "not found where either name may hold %d\n",
+                    points, invented, missed, off, liquid_boil, either);
         const auto spread = [](std::vector<double> v) {
             std::sort(v.begin(), v.end());
             return std::make_pair(v[v.size() / 2], v.back());

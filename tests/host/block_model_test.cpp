@@ -743,9 +743,11 @@ TEST_F(BlockModelTest, ReboiledColumnWithoutCondenserStartsFromItsHeatBalance) {
 
 // The same absorber held by a product rate or by its reboiler duty: the top
 // product's rate is then known (from the target, or from the column's heat
-// balance, not the feed vapour), and the top stage starts at that product's
-// dew point rather than at the cold feed mixed with the hot boilup (386 K).
-// Against the converged answer: top 332.6 K, 220.0 kmol/h of top product.
+// balance, not the feed vapour), and the top stage starts from that
+// product's dew point (moved halfway to the flash of the feed alone to the
+// top product) rather than at the cold feed mixed with the hot boilup
+// (386 K). Against the converged answer: top 332.6 K, 220.0 kmol/h of top
+// product.
 TEST_F(BlockModelTest, ReboiledAbsorberHeldByARateOrADutyStartsAtItsTopProductsDewPoint) {
     const host::ColumnSpec held[] = {spec(host::SpecKind::bottoms_rate, 30.19 / 3600.0),
                                      spec(host::SpecKind::reboiler_duty, 1.45085e6)};
@@ -754,7 +756,7 @@ TEST_F(BlockModelTest, ReboiledAbsorberHeldByARateOrADutyStartsAtItsTopProductsD
         Case c = host::read_case_file(examples_dir() + "/reference/reboiled-absorber.json");
         c.specifications = {s};
         const BlockModel m = build(c);
-        EXPECT_NEAR(m.t.front(), 332.6, 5.0);
+        EXPECT_NEAR(m.t.front(), 332.6, 6.0);
         EXPECT_NEAR(m.v.front() * 3600.0, 220.0, 0.01 * 220.0);
         EXPECT_GT(m.t[static_cast<std::size_t>(m.nst - 1)], m.t.front());
     }
@@ -779,6 +781,55 @@ TEST_F(BlockModelTest, ReboiledStripperBoilupHoldsAsThePressureRises) {
         const BlockModel m = build(c);
         EXPECT_NEAR(m.v[static_cast<std::size_t>(m.nst - 1)] * 3600.0, row.boilup, 0.1 * row.boilup);
     }
+}
+
+// The stripper above, fed cold on its top stage at 23.58 bar with 8.8 %
+// methane, converges with its top at 351.3 K. Its sharp-split top product
+// is mostly methane and ethane, whose dew point (319 K) started the top
+// 32 K cold; the feed flashed alone to the top product is 415 K. The start
+// lies between the two, within 20 K of the answer.
+TEST_F(BlockModelTest, ReboiledStripperTopStartsBetweenItsProductsDewPointAndTheFeedsFlash) {
+    const Case c = host::read_case_file(host_data_dir() + "/high-pressure-reboiled-stripper.json");
+    const BlockModel m = build(c);
+    EXPECT_NEAR(m.t.front(), 351.3, 20.0);
+}
+
+// A stripper held by the butanes' mole fraction in one product starts from
+// the sharp split (components in order of volatility) whose product holds
+// that fraction. The feed, 200 kmol/h: C1-C3 24 %, butanes 18 %, C5+ 58 %.
+// By hand: 0.02 in the bottoms keeps 2.37 kmol/h of butanes beside the
+// 116 of C5+; 0.20 keeps 29 (the bottoms that strip C1 and C2 alone hold
+// 0.20 too, but at 180 kmol/h); 0.30 in the top vapour takes 20.6 beside
+// the 48 of C1-C3 (or, the larger product, 120 with all the butanes and
+// 36 of C5+). Taking every butane up left bottoms of 116 in each row.
+TEST_F(BlockModelTest, CompositionTargetStartsAtTheLeastProductThatHoldsIt) {
+    const struct {
+        const char* product;
+        double value;
+        double bottoms;  // kmol/h
+    } rows[] = {{"bottoms", 0.02, 118.37}, {"bottoms", 0.20, 145.0}, {"distillate", 0.30, 131.43}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.product) + " " + std::to_string(row.value));
+        Case c = host::read_case_file(examples_dir() + "/reboiled-stripper.json");
+        c.specifications.at(0).product = row.product;
+        c.specifications.at(0).value = row.value;
+        const BlockModel m = build(c);
+        EXPECT_NEAR(m.l.back() * 3600.0, row.bottoms, 0.5);
+    }
+}
+
+// Water decanted from the condenser is a product of its own: the distillate
+// rate counts the organic liquid alone. The decanter example: 150 kmol/h fed
+// with 1 % water, distillate 44 and reflux ratio 2, so the bottoms start at
+// 150 - 44 - 1.5 = 104.5 kmol/h and 88 + 44 + 1.5 = 133.5 rise to the
+// condenser; the converged answer's bottoms are 104.51 kmol/h at 430.2 K.
+// Counting the water in the distillate left the bottoms lighter and colder.
+TEST_F(BlockModelTest, DecantedWaterLeavesTheSplitAsAProductOfItsOwn) {
+    const Case c = host::read_case_file(examples_dir() + "/free-water-decanter.json");
+    const BlockModel m = build(c);
+    EXPECT_NEAR(m.l.back() * 3600.0, 104.5, 0.01);
+    EXPECT_NEAR(m.v[1] * 3600.0, 133.5, 0.01);
+    EXPECT_NEAR(m.t.back(), 430.2, 2.0);
 }
 
 // A case that estimates some stage temperatures keeps the block model's

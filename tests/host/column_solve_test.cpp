@@ -242,6 +242,30 @@ TEST_F(ColumnSolve, HighPressureReboiledStripperConvergesFromTheDefaultStart) {
     solve_and_check(read("high-pressure-reboiled-stripper", host_data_dir()), "high-pressure reboiled stripper", 40);
 }
 
+// A deethaniser whose partial condenser and vapour distillate run from 18 to
+// 28 bar: below the feed the liquid turns to butanes while the start's
+// stages still hold ethane, near its critical region. The base K-value's
+// slope held from the start profile (ethane's, or none at all where the
+// light ends' K-values fall as T rises) sent stages above the reboiler's
+// temperature, and at 20 bar left one there with a capped slope, "converged"
+// off its bubble point. At 25 bar with the larger distillate the start's
+// bubble point below the feed is so flat (-280 K) that its own slope sent a
+// stage to 514 K, and the column cycled between two states until the limit.
+TEST_F(ColumnSolve, HighPressureDeethaniserConvergesAtEveryPressure) {
+    struct Row {
+        double bar, distillate;  // top pressure, vapour distillate in kmol/h
+    };
+    const Row rows[] = {{18, 88}, {20, 88}, {22, 88}, {25, 88}, {28, 88}, {25, 95}, {28, 95}};
+    for (const Row& r : rows) {
+        Case c = read("high-pressure-deethaniser", host_data_dir());
+        c.sections[0].top_pressure = r.bar * 1e5;
+        c.specifications[1].value = r.distillate / 3600.0;
+        const std::string label = "deethaniser at " + std::to_string(static_cast<int>(r.bar)) +
+                                  " bar, distillate " + std::to_string(static_cast<int>(r.distillate));
+        solve_and_check(c, label, 15);
+    }
+}
+
 // A side stripper and a pumparound held by operating targets, with a draw
 // that leaves the column, one returned with a duty and a vapour bypass
 // between two stages: every stage's balance

@@ -13,6 +13,7 @@
 #include "engine/engine.h"
 #include "engine/thermo/thermo.h"
 #include "blocks/inside.h"
+#include "inside/column_terms.h"
 #include "inside/energy_post_step.h"
 #include "inside/energy_residuals.h"
 #include "blocks/models.h"
@@ -212,6 +213,38 @@ protected:
         c.layout();
     }
 };
+
+// A Jacobian's passes take the stage ideal-gas enthalpies from its base
+// pass. A stage within a kelvin of its base temperature gets them to third
+// order in the change (a first-order form is off by half the heat
+// capacity's slope times the change squared); a stage farther away, as one
+// whose fall was limited in the base pass falls on, gets them evaluated.
+TEST_F(EnergyRows, JacobianPassesTakeStageIdealGasEnthalpiesFromTheirBase) {
+    const auto evaluated = [&](double t) {
+        std::vector<double> h(2);
+        double sink = 0.0;
+        I status = 0;
+        DU_IDLGMF(t, 2, c.idx.data(), 0, 0, 1, h.data(), &sink, 0, nullptr, nullptr, status);
+        return h;
+    };
+    request_held_enthalpies(HeldEnthalpies::hold);
+    c.residuals();   // every stage at 350 K
+    const std::vector<double> base = evaluated(c.t[0]);
+    c.kb[1] = base_k_value(0.0, -3000.0, 350.0, 350.4);
+    c.kb[2] = base_k_value(0.0, -3000.0, 350.0, 372.0);
+    const std::int64_t before = enthalpies_from_held();
+    request_held_enthalpies(HeldEnthalpies::linear);
+    c.residuals();
+    EXPECT_EQ(enthalpies_from_held(), before + 1);
+    ASSERT_NEAR(c.t[1], 350.4, 1e-9);
+    ASSERT_NEAR(c.t[2], 372.0, 1e-9);
+    const std::vector<double> near = evaluated(c.t[1]), far = evaluated(c.t[2]);
+    for (I i = 0; i < 2; ++i) {
+        EXPECT_NEAR(c.hig[2 + i], near[i], 1e-6 * std::fabs(near[i] - base[i])) << i;
+        EXPECT_EQ(c.hig[4 + i], far[i]) << i;
+        EXPECT_EQ(c.hig[i], base[i]) << i;   // stage 1 did not move
+    }
+}
 
 TEST_F(EnergyRows, ConstantMolarOverflowColumnBalancesAtItsExactFlows) {
     c.residuals();
