@@ -212,6 +212,9 @@ Component make_component(const DatabankEntry& e, const std::string& id) {
     const bool poly = name == "propane" || name == "isobutane" || name == "n-butane";
     c.cp = poly ? join_above(e.ideal_gas_cp_poly, &e.ideal_gas_cp) : join_above(e.ideal_gas_cp, nullptr);
     c.polynomial_enthalpy = PolynomialEnthalpy(*c.cp.fit);
+    if (c.cp.above == nullptr && c.cp.fit_table != nullptr &&
+        c.cp.fit_table->anchor() == kReferenceTemperature)
+        c.cp_table = c.cp.fit_table;
     c.association = name == "water" ? 2.6 : name == "methanol" ? 1.9 : name == "ethanol" ? 1.5 : 1.0;
     c.tb = std::isnan(e.tb) ? normal_boiling_point(c) : e.tb;
     set_derived_constants(c);
@@ -302,6 +305,7 @@ CpIntegrals cp_integrals(const Component& c, double t, bool entropy) {
 
 double ideal_gas_enthalpy(const Component& c, double t) {
     if (c.polynomial_enthalpy.covers(t)) return c.polynomial_enthalpy(t);
+    if (c.cp_table != nullptr && c.cp_table->covers(t)) return c.cp_table->enthalpy(t);
     return cp_integrals(c, t, false).enthalpy;
 }
 double ideal_gas_entropy(const Component& c, double t) { return cp_integrals(c, t, true).entropy; }

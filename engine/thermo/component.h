@@ -81,6 +81,10 @@ struct Component {
     // The ideal-gas enthalpy of a polynomial Cp in closed form (the Cp in
     // use, set with it; covers nothing for the other forms).
     PolynomialEnthalpy polynomial_enthalpy;
+    // The integral table of a Cp of another form, fitted alone over a range
+    // that holds the reference temperature; null otherwise. Inside the range
+    // it gives the ideal-gas enthalpy as the integral does.
+    const CpIntegralTable* cp_table = nullptr;
 };
 
 // A databank component with its default ID (or `id` when not empty).

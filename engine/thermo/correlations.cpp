@@ -5,6 +5,8 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -13,44 +15,11 @@ namespace ducol::engine::thermo {
 
 namespace {
 
-// Nodes and weights of n-point Gauss-Legendre quadrature on [-1, 1], from the
-// Newton iteration on the Legendre polynomial.
-template <int N>
-struct GaussLegendre {
-    std::array<double, N> x{};
-    std::array<double, N> w{};
-    GaussLegendre() {
-        for (int i = 0; i < N; ++i) {
-            double z = std::cos(std::numbers::pi * (i + 0.75) / (N + 0.5));
-            double dp = 0.0;
-            for (int it = 0; it < 100; ++it) {
-                double p0 = 1.0, p1 = 0.0;
-                for (int k = 1; k <= N; ++k) {
-                    const double p2 = p1;
-                    p1 = p0;
-                    p0 = ((2.0 * k - 1.0) * z * p1 - (k - 1.0) * p2) / k;
-                }
-                dp = N * (z * p0 - p1) / (z * z - 1.0);
-                const double dz = p0 / dp;
-                z -= dz;
-                if (std::fabs(dz) < 1e-16) break;
-            }
-            x[i] = z;
-            w[i] = 2.0 / ((1.0 - z * z) * dp * dp);
-        }
-    }
-};
-
-const GaussLegendre<16>& quadrature() {
-    static const GaussLegendre<16> q;
-    return q;
-}
-
 bool is_polynomial(Form f) { return f == Form::poly4 || f == Form::poly5; }
 
-// The value of the correlation at T without its slope: the quadrature needs
-// values only, and the ideal-gas Cp form (exp_poly) is the one it meets in
-// the inner loops. The expression is evaluate()'s, so the value is the same.
+// The value of the correlation at T without its slope: the integral tables
+// need values only, and the ideal-gas Cp form (exp_poly) is the one they
+// meet. The expression is evaluate()'s, so the value is the same.
 double value_at(const Correlation& c, double t) {
     if (c.form == Form::exp_poly) return c.a + std::exp(c.b / t + c.c + c.d * t + c.e * t * t);
     return evaluate(c, t, 0.0).value;
@@ -69,35 +38,17 @@ CpIntegrals polynomial_integrals(const Correlation& c, double t1, double t2) {
     return {h(t2) - h(t1), 0.0};
 }
 
-// Gauss-Legendre quadrature of Cp (and, with Entropy, Cp/T) over [t1, t2].
-template <bool Entropy, int N>
-CpIntegrals gauss_legendre(const Correlation& c, const GaussLegendre<N>& q, double t1, double t2) {
-    const double mid = 0.5 * (t1 + t2), half = 0.5 * (t2 - t1);
-    CpIntegrals r;
-    for (std::size_t i = 0; i < q.x.size(); ++i) {
-        const double t = mid + half * q.x[i];
-        const double cp = value_at(c, t);
-        r.enthalpy += q.w[i] * cp;
-        if constexpr (Entropy) r.entropy += q.w[i] * cp / t;
-    }
-    r.enthalpy *= half;
-    r.entropy *= half;
-    return r;
-}
-
-// The grid: cells of kCellWidth through the anchor, each integrated with the
-// 16-point rule; the piece from the nearest node to T (at most half a cell,
-// a whole one at the range ends) with the 4-point rule for Cp and the 6-point
-// rule with Cp/T, which rises steeply at low T, where the piece is within a
-// tenth of its temperature, else with the 16-point rule. All are exact to
-// rounding there (checked against high-precision integrals for every Cp of
-// the databank over its whole range).
-constexpr double kCellWidth = 20.0;  // K
-
+// The integrals from t1 to t2, both inside the range, through the table of
+// the correlation (looked up when not given).
 template <bool Entropy>
-const auto& short_quadrature() {
-    static const GaussLegendre<Entropy ? 6 : 4> q;
-    return q;
+CpIntegrals table_integrals(const Correlation& c, const CpIntegralTable* table, double t1, double t2) {
+    const CpIntegralTable& tab = table != nullptr ? *table : cp_integral_table(c);
+    // The usual calls run from the reference temperature, up or down.
+    const CpIntegrals b = t2 == tab.anchor() ? CpIntegrals{} : tab.from_anchor(t2, Entropy);
+    const CpIntegrals a = t1 == tab.anchor() ? CpIntegrals{} : tab.from_anchor(t1, Entropy);
+    if (t1 == tab.anchor()) return b;
+    if (t2 == tab.anchor()) return {-a.enthalpy, -a.entropy};
+    return {b.enthalpy - a.enthalpy, b.entropy - a.entropy};
 }
 
 bool same_bits(double x, double y) { return std::bit_cast<std::uint64_t>(x) == std::bit_cast<std::uint64_t>(y); }
@@ -108,102 +59,162 @@ bool same_correlation(const Correlation& x, const Correlation& y) {
            same_bits(x.tmax, y.tmax);
 }
 
-// The integrals of one correlation from its anchor (kCpTableAnchor held inside
-// the range) to the grid nodes anchor + k kCellWidth, built out as far as the
-// calls have reached.
-class CpTable {
-public:
-    explicit CpTable(const Correlation& c)
-        : c_(c),
-          anchor_(std::clamp(kCpTableAnchor, c.tmin, c.tmax)),
-          first_(std::min(0.0, std::ceil((c.tmin - anchor_) / kCellWidth))),
-          last_(std::max(0.0, std::floor((c.tmax - anchor_) / kCellWidth))) {
-        nodes_above_.push_back({});
-        nodes_below_.push_back({});
+// The value of the correlation at T, for the ideal-gas Cp form in extended
+// precision, so that the polynomials of the integral tables are not limited
+// by the rounding of their samples.
+long double precise_value_at(const Correlation& c, long double t) {
+    if (c.form != Form::exp_poly) return value_at(c, static_cast<double>(t));
+    const long double a = c.a, b = c.b, cc = c.c, d = c.d, e = c.e;
+    return a + std::exp(b / t + cc + d * t + e * t * t);
+}
+
+// The cells of the integral tables: their width, the Chebyshev points an
+// integrand is sampled at, and the size below which a term of a polynomial
+// in the reduced temperature, against the integral across the half cell, is
+// rounding.
+constexpr double kCellWidth = 10.0;  // K
+constexpr int kPoints = 24;
+constexpr long double kNegligible = 0x1p-58L;
+
+// The polynomial through an integrand's values at the kPoints Chebyshev
+// points of [-1, 1], integrated from 0 to x, as its coefficients of x, x^2,
+// ... The series in Chebyshev polynomials is formed first and cut where its
+// terms stay below rounding, then taken to powers of x.
+using ChebyshevPoints = std::array<std::array<long double, kPoints>, kPoints>;
+
+// cos(k (j + 1/2) pi / kPoints) for k, j < kPoints: row 1 holds the points.
+const ChebyshevPoints& chebyshev_cosines() {
+    static const ChebyshevPoints table = [] {
+        ChebyshevPoints c{};
+        for (int k = 0; k < kPoints; ++k)
+            for (int j = 0; j < kPoints; ++j)
+                c[k][j] = std::cos(std::numbers::pi_v<long double> * k * (j + 0.5L) / kPoints);
+        return c;
+    }();
+    return table;
+}
+
+std::vector<long double> integrated_interpolant(const std::array<long double, kPoints>& f) {
+    const ChebyshevPoints& cosines = chebyshev_cosines();
+    std::vector<long double> cheb(kPoints);
+    long double scale = 0.0L;
+    for (int k = 0; k < kPoints; ++k) {
+        long double sum = 0.0L;
+        for (int j = 0; j < kPoints; ++j) sum += f[j] * cosines[k][j];
+        cheb[k] = sum * (k == 0 ? 1.0L : 2.0L) / kPoints;
+        scale += std::fabs(cheb[k]);
     }
-
-    const Correlation& correlation() const { return c_; }
-    double anchor() const { return anchor_; }
-
-    // The integrals from the anchor to t, a temperature inside the range (the
-    // entropy's only with Entropy).
-    template <bool Entropy>
-    CpIntegrals from_anchor(double t) {
-        if (!(t >= c_.tmin && t <= c_.tmax))  // not reached from integrals(); kept safe
-            return gauss_legendre<Entropy>(c_, quadrature(), anchor_, t);
-        // The nearest node inside the range: the short piece then is too.
-        const double steps = std::clamp((t - anchor_) / kCellWidth, first_, last_);
-        const auto k = static_cast<std::int64_t>(steps + (steps < 0.0 ? -0.5 : 0.5));
-        const CpIntegrals at = integrals_to_node(k);
-        const double tk = node(k);
-        if (t == tk) return at;
-        // The enthalpy's piece is the same with or without the entropy's. A
-        // piece longer than a tenth of its temperature (at a range end, or
-        // below about 100 K) takes the 16-point rule.
-        const bool short_piece = std::fabs(t - tk) <= 0.1 * std::min(t, tk);
-        const double rest_h =
-            short_piece ? gauss_legendre<false>(c_, short_quadrature<false>(), tk, t).enthalpy
-                        : gauss_legendre<false>(c_, quadrature(), tk, t).enthalpy;
-        double rest_s = 0.0;
-        if constexpr (Entropy)
-            rest_s = short_piece ? gauss_legendre<true>(c_, short_quadrature<true>(), tk, t).entropy
-                                 : gauss_legendre<true>(c_, quadrature(), tk, t).entropy;
-        return {at.enthalpy + rest_h, at.entropy + rest_s};
+    while (cheb.size() > 1 && std::fabs(cheb.back()) <= kNegligible * scale) cheb.pop_back();
+    // Powers of x: T_k = 2 x T_(k-1) - T_(k-2), each held as its coefficients.
+    const std::size_t n = cheb.size();
+    std::vector<long double> power(n), t_prev(n), t_cur(n), t_next(n);
+    t_prev[0] = 1.0L;  // T_0
+    power[0] = cheb[0];
+    if (n > 1) {
+        t_cur[1] = 1.0L;  // T_1
+        power[1] = cheb[1];
     }
+    for (std::size_t k = 2; k < n; ++k) {
+        for (std::size_t i = 0; i < n; ++i) t_next[i] = (i > 0 ? 2.0L * t_cur[i - 1] : 0.0L) - t_prev[i];
+        for (std::size_t i = 0; i < n; ++i) power[i] += cheb[k] * t_next[i];
+        std::swap(t_prev, t_cur);
+        std::swap(t_cur, t_next);
+    }
+    for (std::size_t i = 0; i < n; ++i) power[i] /= static_cast<long double>(i + 1);
+    return power;
+}
 
-private:
-    double node(std::int64_t k) const { return anchor_ + static_cast<double>(k) * kCellWidth; }
+}  // namespace
 
-    const CpIntegrals& integrals_to_node(std::int64_t k) {
-        std::vector<CpIntegrals>& nodes = k >= 0 ? nodes_above_ : nodes_below_;
-        const auto want = static_cast<std::size_t>(k >= 0 ? k : -k);
-        const std::int64_t step = k >= 0 ? 1 : -1;
-        while (nodes.size() <= want) {
-            const auto j = static_cast<std::int64_t>(nodes.size()) * step;
-            const CpIntegrals cell = gauss_legendre<true>(c_, quadrature(), node(j - step), node(j));
-            const CpIntegrals& last = nodes.back();
-            nodes.push_back({last.enthalpy + cell.enthalpy, last.entropy + cell.entropy});
+CpIntegralTable::CpIntegralTable(const Correlation& c)
+    : c_(c), anchor_(std::clamp(kCpTableAnchor, c.tmin, c.tmax)), inverse_width_(1.0 / kCellWidth) {
+    if (!(c.tmax > c.tmin)) {  // a range of one point: no cells to integrate over
+        cells_.push_back({c.tmin, 0.0});
+        terms_.push_back(0.0);
+        return;
+    }
+    const double first = std::floor((c.tmin - anchor_) / kCellWidth);
+    const double last = std::ceil((c.tmax - anchor_) / kCellWidth);
+    first_node_ = anchor_ + first * kCellWidth;
+    const auto count = static_cast<std::size_t>(last - first);
+    // The cells' integrals across them, and from each one's left end to its middle.
+    std::vector<long double> across_h(count), across_s(count), left_h(count), left_s(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double a = std::max(c.tmin, anchor_ + (first + static_cast<double>(i)) * kCellWidth);
+        const double b = std::min(c.tmax, anchor_ + (first + static_cast<double>(i) + 1) * kCellWidth);
+        const long double mid = 0.5L * ((long double)a + b), half = 0.5L * ((long double)b - a);
+        std::array<long double, kPoints> cp{}, cp_over_t{};
+        for (int j = 0; j < kPoints; ++j) {
+            const long double t = mid + half * chebyshev_cosines()[1][j];
+            cp[j] = precise_value_at(c, t);
+            cp_over_t[j] = cp[j] / t;
         }
-        return nodes[want];
+        const std::vector<long double> h = integrated_interpolant(cp), s = integrated_interpolant(cp_over_t);
+        const auto at = [](const std::vector<long double>& p, long double x) {
+            long double v = 0.0L;
+            for (std::size_t k = p.size(); k > 0; --k) v = v * x + p[k - 1];
+            return v * x;
+        };
+        // The polynomials are in x = (T - mid) / half: integrals in T take the factor half.
+        left_h[i] = -half * at(h, -1.0L);
+        left_s[i] = -half * at(s, -1.0L);
+        across_h[i] = half * at(h, 1.0L) + left_h[i];
+        across_s[i] = half * at(s, 1.0L) + left_s[i];
+        Cell cell;
+        cell.mid = static_cast<double>(mid);
+        cell.inverse_half = static_cast<double>(1.0L / half);
+        cell.h_at = static_cast<std::uint32_t>(terms_.size());
+        cell.h_terms = static_cast<std::uint32_t>(h.size());
+        for (long double a_k : h) terms_.push_back(static_cast<double>(half * a_k));
+        cell.s_at = static_cast<std::uint32_t>(terms_.size());
+        cell.s_terms = static_cast<std::uint32_t>(s.size());
+        for (long double a_k : s) terms_.push_back(static_cast<double>(half * a_k));
+        cells_.push_back(cell);
     }
-
-    Correlation c_;
-    double anchor_;
-    double first_, last_;  // the lowest and highest node numbers inside the range
-    std::vector<CpIntegrals> nodes_above_;  // [k]: from the anchor to node k
-    std::vector<CpIntegrals> nodes_below_;  // [k]: from the anchor to node -k
-};
-
-// This thread's tables, by the correlation's address: a short list (one
-// entry for each Cp in use; a search is cheaper than hashing at this size),
-// started afresh should it ever grow long. A correlation at an address whose
-// table was made for other coefficients gets a fresh one.
-CpTable& table_of(const Correlation& c) {
-    constexpr std::size_t kMostTables = 128;
-    thread_local std::vector<std::pair<const Correlation*, CpTable>> tables;
-    for (auto& [at, table] : tables) {
-        if (at != &c) continue;
-        if (!same_correlation(table.correlation(), c)) table = CpTable(c);
-        return table;
+    // From the anchor, a node of the grid (or a range end), out to each middle.
+    const auto at_anchor = static_cast<std::size_t>(-first);  // the first cell above the anchor
+    long double h = 0.0L, s = 0.0L;
+    for (std::size_t i = at_anchor; i < count; ++i) {
+        cells_[i].h_mid = static_cast<double>(h + left_h[i]);
+        cells_[i].s_mid = static_cast<double>(s + left_s[i]);
+        h += across_h[i];
+        s += across_s[i];
     }
-    if (tables.size() == kMostTables) tables.clear();
-    return tables.emplace_back(&c, CpTable(c)).second;
+    h = s = 0.0L;
+    for (std::size_t i = at_anchor; i-- > 0;) {
+        h -= across_h[i];
+        s -= across_s[i];
+        cells_[i].h_mid = static_cast<double>(h + left_h[i]);
+        cells_[i].s_mid = static_cast<double>(s + left_s[i]);
+    }
 }
 
-template <bool Entropy>
-CpIntegrals quadrature_integrals(const Correlation& c, double t1, double t2) {
-    CpTable& table = table_of(c);
-    const CpIntegrals b = table.from_anchor<Entropy>(t2);
-    // The usual call, from the reference temperature.
-    if (t1 == table.anchor()) return {b.enthalpy, Entropy ? b.entropy : 0.0};
-    const CpIntegrals a = table.from_anchor<Entropy>(t1);
-    return {b.enthalpy - a.enthalpy, Entropy ? b.entropy - a.entropy : 0.0};
+CpIntegrals CpIntegralTable::from_anchor(double t, bool entropy) const {
+    if (t == anchor_) return {};
+    const Cell& k = cell(t);
+    const double x = (t - k.mid) * k.inverse_half;
+    const double h = k.h_mid + polynomial(&terms_[k.h_at], k.h_terms, x);
+    if (!entropy) return {h, 0.0};
+    return {h, k.s_mid + polynomial(&terms_[k.s_at], k.s_terms, x)};
 }
+
+const CpIntegralTable& cp_integral_table(const Correlation& c) {
+    // Tables are never dropped: components hold them. A correlation copied
+    // elsewhere finds the table of its coefficients.
+    static std::mutex lock;
+    static std::deque<CpIntegralTable> tables;
+    const std::scoped_lock guard(lock);
+    for (const CpIntegralTable& t : tables)
+        if (same_correlation(t.correlation(), c)) return t;
+    return tables.emplace_back(c);
+}
+
+namespace {
 
 // The integrals of Cp dT and, with Entropy, of Cp/T dT (otherwise the entropy
 // stays 0): the enthalpy is the same either way.
 template <bool Entropy>
-CpIntegrals integrals(const Correlation& c, double t1, double t2) {
+CpIntegrals integrals(const Correlation& c, const CpIntegralTable* table, double t1, double t2) {
     const double lo = std::min(t1, t2), hi = std::max(t1, t2);
     CpIntegrals r;
     // Pieces below, inside and above the range; Cp is constant outside it.
@@ -217,7 +228,7 @@ CpIntegrals integrals(const Correlation& c, double t1, double t2) {
     const double a = std::max(lo, c.tmin), b = std::min(hi, c.tmax);
     if (b > a) {
         const CpIntegrals in = is_polynomial(c.form) ? polynomial_integrals<Entropy>(c, a, b)
-                                                     : quadrature_integrals<Entropy>(c, a, b);
+                                                     : table_integrals<Entropy>(c, table, a, b);
         r.enthalpy += in.enthalpy;
         r.entropy += in.entropy;
     }
@@ -227,13 +238,13 @@ CpIntegrals integrals(const Correlation& c, double t1, double t2) {
 
 template <bool Entropy>
 CpIntegrals integrals(const JoinedCp& cp, double t1, double t2) {
-    if (cp.above == nullptr) return integrals<Entropy>(*cp.fit, t1, t2);
+    if (cp.above == nullptr) return integrals<Entropy>(*cp.fit, cp.fit_table, t1, t2);
     const double lo = std::min(t1, t2), hi = std::max(t1, t2), join = cp.fit->tmax;
     CpIntegrals r;
-    if (lo < join) r = integrals<Entropy>(*cp.fit, lo, std::min(hi, join));
+    if (lo < join) r = integrals<Entropy>(*cp.fit, cp.fit_table, lo, std::min(hi, join));
     if (hi > join) {
         const double a = std::max(lo, join);
-        const CpIntegrals up = integrals<Entropy>(*cp.above, a, hi);
+        const CpIntegrals up = integrals<Entropy>(*cp.above, cp.above_table, a, hi);
         r.enthalpy += up.enthalpy + cp.offset * (hi - a);
         if constexpr (Entropy) r.entropy += up.entropy + cp.offset * std::log(hi / a);
     }
@@ -297,7 +308,7 @@ ValueSlope heat_capacity(const Correlation& c, double t) {
 }
 
 CpIntegrals integrate_cp(const Correlation& c, double t1, double t2, bool entropy) {
-    return entropy ? integrals<true>(c, t1, t2) : integrals<false>(c, t1, t2);
+    return entropy ? integrals<true>(c, nullptr, t1, t2) : integrals<false>(c, nullptr, t1, t2);
 }
 
 PolynomialEnthalpy::PolynomialEnthalpy(const Correlation& c) {
@@ -313,8 +324,13 @@ PolynomialEnthalpy::PolynomialEnthalpy(const Correlation& c) {
 }
 
 JoinedCp join_above(const Correlation& fit, const Correlation* above) {
-    if (above == nullptr || !(above->tmax > fit.tmax) || above->tmin > fit.tmax) return {&fit};
-    return {&fit, above, evaluate(fit, fit.tmax, 0.0).value - evaluate(*above, fit.tmax, 0.0).value};
+    const auto table_of = [](const Correlation& c) {
+        return is_polynomial(c.form) ? nullptr : &cp_integral_table(c);
+    };
+    if (above == nullptr || !(above->tmax > fit.tmax) || above->tmin > fit.tmax)
+        return {&fit, nullptr, 0.0, table_of(fit)};
+    return {&fit, above, evaluate(fit, fit.tmax, 0.0).value - evaluate(*above, fit.tmax, 0.0).value,
+            table_of(fit), table_of(*above)};
 }
 
 ValueSlope heat_capacity(const JoinedCp& cp, double t) {

@@ -2,6 +2,10 @@
 // derivatives, and the integrals of a heat-capacity correlation.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 #include "engine/thermo/databank.h"
 
 namespace ducol::engine::thermo {
@@ -17,14 +21,10 @@ struct ValueSlope {
 ValueSlope evaluate(const Correlation& c, double t, double tc);
 
 // The integrals of a heat capacity Cp(T) from t1 to t2: of Cp dT and of Cp/T dT.
-// Inside [tmin, tmax] the correlation is integrated (polynomials exactly, the
-// other forms by Gauss-Legendre quadrature); outside it Cp is held at its
-// value at the nearer bound, so that enthalpies stay finite and smooth far
-// from the fitted range. The quadrature runs over cells of a fixed grid
-// through kCpTableAnchor whose integrals are kept once computed (per thread,
-// for each correlation): an integral from the anchor to T then takes one
-// short quadrature from the grid node nearest T. The composite rule is exact
-// to rounding for these smooth forms.
+// Inside [tmin, tmax] the correlation is integrated exactly: polynomials in
+// closed form, the other forms through a CpIntegralTable; outside it Cp is
+// held at its value at the nearer bound, so that enthalpies stay finite and
+// smooth far from the fitted range.
 inline constexpr double kCpTableAnchor = 298.15;  // K, the zero of ideal-gas enthalpy and entropy
 struct CpIntegrals {
     double enthalpy = 0.0;  // J/kmol
@@ -33,6 +33,69 @@ struct CpIntegrals {
 // Without `entropy` the integral of Cp/T is left out (0), which saves its
 // work; the enthalpy is the same either way.
 CpIntegrals integrate_cp(const Correlation& c, double t1, double t2, bool entropy = true);
+
+// The integrals from the anchor (kCpTableAnchor held inside the range) of a
+// heat capacity whose integral has no closed form, at the cost of a
+// polynomial evaluation. The databank's ideal-gas form A + exp(B/T + C + D T
+// + E T^2) is one: its integral is not an elementary function (the factor
+// exp(B/T) alone integrates to T exp(B/T) - B Ei(B/T), with the exponential
+// integral Ei, and the quadratic in the exponent leaves no closed form at
+// all). Over each cell of a 10 K grid through the anchor the integrands Cp
+// and Cp/T are interpolated at 24 Chebyshev points (Cp sampled in extended
+// precision). Both are analytic but at T = 0, so the interpolants' Chebyshev
+// series fall off fast and are cut where their terms drop below rounding:
+// 6 to 12 terms a cell at column temperatures, more only near 10 K. The
+// interpolants are integrated exactly and kept as polynomials in the cell's
+// reduced temperature. A table is built once per process for each
+// correlation and never changes, so threads share it.
+class CpIntegralTable {
+public:
+    explicit CpIntegralTable(const Correlation& c);
+    const Correlation& correlation() const { return c_; }
+    double anchor() const { return anchor_; }
+    bool covers(double t) const { return t >= c_.tmin && t <= c_.tmax; }
+    // The integrals from the anchor to t, a temperature inside the range; the
+    // entropy's only with `entropy`, else 0.
+    CpIntegrals from_anchor(double t, bool entropy) const;
+    // The enthalpy's alone (0 at the anchor itself, exactly).
+    double enthalpy(double t) const {
+        if (t == anchor_) return 0.0;
+        const Cell& k = cell(t);
+        return k.h_mid + polynomial(&terms_[k.h_at], k.h_terms, (t - k.mid) * k.inverse_half);
+    }
+
+private:
+    // A cell: its middle and half width, the integrals from the anchor to the
+    // middle, and where the polynomials from the middle start in terms_ (the
+    // coefficients of x, x^2, ... in the reduced temperature x in [-1, 1]).
+    struct Cell {
+        double mid = 0.0, inverse_half = 0.0;
+        double h_mid = 0.0, s_mid = 0.0;
+        std::uint32_t h_at = 0, s_at = 0;
+        std::uint32_t h_terms = 0, s_terms = 0;
+    };
+    const Cell& cell(double t) const {
+        const double k = (t - first_node_) * inverse_width_;
+        if (!(k >= 1.0)) return cells_.front();  // also below the first node, by rounding
+        const auto i = static_cast<std::size_t>(k);
+        return cells_[i < cells_.size() ? i : cells_.size() - 1];
+    }
+    static double polynomial(const double* a, std::uint32_t n, double x) {
+        double p = 0.0;
+        for (std::uint32_t i = n; i > 0; --i) p = p * x + a[i - 1];
+        return p * x;
+    }
+
+    Correlation c_;
+    double anchor_ = 0.0;
+    double first_node_ = 0.0, inverse_width_ = 0.0;  // the grid node at or below tmin
+    std::vector<Cell> cells_;
+    std::vector<double> terms_;
+};
+
+// The process's table of correlation c, built on first use (any thread); the
+// same coefficients give the same table wherever the correlation is held.
+const CpIntegralTable& cp_integral_table(const Correlation& c);
 
 // Cp at T with the same hold outside the range.
 ValueSlope heat_capacity(const Correlation& c, double t);
@@ -66,11 +129,14 @@ private:
 // fit of the same property that covers higher temperatures, shifted by
 // `offset` to meet `fit` at the join, so that Cp is continuous there and
 // enthalpy and entropy are continuous and smooth. Without `above` it is `fit`
-// alone, held outside its range as above.
+// alone, held outside its range as above. The integral tables of the fits
+// that need one are looked up once, here.
 struct JoinedCp {
     const Correlation* fit = nullptr;
     const Correlation* above = nullptr;
     double offset = 0.0;  // Cp of `fit` minus Cp of `above` at the join
+    const CpIntegralTable* fit_table = nullptr;    // null for a polynomial
+    const CpIntegralTable* above_table = nullptr;
 };
 // `fit` alone, or continued by `above` when that reaches higher.
 JoinedCp join_above(const Correlation& fit, const Correlation* above);

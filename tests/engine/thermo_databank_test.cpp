@@ -102,7 +102,7 @@ TEST(ThermoDatabank, IdealGasHeatCapacityPastThePolynomialRange) {
     }
 }
 
-// Cp integrals come from cells of a grid kept per correlation; they must agree
+// Cp integrals come from tables of polynomials kept per correlation; they must agree
 // with a direct fine quadrature of the same Cp (Simpson's rule on 4000
 // panels in ln T) to 1e-12, both directions, below and above the anchor, across cells and at
 // the range ends, and a correlation that changes at one address must not be
@@ -138,6 +138,66 @@ TEST(ThermoDatabank, CpIntegralsMatchAFineQuadrature) {
     c.a *= 2.0;
     EXPECT_NEAR(integrate_cp(c, 298.15, 500.0).enthalpy, before + c.a / 2.0 * (500.0 - 298.15),
                 1e-9 * before);
+}
+
+// The ideal-gas enthalpy and entropy of every databank component whose Cp is
+// the exponential form, and that form's integrals for every component, from
+// 100 K (or the range's start) to 1500 K: equal to a composite five-point
+// Gauss-Legendre integral of the form in extended precision (1 K panels from
+// 298.15 K) to rounding, at grid nodes and between them; and the enthalpy's
+// temperature derivative is Cp everywhere, so the pieces join smoothly.
+TEST(ThermoDatabank, IdealGasIntegralsOfTheExponentialFormAreExactToRounding) {
+    using L = long double;
+    const L r = std::sqrt(10.0L / 7.0L), s70 = std::sqrt(70.0L);
+    const L nodes[5] = {0.0L, std::sqrt(5.0L - 2.0L * r) / 3.0L, -std::sqrt(5.0L - 2.0L * r) / 3.0L,
+                        std::sqrt(5.0L + 2.0L * r) / 3.0L, -std::sqrt(5.0L + 2.0L * r) / 3.0L};
+    const L weights[5] = {128.0L / 225.0L, (322.0L + 13.0L * s70) / 900.0L, (322.0L + 13.0L * s70) / 900.0L,
+                          (322.0L - 13.0L * s70) / 900.0L, (322.0L - 13.0L * s70) / 900.0L};
+    for (const DatabankEntry& e : databank()) {
+        const Correlation& f = e.ideal_gas_cp;
+        ASSERT_EQ(f.form, Form::exp_poly) << e.name;
+        const auto cp = [&](L t) { return f.a + std::exp(f.b / t + f.c + f.d * t + f.e * t * t); };
+        const Component comp = make_component(e);
+        const bool own = comp.cp.fit == &f;
+        const double lo = std::max(100.0, f.tmin), hi = std::min(1500.0, f.tmax);
+        // Panels of 1 K outwards from 298.15 K, each way; every 7th panel end
+        // and points 0.37 K into the next panel are checked.
+        for (const int dir : {1, -1}) {
+            L h = 0.0L, s = 0.0L;
+            for (int k = 0;; ++k) {
+                const double t0 = 298.15 + dir * k, t1 = 298.15 + dir * (k + 1);
+                if (k % 7 == 0) {
+                    for (const double t : {t0, t0 + dir * 0.37}) {
+                        if (t < lo || t > hi) continue;
+                        L ht = h, st = s;  // plus the piece from t0 to t
+                        for (int i = 0; i < 5; ++i) {
+                            const L x = t0 + (t - t0) * (1.0L + nodes[i]) / 2.0L;
+                            ht += weights[i] * cp(x) * (t - t0) / 2.0L;
+                            st += weights[i] * cp(x) / x * (t - t0) / 2.0L;
+                        }
+                        const double tol_h = 2e-15 * (std::fabs(static_cast<double>(ht)) + 1e5);
+                        const double tol_s = 2e-15 * (std::fabs(static_cast<double>(st)) + 300.0);
+                        const CpIntegrals got = integrate_cp(f, 298.15, t);
+                        EXPECT_NEAR(got.enthalpy, static_cast<double>(ht), tol_h) << e.name << " " << t;
+                        EXPECT_NEAR(got.entropy, static_cast<double>(st), tol_s) << e.name << " " << t;
+                        if (!own) continue;
+                        EXPECT_NEAR(ideal_gas_enthalpy(comp, t), static_cast<double>(ht), tol_h) << e.name << " " << t;
+                        EXPECT_NEAR(ideal_gas_entropy(comp, t), static_cast<double>(st), tol_s) << e.name << " " << t;
+                        const double dt = 1e-3;
+                        const double slope = (ideal_gas_enthalpy(comp, t + dt) - ideal_gas_enthalpy(comp, t - dt)) / (2 * dt);
+                        EXPECT_NEAR(slope, ideal_gas_cp(comp, t).value, 1e-8 * ideal_gas_cp(comp, t).value)
+                            << e.name << " " << t;
+                    }
+                }
+                if (std::min(t0, t1) < lo || std::max(t0, t1) > hi) break;
+                for (int i = 0; i < 5; ++i) {
+                    const L x = 298.15L + dir * (k + (1.0L + nodes[i]) / 2.0L);
+                    h += dir * weights[i] * cp(x) / 2.0L;
+                    s += dir * weights[i] * cp(x) / x / 2.0L;
+                }
+            }
+        }
+    }
 }
 
 TEST(ThermoDatabank, PengRobinsonVapourPressureOfPropane) {
