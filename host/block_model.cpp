@@ -1,8 +1,11 @@
 #include "host/block_model.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -190,6 +193,63 @@ bool top_rate_known(const Case& c, const HeadAndBottom& h) {
     return mole(h.distillate) || mole(h.bottoms) || free_rates_given_duty(c, h) || target_split;
 }
 
+// The flash states of the estimates, kept while one block model is laid
+// out (StateMemo::Scope). The estimates ask for the same state more than
+// once (the top of a reboiled column without condenser is balanced for the
+// temperatures and again for the flows, and its boilup for each product
+// rate a target tries), and a flash of one composition at one pressure and
+// vapour fraction or temperature gives the same state each time, so a state
+// asked for again is taken from here, bit for bit what the flash gave.
+class StateMemo {
+public:
+    class Scope;
+    // The memo of the layout under way, or null outside one.
+    static StateMemo* active() { return active_; }
+
+    // The state of composition x (normalised) at p, with vf or t; null when not kept.
+    const FeedState* find(const V& x, double p, std::optional<double> vf, std::optional<double> t) const {
+        const auto it = states_.find(key(x, p, vf, t));
+        return it == states_.end() ? nullptr : &it->second;
+    }
+    void keep(const V& x, double p, std::optional<double> vf, std::optional<double> t, const FeedState& s) {
+        states_.emplace(key(x, p, vf, t), s);
+    }
+
+private:
+    // The flash's inputs, each to the bit; a missing vf or t is NaN, which no given one is.
+    static V key(const V& x, double p, std::optional<double> vf, std::optional<double> t) {
+        constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+        V k{p, vf.value_or(kNone), t.value_or(kNone)};
+        k.insert(k.end(), x.begin(), x.end());
+        return k;
+    }
+    // Compares keys bit for bit (NaN equals NaN; -0 differs from +0).
+    struct Bitwise {
+        bool operator()(const V& a, const V& b) const {
+            return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](double u, double v) {
+                return std::bit_cast<std::uint64_t>(u) < std::bit_cast<std::uint64_t>(v);
+            });
+        }
+    };
+    std::map<V, FeedState, Bitwise> states_;
+    static thread_local StateMemo* active_;
+};
+thread_local StateMemo* StateMemo::active_ = nullptr;
+
+// Installs a memo for as long as it lives; scopes nest (a furnace's linked
+// case is laid out within its own).
+class StateMemo::Scope {
+public:
+    Scope() : outer_(active_) { active_ = &memo_; }
+    ~Scope() { active_ = outer_; }
+    Scope(const Scope&) = delete;
+    Scope& operator=(const Scope&) = delete;
+
+private:
+    StateMemo memo_;
+    StateMemo* outer_;
+};
+
 // A stream of component flows z at its bubble point (vf 0) or dew point
 // (vf 1), or at temperature t: its flash state at pressure p.
 FeedState stream_state(const Case& c, const V& z, double p, std::optional<double> vf,
@@ -200,7 +260,17 @@ FeedState stream_state(const Case& c, const V& z, double p, std::optional<double
     for (double& x : f.composition) x /= f.flow.value;
     f.vapour_fraction = vf;
     f.temperature = t;
-    return flash_feed(c, f, p);
+    StateMemo* memo = StateMemo::active();
+    if (memo != nullptr) {
+        if (const FeedState* kept = memo->find(f.composition, p, vf, t)) {
+            FeedState s = *kept;
+            s.flow = f.flow.value;
+            return s;
+        }
+    }
+    FeedState s = flash_feed(c, f, p);
+    if (memo != nullptr) memo->keep(f.composition, p, vf, t, s);
+    return s;
 }
 
 // The heat that the feeds and heaters bring into the column, W.
@@ -751,6 +821,7 @@ BlockModel build_block_model(const Case& c) {
         m.linked = std::move(linked);
         return m;
     }
+    const StateMemo::Scope kept_states;
     HeadAndBottom h = sort_specifications(c);
     BlockModel m;
     m.nsect = static_cast<I>(c.sections.size());
@@ -788,10 +859,11 @@ BlockModel build_block_model(const Case& c) {
 
     // Feeds, flashed at their own conditions and entering their stage whole.
     std::vector<FeedState> feeds;
-    for (const Feed& f : c.feeds) {
-        const I j = global_stage(c, f.stage);
-        FeedState fs = flash_feed(c, f, f.pressure.value_or(m.p[at(j - 1)]));
-        if (!fs.ok) throw BlockModelError("feeds: the flash of feed \"" + f.name + "\" failed");
+    for (std::size_t k = 0; k < c.feeds.size(); ++k) {
+        const Feed& f = c.feeds[k];
+        const double p = f.pressure.value_or(m.p[at(global_stage(c, f.stage) - 1)]);
+        FeedState fs = flash_feed(c, f, p);
+        if (!fs.ok) throw BlockModelError(feed_flash_failure(c, k, p));
         feeds.push_back(std::move(fs));
     }
     m.furnace = heat_furnace_feed(c, feeds);

@@ -1,10 +1,12 @@
 #include "host/feed_state.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <numeric>
 
 #include "engine/engine.h"
 #include "host/engine_setup.h"
+#include "host/units.h"
 #include "services/flsh.h"
 
 namespace ducol::host {
@@ -51,6 +53,34 @@ FeedState flash_composition(const Case& c, const Feed& f, std::int64_t type, dou
 FeedState flash_feed(const Case& c, const Feed& f, double p) {
     return flash_composition(c, f, f.temperature ? 2 : 3, f.temperature.value_or(engine::kRmiss), p,
                              f.vapour_fraction.value_or(0.0), 0.0);
+}
+
+std::string feed_flash_failure(const Case& c, std::size_t k, double p) {
+    const Feed& f = c.feeds[k];
+    const auto text = [](double internal, const Unit& unit) {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%.6g %s", from_internal(unit, internal), std::string(unit.name).c_str());
+        return std::string(buf);
+    };
+    const std::string path = "feeds[" + std::to_string(k) + "]";
+    const std::string at = text(p, c.units.pressure);
+    if (f.temperature)
+        return path + ".temperature: the flash of feed \"" + f.name + "\" at " + text(*f.temperature, c.units.temperature) +
+               " and " + at + " failed";
+    const double vf = f.vapour_fraction.value_or(0.0);
+    if (vf <= 0.0 || vf >= 1.0) {
+        const bool bubble = vf <= 0.0;
+        return path + ".vapour_fraction: feed \"" + f.name + "\": no " + (bubble ? "bubble" : "dew") +
+               " point found at " + at + " (its flash to a vapour fraction of " + (bubble ? "0" : "1") + " failed)" +
+               (bubble ? ": a liquid holding dissolved light gases has none below their partial pressures, and "
+                         "no mixture has one above its cricondenbar"
+                       : ": no mixture has one above its cricondenbar") +
+               "; give the feed's temperature, or a pressure at which it has that point";
+    }
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", vf);
+    return path + ".vapour_fraction: the flash of feed \"" + f.name + "\" to a vapour fraction of " + buf + " at " +
+           at + " failed";
 }
 
 FeedState flash_feed_at_enthalpy(const Case& c, const Feed& f, double p, double h) {

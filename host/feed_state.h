@@ -3,6 +3,8 @@
 // the converged-state checker (which counts the feed's enthalpy in).
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <vector>
 
 #include "host/case.h"
@@ -26,6 +28,14 @@ double feed_moles(const Feed& f, const std::vector<double>& molar_mass);
 // Flashes the feed at its temperature (or vapour fraction) and the pressure
 // p. The engine must be set up for the case.
 FeedState flash_feed(const Case& c, const Feed& f, double p);
+
+// The refusal of a feed whose flash at its own conditions (flash_feed at the
+// pressure p) failed, naming the field, the conditions in the case's units
+// and, for a bubble or dew point, why the feed may have none at p: a
+// liquid holding dissolved light gases such as hydrogen has no bubble point
+// below their partial pressures, and no mixture has either point above its
+// cricondenbar.
+std::string feed_flash_failure(const Case& c, std::size_t k, double p);
 
 // Flashes the feed's composition at the pressure p and the molar enthalpy h
 // (J/kmol).

@@ -107,7 +107,7 @@ Case link_furnace(const Case& c) {
     const double pressure = feed_pressure(c, f);
     std::vector<FeedState> feeds(c.feeds.size());
     feeds[k] = flash_feed(c, f, pressure);
-    if (!feeds[k].ok) throw BlockModelError("feeds: the flash of feed \"" + f.name + "\" failed");
+    if (!feeds[k].ok) throw BlockModelError(feed_flash_failure(c, k, pressure));
     const FurnaceHeat h = *heat_furnace_feed(c, feeds);
 
     Section s;

@@ -669,23 +669,25 @@ I design_row_entries(const Case& c) {
 namespace {
 
 // The quantity design target d varies, as the inside loop holds it within
-// the target's bounds: its kind, stage or attached stream, and bounds in the
-// solver's units. Only quantities on a mole basis in a column without free
-// water are held there; the others are kept within their bounds by the
-// whole solves alone.
+// the target's bounds: its kind, stage or attached stream, and bounds and
+// start value (the value the case gives it) in the solver's units. Only
+// quantities on a mole basis in a column without free water are held there;
+// the others are kept within their bounds by the whole solves alone.
 struct VariedRecord {
     I kind = kVariedNone, index = 0;
-    double lower = 0.0, upper = 0.0;
+    double lower = 0.0, upper = 0.0, start = 0.0;
 };
 
 VariedRecord varied_record(const Case& c, const DesignSpecification& d) {
     VariedRecord r;
     r.lower = d.lower ? *d.lower : rmiss();
     r.upper = d.upper ? *d.upper : rmiss();
-    if ((!d.lower && !d.upper) || c.free_water) return r;
+    r.start = rmiss();
+    if (c.free_water) return r;
     bool flow = true;
     for (const ColumnSpec& s : c.specifications) {
         if (s.name != d.vary || s.basis != FlowBasis::mole) continue;
+        r.start = s.value;
         if (s.kind == SpecKind::reflux_ratio) r.kind = kVariedRefluxRatio, flow = false;
         if (s.kind == SpecKind::reflux_rate) r.kind = kVariedRefluxRate;
         if (s.kind == SpecKind::distillate_rate) r.kind = kVariedDistillate;
@@ -696,7 +698,10 @@ VariedRecord varied_record(const Case& c, const DesignSpecification& d) {
     for (const Pumparound& p : c.pumparounds)
         if (p.name == d.vary && p.rate.basis == FlowBasis::mole)
             for (std::size_t k = 0; k < items.size(); ++k)
-                if (items[k].name == p.name) r.kind = kVariedAttachedFlow, r.index = static_cast<I>(k + 1);
+                if (items[k].name == p.name) {
+                    r.kind = kVariedAttachedFlow, r.index = static_cast<I>(k + 1);
+                    r.start = p.rate.value;
+                }
     if (r.kind == kVariedBottoms && r.index < 1) r.kind = kVariedNone;
     if (flow) {
         if (d.lower) r.lower = to_internal(c.units.molar_flow, *d.lower);
@@ -745,15 +750,16 @@ void write_design_rows(const Case& c, const HeadAndBottom& h, double vftop, Bloc
         for (I w = 1; w <= 16; ++w) iwork(b11.property_set_descriptors)((i - 1) * 16 + w) = r.pd[static_cast<std::size_t>(w - 1)];
         m.rw2[at(b11.percent_distilled, i)] = r.percent;
         // An operating target on a design-spec row varies nothing the case bounds.
-        VariedRecord v{kVariedNone, 0, rmiss(), rmiss()};
+        VariedRecord v{kVariedNone, 0, rmiss(), rmiss(), rmiss()};
         for (const DesignSpecification& d : c.design_specifications)
             if (&d.target == &s) v = varied_record(c, d);
         const I q = 3 * (i - 1);
         iwork(b11.varied_quantities)(q + kVariedKind) = v.kind;
         iwork(b11.varied_quantities)(q + kVariedIndex) = v.index;
         iwork(b11.varied_quantities)(q + kVariedHeld) = kHeldNone;
-        rwork(b11.varied_bounds)(2 * i - 1) = v.lower;
-        rwork(b11.varied_bounds)(2 * i) = v.upper;
+        rwork(b11.varied_bounds)(3 * i - 2) = v.lower;
+        rwork(b11.varied_bounds)(3 * i - 1) = v.upper;
+        rwork(b11.varied_bounds)(3 * i) = v.start;
     }
 }
 

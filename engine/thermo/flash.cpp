@@ -1331,8 +1331,11 @@ double raoult_estimate(const FlashInput& in, double beta) {
     };
     double lo = std::max(in.t_lower, 50.0), hi = in.t_upper;
     if (g(lo) > 0.0 || g(hi) < 0.0) return std::clamp(300.0, lo, hi);
+    // Bisection to the last bit: once the midpoint rounds onto an end, no
+    // further step moves either.
     for (int it = 0; it < 80; ++it) {
         const double mid = 0.5 * (lo + hi);
+        if (mid == lo || mid == hi) break;
         (g(mid) > 0.0 ? hi : lo) = mid;
     }
     return 0.5 * (lo + hi);

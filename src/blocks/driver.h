@@ -269,7 +269,7 @@ struct Mfrc11Block {
     std::int64_t return_vapour_compositions;  // RW2: AXV, vapour composition of each returned stream, NC per stream
     std::int64_t percent_distilled;      // RW2: percent distilled of each curve-point spec
     std::int64_t varied_quantities;      // IW: the quantity each design spec varies, 3 words per spec (VariedWord)
-    std::int64_t varied_bounds;          // RW: lower and upper bound of that quantity, 2 words per spec (RMISS none)
+    std::int64_t varied_bounds;          // RW: lower and upper bound and start value of that quantity, 3 words per spec (RMISS none)
     Unused<1> w76;
 };
 DUCOL_WORD(Mfrc11Block, feed_flows, 1);
@@ -325,7 +325,8 @@ DUCOL_WORD(Mfrc11Block, varied_bounds, 75);
 DUCOL_BLOCK_SIZE(Mfrc11Block, 76);
 
 // The words of design spec i's varied quantity at IW(DU_MFRC11 word 74 + 3 (i - 1) + w - 1),
-// w = 1 its kind, 2 its stage or attached stream, 3 the bound the inside loop holds it on.
+// w = 1 its kind, 2 its stage or attached stream, 3 the bound (or the start value) the inside
+// loop holds it on.
 enum VariedWord : std::int64_t { kVariedKind = 1, kVariedIndex = 2, kVariedHeld = 3 };
 // The quantities the inside loop can hold within bounds, all on a mole basis;
 // any other kind (0) is not held. L, V, WL are the stage flows of the solver
@@ -339,8 +340,9 @@ enum VariedKind : std::int64_t {
     kVariedBottoms = 5,       // L(j) - WL(j)
     kVariedAttachedFlow = 6,  // the flow of attached stream j
 };
-// The bound word 3 names: none, the lower or the upper.
-enum VariedHeld : std::int64_t { kHeldNone = 0, kHeldLower = -1, kHeldUpper = 1 };
+// The bound word 3 names: none, the lower or the upper; or the start value, on which the
+// first outside iteration holds the quantity.
+enum VariedHeld : std::int64_t { kHeldNone = 0, kHeldLower = -1, kHeldUpper = 1, kHeldStart = 2 };
 
 // Free-water switches.
 struct Mfrc13Block {

@@ -154,7 +154,7 @@ Plan plan(const ColumnSizes& in) {
     at.put(b11.return_vapour_compositions, rw2, nc * natt, "return vapour compositions");
     at.put(b11.percent_distilled, rw2, nspec, "percent distilled");
     at.put(b11.varied_quantities, iw, 3 * nspec, "varied quantities");
-    at.put(b11.varied_bounds, rw, 2 * nspec, "varied bounds");
+    at.put(b11.varied_bounds, rw, 3 * nspec, "varied bounds");
 
     // Flow specifications.
     Mfrc17Block& b17 = DU_MFRC17;

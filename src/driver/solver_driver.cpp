@@ -31,6 +31,7 @@
 #include "driver/partition.h"
 #include "driver/perturbation_jacobian.h"
 #include "driver/solver_routines.h"
+#include "driver/stage_equilibrium.h"
 #include "driver/stalled_loops.h"
 #include "driver/varied_bounds.h"
 #include "inside/column_terms.h"
@@ -79,6 +80,9 @@ struct SolverState {
     std::int64_t modflag = 0;
     bool profflag = false;
     bool broy = false;
+    // The design specs' rows ran free of the start holds in an earlier
+    // outside iteration: a varied quantity beyond a bound may be held there.
+    bool design_rows_settled = false;
     std::int64_t kstart = 0;
     std::int64_t nact = 0;
     Logical qnstep = kFalse;
@@ -881,6 +885,7 @@ extern "C" void DU_UDL09M(
     DU_MFRAC1.outside_iteration = 0;
     DU_MFRC22.duty_stage_rows = 0;
     driver::release_varied_quantities(a);
+    driver::hold_at_start(a);
     st.bndfirst = kTrue;
     DU_MFRAC9.new_jacobian = kTrue;
     st.perturb = kTrue;
@@ -926,11 +931,24 @@ extern "C" void DU_UDL09M(
         }
         // A design spec's varied quantity that the inside loop carried
         // beyond one of its bounds is held on that bound from here on, once
-        // the models have settled (the outside loop takes Broyden steps):
-        // its row changes, and with it the Jacobian, and the iteration is not
-        // the last. Earlier, an inside loop on models far from the column's
-        // can overshoot a bound on its way to an answer within it.
-        bool held_now = st.broy && driver::hold_varied_quantities(a);
+        // the models have settled: its row changes, and with it the
+        // Jacobian, and the iteration is not the last. A hold never ends, and
+        // an inside loop on models still far from the column's can overshoot
+        // a bound on its way to an answer within it, so none begins before the
+        // outside loop takes Broyden steps with its error within the
+        // near-converged band, nor in the first outside iteration after the
+        // start holds end (its models are those of the column at the start
+        // values): a distillate whose answer lay 2 % above its lower bound
+        // was held on that bound and its target left unmet.
+        bool held_now = st.broy && st.design_rows_settled &&
+                        DU_MFRERR.outside_error < kNearConvergedOutside * st.tole &&
+                        driver::hold_varied_quantities(a);
+        // The first inside loop held the varied quantities on their start
+        // values; from here their design specs' rows take over (a new
+        // Jacobian, and this iteration is not the last).
+        const bool released = driver::release_start_holds(a);
+        if (released) held_now = true;
+        st.design_rows_settled = !released;
         if (st.method == 2) {
             std::int64_t ierr = 0;
             OBNDCK(DU_MFRC27.stage_count, DU_MFRAC1.inside_vars, xil, xlb, xub,
@@ -958,6 +976,14 @@ extern "C" void DU_UDL09M(
             converged = false;
             held_now = true;
         }
+        // Nor one with a stage off its bubble point: models that stopped
+        // moving with a stage the inside loop could not carry to the
+        // equilibrium they were fitted to. The loop goes on from a new
+        // Jacobian; at its limit the column is not converged.
+        const driver::OffBubblePoint off = driver::stage_off_bubble_point(
+            refit_bubble_sums(), driver::bubble_sum_tolerance(st.tole, kStageChangeTolerances, nc));
+        const bool off_now = converged && off.stage != 0;
+        if (off_now) converged = false;
         bool stop = DU_MFRAC1.outside_iteration >= st.nmax || converged;
         if (!stop) stop = DMS_IAPCBR(DMS_INITV.integer_cell) == 1;
         if (stop) {
@@ -972,6 +998,9 @@ extern "C" void DU_UDL09M(
                 // An error that is not a number (inside functions that could
                 // not be evaluated) is above the tolerance too.
                 UU_MFRAC6.column_status = -3;
+            } else if (off.stage != 0) {
+                UU_MFRAC6.column_status = -3;
+                driver::report_off_bubble_point(off);
             }
             if (DU_MFRC27.limit_code < 0) UU_MFRAC6.column_status = -4;
             if (UU_MFRAC6.column_status == 0) design_target_on_a_bound(a);
@@ -1014,7 +1043,7 @@ extern "C" void DU_UDL09M(
         // loop gives up.
         const bool quiet = 0.1 * DU_MFRAC3.reperturb_level > DU_MFRERR.inside_error &&
                            DU_MFRAC3.reperturb_level > DU_MFRERR.outside_error;
-        if (st.modflag != 0 || st.profflag || bad || held_now ||
+        if (st.modflag != 0 || st.profflag || bad || held_now || off_now ||
             (DU_MFRAC2.reperturb_policy != 1 && !quiet)) {
             st.perturb = st.backoff_enable = st.update = kTrue;
             DU_MFRAC9.new_jacobian = kTrue;

@@ -11,8 +11,8 @@ namespace {
 struct Varied {
     Index kind = kVariedNone, index = 0;
     std::int64_t* held = nullptr;
-    double lower = 0.0, upper = 0.0;
-    bool has_lower = false, has_upper = false;
+    double lower = 0.0, upper = 0.0, start = 0.0;
+    bool has_lower = false, has_upper = false, has_start = false;
 };
 
 // The record of design spec i; kind none when the block model laid out no
@@ -23,7 +23,7 @@ Varied record(const ColumnArguments& a, Index i) {
     if (b.varied_quantities < 1 || b.varied_bounds < 1 || i < 1 || i > DU_MFRC10.design_spec_count)
         return r;
     std::int64_t* w = a.iw_at(b.varied_quantities) + 3 * (i - 1);
-    const double* bounds = a.rw_at(b.varied_bounds) + 2 * (i - 1);
+    const double* bounds = a.rw_at(b.varied_bounds) + 3 * (i - 1);
     r.kind = w[kVariedKind - 1];
     r.index = w[kVariedIndex - 1];
     r.held = &w[kVariedHeld - 1];
@@ -31,6 +31,8 @@ Varied record(const ColumnArguments& a, Index i) {
     r.has_upper = given(bounds[1]);
     r.lower = bounds[0];
     r.upper = bounds[1];
+    r.has_start = given(bounds[2]);
+    r.start = bounds[2];
     return r;
 }
 
@@ -72,6 +74,24 @@ void release_varied_quantities(const ColumnArguments& a) {
     }
 }
 
+void hold_at_start(const ColumnArguments& a) {
+    for (Index i = 1; i <= DU_MFRC10.design_spec_count; ++i) {
+        const Varied r = record(a, i);
+        if (r.held != nullptr && r.kind != kVariedNone && r.has_start) *r.held = kHeldStart;
+    }
+}
+
+bool release_start_holds(const ColumnArguments& a) {
+    bool released = false;
+    for (Index i = 1; i <= DU_MFRC10.design_spec_count; ++i) {
+        const Varied r = record(a, i);
+        if (r.held == nullptr || *r.held != kHeldStart) continue;
+        *r.held = kHeldNone;
+        released = true;
+    }
+    return released;
+}
+
 bool hold_varied_quantities(const ColumnArguments& a) {
     bool began = false;
     for (Index i = 1; i <= DU_MFRC10.design_spec_count; ++i) {
@@ -100,14 +120,15 @@ void held_rows(const ColumnArguments& a, double* fil, Index first, Index room) {
         if (r.held == nullptr || *r.held == kHeldNone) continue;
         const std::optional<double> q = varied_quantity(a, i);
         if (!q) continue;
-        fil[first + i - 1] = from_bound(*q, *r.held == kHeldUpper ? r.upper : r.lower);
+        const double b = *r.held == kHeldStart ? r.start : *r.held == kHeldUpper ? r.upper : r.lower;
+        fil[first + i - 1] = from_bound(*q, b);
     }
 }
 
 Index first_held(const ColumnArguments& a, double& bound, bool& upper) {
     for (Index i = 1; i <= DU_MFRC10.design_spec_count; ++i) {
         const Varied r = record(a, i);
-        if (r.held == nullptr || *r.held == kHeldNone) continue;
+        if (r.held == nullptr || (*r.held != kHeldLower && *r.held != kHeldUpper)) continue;
         upper = *r.held == kHeldUpper;
         bound = upper ? r.upper : r.lower;
         return i;

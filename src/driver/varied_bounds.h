@@ -8,9 +8,17 @@
 // The block model describes each design spec's varied quantity at IW from
 // word 74 of DU_MFRC11 (its kind, its stage or attached stream, and the
 // bound it is held on; the kinds and words in blocks/driver.h) and its bounds
-// at RW from word 75 (lower, upper; RMISS for none), in the units of the
-// solver's flows. A kind the inside loop does not hold (0) leaves the design
-// spec to its row alone.
+// and start value at RW from word 75 (lower, upper, start; RMISS for none), in
+// the units of the solver's flows. A kind the inside loop does not hold (0)
+// leaves the design spec to its row alone.
+//
+// The first outside iteration holds each varied quantity on its start value
+// (the value the case gives the specification it replaces), its row giving
+// way to the distance from that value: the models of the start profile can
+// be far from the column's, and a design spec's row on them (a purity a
+// hundred times off) drove the first inside loop to a column with a dry
+// reboiler, from which the column's own loop never recovered. Once the
+// models are fitted to a solved column, the design spec's row takes over.
 #pragma once
 
 #include <cstdint>
@@ -29,16 +37,24 @@ std::optional<double> varied_quantity(const ColumnArguments& a, Index i);
 /// Clears every hold: a solve starts with its varied quantities free.
 void release_varied_quantities(const ColumnArguments& a);
 
+/// At the start of a solve: every quantity of a kind the inside loop holds
+/// and with a start value is held on that value.
+void hold_at_start(const ColumnArguments& a);
+
+/// After the first inside loop: the holds on start values end, the design
+/// specs' rows take over. True when one ended.
+bool release_start_holds(const ColumnArguments& a);
+
 /// After an inside loop: every free varied quantity found beyond one of its
 /// bounds is held on that bound from now on. True when one began to be held.
 bool hold_varied_quantities(const ColumnArguments& a);
 
 /// In an inside pass, after the design-spec rows: the row of design spec i,
-/// FIL(FIRST + i) for i <= ROOM, of a held quantity q on bound b becomes
-/// (q - b) / |b| (or q - b for a bound of 0).
+/// FIL(FIRST + i) for i <= ROOM, of a held quantity q on bound (or start
+/// value) b becomes (q - b) / |b| (or q - b for b = 0).
 void held_rows(const ColumnArguments& a, double* fil, Index first, Index room);
 
-/// The first design spec whose quantity is held, 0 for none; BOUND receives
+/// The first design spec whose quantity is held on a bound, 0 for none; BOUND receives
 /// the bound and UPPER whether it is the upper one.
 Index first_held(const ColumnArguments& a, double& bound, bool& upper);
 

@@ -242,6 +242,9 @@ struct Held {
     std::vector<double> s;      // S (NSTG)
     std::vector<double> v;      // each component's solution before clipping (NSTG, NC)
     std::vector<double> rinv;   // each component's reciprocal pivots (NSTG, NC)
+    // Each component's bordered columns and coupling factors as
+    // hold_coupling lays them out: (NCON, NSTG, NC) and (NCON, NCON, NC).
+    std::vector<double> zt, g;
 };
 Held held;
 HeldBalances requested = HeldBalances::none;
@@ -285,14 +288,17 @@ void column_from_held(const BalanceArrays& a, const BalanceViews& w, Index m, Fr
     // The components are swept a block at a time (sweep_components); a
     // component whose factor at stage m does not move keeps the held flows.
     constexpr Index kBlock = 8;
-    std::vector<double> col(static_cast<std::size_t>(nstg));
+    std::vector<double> cols(static_cast<std::size_t>(kBlock * nstg)),
+        xp(static_cast<std::size_t>(kBlock * ncon));
+    const std::size_t zsize = static_cast<std::size_t>(ncon * nstg),
+                      gsize = static_cast<std::size_t>(ncon * ncon);
     const double s_held = held.s[static_cast<std::size_t>(m - 1)], s_now = w.s(m);
     Index k = 1;
     while (k <= w.nc) {
         Index ks[kBlock];
         double ds[kBlock];
-        const double *p[kBlock], *q[kBlock], *rinv[kBlock];
-        double* b[kBlock];
+        const double *p[kBlock], *q[kBlock], *rinv[kBlock], *zt[kBlock], *g[kBlock];
+        double *b[kBlock], *col[kBlock];
         Index nb = 0;
         for (; k <= w.nc && nb < kBlock; ++k) {
             if (k == fw.water) continue;   // solved in its own pass after the others
@@ -318,18 +324,21 @@ void column_from_held(const BalanceArrays& a, const BalanceViews& w, Index m, Fr
             p[nb] = &w.upper(1, k);
             q[nb] = &w.super(1, k);
             rinv[nb] = held.rinv.data() + (k - 1) * nstg;
+            zt[nb] = held.zt.data() + static_cast<std::size_t>(k - 1) * zsize;
+            g[nb] = held.g.data() + static_cast<std::size_t>(k - 1) * gsize;
             b[nb] = bk;
+            col[nb] = cols.data() + nb * nstg;
             ++nb;
         }
         sweep_components(nstg, nb, p, q, rinv, b);
+        solve_swept_components(nstg, ncon, a.icon, nb, zt, g, b, col, xp.data());
         for (Index c = 0; c < nb; ++c) {
             const Index kc = ks[c];
-            solve_swept(nstg, ncon, a.icon, ncon > 0 ? &w.border(1, 1, kc) : nullptr, b[c],
-                        col.data(), a.sweep);
             const double* const v0 = held.v.data() + (kc - 1) * nstg;
-            const double f = ds[c] * v0[m - 1] / (1.0 + ds[c] * col[static_cast<std::size_t>(m - 1)]);
+            const double* const cc = col[c];
+            const double f = ds[c] * v0[m - 1] / (1.0 + ds[c] * cc[m - 1]);
             double* const vk = &w.vi(1, kc);
-            for (Index j = 0; j < nstg; ++j) vk[j] = v0[j] - f * col[static_cast<std::size_t>(j)];
+            for (Index j = 0; j < nstg; ++j) vk[j] = v0[j] - f * cc[j];
         }
     }
     // Clipped as a full pass clips them.
@@ -547,8 +556,18 @@ void CMBMFR(const std::int64_t& natt, const double* fi, const Logical* nofeed,
         held.ncon = ncon;
         held.s.assign(s, s + nstg);
         held.rinv.resize(held.v.size());
-        for (Index k = 1; k <= nc; ++k)
+        const std::size_t zsize = static_cast<std::size_t>(ncon * nstg),
+                          gsize = static_cast<std::size_t>(ncon * ncon);
+        held.zt.resize(zsize * static_cast<std::size_t>(nc));
+        held.g.resize(gsize * static_cast<std::size_t>(nc));
+        const Arr3<const double> z(border, nstg, natt > 0 ? natt : 1, nc);
+        for (Index k = 1; k <= nc; ++k) {
             reciprocal_pivots(nstg, diag + (k - 1) * nstg, held.rinv.data() + (k - 1) * nstg);
+            if (ncon > 0)
+                hold_coupling(nstg, ncon, icon, &z(1, 1, k),
+                              held.zt.data() + static_cast<std::size_t>(k - 1) * zsize,
+                              held.g.data() + static_cast<std::size_t>(k - 1) * gsize);
+        }
     }
     switch (outcome) {
     case BalanceOutcome::solved: break;

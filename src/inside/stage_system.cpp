@@ -248,4 +248,46 @@ void solve_swept(Index n, Index ncon, const std::int64_t* icon, const double* z,
     spread_coupled(n, ncon, icon, z, y, work, x);
 }
 
+void hold_coupling(Index n, Index ncon, const std::int64_t* icon, const double* z, double* zt,
+                   double* g) {
+    for (Index i = 0; i < n; ++i)
+        for (Index c = 0; c < ncon; ++c) zt[c * n + i] = z[i * ncon + c];
+    for (Index r = 0; r < ncon; ++r)
+        for (Index c = 0; c < ncon; ++c) g[r * ncon + c] = z[(icon[r] - 1) * ncon + c];
+}
+
+void solve_swept_components(Index n, Index ncon, const std::int64_t* icon, Index nb,
+                            const double* const* zt, const double* const* g,
+                            const double* const* y, double* const* x, double* xp) {
+    if (n < 1) return;
+    // x_p = G^-1 y(ICON), component b's x_p(r) in XP(r NB + b).
+    for (Index r = 0; r < ncon; ++r)
+        for (Index b = 0; b < nb; ++b) {
+            const double* const gr = g[b] + r * ncon;
+            double v = y[b][icon[r] - 1];
+            for (Index c = 0; c < r; ++c) v -= gr[c] * xp[c * nb + b];
+            xp[r * nb + b] = v;
+        }
+    for (Index r = ncon - 1; r >= 0; --r)
+        for (Index b = 0; b < nb; ++b) {
+            const double* const gr = g[b] + r * ncon;
+            double v = xp[r * nb + b];
+            for (Index c = r + 1; c < ncon; ++c) v -= gr[c] * xp[c * nb + b];
+            xp[r * nb + b] = v / gr[r];
+        }
+    // x = y - Z x_p, the bordered columns taken in order, then x(ICON) = x_p.
+    for (Index b = 0; b < nb; ++b) {
+        double* const xb = x[b];
+        const double* const yb = y[b];
+        if (xb != yb)
+            for (Index i = 0; i < n; ++i) xb[i] = yb[i];
+        for (Index c = 0; c < ncon; ++c) {
+            const double* const zc = zt[b] + c * n;
+            const double f = xp[c * nb + b];
+            for (Index i = 0; i < n; ++i) xb[i] -= zc[i] * f;
+        }
+        for (Index c = 0; c < ncon; ++c) xb[icon[c] - 1] = xp[c * nb + b];
+    }
+}
+
 }  // namespace ducol

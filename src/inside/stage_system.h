@@ -149,4 +149,18 @@ void sweep_components(Index n, Index nb, const double* const* p, const double* c
 void solve_swept(Index n, Index ncon, const std::int64_t* icon, const double* z, const double* y,
                  double* x, double* work);
 
+/// solve_swept for the NB components of a block side by side, from a layout
+/// of what solve_bordered left in Z that hold_coupling forms once for many
+/// right-hand sides: ZT (NCON, N), the solved bordered columns one after the
+/// other, and G (NCON, NCON), the factors of the coupling matrix row by row.
+/// The spread then runs along the stages, and each component's chain of
+/// dependent operations in the coupling solve overlaps the others'. Every
+/// element takes the operations of solve_swept in the same order, so X equals
+/// its result bit for bit. XP is scratch (NCON NB); X(c) may be Y(c).
+void hold_coupling(Index n, Index ncon, const std::int64_t* icon, const double* z, double* zt,
+                   double* g);
+void solve_swept_components(Index n, Index ncon, const std::int64_t* icon, Index nb,
+                            const double* const* zt, const double* const* g,
+                            const double* const* y, double* const* x, double* xp);
+
 }  // namespace ducol

@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "common/data_area.h"
@@ -105,6 +108,13 @@ constexpr double kFlattenedSlopeShare = 0.1;
 // leaves the answer as it is and only shortens the stage's moves.
 constexpr double kFlattestSlope = -700.0;
 
+// Each stage's sum of rigorous K-values times liquid mole fractions at its
+// temperature, as the last outside refit's stage fits found them (NaN where
+// not measured); see refit_bubble_sums in column_fit.h.
+std::vector<double> bubble_sums;
+
+std::function<bool(std::int64_t)> slope_cap_probe;
+
 // The scale of an enthalpy-model constant in a change term.
 double enthalpy_scale(double v) { return std::max(1.0e5, std::fabs(v)); }
 
@@ -171,6 +181,12 @@ public:
 
     void run() {
         enter();
+        if (r_.fresh || r_.measure) {
+            // A frozen stage keeps the sum of its last fit.
+            const auto n = static_cast<std::size_t>(std::max<std::int64_t>(a_.nstg, 0));
+            if (r_.fresh || bubble_sums.size() != n)
+                bubble_sums.assign(n, std::numeric_limits<double>::quiet_NaN());
+        }
         if (a_.nstg >= 1 && a_.nc >= 1) {
             for (std::int64_t j = 1; j <= a_.nstg; ++j) fit_stage(j);
             for (std::int64_t l = 1; l <= a_.natt; ++l) fit_stream(l);
@@ -277,6 +293,7 @@ private:
             fit_two_liquids(j, water_counted, second_liquid);
         else
             fit_one_liquid(j, water_models, water_counted);
+        if (r_.measure) record_bubble_sum(j, two_liquid_fit);
 
         // Volatilities, floored; their relative changes weigh as the components
         // weigh in the base K-value.
@@ -333,6 +350,10 @@ private:
                   &DMS_INITV.integer_cell, &DMS_INITV.real_cell, &DMS_INITV.real_cell,
                   &DMS_INITV.real_cell, DMS_INITV.real_cell, DMS_INITV.real_cell);
         if (r_.slope_from_current_composition && slopes_) current_composition_slope(j);
+        if (slope_cap_probe && slope_cap_probe(j)) {
+            a_.kba(j) += a_.kbb(j) * (1.0 / a_.t(j) - 1.0 / a_.tref(j));
+            a_.kbb(j) = 0.0;
+        }
         if (water_models && DU_MFRCIL.top_temperature_variable == 0) {
             // T(1) is no inside variable: the stage-1 solubility model is
             // frozen at T(1), its slope folded into its constant.
@@ -374,6 +395,23 @@ private:
         if (slope < 0.0) slope = std::min(slope, kFlattestSlope);
         a_.kba(j) += (a_.kbb(j) - slope) * (1.0 / a_.t(j) - 1.0 / a_.tref(j));
         a_.kbb(j) = slope;
+    }
+
+    // The stage's sum of rigorous K-values times its liquid fractions, from
+    // the K-values the stage fit has just returned at the stage temperature.
+    // Measured only where a liquid at its bubble point holds it to 1: one
+    // liquid, no free water beside it, every component at equilibrium.
+    void record_bubble_sum(std::int64_t j, bool two_liquid_fit) const {
+        double& out = bubble_sums[static_cast<std::size_t>(j - 1)];
+        out = std::numeric_limits<double>::quiet_NaN();
+        if (two_liquid_fit || (free_water_mode() && j == 1) || bool(DU_MFRC23.efficiency_switch))
+            return;
+        double kx = 0.0, xs = 0.0;
+        for (std::int64_t i = 1; i <= a_.nc; ++i) {
+            kx += a_.kwork(i) * a_.xj(i);
+            xs += a_.xj(i);
+        }
+        if (xs > 0.0) out = kx / xs;
     }
 
     void fit_two_liquids(std::int64_t j, const Logical& water_counted, bool second_liquid) {
@@ -776,6 +814,12 @@ void SMODIN(const std::int64_t& nc, const std::int64_t& nstg, const double* p, c
         ncnt1, ncnt2, ncnt3, ncnt4, ptr, list, unused64, itemflow, unused66, fstage, fflow, fcomp,
         ffactor, sflow, sfactor, zin);
     ColumnFit(kInitialFit, a).run();
+}
+
+std::span<const double> refit_bubble_sums() { return bubble_sums; }
+
+void set_slope_cap_probe(std::function<bool(std::int64_t stage)> cap) {
+    slope_cap_probe = std::move(cap);
 }
 
 void SMODUP(const std::int64_t& nc, const std::int64_t& nstg, const std::int64_t&,

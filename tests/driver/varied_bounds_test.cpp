@@ -27,11 +27,13 @@ struct Column {
     std::vector<I> iw;
     driver::ColumnArguments a{};
 
-    // One design spec per (kind, index, lower, upper).
-    explicit Column(const std::vector<std::tuple<I, I, double, double>>& specs) {
-        for (const auto& [kind, index, lower, upper] : specs) {
+    // One design spec per (kind, index, lower, upper[, start]).
+    explicit Column(const std::vector<std::tuple<I, I, double, double>>& specs,
+                    const std::vector<double>& starts = {}) {
+        for (std::size_t k = 0; k < specs.size(); ++k) {
+            const auto& [kind, index, lower, upper] = specs[k];
             iw.insert(iw.end(), {kind, index, kHeldNone});
-            rw.insert(rw.end(), {lower, upper});
+            rw.insert(rw.end(), {lower, upper, k < starts.size() ? starts[k] : kR});
         }
         a.nst = &nst;
         a.l = l.data();
@@ -116,6 +118,33 @@ TEST_F(VariedBounds, OnTheBoundIsNotBeyondItAndABoundOfZeroGivesAnAbsoluteRow) {
     std::vector<double> fil{0.0};
     driver::held_rows(zero.a, fil.data(), 0, 1);
     EXPECT_DOUBLE_EQ(fil[0], 1.5);
+}
+
+// The first outside iteration holds each quantity with a start value on it:
+// the row becomes the relative distance from the start, a spec without a
+// start value or of a kind the inside loop does not hold keeps its own row,
+// and a start hold is no bound hold (the solve does not end on it). Released,
+// the rows are the design specs' own again, and a second release ends nothing.
+TEST_F(VariedBounds, StartValuesHoldTheFirstOutsideIterationOnly) {
+    Column col({{kVariedDistillate, 0, 1.0, 2.0}, {kVariedRefluxRatio, 0, kR, kR},
+                {kVariedRefluxRatio, 0, kR, kR}, {kVariedNone, 0, kR, kR}},
+               {1.2, kR, 2.0, 3.0});
+    driver::hold_at_start(col.a);
+    std::vector<double> fil{0.1, 0.2, 0.3, 0.4};
+    driver::held_rows(col.a, fil.data(), 0, 4);
+    EXPECT_DOUBLE_EQ(fil[0], (1.5 - 1.2) / 1.2);
+    EXPECT_DOUBLE_EQ(fil[1], 0.2) << "no start value: the design spec's own row";
+    EXPECT_DOUBLE_EQ(fil[2], (2.5 / 1.5 - 2.0) / 2.0);
+    EXPECT_DOUBLE_EQ(fil[3], 0.4) << "a kind the inside loop does not hold";
+    double bound = 0.0;
+    bool upper = false;
+    EXPECT_EQ(driver::first_held(col.a, bound, upper), 0);
+
+    EXPECT_TRUE(driver::release_start_holds(col.a));
+    EXPECT_FALSE(driver::release_start_holds(col.a));
+    std::vector<double> free{0.1, 0.2, 0.3, 0.4};
+    driver::held_rows(col.a, free.data(), 0, 4);
+    EXPECT_EQ(free, (std::vector<double>{0.1, 0.2, 0.3, 0.4}));
 }
 
 }  // namespace

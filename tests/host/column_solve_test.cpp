@@ -27,6 +27,7 @@
 #include "driver/solver_driver.h"
 #include "inside/column_terms.h"
 #include "inside/component_balance.h"
+#include "models/column_fit.h"
 #include "services/pp.h"
 #include "support/engine_test.h"
 #include "tests/host/host_test_support.h"
@@ -1374,6 +1375,85 @@ TEST_F(ColumnSolve, TargetWithTwoAnswersTakesTheOneWithinTheBounds) {
     })) << ::testing::PrintToString(none.result.notes);
 }
 
+// The debutaniser at a reflux ratio of 1.5 with its given start estimates
+// dropped, each target read from a sister column solved at another reflux
+// ratio or distillate rate, and the design column started at the first's
+// values. On the models of the start profile the design spec's row drove the
+// first inside loop to a column its own loop never left (stagnation), and
+// whole solves met the target; the first outside iteration now holds the
+// varied quantity on its start value, and the column's own loop meets each
+// target in one solve, at the sister's value. A target reached only beyond
+// the bounds still ends on the bound, named.
+TEST_F(ColumnSolve, DesignColumnsConvergeInTheirOwnLoopFromTheStartValue) {
+    Case base = read("two-product");
+    base.estimates = {};
+    base.feeds[0].vapour_fraction = 0.0;
+    base.specifications[0].value = 1.5;
+    const double distillate = base.specifications[1].value;
+    const std::vector<int> heavies{4, 5, 6};
+    const struct {
+        const char* name;
+        host::ColumnSpec target;
+        const char* vary;
+        double answer;  // the sister's value of the varied quantity
+        double lower, upper;  // bounds, file units
+        int status;  // of the column's own loop
+    } rows[] = {
+        {"heavies by the reflux ratio", target(host::SpecKind::mole_fraction, 0, "distillate", heavies),
+         "reflux_ratio", 2.4, 0.5, 8.0, 0},
+        {"stage 6 temperature by the reflux ratio", [] {
+             host::ColumnSpec t = target(host::SpecKind::stage_temperature, 0);
+             t.stage = host::StageRef{1, 6};
+             return t;
+         }(), "reflux_ratio", 1.875, 0.5, 8.0, 0},
+        {"heavies by the distillate", target(host::SpecKind::mole_fraction, 0, "distillate", heavies),
+         "distillate_rate", 1.0925 * distillate, 30.0, 60.0, 0},
+        {"heavies by the reflux ratio, the answer above the bounds",
+         target(host::SpecKind::mole_fraction, 0, "distillate", heavies), "reflux_ratio", 2.4, 0.5, 2.0, -20},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Case sister = base;
+        *host::varied_slot(sister, row.vary)->value = row.answer;
+        const host::SolveOutcome solved = host::solve_case(sister);
+        ASSERT_TRUE(solved.ran) << solved.error;
+        ASSERT_EQ(solved.result.status, 0) << solved.result.message;
+
+        Case c = base;
+        host::DesignSpecification d;
+        d.target = row.target;
+        d.target.name = row.name;
+        d.target.value = host::evaluate_target(sister, solved.result, row.target).actual;
+        d.vary = row.vary;
+        d.lower = row.lower;
+        d.upper = row.upper;
+        c.design_specifications = {d};
+
+        host::set_up_engine(c);
+        host::BlockModel m = host::build_block_model(c);
+        host::call_column_solver(m);
+        const host::ColumnResult own = host::read_back(c, m, 0.0);
+        EXPECT_EQ(own.status, row.status) << own.message;
+        if (row.status != 0) {
+            const host::SolveOutcome out = host::solve_case(c);
+            ASSERT_TRUE(out.ran) << out.error;
+            EXPECT_EQ(out.result.status, -20) << out.result.message;
+            const std::string bound = "with \"reflux_ratio\" on its upper bound";
+            EXPECT_TRUE(std::any_of(out.result.notes.begin(), out.result.notes.end(), [&](const std::string& n) {
+                return n.find(bound) != std::string::npos;
+            })) << ::testing::PrintToString(out.result.notes);
+            continue;
+        }
+        const CheckedSolve checked = solve_and_check(c, std::string("debutaniser, ") + row.name);
+        if (!checked.converged) continue;
+        const host::ColumnResult& r = checked.out.result;
+        EXPECT_EQ(r.trial_solves, 0) << "met by the column's own loop";
+        ASSERT_EQ(r.design.size(), 1u);
+        EXPECT_NEAR(r.design[0].found, *host::varied_slot(sister, row.vary)->value,
+                    1e-3 * *host::varied_slot(sister, row.vary)->value);
+    }
+}
+
 // A distillate purity that its fixed rate nearly decides moves by parts in
 // 1e5 over the whole range of the reflux ratio that a design target varies:
 // whole solves converged to the case's tolerance (1e-4) scatter by about as
@@ -1554,6 +1634,33 @@ TEST_F(ColumnSolve, AtALooseToleranceEveryStageBalancesWithinAFewTolerances) {
 TEST_F(ColumnSolve, SlopeFlattenedByAFailedInsideLoopIsNotTaken) {
     solve_and_check(read("two-product", host_data_dir() + "/loose-tolerance"),
                     "30-bar two-product column");
+}
+
+// A stage whose base K-value slope is capped at 0 keeps its temperature, and
+// its models then stop moving whether or not its liquid is at its bubble
+// point: the outside error alone once took such a column as converged with
+// one stage 16 % off equilibrium. With the slope of one stage capped in
+// every fit, the column keeps that stage at its start temperature; it must
+// not be reported converged, and the message names the stage.
+TEST_F(ColumnSolve, ColumnWithAStageOffItsBubblePointIsNotConverged) {
+    constexpr std::int64_t kStuck = 6;
+    Case c = read("two-product");
+    c.solver.max_outside_iterations = 12;
+    set_slope_cap_probe([](std::int64_t j) { return j == kStuck; });
+    const host::SolveOutcome out = host::solve_case(c);
+    set_slope_cap_probe({});
+    ASSERT_TRUE(out.ran) << out.error;
+    EXPECT_EQ(out.result.status, -3) << out.result.message;
+    bool named = false;
+    for (const engine::Message& m : engine::messages())
+        for (const std::string& line : m.lines)
+            named = named || line.find("STAGE " + std::to_string(kStuck) + " IS OFF ITS BUBBLE POINT") !=
+                                 std::string::npos;
+    EXPECT_TRUE(named);
+    // The independent check agrees that the stage is off equilibrium.
+    const host::CheckReport rep = host::check_converged_state(c, out.result);
+    EXPECT_GT(std::abs(rep.equilibrium.value), 1.0e-2);
+    EXPECT_EQ(rep.equilibrium.stage, kStuck);
 }
 
 // Solving the same case twice in one process gives the same results bit for

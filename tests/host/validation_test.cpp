@@ -239,6 +239,23 @@ const Refusal kRefusals[] = {
      "attached_streams: \"liquid to the lower shell\": the main column's bottom liquid passes on and no one "
      "side section's bottom liquid leaves the column in its place, so \"bottoms_rate\" has no bottoms to hold; "
      "give the distillate rate"},
+    // Hydrogen dissolves in butanes and pentanes to a mole fraction of about
+    // 1e-3 at 1 atm (a Henry's constant of the order of 1000 bar): 5 mol %
+    // of it would need some 50 bar over the liquid, so at 8 bar the feed
+    // boils at no temperature.
+    {"a liquid feed holding hydrogen at its bubble point",
+     [] {
+         json j = debutaniser();
+         j["components"].push_back("H2");
+         json& f = j["feeds"][0];
+         f.erase("temperature");
+         f["vapour_fraction"] = 0.0;
+         f["composition"]["NC6"] = 0.05;
+         f["composition"]["H2"] = 0.05;
+         return j;
+     },
+     "feeds[0].vapour_fraction: feed \"feed\": no bubble point found at 8 bar (its flash to a vapour fraction of 0 "
+     "failed)"},
 };
 
 class CaseValidation : public EngineTest {};

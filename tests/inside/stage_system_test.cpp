@@ -267,6 +267,8 @@ TEST_F(StageSystem, BorderedSolveMatchesADenseSolveOfTheWholeSystem) {
     for (const Case& c : cases) {
         TridiagonalSystem sys(c.nss, c.nc, rng);
         const I n = sys.nstg, ncon = static_cast<I>(c.icon.size());
+        // What each component's first solve left, for the block solve below.
+        std::vector<std::vector<double>> zs;
         std::vector<double> mult = sys.upper, piv = sys.diag;
         LTRIDG(sys.nc, n, static_cast<I>(sys.nss.size()), sys.nss.data(), mult.data(), piv.data(),
                mult.data(), piv.data(), sys.lower.data(), 1.0, kFalse);
@@ -306,7 +308,38 @@ TEST_F(StageSystem, BorderedSolveMatchesADenseSolveOfTheWholeSystem) {
             const double scale2 = expected2.cwiseAbs().maxCoeff();
             for (I j = 0; j < n; ++j)
                 EXPECT_NEAR(b2[j], expected2(j), 1e-13 * scale2) << c.what << ", again, stage " << j + 1;
+            zs.push_back(z);
         }
+
+        // Every component's swept right-hand side at once from the held
+        // layout equals the single solves bit for bit.
+        const std::size_t nb = zs.size();
+        std::vector<std::vector<double>> zt(nb), g(nb), y(nb), x(nb), single(nb);
+        std::vector<const double*> ztp, gp, yp;
+        std::vector<double*> xp;
+        for (std::size_t k = 0; k < nb; ++k) {
+            zt[k].assign(std::max<I>(ncon * n, 1), 0.0);
+            g[k].assign(std::max<I>(ncon * ncon, 1), 0.0);
+            hold_coupling(n, ncon, c.icon.data(), zs[k].data(), zt[k].data(), g[k].data());
+            y[k].resize(n);
+            for (double& v : y[k]) v = flow(rng);
+            x[k].assign(n, -7.0);
+            single[k].assign(n, -8.0);
+            std::vector<double> work(std::max<I>(ncon, 1));
+            solve_swept(n, ncon, c.icon.data(), zs[k].data(), y[k].data(), single[k].data(),
+                        work.data());
+            ztp.push_back(zt[k].data());
+            gp.push_back(g[k].data());
+            yp.push_back(y[k].data());
+            xp.push_back(x[k].data());
+        }
+        std::vector<double> scratch(std::max<std::size_t>(ncon * nb, 1));
+        solve_swept_components(n, ncon, c.icon.data(), static_cast<I>(nb), ztp.data(), gp.data(),
+                               yp.data(), xp.data(), scratch.data());
+        for (std::size_t k = 0; k < nb; ++k)
+            for (I j = 0; j < n; ++j)
+                EXPECT_EQ(x[k][j], single[k][j]) << c.what << ", block, component " << k + 1
+                                                 << ", stage " << j + 1;
     }
 }
 
