@@ -1125,7 +1125,19 @@ BlockModel build_block_model(const Case& c) {
     DU_MFRAC3.adaptive_inside_factor = 0.1;
     DU_MFRAC3.jacobian_update_level = 1.0e-3;
     DU_MFRAC3.outside_step_normal = 0.0;
-    DU_MFRAC3.outside_step_upper = 0.5;
+    // The upper bound of the outside step's Wegstein factor: 0 takes the
+    // refitted model constants whole wherever their misfit keeps its sign.
+    // Each constant's refit follows the whole column, not the constant
+    // itself, so a per-constant secant slope measures the column's drift: a
+    // misfit that grew (the column still moving) was halved, and that
+    // constant then lagged the column by an outside iteration or two (a
+    // stage's liquid enthalpy constant still 7 tolerances off while its
+    // neighbours' had settled). Factors where a misfit changes sign, and the
+    // half step while the errors are large, stay. With free water on every
+    // stage the outside variables are the stages' temperatures and
+    // compositions themselves, whose secants damp what overshoots: there the
+    // bound stays 0.5.
+    DU_MFRAC3.outside_step_upper = c.free_water && c.free_water->every_stage ? 0.5 : 0.0;
     DU_MFRAC3.flash_parameter = 0.0;
     DU_MFRAC3.profile_reperturb_level = 1.0e-2;
     DU_MFRAC3.min_energy_step_factor = 0.5;

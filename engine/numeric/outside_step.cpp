@@ -17,7 +17,10 @@ extern "C" void ZMTH_BNDWG1(const std::int64_t& iter, const ducol::Logical& firs
             if (std::abs(dx) > 1e-7 * std::abs(xold[k]) && std::abs(dx) >= 1e-30 &&
                 fol[k] != fold[k]) {
                 const double s = (fol[k] - fold[k]) / dx;
-                if (std::abs(s) >= 0.01) q = std::min(qmax, std::max(qmin, (1.0 + s) / s));
+                // An upper bound below the lower one leaves the lower: the
+                // caller's half step at large errors holds whatever QMAX is.
+                if (std::abs(s) >= 0.01)
+                    q = std::min(std::max(qmin, qmax), std::max(qmin, (1.0 + s) / s));
             }
         }
         xold[k] = xol[k];

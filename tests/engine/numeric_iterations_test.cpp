@@ -158,6 +158,7 @@ TEST_F(OutsideStep, BoundedWegsteinSteps) {
         {"secant clamped to QMIN", false, 2, 1, -0.5, 0.9, 1.0 + 1.5 * 0.5},
         {"not an acceleration iteration", false, 3, 2, -0.5, 0.9, 1.0 + 1.0 * 0.5},
         {"negative QMIN alone does not accelerate", true, 1, 1, -0.5, 0.9, 1.0 + 1.0 * 0.5},
+        {"QMAX below QMIN leaves QMIN", false, 2, 1, 0.5, 0.0, 1.0 + 0.5 * 0.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

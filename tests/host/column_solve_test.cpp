@@ -12,6 +12,7 @@
 #include <iostream>
 #include <numeric>
 #include <string>
+#include <utility>
 
 #include "blocks/models.h"
 #include "engine/engine.h"
@@ -145,6 +146,21 @@ TEST_F(ColumnSolve, ShippedColumnsConvergeToACheckedState) {
 
         if (!col.reference) continue;
         expect_reference_answer(c, r, std::string(col.name).substr(std::string("reference/").size()));
+    }
+}
+
+// Each refitted model constant follows the whole column, not the constant
+// itself. A bounded outside step that halved a constant whose misfit had
+// grown (the column still moving) left it lagging the column: a stage's
+// liquid enthalpy constant still several tolerances off once its neighbours'
+// had settled, and the solve spent an outside iteration or more on it. At
+// the tight tolerance of these tests the stripper took 11 outside
+// iterations and the packed column 8.
+TEST_F(ColumnSolve, RefittedModelsTakenWholeConvergeInFewerOutsideIterations) {
+    const std::pair<const char*, int> columns[] = {{"reboiled-stripper", 8}, {"packed-column-sized", 6}};
+    for (const auto& [name, bound] : columns) {
+        SCOPED_TRACE(name);
+        solve_and_check(read(name), name, bound);
     }
 }
 

@@ -165,7 +165,8 @@ TEST_F(SolvedOutputs, TheReportNamesProductsDutiesAndAttachedStreams) {
     EXPECT_EQ(section, "stripper");
     EXPECT_EQ(stage, 5);
     EXPECT_EQ(phase, "LIQUID");
-    EXPECT_NEAR(flow, 55.0, 1e-3);  // kmol/h
+    // kmol/h: the product's rate target, met to the solver's tolerance
+    EXPECT_NEAR(flow, 55.0, 55.0 * c.solver.tolerance);
     EXPECT_NE(line_of("side product reboiler").find("600"), std::string::npos);
     std::istringstream duty(line_of("upper pumparound").substr(26));
     duty >> section >> stage >> flow;
