@@ -997,6 +997,27 @@ void start_free_slots(const Case& c, HeadAndBottom& h, const std::vector<FeedSta
     }
 }
 
+// A distillate whose start the short-cut column gives (shortcut_start) is
+// held on that start in the first outside iteration, its mole-fraction
+// target's design row giving way to the distance from it, as a design
+// specification's varied quantity is (varied_bounds.h): on the start
+// profile's models the target's row is far off, and the first inside loop
+// it drove left columns with a dry section or stalled them, that from the
+// start's distillate converge. (A bottoms target is not held: held on its
+// start, the census's ammonia-water column, which converges free, failed.)
+void hold_shortcut_start(const Case& c, const HeadAndBottom& h, const std::vector<FeedState>& feeds) {
+    if (c.free_water || h.product_start == nullptr || h.distillate != h.product_start || !shortcut_start(c, h, feeds))
+        return;
+    const Mfrc11Block& b11 = DU_MFRC11;
+    for (std::size_t k = 0; k < h.rows.size(); ++k) {
+        if (h.rows[k] != h.target) continue;
+        const I q = 3 * static_cast<I>(k);
+        iwork(b11.varied_quantities)(q + kVariedKind) = kVariedDistillate;
+        iwork(b11.varied_quantities)(q + kVariedIndex) = 0;
+        rwork(b11.varied_bounds)(3 * static_cast<I>(k) + 3) = h.product_start->value;
+    }
+}
+
 // The largest set of outside variables that the outside Broyden step
 // updates together (those with the largest errors; the others take their
 // Wegstein step). Its matrix holds the square of the set: the whole outside
@@ -1384,6 +1405,7 @@ BlockModel build_block_model(const Case& c) {
         rwork(b17.bottoms_targets)(1) = std::max(h.bottoms->value - drawn, 0.01 * total_feed);
     }
     write_design_rows(c, h, vftop, m);
+    hold_shortcut_start(c, h, feeds);
     // A varied heater's stage keeps its energy balance in the initialisation
     // (at the start duty) and has its duty computed in the inside loop.
     for (const std::string& name : h.varied_heaters)

@@ -290,18 +290,24 @@ TEST_F(ColumnSolve, CloseBoilingColumnsMeetTheirEndTemperature) {
     }
 }
 
-// Columns held by the mole fraction of their distillate's heaviest
-// impurity in place of its rate, the fraction read from the same column
-// given a distillate of 44 and 26 kmol/h, converge from the default start
-// to that distillate (within 0.5 %: the fraction was read from a solve at
-// the case files' tolerance of 1e-4). Their start once took the distillate
-// at which a sharp split holds the target, all of the components between
-// the keys first (65 and 60 kmol/h), and both failed.
-TEST_F(ColumnSolve, DistillateImpurityTargetsConvergeFromTheDefaultStart) {
+// Columns held by a mole fraction of their distillate in place of its rate
+// (its heaviest impurity, or the purity of its main component), the
+// fraction read from the same column given a distillate of 44, 48 and 30
+// kmol/h, converge from the default start to that distillate (within 0.5 %:
+// the fraction was read from a solve at the case files' tolerance of 1e-4).
+// Their start once took the distillate at which a sharp split holds the
+// target, all of the components between the keys first (65 and 66 kmol/h
+// for the impurities), and all failed; the latter two failed from starts
+// within 4 and 7 % of their answers too, while their first inside loop was
+// driven by the target's row on the start's models rather than held on
+// that start.
+TEST_F(ColumnSolve, DistillateMoleFractionTargetsConvergeFromTheDefaultStart) {
     const struct {
         const char* name;
         double distillate;  // kmol/h
-    } columns[] = {{"debutaniser-heaviest-impurity", 44.0}, {"acetone-methanol-ethanol-heaviest-impurity", 26.0}};
+    } columns[] = {{"debutaniser-heaviest-impurity", 44.0},
+                   {"debutaniser-pumparound-heaviest-impurity", 48.0},
+                   {"paraffins-hexane-purity", 30.0}};
     for (const auto& col : columns) {
         const Case c = read(col.name, host_data_dir() + "/purity");
         if (const std::optional<double> top = checked_distillate(c, col.name)) {
