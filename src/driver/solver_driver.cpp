@@ -441,6 +441,38 @@ void probe_jacobian(const SolverArguments& sa, bool inverted) {
     std::copy(f0.begin(), f0.end(), sa.fil);
 }
 
+// The water-free shares R of the stages that may hold free water, made to
+// agree with the water the balances leave before an inside loop starts. The
+// refit splits each stage's liquid at its new temperature and hands the
+// inside loop shares that the balances, on the refitted models, may contradict:
+// in a wet stabiliser at 15 bar, twelve stages kept shares of 0.85 to 0.99
+// where the balances left them dry, every full step then took the whole
+// column wet, and the inside loops stalled until the solve ended "the inside
+// loop diverged". One balance pass at the loop's start point gives each
+// stage its water fraction x; the share that puts the rest of that water at
+// its solubility xs = AF / AO is (1 - x) / (1 - xs), and 1 where the liquid
+// dissolves it all, so that each share's row starts at 0.
+void consistent_shares(const SolverArguments& sa) {
+    const ColumnArguments& a = sa.column;
+    const MfquenBlock& bq = DU_MFQUEN;
+    const Index nst = *a.nst, nc = *a.nc;
+    const Index iw = DU_MFRC14.free_water_position;
+    if (iw < 1 || iw > nc) return;
+    if (inside_pass(sa, false) != InsideEnd::converged) return;
+    const Vec<const std::int64_t> iqf(a.iw_at(bq.extra_variable_flags), nst);
+    const Vec<double> fhc(a.rw2_at(bq.non_water_fractions), nst);
+    const Vec<const double> af(a.rw_at(bq.extra_stage_values), nst);
+    const Mat<const double> ao(a.rw_at(bq.extra_compositions), nc, nst), x(a.x, nst, nc);
+    for (Index j = 1; j <= nst; ++j) {
+        if (iqf(j) == 0 || !(ao(iw, j) > 0.0)) continue;
+        const double xs = af(j) / ao(iw, j);
+        if (!(xs < 1.0)) continue;
+        const double r = (1.0 - x(j, iw)) / (1.0 - xs);
+        if (r > 0.0) fhc(j) = std::min(1.0, r);
+    }
+    driver::pack_inside_vector(a, true, false);
+}
+
 // The inside loop of one outside iteration. Returns how it ended; `bad`
 // is the failure flag that the outside loop reads.
 InsideEnd inside_loop(const SolverArguments& sa, const Gates& g, bool& bad) {
@@ -928,6 +960,7 @@ extern "C" void DU_UDL09M(
 
         bool bad = false;
         st.end_hold.begin_outside_iteration(a);
+        if (profile && bq.start_vector_mode == 3) consistent_shares(sa);
         const InsideEnd end = inside_loop(sa, g, bad);
         const bool hold_released =
             st.end_hold.end_inside_loop(a, !bad && end == InsideEnd::converged);

@@ -982,6 +982,9 @@ double water_vapour_pressure(double t_kelvin) {
 // vapour pressure, and the bottoms carry free water. While the balances took
 // a wet stage's water as dissolved in the whole liquid, they stripped it all
 // to the top and these columns failed (-3, -4, -6) or converged by chance.
+// The two with 6 % water at 15 bar ended "the inside loop diverged" while
+// each inside loop started from water-free shares that the balances
+// contradicted.
 TEST_F(ColumnSolve, WetStabilisersCarryTheWaterTheTopCannotDownToTheBottoms) {
     struct Variant {
         double water, bar;
@@ -990,7 +993,8 @@ TEST_F(ColumnSolve, WetStabilisersCarryTheWaterTheTopCannotDownToTheBottoms) {
     const Case base = read("free-water-decanter");
     for (const Variant& v : {Variant{0.01, 2.0, 16, 7}, Variant{0.04, 5.0, 16, 7},
                              Variant{0.04, 10.0, 10, 4}, Variant{0.02, 2.0, 24, 12},
-                             Variant{0.10, 15.0, 10, 4}}) {
+                             Variant{0.10, 15.0, 10, 4}, Variant{0.06, 15.0, 16, 7},
+                             Variant{0.06, 15.0, 24, 12}}) {
         const Case c = wet_stabiliser(base, v.water, v.bar, v.stages, v.feed_stage);
         const std::string label = "water " + std::to_string(v.water) + ", " +
                                   std::to_string(v.bar) + " bar, " + std::to_string(v.stages) +
