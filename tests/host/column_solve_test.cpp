@@ -164,6 +164,21 @@ TEST_F(ColumnSolve, RefittedModelsTakenWholeConvergeInFewerOutsideIterations) {
     }
 }
 
+// The inside loop holds each stage's volatilities fixed while the rigorous
+// ones move with the stage temperature: before the outside loop took the
+// volatilities at the inside answer's temperatures, that move made most of
+// the models' misfit after the second outside iteration, and at the tight
+// tolerance of these tests the absorber with its intercooler took 12 outside
+// iterations and the reboiled absorber 10.
+TEST_F(ColumnSolve, VolatilitiesAtTheInsideAnswersTemperaturesConvergeInFewerOutsideIterations) {
+    const std::pair<const char*, int> columns[] = {{"absorber-intercooler", 7},
+                                                   {"reference/reboiled-absorber", 7}};
+    for (const auto& [name, bound] : columns) {
+        SCOPED_TRACE(name);
+        solve_and_check(read(name), name, bound);
+    }
+}
+
 // A reference column held by other operating targets, each at the value
 // this solver reaches under the reference's own targets, must reach the
 // reference answer: the total condenser's duty in place of the reflux
