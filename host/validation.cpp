@@ -680,8 +680,10 @@ AgainstTarget spec_against_target(const Case& c, const ColumnSpec& s, double val
     const double v = unit != nullptr ? from_internal(*unit, value) : value;
     const double t = unit != nullptr ? from_internal(*unit, target) : target;
     const std::string name = unit != nullptr ? " " + std::string(unit->name) : "";
+    // Within round-off of the target it is met: no digits of noise.
+    if (std::abs(value - target) <= 1e-9 * std::max(std::abs(value), std::abs(target)))
+        return {number(v, 6) + name, "on its target"};
     const auto [reached, aimed] = apart(v, t);
-    if (v == t) return {reached + name, "on its target"};
     return {reached + name, number(std::abs(v - t), 3) + name + (v > t ? " above" : " below") + " its target " +
                                 aimed + name};
 }

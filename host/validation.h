@@ -63,7 +63,7 @@ std::string spec_in_units(const Case& c, const ColumnSpec& s, double value);
 // A specification's value against its target (internal units), in the case's
 // units, the two with the fewest significant digits (at least 4) at which
 // they read apart: the value ("41.55 C") and by how much it misses ("0.553 C
-// above its target 41 C", or "on its target").
+// above its target 41 C", or "on its target" within a part in 1e9).
 struct AgainstTarget {
     std::string value, miss;
 };
