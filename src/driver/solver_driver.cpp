@@ -393,7 +393,6 @@ InsideEnd inside_pass(const SolverArguments& sa, bool count_iteration) {
         if (sa.specerr[0] > 0) return InsideEnd::side_item_failed;
         const Index room = std::max<Index>(DU_MFRAC1.inside_vars - first, 0);
         driver::held_rows(a, sa.fil, first, room);
-        st.end_hold.rows(a, sa.fil, first, room);
     }
     if (TPSR_MFRAC4.solver_driver > 9) {
         if (bool(st.perturb)) DU_VPRINT(kTitle, a.xil, DU_MFRAC1.inside_vars, 24);
@@ -989,7 +988,7 @@ extern "C" void DU_UDL09M(
         }
 
         bool bad = false;
-        st.end_hold.begin_outside_iteration(a);
+        const bool end_held = st.end_hold.begin_outside_iteration(a);
         if (profile && bq.start_vector_mode == 3) consistent_shares(sa);
         InsideEnd end = inside_loop(sa, g, bad);
         // The volatilities at the inside answer's temperatures (the profile
@@ -1004,8 +1003,7 @@ extern "C" void DU_UDL09M(
                 end = inside_loop(sa, g, bad);
             }
         }
-        const bool hold_released =
-            st.end_hold.end_inside_loop(a, !bad && end == InsideEnd::converged);
+        st.end_hold.end_inside_loop(a, !bad && end == InsideEnd::converged);
         if (end == InsideEnd::unavailable) {
             UU_MFRAC6.column_status = -3;
             end_of_solve(sa, bracket, false);
@@ -1030,7 +1028,8 @@ extern "C" void DU_UDL09M(
         bool held_now = st.broy && st.design_rows_settled &&
                         DU_MFRERR.outside_error < kNearConvergedOutside * st.tole &&
                         driver::hold_varied_quantities(a);
-        // The first inside loop held the varied quantities on their start
+        // The first inside loop (and the one after an end temperature
+        // target's run-away) held the varied quantities on their start
         // values; from here their design specs' rows take over (a new
         // Jacobian, and this iteration is not the last).
         const bool released = driver::release_start_holds(a);
@@ -1071,9 +1070,6 @@ extern "C" void DU_UDL09M(
             refit_bubble_sums(), driver::bubble_sum_tolerance(st.tole, kStageChangeTolerances, nc));
         const bool off_now = converged && off.stage != 0;
         if (off_now) converged = false;
-        // Nor one of an iteration whose end temperature target held its
-        // product rate at the start's value.
-        if (st.end_hold.holding()) converged = false;
         bool stop = DU_MFRAC1.outside_iteration >= st.nmax || converged;
         if (!stop) stop = DMS_IAPCBR(DMS_INITV.integer_cell) == 1;
         if (stop) {
@@ -1084,7 +1080,7 @@ extern "C" void DU_UDL09M(
             } else if (UU_MFRAC6.balance_not_converged != 0) {
                 UU_MFRAC6.column_status = -12;
             } else if (!(DU_MFRERR.outside_error <= st.tole) || !(DU_MFRERR.inside_error <= st.tole) ||
-                       !stages_converged(a, profile, enthalpy_before) || st.end_hold.holding()) {
+                       !stages_converged(a, profile, enthalpy_before) || end_held) {
                 // An error that is not a number (inside functions that could
                 // not be evaluated) is above the tolerance too.
                 UU_MFRAC6.column_status = -3;
@@ -1133,7 +1129,7 @@ extern "C" void DU_UDL09M(
         // loop gives up.
         const bool quiet = 0.1 * DU_MFRAC3.reperturb_level > DU_MFRERR.inside_error &&
                            DU_MFRAC3.reperturb_level > DU_MFRERR.outside_error;
-        if (st.modflag != 0 || st.profflag || bad || held_now || off_now || hold_released ||
+        if (st.modflag != 0 || st.profflag || bad || held_now || off_now ||
             (DU_MFRAC2.reperturb_policy != 1 && !quiet)) {
             st.perturb = st.backoff_enable = st.update = kTrue;
             DU_MFRAC9.new_jacobian = kTrue;
