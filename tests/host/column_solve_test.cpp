@@ -112,6 +112,19 @@ CheckedSolve solve_and_check(const Case& c, const std::string& label, int bound 
     return s;
 }
 
+// The distillate (the product drawn from stage 1, kmol/s) of a column
+// solved and checked by solve_and_check; empty when it did not converge.
+std::optional<double> checked_distillate(const Case& c, const std::string& label) {
+    const CheckedSolve solved = solve_and_check(c, label);
+    if (!solved.converged) return std::nullopt;
+    const host::ColumnResult& r = solved.out.result;
+    const auto top = std::find_if(r.products.begin(), r.products.end(),
+                                  [](const host::ProductResult& p) { return p.stage == 1; });
+    EXPECT_NE(top, r.products.end()) << label;
+    if (top == r.products.end()) return std::nullopt;
+    return top->flow;
+}
+
 // The answer of another solver for a reference column (its README): within
 // what the reference's own property constants allow, 1e-3 relative on flows
 // and duties, 0.05 K.
@@ -287,14 +300,35 @@ TEST_F(ColumnSolve, CloseBoilingColumnsMeetTheirEndTemperature) {
                    {"benzene-cyclohexane-top", 0.40}};
     for (const auto& col : columns) {
         const Case c = read(col.name, host_data_dir() + "/close-boiling");
-        const CheckedSolve solved = solve_and_check(c, col.name);
-        if (!solved.converged) continue;
-        const host::ColumnResult& r = solved.out.result;
-        const auto top = std::find_if(r.products.begin(), r.products.end(),
-                                      [](const host::ProductResult& p) { return p.stage == 1; });
-        ASSERT_NE(top, r.products.end()) << col.name;
-        const double fed = c.feeds.front().flow.value;
-        EXPECT_NEAR(top->flow / fed, col.distillate_share, 0.02) << col.name;
+        if (const std::optional<double> top = checked_distillate(c, col.name)) {
+            EXPECT_NEAR(*top / c.feeds.front().flow.value, col.distillate_share, 0.02) << col.name;
+        }
+    }
+}
+
+// Columns held by a mole fraction of their distillate in place of its rate
+// (its heaviest impurity, or the purity of its main component), the
+// fraction read from the same column given a distillate of 44, 48 and 30
+// kmol/h, converge from the default start to that distillate (within 0.5 %:
+// the fraction was read from a solve at the case files' tolerance of 1e-4).
+// Their start once took the distillate at which a sharp split holds the
+// target, all of the components between the keys first (65 and 66 kmol/h
+// for the impurities), and all failed; the latter two failed from starts
+// within 4 and 7 % of their answers too, while their first inside loop was
+// driven by the target's row on the start's models rather than held on
+// that start.
+TEST_F(ColumnSolve, DistillateMoleFractionTargetsConvergeFromTheDefaultStart) {
+    const struct {
+        const char* name;
+        double distillate;  // kmol/h
+    } columns[] = {{"debutaniser-heaviest-impurity", 44.0},
+                   {"debutaniser-pumparound-heaviest-impurity", 48.0},
+                   {"paraffins-hexane-purity", 30.0}};
+    for (const auto& col : columns) {
+        const Case c = read(col.name, host_data_dir() + "/purity");
+        if (const std::optional<double> top = checked_distillate(c, col.name)) {
+            EXPECT_NEAR(*top * 3600.0, col.distillate, 0.005 * col.distillate) << col.name;
+        }
     }
 }
 
