@@ -361,9 +361,13 @@ private:
         if (r_.slope_from_current_composition && slopes_) {
             // A fresh fit's weights are those of the stage's current
             // composition already: the slope the stage fit returned is the
-            // one to floor.
-            if (r_.fresh) take_slope(j, a_.kbb(j));
-            else current_composition_slope(j);
+            // one to floor (the weights are kept for the volatility slopes).
+            if (r_.fresh) {
+                current_weights(j);
+                take_slope(j, a_.kbb(j));
+            } else {
+                current_composition_slope(j);
+            }
         }
         if (water_models && DU_MFRCIL.top_temperature_variable == 0) {
             // T(1) is no inside variable: the stage-1 solubility model is
@@ -396,13 +400,19 @@ private:
     // keeps the slope of the initial weights. The slope is taken as
     // take_slope takes it.
     void current_composition_slope(std::int64_t j) {
-        weights_.assign(static_cast<std::size_t>(a_.nc), 0.0);
-        fit_base_k(a_.nc, a_.idx, a_.xj.data(), a_.yj.data(), a_.kwork.data(), true,
-                   DU_MFRAC2.fit_option, a_.t(j), weights_.data());
+        current_weights(j);
         const double slope = fit_base_k_slope(a_.nc, a_.kwork.data(), a_.dk.data(),
                                               weights_.data(), a_.t(j), kbb_cap_);
         if (!(std::fabs(slope) >= kFlattenedSlopeShare * std::fabs(a_.kbb(j)))) return;
         take_slope(j, slope);
+    }
+
+    // The base K-value weights of the fit's mode at stage j's current
+    // composition, into weights_.
+    void current_weights(std::int64_t j) {
+        weights_.assign(static_cast<std::size_t>(a_.nc), 0.0);
+        fit_base_k(a_.nc, a_.idx, a_.xj.data(), a_.yj.data(), a_.kwork.data(), true,
+                   DU_MFRAC2.fit_option, a_.t(j), weights_.data());
     }
 
     // Takes SLOPE as stage j's base K-value slope, a falling one no flatter
