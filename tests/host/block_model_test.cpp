@@ -352,6 +352,42 @@ TEST_F(BlockModelTest, CompositionTargetBecomesADesignSpecification) {
     EXPECT_EQ(inside_rows(m), m.nil);
 }
 
+// A top or bottom temperature target in the product rate's slot varies that
+// rate: its record names the distillate (or the bottoms of stage 11),
+// without bounds, its start value the estimate that starts the rate's
+// switched-off row, held there only after an inside loop carried it away. A
+// composition target in the same slot varies nothing the solver holds.
+TEST_F(BlockModelTest, EndTemperatureTargetVariesTheRateItReplacesFromTheStartsEstimate) {
+    const struct {
+        host::ColumnSpec target;
+        I kind, index;
+        I Mfrc17Block::*start;
+    } rows[] = {
+        {spec(host::SpecKind::top_temperature, 330.0), kVariedDistillate, 0, &Mfrc17Block::distillate_targets},
+        {spec(host::SpecKind::bottom_temperature, 380.0), kVariedBottoms, 11, &Mfrc17Block::bottoms_targets},
+        {bottoms_c3(1e-3), kVariedNone, 0, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.target.name);
+        Case c = reference();
+        c.specifications[0] = row.target;
+        build(c);
+        ASSERT_EQ(DU_MFRC10.design_spec_count, 1);
+        const auto word = [](I w) { return iwork(DU_MFRC11.varied_quantities)(w); };
+        const auto bound = [](I w) { return rwork(DU_MFRC11.varied_bounds)(w); };
+        EXPECT_EQ(word(kVariedKind), row.kind);
+        if (row.kind == kVariedNone) continue;
+        EXPECT_EQ(word(kVariedIndex), row.index);
+        EXPECT_EQ(word(kVariedHeld), kHeldNone);
+        EXPECT_EQ(word(kVariedStart), kStartAfterRunAway);
+        EXPECT_EQ(bound(1), kR);
+        EXPECT_EQ(bound(2), kR);
+        const double estimate = rwork(DU_MFRC17.*row.start)(1);
+        EXPECT_GT(estimate, 0.0);
+        EXPECT_EQ(bound(3), estimate);
+    }
+}
+
 // Two targets without rows of their own fill both free slots: the boilup
 // ratio the bottoms rate's (an estimate under a negative basis), a
 // distillate recovery the reflux ratio's (a start ratio under a negative
