@@ -1102,6 +1102,19 @@ BlockModel build_block_model(const Case& c) {
     // both end temperatures of every section or from their mean.
     DU_MFRAC2.initialisation_mode = 2;
     DU_MFRAC2.inside_method = o.inside_method == InsideMethod::newton ? 4 : 1;
+    // The base K-value is weighted by the vapour fractions. On a one-liquid
+    // stage at its bubble point the model's K-values are ALPHA / sum(ALPHA x)
+    // whatever the slope KBB: the slope only sets how far the stage's
+    // temperature moves (its enthalpies, temperature targets). The rigorous
+    // bubble point moves with the liquid's composition at
+    // d ln sum(K x) / d(1/T) = sum(y dlnK/d(1/T)), the vapour-weighted slope,
+    // so these weights give the stage temperatures right to first order. The
+    // weights y/(K + 1) (word 2) are steeper where heavy components carry
+    // them: after the first inside loops from a distant start they leave
+    // stages nearer their bubble points (fewer outside iterations on wide-
+    // boiling columns), but near the answer their first-order error slows
+    // absorbers, and they lost more columns than they gained (weak end-
+    // temperature targets, stages that fill with free water).
     DU_MFRAC2.fit_option = 0;
     DU_MFRAC2.extra_init_passes = 0;
     const bool ends_given = m.t.front() != kR && m.t[at(last - 1)] != kR;

@@ -599,13 +599,18 @@ CheckReport check_converged_state(const Case& case_given, const ColumnResult& r,
     const int water = c.free_water ? component_index(c, c.free_water->component) : 0;
     Vector pure_water(nc, 0.0);
     if (water > 0) pure_water[static_cast<std::size_t>(water - 1)] = 1.0;
+    // A stage's free water goes with every part of its liquid: its share in
+    // the liquid that goes on is also its share in the side draw and in each
+    // liquid stream drawn from the stage. A decanting stage separates it: the
+    // free water it returns goes on with the liquid alone.
+    Vector free_share(static_cast<std::size_t>(nst), 0.0), h_water(static_cast<std::size_t>(nst), 0.0);
     for (std::size_t k = 0; k < c.sections.size(); ++k) {
         for (int j = l.first[k]; j <= l.last[k]; ++j) {
             const StageResult& s = stage_at(j);
             StageBalance& b = at(j);
             // Free water, decanted or going on with the liquid, is a phase of
             // its own: pure liquid water at the stage's conditions.
-            double hw = 0;
+            double& hw = h_water[static_cast<std::size_t>(j - 1)];
             const double lfw = s.liquid_free_water;
             if (s.free_water != 0.0 || lfw != 0.0) {
                 if (water == 0 || !props.enthalpy(Phase::liquid, s.t, s.p, pure_water, hw))
@@ -616,12 +621,15 @@ CheckReport check_converged_state(const Case& case_given, const ColumnResult& r,
                 b.add_out(s.free_water, pure_water, hw);
                 leaving.add_in(s.free_water, pure_water, 0);
             }
+            const double share = lfw != 0.0 && s.l > 0.0 && s.free_water == 0.0 ? lfw / s.l : 0.0;
+            free_share[static_cast<std::size_t>(j - 1)] = share;
             const double hlj = h_of(j, Phase::liquid);
-            b.add_out(s.l - lfw + s.wl, s.x, hlj);
-            if (lfw != 0.0) b.add_out(lfw, pure_water, hw);
+            b.add_out(s.l - lfw + (1.0 - share) * s.wl, s.x, hlj);
+            if (lfw != 0.0) b.add_out(lfw + share * s.wl, pure_water, hw);
             b.add_out(s.v + s.wv, s.y, h_of(j, Phase::vapour));
             b.add_heat(s.q);
-            leaving.add_in(s.wl, s.x, 0);
+            leaving.add_in((1.0 - share) * s.wl, s.x, 0);
+            leaving.add_in(share * s.wl, pure_water, 0);
             leaving.add_in(s.wv, s.y, 0);
             const int down = j < l.last[k] ? j + 1 : l.bottom_liquid_to[k];
             StageBalance& below = down > 0 ? at(down) : leaving;
@@ -646,13 +654,17 @@ CheckReport check_converged_state(const Case& case_given, const ColumnResult& r,
         const StageResult& s = stage_at(a.from);
         const Vector& z = a.phase == Phase::liquid ? s.x : s.y;
         const double h = h_of(a.from, a.phase);
-        at(a.from).add_out(a.rate, z, h);
-        if (a.to) {
-            at(*a.to).add_in(a.rate, z, h);
-            at(*a.to).add_heat(a.duty);
-        } else {
-            leaving.add_in(a.rate, z, 0);
+        const auto from = static_cast<std::size_t>(a.from - 1);
+        const double share = a.phase == Phase::liquid ? free_share[from] : 0.0;
+        StageBalance& to = a.to ? at(*a.to) : leaving;
+        const double h_scale = a.to ? 1.0 : 0.0;
+        at(a.from).add_out((1.0 - share) * a.rate, z, h);
+        to.add_in((1.0 - share) * a.rate, z, h_scale * h);
+        if (share != 0.0) {
+            at(a.from).add_out(share * a.rate, pure_water, h_water[from]);
+            to.add_in(share * a.rate, pure_water, h_scale * h_water[from]);
         }
+        if (a.to) at(*a.to).add_heat(a.duty);
     }
 
     // Stage residuals; a stage of efficiency E holds y = E K x.

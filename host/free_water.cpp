@@ -153,8 +153,7 @@ void read_back_free_water(const Case& c, const BlockModel& m, ColumnResult& r) {
         }
         const double organic = rw2(bq.non_water_fractions, j);
         if (!(organic < 1.0) || !(organic > 0.0) || s.x[w] < 1.0 - organic) continue;
-        const double total = s.l + s.wl;
-        s.liquid_free_water = (1.0 - organic) * total;
+        s.liquid_free_water = (1.0 - organic) * s.l;
         for (std::size_t i = 0; i < s.x.size(); ++i)
             s.x[i] = i == w ? (s.x[i] - 1.0 + organic) / organic : s.x[i] / organic;
     }
@@ -165,13 +164,18 @@ void add_free_water_products(const Case& c, ColumnResult& r) {
     const int w = component_index(c, c.free_water->component);
     std::vector<double> pure(c.components.size(), 0.0);
     pure[at(w - 1)] = 1.0;
-    // A bottom liquid that carries free water takes it along.
+    // A bottom liquid that carries free water takes it along; so does a
+    // liquid product drawn from a stage below the top (a side draw, a side
+    // stripper's bottoms), by the share of free water in that stage's liquid.
     for (ProductResult& p : r.products) {
-        if (p.name != "bottoms") continue;
+        if (p.phase != Phase::liquid || p.stage <= 1 || p.name == "distillate") continue;
         const StageResult& b = r.stages[at(p.stage - 1)];
         if (!(b.liquid_free_water > 0.0) || !(p.flow > 0.0)) continue;
+        // The free water in this product's flow.
+        const double fw = p.name == "bottoms" ? b.liquid_free_water
+                                              : p.flow * b.liquid_free_water / b.l;
         for (std::size_t i = 0; i < p.composition.size(); ++i)
-            p.composition[i] = ((p.flow - b.liquid_free_water) * b.x[i] + b.liquid_free_water * pure[i]) / p.flow;
+            p.composition[i] = ((p.flow - fw) * b.x[i] + fw * pure[i]) / p.flow;
     }
     int decanting = 0;
     for (const StageResult& s : r.stages) decanting += s.free_water > 0.0 ? 1 : 0;

@@ -11,26 +11,41 @@ namespace ducol {
 bool damped_broyden_update(Index n, Mat<double> h, Vec<const double> dxs, Vec<const double> df,
                            Vec<const double> f, double sc, Vec<double> w, Vec<double> u,
                            BroydenStep step) {
+    // H dF (into u) and, after a full step, H F (into w, which is free until
+    // H' dX is formed), column by column along H's storage: each element
+    // sums over j in order, as a sum along a row of H does.
+    const bool full = step == BroydenStep::full;
+    for (Index i = 1; i <= n; ++i) {
+        u(i) = 0.0;
+        if (full) w(i) = 0.0;
+    }
+    for (Index j = 1; j <= n; ++j) {
+        const double dfj = df(j), fj = f(j);
+        const double* hj = &h(1, j);
+        double* hdf = u.data();
+        if (full) {
+            double* hf = w.data();
+            for (Index i = 0; i < n; ++i) {
+                hdf[i] += hj[i] * dfj;
+                hf[i] += hj[i] * fj;
+            }
+        } else {
+            for (Index i = 0; i < n; ++i) hdf[i] += hj[i] * dfj;
+        }
+    }
     double a = 0.0, b = 0.0;
     for (Index i = 1; i <= n; ++i) {
-        double hdf = 0.0, hf = 0.0;
-        for (Index j = 1; j <= n; ++j) {
-            hdf += h(i, j) * df(j);
-            hf += h(i, j) * f(j);
-        }
-        u(i) = hdf - sc * dxs(i);
+        u(i) = u(i) - sc * dxs(i);
         a += dxs(i) * dxs(i);
-        b += dxs(i) * hf;
+        if (full) b += dxs(i) * w(i);
     }
     for (Index j = 1; j <= n; ++j) {
         double s = 0.0;
         for (Index i = 1; i <= n; ++i) s += dxs(i) * h(i, j);
         w(j) = s;
     }
-    if (step == BroydenStep::any) {
-        b = 0.0;
+    if (!full)
         for (Index i = 1; i <= n; ++i) b += dxs(i) * u(i);
-    }
     // In unscaled terms dX'dX = sc^2 a and dX'HF = sc b, so theta and the
     // denominator below are those of the unscaled formula.
     const double theta = b < 0.0 ? std::max(0.1, sc * a / (sc * a - b)) : 1.0;

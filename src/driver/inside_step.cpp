@@ -80,10 +80,14 @@ double standing_part(std::int64_t n) {
 
 void newton_step(Index nil, Mat<double> h, Vec<const double> fil, Vec<double> dxil,
                  Vec<double> filold) {
-    for (Index i = 1; i <= nil; ++i) {
-        double s = 0.0;
-        for (Index j = 1; j <= nil; ++j) s -= h(i, j) * fil(j);
-        dxil(i) = s;
+    // -H F column by column along H's storage: each element sums over j in
+    // order, as a sum along a row of H does.
+    for (Index i = 1; i <= nil; ++i) dxil(i) = 0.0;
+    for (Index j = 1; j <= nil; ++j) {
+        const double fj = fil(j);
+        const double* hj = &h(1, j);
+        double* dx = dxil.data();
+        for (Index i = 0; i < nil; ++i) dx[i] -= hj[i] * fj;
     }
     for (Index i = 1; i <= nil; ++i) filold(i) = fil(i);
 }

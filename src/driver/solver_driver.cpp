@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +37,7 @@
 #include "driver/stage_equilibrium.h"
 #include "driver/stalled_loops.h"
 #include "driver/varied_bounds.h"
+#include "driver/volatility_temperature.h"
 #include "inside/column_terms.h"
 #include "inside/component_balance.h"
 #include "inside/energy_post_step.h"
@@ -676,6 +679,32 @@ void end_of_solve(const SolverArguments& sa, std::optional<PropertyBracket>& bra
     }
 }
 
+// A converged inside loop whose temperatures moved the volatilities (by
+// the fitted temperature slopes) by more than the tolerance is run again on
+// the volatilities at its temperatures, at most this many times.
+constexpr int kVolatilityRuns = 3;
+
+// The volatilities the outside step set, as logarithms, stage-major.
+struct VolatilityBase {
+    std::vector<double> ln_alpha;
+    void take(const ColumnArguments& a) {
+        const Index nst = a.stages(), nc = a.components();
+        ln_alpha.resize(static_cast<std::size_t>(nst * nc));
+        const Mat<const double> alpha(a.alpha, nst, nc);
+        for (Index j = 1; j <= nst; ++j)
+            for (Index i = 1; i <= nc; ++i)
+                ln_alpha[static_cast<std::size_t>((j - 1) * nc + (i - 1))] = std::log(alpha(j, i));
+    }
+    // The volatilities at the current stage temperatures; the largest
+    // change of a ln ALPHA.
+    double follow_temperatures(const ColumnArguments& a) const {
+        const VolatilitySlopes vs = volatility_slopes();
+        return driver::volatilities_at_temperatures(
+            a.stages(), a.components(), ln_alpha, vs.slope, vs.temperature,
+            std::span<const double>(a.t, static_cast<std::size_t>(a.stages())), a.alpha);
+    }
+};
+
 // The outside error is the mean square change of every stage's models, so on
 // a column of many stages one stage's models can still move by several times
 // the tolerance while the mean meets it; at a loose tolerance that stage's
@@ -927,6 +956,7 @@ extern "C" void DU_UDL09M(
     st.always_true = kTrue;
 
     EnthalpyConstants enthalpy_before;
+    VolatilityBase volatility_base;
     for (;;) {
         ++DU_MFRAC1.outside_iteration;
         DMS_PPITER();
@@ -953,7 +983,19 @@ extern "C" void DU_UDL09M(
 
         bool bad = false;
         st.end_hold.begin_outside_iteration(a);
-        const InsideEnd end = inside_loop(sa, g, bad);
+        InsideEnd end = inside_loop(sa, g, bad);
+        // The volatilities at the inside answer's temperatures (the profile
+        // formulation's outside variables are the temperatures themselves).
+        // Each run again is a fresh loop on the Jacobian it has.
+        if (!profile) {
+            volatility_base.take(a);
+            for (int run = 0; run < kVolatilityRuns && !bad && end == InsideEnd::converged; ++run) {
+                if (!(volatility_base.follow_temperatures(a) > st.tole)) break;
+                st.nonimp = 0;
+                st.ebest = std::numeric_limits<double>::infinity();
+                end = inside_loop(sa, g, bad);
+            }
+        }
         const bool hold_released =
             st.end_hold.end_inside_loop(a, !bad && end == InsideEnd::converged);
         if (end == InsideEnd::unavailable) {

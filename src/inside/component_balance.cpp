@@ -85,6 +85,26 @@ RatioBasis pass_on_basis(const BalanceArrays& a) {
     return {ItemRatio::of_remainder, a.fatt, a.rl, a.rv};
 }
 
+// The items entering each stage, in stage order: where each puts its
+// coefficient in the bordered columns of every component.
+struct BorderItem {
+    Index row, col, kind, draw;
+    double ratio;
+};
+std::vector<BorderItem> entering_items(const BalanceArrays& a, const BalanceViews& w) {
+    std::vector<BorderItem> items;
+    const Index ncon = *a.ncon;
+    if (ncon <= 0) return items;
+    const RatioBasis basis = pass_on_basis(a);
+    for (Index j = 1; j <= a.nstg; ++j) {
+        for_each_entering(a.table, j, basis, [&](Index kind, const AttachedItem& it) {
+            const Index m = it.draw_stage;
+            items.push_back({j, connection_position(w.icon, ncon, m), kind, m, it.ratio});
+        });
+    }
+    return items;
+}
+
 // Solves the balances of components first..last (all but `skip`), steps 1 to
 // 8 of a pass over one component range. Returns zero_pivot at once when the
 // bordered elimination fails. On return `restart` says that the water pass
@@ -100,22 +120,7 @@ BalanceOutcome solve_range(const BalanceArrays& a, const BalanceViews& w,
     const bool present = static_cast<bool>(DU_MFRC13.free_water_present);
     const auto in_range = [&](Index k) { return k != skip; };
 
-    // The items entering each stage, in stage order: where each puts its
-    // coefficient in the bordered columns of every component.
-    struct BorderItem {
-        Index row, col, kind, draw;
-        double ratio;
-    };
-    std::vector<BorderItem> items;
-    if (ncon > 0) {
-        const RatioBasis basis = pass_on_basis(a);
-        for (Index j = 1; j <= nstg; ++j) {
-            for_each_entering(a.table, j, basis, [&](Index kind, const AttachedItem& it) {
-                const Index m = it.draw_stage;
-                items.push_back({j, connection_position(w.icon, ncon, m), kind, m, it.ratio});
-            });
-        }
-    }
+    const std::vector<BorderItem> items = entering_items(a, w);
     std::vector<BorderEntry> entries(items.size());
 
     // The tridiagonal systems, component by component along the stages.
@@ -385,7 +390,7 @@ bool wet_requested = false;
 // apply or every stage ends dry with its share R at 1.
 bool solve_wet_water(const BalanceArrays& a, const WetStages& wet, Index iw, const double* r_) {
     const Index nstg = a.nstg, nc = a.nc;
-    if (iw < 1 || iw > nc || *a.ncon > 0 || r_ == nullptr || wet.organic_alpha == nullptr ||
+    if (iw < 1 || iw > nc || r_ == nullptr || wet.organic_alpha == nullptr ||
         wet.water_alpha == nullptr || wet.flags == nullptr)
         return false;
     const BalanceViews w(a);
@@ -424,6 +429,78 @@ bool solve_wet_water(const BalanceArrays& a, const WetStages& wet, Index iw, con
     // a tridiagonal system per section whose matrix is column-wise
     // diagonally dominant, solved without pivoting.
     std::vector<double> sig(n), gam(n), l(n), cp(n), dp(n);
+    bool coupled_failed = false;
+    // Sections coupled by items: the same balances in the vapour water v,
+    // with l = (v - gam) / sig on every stage, laid out as the pass lays
+    // out every component (the stripping factor sig in place of s ALPHA,
+    // the constant part of each liquid on the right-hand side) and solved
+    // with the items' bordered columns.
+    const Index ncon = *a.ncon;
+    std::vector<double> up(n), sup(n), dia(n), low(n), rhs(n), vw(n), sweep(n),
+        z(n * static_cast<std::size_t>(std::max<Index>(ncon, 1)));
+    const std::vector<BorderItem> items = entering_items(a, w);
+    std::vector<BorderEntry> entries(items.size());
+    const auto solve_coupled = [&] {
+        // The constant part of stage j's liquid, -gam / sig.
+        const auto lconst = [&](Index j) {
+            const auto at = static_cast<std::size_t>(j - 1);
+            return gam[at] != 0.0 ? -gam[at] / sig[at] : 0.0;
+        };
+        rhs = feed;
+        for_each_section(a.nsec, w.nss, [&](Index, const StageRange& sec) {
+            if (sec.empty()) return;
+            up[static_cast<std::size_t>(sec.first - 1)] = 0.0;
+            sup[static_cast<std::size_t>(sec.last - 1)] = 0.0;
+            for (Index j = sec.first; j <= sec.last; ++j) {
+                const auto at = static_cast<std::size_t>(j - 1);
+                const double inv = 1.0 / sig[at];
+                dia[at] = inv;
+                rhs[at] -= lconst(j);
+                if (j == sec.last) continue;
+                const double factor = water_draw_factor(w, o, iw, j, iw);
+                const double rlp = w.rl(j) * factor;
+                sup[at] = -w.rv(j + 1);
+                up[at + 1] = rlp * inv;
+                rhs[at + 1] += rlp * lconst(j);
+                low[at] = w.kwl(j) || w.kwv(j + 1) || factor != 1.0
+                              ? (1.0 - w.rv(j + 1) * rlp) * inv
+                              : 0.0;
+            }
+        });
+        LTRIDG(1, nstg, a.nsec, a.nss, up.data(), dia.data(), up.data(), dia.data(), low.data(),
+               w.v(1), kFalse);
+        for (std::size_t e = 0; e < items.size(); ++e) {
+            const BorderItem& it = items[e];
+            const Index m = it.draw;
+            const auto am = static_cast<std::size_t>(m - 1);
+            const double fw_m = water_draw_factor(w, o, iw, m, iw);
+            double coef = 0.0;
+            switch (it.kind) {
+            case 1:
+                coef = -w.rl(m) * fw_m / sig[am];
+                rhs[static_cast<std::size_t>(it.row - 1)] += w.rl(m) * fw_m * lconst(m);
+                break;
+            case 2: coef = -w.rv(m); break;
+            case 3:
+                coef = -it.ratio * (1.0 - w.rl(m)) / sig[am] * fw_m;
+                rhs[static_cast<std::size_t>(it.row - 1)] +=
+                    it.ratio * (1.0 - w.rl(m)) * fw_m * lconst(m);
+                break;
+            default: coef = -it.ratio * (1.0 - w.rv(m)); break;
+            }
+            entries[e] = {it.row, it.col, coef};
+        }
+        if (!solve_bordered(nstg, up.data(), sup.data(), dia.data(), ncon, a.icon, entries.data(),
+                            static_cast<Index>(entries.size()), z.data(), rhs.data(), vw.data(),
+                            sweep.data())) {
+            coupled_failed = true;
+            return;
+        }
+        for (Index j = 1; j <= nstg; ++j) {
+            const auto at = static_cast<std::size_t>(j - 1);
+            l[at] = (vw[at] - gam[at]) / sig[at];
+        }
+    };
     const auto solve = [&] {
         for (Index j = 1; j <= nstg; ++j) {
             const auto at = static_cast<std::size_t>(j - 1);
@@ -437,6 +514,10 @@ bool solve_wet_water(const BalanceArrays& a, const WetStages& wet, Index iw, con
                 sig[at] = w.s(j) * ao(iw, j);
                 gam[at] = 0.0;
             }
+        }
+        if (ncon > 0) {
+            solve_coupled();
+            return;
         }
         for_each_section(a.nsec, w.nss, [&](Index, const StageRange& sec) {
             if (sec.empty()) return;
@@ -481,8 +562,10 @@ bool solve_wet_water(const BalanceArrays& a, const WetStages& wet, Index iw, con
         }
         if (!moved) break;
     }
+    if (coupled_failed) return false;
     if (!ends_wet && shares_whole) return false;
     solve();
+    if (coupled_failed) return false;
     for (Index j = 1; j <= nstg; ++j) {
         const auto at = static_cast<std::size_t>(j - 1);
         const double lj = std::max(l[at], 0.0);

@@ -269,10 +269,12 @@ void set_held_balance_columns(bool on);
 // that is where l / (l + LNW) exceeds the solubility AF / AO, so that the
 // water's vapour is the lesser of the two and follows the liquid's water
 // continuously. The wet stages are found by solving with the last set and
-// moving the stages that disagree until none does. Stages with a water draw
-// or without a flag, and columns whose sections are coupled by items, keep
-// the volatility of the whole liquid; a pass whose stages all end dry, with
-// every flagged share R(j) at 1, keeps its own water flows.
+// moving the stages that disagree until none does. Where items couple the
+// sections, the water's balances are solved with the items' bordered
+// columns, the liquid an item draws carrying its stage's free water. Stages
+// with a water draw or without a flag keep the volatility of the whole
+// liquid; a pass whose stages all end dry, with every flagged share R(j) at
+// 1, keeps its own water flows.
 struct WetStages {
     const double* organic_alpha = nullptr;  // AO: volatilities over the organic liquid (NC, NSTG)
     const double* water_alpha = nullptr;    // AF: volatility of the free water (NSTG)

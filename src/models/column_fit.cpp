@@ -115,6 +115,12 @@ std::vector<double> bubble_sums;
 
 std::function<bool(std::int64_t)> slope_cap_probe;
 
+// Each stage's volatility slopes d ln ALPHA / d(1/T) (stage-major, NC per
+// stage) and the temperatures they were fitted at; see volatility_slopes in
+// column_fit.h.
+std::vector<double> alpha_slopes;
+std::vector<double> alpha_slope_temperatures;
+
 // The scale of an enthalpy-model constant in a change term.
 double enthalpy_scale(double v) { return std::max(1.0e5, std::fabs(v)); }
 
@@ -186,6 +192,11 @@ public:
             const auto n = static_cast<std::size_t>(std::max<std::int64_t>(a_.nstg, 0));
             if (r_.fresh || bubble_sums.size() != n)
                 bubble_sums.assign(n, std::numeric_limits<double>::quiet_NaN());
+            const auto nnc = n * static_cast<std::size_t>(std::max<std::int64_t>(a_.nc, 0));
+            if (r_.fresh || alpha_slopes.size() != nnc) {
+                alpha_slopes.assign(nnc, 0.0);
+                alpha_slope_temperatures.assign(n, 0.0);
+            }
         }
         if (a_.nstg >= 1 && a_.nc >= 1) {
             for (std::int64_t j = 1; j <= a_.nstg; ++j) fit_stage(j);
@@ -294,6 +305,7 @@ private:
         else
             fit_one_liquid(j, water_models, water_counted);
         if (r_.measure) record_bubble_sum(j, two_liquid_fit);
+        if (r_.fresh || r_.measure) record_volatility_slopes(j, two_liquid_fit);
 
         // Volatilities, floored; their relative changes weigh as the components
         // weigh in the base K-value.
@@ -412,6 +424,26 @@ private:
             xs += a_.xj(i);
         }
         if (xs > 0.0) out = kx / xs;
+    }
+
+    // The temperature slopes of the stage's volatilities, m_i - s, with m_i =
+    // d ln K_i / d(1/T) from the fit's dK/dT and s the base K-value's slope at
+    // the stage's current composition (the weights current_composition_slope
+    // left). 0 where the fit gives no K-value slopes or the stage's
+    // K-values are not one liquid's at equilibrium.
+    void record_volatility_slopes(std::int64_t j, bool two_liquid_fit) const {
+        const auto row = static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(a_.nc);
+        const std::span<double> out(alpha_slopes.data() + row, static_cast<std::size_t>(a_.nc));
+        const bool measured = slopes_ && r_.slope_from_current_composition && !two_liquid_fit &&
+                              !(free_water_mode() && j == 1) &&
+                              !bool(DU_MFRC23.efficiency_switch) &&
+                              weights_.size() == static_cast<std::size_t>(a_.nc);
+        if (measured)
+            volatility_temperature_slopes(a_.nc, a_.kwork.data(), a_.dk.data(), weights_.data(),
+                                          a_.t(j), out.data());
+        else
+            std::fill(out.begin(), out.end(), 0.0);
+        alpha_slope_temperatures[static_cast<std::size_t>(j - 1)] = a_.t(j);
     }
 
     void fit_two_liquids(std::int64_t j, const Logical& water_counted, bool second_liquid) {
@@ -817,6 +849,21 @@ void SMODIN(const std::int64_t& nc, const std::int64_t& nstg, const double* p, c
 }
 
 std::span<const double> refit_bubble_sums() { return bubble_sums; }
+
+void volatility_temperature_slopes(std::int64_t nc, const double* k, const double* dk,
+                                   const double* weights, double t, double* slope) {
+    // d ln K_i / d(1/T) = -T^2 (dK_i/dT) / K_i.
+    const auto m = [&](std::int64_t i) { return -t * t * dk[i] / k[i]; };
+    double base = 0.0;
+    for (std::int64_t i = 0; i < nc; ++i)
+        if (weights[i] != 0.0 && k[i] > 0.0) base += weights[i] * m(i);
+    for (std::int64_t i = 0; i < nc; ++i) {
+        const double c = k[i] > 0.0 ? m(i) - base : 0.0;
+        slope[i] = std::isfinite(c) ? c : 0.0;
+    }
+}
+
+VolatilitySlopes volatility_slopes() { return {alpha_slopes, alpha_slope_temperatures}; }
 
 void set_slope_cap_probe(std::function<bool(std::int64_t stage)> cap) {
     slope_cap_probe = std::move(cap);

@@ -44,6 +44,25 @@ namespace ducol {
 /// them. Valid until the next fit.
 std::span<const double> refit_bubble_sums();
 
+/// The temperature slopes of the volatilities the last fit (initial or
+/// outside refit) found, d ln ALPHA(j, i) / d(1/T) at the stage's
+/// current composition: `slope` is stage-major (NC per stage), 0 where not
+/// measured (two liquids, free water on stage 1, component efficiencies);
+/// `temperature` the stage temperature each stage was fitted at. A stage the
+/// refit froze keeps its last values. Valid until the next fit.
+struct VolatilitySlopes {
+    std::span<const double> slope, temperature;
+};
+VolatilitySlopes volatility_slopes();
+
+/// The temperature slopes of a stage's volatilities, d ln ALPHA_i / d(1/T):
+/// each component's d ln K_i / d(1/T) = -T^2 dK_i/dT / K_i less the base
+/// K-value's, the `weights`' mean of them (weights normalised to 1, as the
+/// fit's current-composition weights are). 0 for a component without a
+/// positive K-value, and where the slope is not finite.
+void volatility_temperature_slopes(std::int64_t nc, const double* k, const double* dk,
+                                   const double* weights, double t, double* slope);
+
 /// For tests: every single-liquid stage fit of a stage for which `cap`
 /// answers true leaves its base K-value slope capped at 0, as the fit's cap
 /// of 0 leaves a stage whose K-values hardly move with temperature (KBA is

@@ -488,7 +488,8 @@ TEST_F(SolverDriver, OutsideLoopTraceLayouts) {
     const std::vector<std::string>& lines = diagnostic_lines();
     ASSERT_EQ(lines_with(lines, "Convergence iterations:").size(), 1u);
     EXPECT_EQ(lines_with(lines, "OL   IL     Err/Tol")[0], "         OL   IL     Err/Tol");
-    const auto rows = lines_with(lines, "    1    ");
+    // Outside iteration 1's row, whatever its inside count.
+    const auto rows = lines_with(lines, "          1 ");
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows[0].size(), 32u);   // (6X,2I5,3X,G13.5)
     EXPECT_EQ(rows[0].substr(0, 11), "          1");

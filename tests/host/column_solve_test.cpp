@@ -164,6 +164,21 @@ TEST_F(ColumnSolve, RefittedModelsTakenWholeConvergeInFewerOutsideIterations) {
     }
 }
 
+// The inside loop holds each stage's volatilities fixed while the rigorous
+// ones move with the stage temperature: before the outside loop took the
+// volatilities at the inside answer's temperatures, that move made most of
+// the models' misfit after the second outside iteration, and at the tight
+// tolerance of these tests the absorber with its intercooler took 12 outside
+// iterations and the reboiled absorber 10.
+TEST_F(ColumnSolve, VolatilitiesAtTheInsideAnswersTemperaturesConvergeInFewerOutsideIterations) {
+    const std::pair<const char*, int> columns[] = {{"absorber-intercooler", 7},
+                                                   {"reference/reboiled-absorber", 7}};
+    for (const auto& [name, bound] : columns) {
+        SCOPED_TRACE(name);
+        solve_and_check(read(name), name, bound);
+    }
+}
+
 // A reference column held by other operating targets, each at the value
 // this solver reaches under the reference's own targets, must reach the
 // reference answer: the total condenser's duty in place of the reflux
@@ -1008,6 +1023,67 @@ TEST_F(ColumnSolve, WetStabilisersCarryTheWaterTheTopCannotDownToTheBottoms) {
             EXPECT_NEAR(s.y[0], saturated, 0.02 * saturated) << label << ", stage " << j + 1;
         }
         EXPECT_GE(wet, v.stages - v.feed_stage) << label << ": free water below the feed";
+    }
+}
+
+// Wet stabilisers whose sections are coupled by an item: a pumparound drawn
+// from stage 4, or a side stripper drawn from stage 10 with its own
+// reboiler. Free water stands on every stage below the condenser, and the
+// pumparound and the stripper's feed carry their draw stage's share of it.
+// While the balances kept the dissolved form for coupled columns, both ended
+// "the inside loop diverged"; while the results sent a draw's free water on
+// down the column, the check found the draw stages' water balances 1 to 6 %
+// open. Checked here: the check at 1e-7, the water of every wet stage's
+// vapour at water's vapour pressure (Antoine), the water fed leaving by the
+// decanter and the liquid products, with free water in the bottoms and, on
+// the side stripper, in its product.
+TEST_F(ColumnSolve, WetColumnsCoupledByItemsKeepTheirFreeWater) {
+    const std::string head = R"({"title": "coupled wet stabiliser", "units": "metric",
+      "components": ["H2O", "C2", "C3", "IC4", "NC4", "NC5", "NC6", "NC7"],
+      "feeds": [{"name": "wet naphtha", "stage": 7, "flow": 150.0, "temperature": 90,
+                 "composition": {"H2O": 0.04, "C2": 0.019394, "C3": 0.077576, "IC4": 0.058182,
+                                 "NC4": 0.126061, "NC5": 0.242424, "NC6": 0.242424, "NC7": 0.193939}}],
+      "condenser": "total", "reboiler": true,
+      "free_water": {"component": "H2O", "stages": "all", "decant": true},
+      "specifications": [{"type": "reflux_ratio", "value": 2.0},
+                         {"type": "distillate_rate", "value": 43.556}],
+      "sections": [{"name": "main", "stages": 16, "top_pressure": 5.0,
+                    "condenser_pressure_drop": 0.3, "pressure_drop": 0.01})";
+    const std::pair<const char*, std::string> columns[] = {
+        {"pumparound", head + R"(],
+          "pumparounds": [{"name": "pa", "draw_stage": 4, "return_stage": 2, "rate": 40.0,
+                           "temperature_change": -15}]})"},
+        {"side stripper", head + R"(, {"name": "stripper", "stages": 4}],
+          "side_strippers": [{"name": "side", "section": "stripper", "draw_stage": 10,
+                              "return_stage": 9, "product_rate": 20.0,
+                              "reboiler_duty": {"value": 150, "unit": "kW"}}]})"},
+    };
+    for (const auto& [label, text] : columns) {
+        Case c = host::parse_case(text);
+        c.solver.tolerance = 1.0e-7;
+        c.solver.diagnostic_level = c.solver.terminal_level = 0;
+        const CheckedSolve solved = solve_and_check(c, label);
+        if (!solved.converged) continue;
+        const host::ColumnResult& r = solved.out.result;
+        for (std::size_t j = 1; j < r.stages.size(); ++j) {
+            const host::StageResult& s = r.stages[j];
+            EXPECT_GT(s.liquid_free_water, 0.0) << label << ", stage " << j + 1;
+            if (!(s.liquid_free_water > 0.0)) continue;
+            const double saturated = water_vapour_pressure(s.t) / s.p;
+            EXPECT_NEAR(s.y[0], saturated, 0.02 * saturated) << label << ", stage " << j + 1;
+        }
+        // 6 kmol/h of water fed: what the decanter does not take leaves with
+        // the liquid products, each above the water its organic liquid holds.
+        double out = 0.0;
+        for (const host::ProductResult& p : r.products) {
+            out += p.flow * p.composition[0];
+            if (p.name == "bottoms" || p.name == "side") {
+                const host::StageResult& s = r.stages[static_cast<std::size_t>(p.stage - 1)];
+                EXPECT_GT(p.composition[0], s.x[0]) << label << ", " << p.name;
+            }
+        }
+        EXPECT_NEAR(out, 6.0 / 3600.0, 1.0e-4 * 6.0 / 3600.0) << label;
+        EXPECT_GT(r.stages.front().free_water, 0.0) << label;
     }
 }
 

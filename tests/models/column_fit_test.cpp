@@ -873,5 +873,48 @@ TEST_F(ColumnFitTest, RefitSlopeWeighsTheCurrentComposition) {
     EXPECT_LT(slopes[0], slopes[1]);
 }
 
+// d ln ALPHA_i / d(1/T) of K-values K_i = A_i exp(-B_i / T), for which
+// d ln K_i / d(1/T) = -B_i: -B_i less the weights' mean, here
+// -(0.25 * 3000 + 0.75 * 4000) = -3750 K. A component without weight still
+// has a slope; one without a K-value has none.
+TEST(VolatilityTemperatureSlopes, EachComponentsSlopeLessTheBaseKValues) {
+    const double t = 350.0;
+    const double b[] = {3000.0, 4000.0, 5000.0, 2000.0};
+    const double a[] = {40.0, 12.0, 3.0, 0.0};
+    const double w[] = {0.25, 0.75, 0.0, 0.0};
+    double k[4], dk[4], slope[4];
+    for (int i = 0; i < 4; ++i) {
+        k[i] = a[i] * std::exp(-b[i] / t);
+        dk[i] = k[i] * b[i] / (t * t);
+    }
+    volatility_temperature_slopes(4, k, dk, w, t, slope);
+    const double expected[] = {750.0, -250.0, -1250.0, 0.0};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(slope[i], expected[i], 1e-9) << "component " << i + 1;
+}
+
+// The slopes a fit records are those of the volatilities it fits: two fits
+// of one stage 1 K apart move each ln ALPHA by its slope times the change of
+// 1/T, to within the curvature over that kelvin.
+TEST_F(ColumnFitTest, FittedVolatilitySlopesMatchTheVolatilitiesMoveWithTemperature) {
+    Column col(1), warmer(1);
+    for (Column* c : {&col, &warmer}) {
+        c->optsets[0] = engine::kMethodIdeal;
+        c->set_vapour(1, {0.5, 0.45, 0.05});
+    }
+    warmer.t[0] = col.t[0] + 1.0;
+    warmer.smodin();
+    col.smodin();
+    const VolatilitySlopes vs = volatility_slopes();
+    ASSERT_EQ(vs.slope.size(), 3u);
+    EXPECT_EQ(vs.temperature[0], col.t[0]);
+    const double d = 1.0 / warmer.t[0] - 1.0 / col.t[0];
+    for (I i = 1; i <= 3; ++i) {
+        const double moved = std::log(warmer.Alpha(1, i) / col.Alpha(1, i));
+        EXPECT_GT(std::fabs(moved), 1e-4) << "component " << i;
+        EXPECT_NEAR(vs.slope[static_cast<std::size_t>(i - 1)] * d, moved, 0.01 * std::fabs(moved))
+            << "component " << i;
+    }
+}
+
 }  // namespace
 }  // namespace ducol
