@@ -275,6 +275,142 @@ FeedState stream_state(const Case& c, const V& z, double p, std::optional<double
     return s;
 }
 
+// A short-cut model of a column with a condenser and a reboiler, for the
+// start of the product rate that a mole-fraction target holds: the
+// distribution of the feeds between the top product and the bottoms at
+// total reflux (Fenske), each component's ratio of top to bottom flow
+// exp(ln_theta) K^n. K is each component's volatility at the combined
+// feed's bubble point at the column's mean pressure; n counts the
+// equilibrium stages between the top product and the bottoms (the reboiler
+// and a partial condenser are stages, a total condenser is not), halved: a
+// column run at 1.2 to 1.5 times its least reflux has about twice its
+// least stages (Gilliland), and at its least stages the Fenske
+// distribution is the column's own. Unlike a sharp split it puts a share
+// of every component between the keys in each product.
+struct ShortcutColumn {
+    V feed;  // component flows, kmol/s; decanted water left out
+    V lnk;   // ln K of each component fed
+    double n = 0;
+};
+
+// The share of its equilibrium stages that the short-cut column takes as
+// its least stages.
+constexpr double kLeastStageShare = 0.5;
+
+// The short-cut column of a column of one section with a condenser, a
+// reboiler and no side draws; empty for another column or when the feed's
+// flash fails. A column with side draws keeps the sharp split: the
+// short-cut would need the draws' compositions, and with each taken as its
+// end product's moved its stages along the column, two side-draw columns
+// started nearer their answers but with less distillate and reflux, and
+// their stages below the draw dried in the first inside loops.
+std::optional<ShortcutColumn> shortcut_column(const Case& c, const std::vector<FeedState>& feeds) {
+    if (c.condenser == CondenserKind::none || !c.reboiler || c.sections.size() != 1 || !c.side_draws.empty())
+        return std::nullopt;
+    const std::size_t nc = c.components.size();
+    ShortcutColumn sc;
+    sc.feed.assign(nc, 0.0);
+    for (std::size_t k = 0; k < feeds.size(); ++k)
+        for (std::size_t i = 0; i < nc; ++i) sc.feed[i] += feeds[k].flow * c.feeds[k].composition[i];
+    if (const std::optional<std::size_t> w = decanted_component(c)) sc.feed[*w] = 0.0;
+    const V p = stage_pressures(c);
+    const I last = c.sections.front().stages;
+    // The combined feed at its bubble point, or part vaporised where light
+    // gases leave it none.
+    std::optional<FeedState> st;
+    for (double vf : {0.0, 0.5, 1.0}) {
+        const FeedState s = stream_state(c, sc.feed, 0.5 * (p.front() + p[at(last - 1)]), vf);
+        if (s.ok) {
+            st = s;
+            break;
+        }
+    }
+    if (!st) return std::nullopt;
+    sc.lnk.assign(nc, 0.0);
+    for (std::size_t i = 0; i < nc; ++i) {
+        if (!(sc.feed[i] > 0)) continue;
+        if (!(st->x[i] > 0) || !(st->y[i] > 0)) return std::nullopt;
+        sc.lnk[i] = std::log(st->y[i] / st->x[i]);
+    }
+    const bool total_condenser = c.condenser == CondenserKind::total;
+    sc.n = kLeastStageShare * static_cast<double>(last - (total_condenser ? 1 : 0));
+    return sc;
+}
+
+// The products of the short-cut column at ln_theta (component flows, kmol/s).
+SharpSplit shortcut_split(const ShortcutColumn& sc, double ln_theta) {
+    const std::size_t nc = sc.feed.size();
+    SharpSplit s{V(nc, 0.0), V(nc, 0.0)};
+    for (std::size_t i = 0; i < nc; ++i) {
+        // The top share 1 / (1 + e^-r) and the bottom share 1 / (1 + e^r),
+        // each kept exact where it is small.
+        const double r = ln_theta + sc.n * sc.lnk[i];
+        const double e = std::exp(-std::fabs(r));
+        s.top[i] = sc.feed[i] * (r >= 0 ? 1.0 : e) / (1.0 + e);
+        s.bottom[i] = sc.feed[i] * (r >= 0 ? e : 1.0) / (1.0 + e);
+    }
+    return s;
+}
+
+// The short-cut column's products that hold a mole-fraction target on the
+// distillate or the bottoms. The share of the target's components in a
+// product may rise and fall again as the cut moves through the components,
+// so that two cuts hold it. An impurity (a share of at most one half) is
+// held by the least such product, found scanning from that product's own
+// end: the impurity is the key split between the products. A purity (the
+// product's main components) is held by the largest, found scanning from
+// the other end: the target's components are then the key that the product
+// keeps, and the purity is set by the split against the components beyond
+// them, as in the column; at the least product it would be set by the
+// components on the product's own side, which all go into it. Empty for
+// another target or column, or where no cut holds the target.
+std::optional<SharpSplit> shortcut_products(const Case& c, const ColumnSpec& t, const std::vector<FeedState>& feeds) {
+    const auto share = target_share(t);
+    if (!share) return std::nullopt;
+    const std::optional<ShortcutColumn> sc = shortcut_column(c, feeds);
+    if (!sc) return std::nullopt;
+    double lo = 0, hi = 0;
+    bool any = false;
+    for (std::size_t i = 0; i < sc->feed.size(); ++i)
+        if (sc->feed[i] > 0) {
+            lo = any ? std::min(lo, sc->lnk[i]) : sc->lnk[i];
+            hi = any ? std::max(hi, sc->lnk[i]) : sc->lnk[i];
+            any = true;
+        }
+    if (!any) return std::nullopt;
+    // Beyond these ends of ln_theta every component's top share lies within
+    // e^-40 of 0 or of 1.
+    const double tlo = -sc->n * hi - 40.0, thi = -sc->n * lo + 40.0;
+    const auto f = [&](double lt) { return (*share)(shortcut_split(*sc, lt)) - t.value; };
+    const bool purity = t.value > 0.5;
+    const bool from_top = (t.product == "distillate") != purity;
+    constexpr int kSteps = 200;
+    const auto at_step = [&](int k) { return from_top ? tlo + (thi - tlo) * k / kSteps : thi - (thi - tlo) * k / kSteps; };
+    double a = at_step(0);
+    const bool above = f(a) > 0;
+    for (int k = 1; k <= kSteps; ++k) {
+        double b = at_step(k);
+        if ((f(b) > 0) == above) {
+            a = b;
+            continue;
+        }
+        for (int it = 0; it < 60; ++it) {
+            const double mid = 0.5 * (a + b);
+            ((f(mid) > 0) == above ? a : b) = mid;
+        }
+        return shortcut_split(*sc, 0.5 * (a + b));
+    }
+    return std::nullopt;
+}
+
+// The short-cut column's products where they start the product rate that
+// a mole-fraction target holds in place of the distillate or the bottoms
+// (start_free_slots); empty otherwise.
+std::optional<SharpSplit> shortcut_start(const Case& c, const HeadAndBottom& h, const std::vector<FeedState>& feeds) {
+    if (h.product_start == nullptr || h.target == nullptr) return std::nullopt;
+    return shortcut_products(c, *h.target, feeds);
+}
+
 // The heat that the feeds and heaters bring into the column, W.
 double heat_brought(const Case& c, const std::vector<FeedState>& feeds) {
     double heat = 0;
@@ -555,7 +691,9 @@ std::optional<double> wet_vapour_top(const Case& c, const HeadAndBottom& h,
 // otherwise leave the initialiser a reboiled column without its hot end: the
 // stabiliser of the examples, started from its top, diverged or crawled
 // for 50 outside iterations). The products are estimated by a sharp split of
-// the combined feed, the most volatile components filling the top product:
+// the combined feed, the most volatile components filling the top product
+// (where a mole-fraction target starts the product rate, by the short-cut
+// column's products, shortcut_start):
 // with a condenser the top takes the bubble point (total) or dew point
 // (partial) of that product; a reboiled column without one the temperature
 // of its top stage's heat balance (reboiled_top), else the temperature of
@@ -589,7 +727,10 @@ V temperature_estimates(const Case& c, const HeadAndBottom& h, const V& p,
         if (!main_feed || j > global_stage(c, c.feeds[lowest].stage)) lowest = k;
         main_feed = true;
     }
-    const SharpSplit s = sharp_split(c, h, feeds);
+    // The products: those of the short-cut column where it starts the
+    // product rate (start_free_slots), else the sharp split.
+    const std::optional<SharpSplit> shortcut = shortcut_start(c, h, feeds);
+    const SharpSplit s = shortcut ? *shortcut : sharp_split(c, h, feeds);
     const auto saturated = [&](const V& z, double vf, double pressure) {
         const FeedState st = stream_state(c, z, pressure, vf);
         if (st.ok) return st.t;
@@ -608,7 +749,8 @@ V temperature_estimates(const Case& c, const HeadAndBottom& h, const V& p,
             t.front() = feeds[highest].t;
     }
     if (fill_bottom)
-        t[at(last - 1)] = c.reboiler ? saturated(bottoms_below_side_products(c, h, feeds), 0.0, p[at(last - 1)])
+        t[at(last - 1)] = c.reboiler ? saturated(shortcut ? shortcut->bottom : bottoms_below_side_products(c, h, feeds),
+                                                 0.0, p[at(last - 1)])
                                      : feeds[lowest].t;
     return t;
 }
@@ -721,7 +863,10 @@ void flow_estimates(const Case& c, const HeadAndBottom& h, const std::vector<Fee
 // Start values of the slots that a target without a row of its own holds
 // (targets.h): the product rate and the reflux ratio. The product rate is
 // the split at which the target holds on the estimates' own model: a
-// product rate target is the split; a top or bottom temperature is the
+// product rate target is the split; a mole fraction of the distillate or
+// the bottoms the split of the short-cut column that holds it
+// (shortcut_products), or where it has none the least sharp split that
+// does; a top or bottom temperature is the
 // bubble or dew point of the sharp-split product; a boilup is, with a
 // reflux ratio given, that of constant molar overflow (the vapour rising to
 // the condenser is (R + 1) D, the boilup that less the feed vapour, the
@@ -790,6 +935,8 @@ void start_free_slots(const Case& c, HeadAndBottom& h, const std::vector<FeedSta
         } else if (((t.kind == SpecKind::product_rate && t.product == "bottoms") || t.kind == SpecKind::bottoms_rate) &&
                    mole(&t)) {
             d = ftotal - decanted_water(c, feeds) - drawn - t.value;
+        } else if (const auto sc = shortcut_start(c, h, feeds)) {
+            d = total(sc->top);
         } else if (const auto share = target_share(t)) {
             // The least product that holds the target, scanned from that
             // product's own end: the share of the target's components in a
@@ -847,6 +994,27 @@ void start_free_slots(const Case& c, HeadAndBottom& h, const std::vector<FeedSta
         if (h.head_target->kind == SpecKind::reflux_rate && d > 0)
             ratio = reflux_moles(c, *h.head_target, feeds) / d;
         h.reflux_start->value = std::clamp(ratio, 0.2, 50.0);
+    }
+}
+
+// A distillate whose start the short-cut column gives (shortcut_start) is
+// held on that start in the first outside iteration, its mole-fraction
+// target's design row giving way to the distance from it, as a design
+// specification's varied quantity is (varied_bounds.h): on the start
+// profile's models the target's row is far off, and the first inside loop
+// it drove left columns with a dry section or stalled them, that from the
+// start's distillate converge. (A bottoms target is not held: held on its
+// start, the census's ammonia-water column, which converges free, failed.)
+void hold_shortcut_start(const Case& c, const HeadAndBottom& h, const std::vector<FeedState>& feeds) {
+    if (c.free_water || h.product_start == nullptr || h.distillate != h.product_start || !shortcut_start(c, h, feeds))
+        return;
+    const Mfrc11Block& b11 = DU_MFRC11;
+    for (std::size_t k = 0; k < h.rows.size(); ++k) {
+        if (h.rows[k] != h.target) continue;
+        const I q = 3 * static_cast<I>(k);
+        iwork(b11.varied_quantities)(q + kVariedKind) = kVariedDistillate;
+        iwork(b11.varied_quantities)(q + kVariedIndex) = 0;
+        rwork(b11.varied_bounds)(3 * static_cast<I>(k) + 3) = h.product_start->value;
     }
 }
 
@@ -1250,6 +1418,7 @@ BlockModel build_block_model(const Case& c) {
         rwork(b17.bottoms_targets)(1) = std::max(h.bottoms->value - drawn, 0.01 * total_feed);
     }
     write_design_rows(c, h, vftop, m);
+    hold_shortcut_start(c, h, feeds);
     // A varied heater's stage keeps its energy balance in the initialisation
     // (at the start duty) and has its duty computed in the inside loop.
     for (const std::string& name : h.varied_heaters)

@@ -170,6 +170,11 @@ struct ColumnResult {
     // the closing line's advice by status.
     std::string advice;
     int trial_solves = 0;  // column solves of the outer iteration on the varied quantities; 0: none
+    // The stage the solver found off its bubble point when that kept the
+    // column from converging (its number over the whole column; 0: none),
+    // and its sum of rigorous K-values times liquid fractions.
+    int off_bubble_stage = 0;
+    double off_bubble_sum = 0;
 };
 
 // The one line a solve ends with on the terminal: converged in N outside

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "engine/engine.h"
@@ -178,6 +179,36 @@ std::vector<std::string> varied_on_bounds(const Case& c, const ColumnResult& r, 
     return out;
 }
 
+// The stage the solver named off its bubble point, as the case numbers it.
+std::string off_bubble_point(const Case& c, const ColumnResult& r) {
+    int first = 0;
+    for (std::size_t k = 0; k < c.sections.size(); first += c.sections[k].stages, ++k) {
+        const int j = r.off_bubble_stage - first;
+        if (j < 1 || j > c.sections[k].stages) continue;
+        return stages_text(c, static_cast<int>(k), j, j) +
+               " is off its bubble point: its K-values times its liquid fractions sum to " +
+               number_text(r.off_bubble_sum, "") + " where they sum to 1 at the bubble point";
+    }
+    return "";
+}
+
+// What the solver's message says of a stage off its bubble point (routine
+// UDL09M, warning 4: "STAGE j IS OFF ITS BUBBLE POINT ... SUM TO s; ...") in
+// the messages from `from` on: the stage (0: none) and its sum.
+void read_off_bubble_point(std::size_t from, ColumnResult& r) {
+    const auto& messages = engine::messages();
+    for (std::size_t i = from; i < messages.size(); ++i) {
+        const engine::Message& m = messages[i];
+        if (m.routine.rfind("UDL09M", 0) != 0 || m.number != 4) continue;
+        std::string text;
+        for (const std::string& line : m.lines) text += line + " ";
+        const std::size_t stage = text.find("STAGE "), sum = text.find("SUM TO");
+        if (stage == std::string::npos || sum == std::string::npos) continue;
+        r.off_bubble_stage = std::atoi(text.c_str() + stage + 6);
+        r.off_bubble_sum = std::strtod(text.c_str() + sum + 6, nullptr);
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> failure_notes(const Case& c, const ColumnResult& r) {
@@ -202,8 +233,9 @@ std::vector<std::string> failure_notes(const Case& c, const ColumnResult& r, std
     for (const SpecCheck& s : specs) {
         const ColumnSpec* cs = spec_named(c, s.name);
         if (cs == nullptr) continue;
-        out.push_back("\"" + s.name + "\" (" + to_string(cs->kind) + "): target " + spec_in_units(c, *cs, s.target) +
-                      ", " + spec_in_units(c, *cs, s.actual) + " on the last iteration");
+        const AgainstTarget at = spec_against_target(c, *cs, s.actual, s.target);
+        out.push_back("\"" + s.name + "\" (" + to_string(cs->kind) + "): " + at.value + " when the solve stopped, " +
+                      at.miss);
     }
     if (!out.empty()) out.insert(out.begin(), "the specifications furthest from their targets:");
     // What the checks warned of before the solve names the specifications
@@ -219,6 +251,7 @@ std::vector<std::string> failure_notes(const Case& c, const ColumnResult& r, std
         const std::vector<std::string> dry = dry_stages(c, r, advice);
         evidence.insert(evidence.end(), dry.begin(), dry.end());
     }
+    if (const std::string off = off_bubble_point(c, r); !off.empty()) evidence.push_back(off);
     if (!warned.empty()) advice = "change the specifications the warning names so that they can hold together";
     for (auto w = warned.rbegin(); w != warned.rend(); ++w) out.insert(out.begin(), "warned before the solve: " + *w);
     if (!evidence.empty()) {
@@ -284,6 +317,7 @@ SolveOutcome solve_column(const Case& c, const SolveFiles& files, const Progress
     engine::set_terminal_sink(progress);
     InsideCounts counts;
     engine::set_property_iteration_hook([&counts] { counts.at_iteration_start(); });
+    const std::size_t messages_before = engine::messages().size();
     const auto unhook = [] {
         engine::set_terminal_sink({});
         engine::set_property_iteration_hook({});
@@ -305,6 +339,7 @@ SolveOutcome solve_column(const Case& c, const SolveFiles& files, const Progress
     for (const int n : out.result.inside_per_outside) out.result.inside_iterations += n;
     out.result.message = status_meaning(out.result.status);
     rate_and_size(c, m, out.result);
+    read_off_bubble_point(messages_before, out.result);
     if (out.result.status != 0) out.result.notes = failure_notes(c, out.result, out.result.advice);
     out.ran = true;
     return out;

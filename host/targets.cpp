@@ -676,6 +676,7 @@ namespace {
 struct VariedRecord {
     I kind = kVariedNone, index = 0;
     double lower = 0.0, upper = 0.0, start = 0.0;
+    I start_hold = kStartFirstIteration;
 };
 
 VariedRecord varied_record(const Case& c, const DesignSpecification& d) {
@@ -706,6 +707,25 @@ VariedRecord varied_record(const Case& c, const DesignSpecification& d) {
     if (flow) {
         if (d.lower) r.lower = to_internal(c.units.molar_flow, *d.lower);
         if (d.upper) r.upper = to_internal(c.units.molar_flow, *d.upper);
+    }
+    return r;
+}
+
+// The record of a top or bottom temperature target that holds the row of
+// the product rate it replaces: that rate, with the start's estimate (as the
+// block model wrote it into the rate's switched-off row) as its start value,
+// without bounds. The solver holds the rate there only in the outside
+// iteration after an inside loop that carried it away.
+VariedRecord end_temperature_record(const Case& c, const HeadAndBottom& h) {
+    VariedRecord r{kVariedNone, 0, rmiss(), rmiss(), rmiss(), kStartAfterRunAway};
+    const Mfrc17Block& b17 = DU_MFRC17;
+    if (h.target_on_distillate()) {
+        r.kind = kVariedDistillate;
+        r.start = rwork(b17.distillate_targets)(1);
+    } else if (bottoms_stage(c) >= 1) {
+        r.kind = kVariedBottoms;
+        r.index = bottoms_stage(c);
+        r.start = rwork(b17.bottoms_targets)(1);
     }
     return r;
 }
@@ -753,10 +773,13 @@ void write_design_rows(const Case& c, const HeadAndBottom& h, double vftop, Bloc
         VariedRecord v{kVariedNone, 0, rmiss(), rmiss(), rmiss()};
         for (const DesignSpecification& d : c.design_specifications)
             if (&d.target == &s) v = varied_record(c, d);
-        const I q = 3 * (i - 1);
+        if (&s == h.target && (s.kind == SpecKind::top_temperature || s.kind == SpecKind::bottom_temperature))
+            v = end_temperature_record(c, h);
+        const I q = 4 * (i - 1);
         iwork(b11.varied_quantities)(q + kVariedKind) = v.kind;
         iwork(b11.varied_quantities)(q + kVariedIndex) = v.index;
         iwork(b11.varied_quantities)(q + kVariedHeld) = kHeldNone;
+        iwork(b11.varied_quantities)(q + kVariedStart) = v.start_hold;
         rwork(b11.varied_bounds)(3 * i - 2) = v.lower;
         rwork(b11.varied_bounds)(3 * i - 1) = v.upper;
         rwork(b11.varied_bounds)(3 * i) = v.start;

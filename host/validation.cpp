@@ -675,6 +675,19 @@ std::string spec_in_units(const Case& c, const ColumnSpec& s, double value) {
     return unit != nullptr ? in_units(value, *unit) : number(value);
 }
 
+AgainstTarget spec_against_target(const Case& c, const ColumnSpec& s, double value, double target) {
+    const Unit* unit = spec_unit(c.units, s);
+    const double v = unit != nullptr ? from_internal(*unit, value) : value;
+    const double t = unit != nullptr ? from_internal(*unit, target) : target;
+    const std::string name = unit != nullptr ? " " + std::string(unit->name) : "";
+    // Within round-off of the target it is met: no digits of noise.
+    if (std::abs(value - target) <= 1e-9 * std::max(std::abs(value), std::abs(target)))
+        return {number(v, 6) + name, "on its target"};
+    const auto [reached, aimed] = apart(v, t);
+    return {reached + name, number(std::abs(v - t), 3) + name + (v > t ? " above" : " below") + " its target " +
+                                aimed + name};
+}
+
 namespace {
 
 std::string spec_line(const Case& c, const ColumnSpec& s) {

@@ -60,4 +60,13 @@ std::string in_units(double internal, const Unit& unit);
 // A value of a specification's kind (internal units) in the case's units.
 std::string spec_in_units(const Case& c, const ColumnSpec& s, double value);
 
+// A specification's value against its target (internal units), in the case's
+// units, the two with the fewest significant digits (at least 4) at which
+// they read apart: the value ("41.55 C") and by how much it misses ("0.553 C
+// above its target 41 C", or "on its target" within a part in 1e9).
+struct AgainstTarget {
+    std::string value, miss;
+};
+AgainstTarget spec_against_target(const Case& c, const ColumnSpec& s, double value, double target);
+
 }  // namespace ducol::host

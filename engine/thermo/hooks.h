@@ -50,6 +50,10 @@ struct HookedK {
 };
 bool hooked_k(const Component& c, double t, HookedK& out);
 
+// Whether set_flat_k_pressure makes the K-values at pressure p flat in
+// temperature.
+bool flat_k_at(double p);
+
 // Whether the K-value model gives c its vapour fugacity coefficient (1).
 bool k_model_covers(const Component& c);
 

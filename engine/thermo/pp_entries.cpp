@@ -155,6 +155,7 @@ void monitor(const Call& c, bool liquid, double t, double p, const bool want[5],
             r.dphi[i] = r.phi[i] * ph.dlnphi_dt[i];
         }
         hook_fugacity(c, liquid, t, r.phi.data(), r.dphi.data());
+        if (flat_k_at(p)) std::fill(r.dphi.begin(), r.dphi.end(), 0.0);
     }
     if (rq.enthalpy) {
         const IdealGasMixture ig = ideal_gas_mixture(c.list(), t, p, c.x.data(), want[2] || want[3]);
@@ -428,7 +429,7 @@ void PPMON_KVL(const double& t, const double& p, const double* x, const double* 
         }
         const double kv = std::exp(pl.lnphi[i] - pv.lnphi[i]);
         if (wants_value(request)) k[i] = kv;
-        if (wants_slope(request)) dk[i] = kv * (pl.dlnphi_dt[i] - pv.dlnphi_dt[i]);
+        if (wants_slope(request)) dk[i] = flat_k_at(p) ? 0.0 : kv * (pl.dlnphi_dt[i] - pv.dlnphi_dt[i]);
     }
 }
 

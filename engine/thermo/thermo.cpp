@@ -115,6 +115,23 @@ void set_k_value_model(std::vector<std::pair<double, double>> ab) {
     thermo::test_hooks().k_model = std::move(ab);
 }
 
+namespace {
+
+// Outside the thermodynamic state, which reset() clears.
+double flat_k_pressure = 0.0;
+
+}  // namespace
+
+namespace thermo {
+
+bool flat_k_at(double p) {
+    return flat_k_pressure > 0.0 && std::fabs(p - flat_k_pressure) <= 1e-12 * flat_k_pressure;
+}
+
+}  // namespace thermo
+
+void set_flat_k_pressure(double p) { flat_k_pressure = p; }
+
 void set_zero_k_component(std::int64_t k) {
     if (k < 0 || k > static_cast<std::int64_t>(thermo::thermo_state().components.size()))
         throw std::invalid_argument("no component " + std::to_string(k) + " for a zero K-value");

@@ -102,6 +102,16 @@ void set_k_value_model(std::vector<std::pair<double, double>> ab);
 // that is not a component.
 void set_zero_k_component(std::int64_t k);
 
+// The K-values at pressure p (to a part in 1e12) stop moving with
+// temperature: there PPMON_LMTHMY and PPMON_VMTHRM give their fugacity
+// coefficients a temperature derivative of 0, and PPMON_KVL its K-values, the
+// values themselves unchanged. A stage at that pressure so has a base K-value
+// slope of 0 in every stage fit, as a stage whose K-values hardly move with
+// temperature, and the inside loop keeps its temperature. Unlike the hooks
+// above it is kept across reset(), as a host's solve resets the engine; 0
+// switches it off.
+void set_flat_k_pressure(double p);
+
 // Which result cells the enthalpy evaluations (PPMON_ENTHL, PPMON_ENTHV and
 // the enthalpy requests of PPMON_LMTHMY and PPMON_VMTHRM) fill. A cell
 // switched off is left as it was, as by a method that does not supply it.

@@ -268,7 +268,7 @@ struct Mfrc11Block {
     std::int64_t return_liquid_compositions;  // RW2: AXL, liquid composition of each returned stream, NC per stream
     std::int64_t return_vapour_compositions;  // RW2: AXV, vapour composition of each returned stream, NC per stream
     std::int64_t percent_distilled;      // RW2: percent distilled of each curve-point spec
-    std::int64_t varied_quantities;      // IW: the quantity each design spec varies, 3 words per spec (VariedWord)
+    std::int64_t varied_quantities;      // IW: the quantity each design spec varies, 4 words per spec (VariedWord)
     std::int64_t varied_bounds;          // RW: lower and upper bound and start value of that quantity, 3 words per spec (RMISS none)
     Unused<1> w76;
 };
@@ -324,10 +324,10 @@ DUCOL_WORD(Mfrc11Block, varied_quantities, 74);
 DUCOL_WORD(Mfrc11Block, varied_bounds, 75);
 DUCOL_BLOCK_SIZE(Mfrc11Block, 76);
 
-// The words of design spec i's varied quantity at IW(DU_MFRC11 word 74 + 3 (i - 1) + w - 1),
+// The words of design spec i's varied quantity at IW(DU_MFRC11 word 74 + 4 (i - 1) + w - 1),
 // w = 1 its kind, 2 its stage or attached stream, 3 the bound (or the start value) the inside
-// loop holds it on.
-enum VariedWord : std::int64_t { kVariedKind = 1, kVariedIndex = 2, kVariedHeld = 3 };
+// loop holds it on, 4 when its start value holds it (VariedStart).
+enum VariedWord : std::int64_t { kVariedKind = 1, kVariedIndex = 2, kVariedHeld = 3, kVariedStart = 4 };
 // The quantities the inside loop can hold within bounds, all on a mole basis;
 // any other kind (0) is not held. L, V, WL are the stage flows of the solver
 // driver, j the index word.
@@ -343,6 +343,11 @@ enum VariedKind : std::int64_t {
 // The bound word 3 names: none, the lower or the upper; or the start value, on which the
 // first outside iteration holds the quantity.
 enum VariedHeld : std::int64_t { kHeldNone = 0, kHeldLower = -1, kHeldUpper = 1, kHeldStart = 2 };
+// When the start value holds the quantity: in the first outside iteration (a design spec's
+// varied quantity, its start the value the case gives it), or only in the outside iteration
+// after an inside loop that carried it away (the product rate a top or bottom temperature
+// target replaces, its start the start's estimate).
+enum VariedStart : std::int64_t { kStartFirstIteration = 0, kStartAfterRunAway = 1 };
 
 // Free-water switches.
 struct Mfrc13Block {

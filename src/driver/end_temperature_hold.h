@@ -15,13 +15,18 @@
 //
 // So an inside loop that fails having carried the product rate to less
 // than half or more than twice its value at the loop's start has the next
-// outside iteration hold the rate at the value of the solve's first inside
-// pass (the start's), once in a solve. The models are refitted to that
-// iteration's profile, which balances at a rate of the start's and no
+// outside iteration hold the rate on its start value, once in a solve. The
+// block model gives the rate a varied-quantity record with the start's
+// estimate as its start value, marked to hold only after a run-away: the
+// hold is the start-value hold of the design specs (varied_bounds.h), and
+// ends with theirs after the inside loop. The models are refitted to the
+// held iteration's profile, which balances at a rate of the start's and no
 // longer at the one the failed loop ran to, and the target takes its row
 // back from the outside iteration after it. That column and a
-// hexane-benzene-cyclohexane one so converge in 5 and 7 outside iterations;
-// on the convergence table, which has no such run-away, the hold never acts.
+// hexane-benzene-cyclohexane one so converge.
+// Held from the first outside iteration on, as a design spec's quantity is,
+// the rate cost easy close-boiling columns two outside iterations and lost
+// some that converge without it.
 #pragma once
 
 #include "common/views.h"
@@ -31,37 +36,27 @@ namespace ducol::driver {
 
 class EndTemperatureHold {
 public:
-    /// A new solve: nothing held, no start rate yet.
+    /// A new solve: nothing held.
     void reset();
 
     /// Before an outside iteration's inside loop, on the flows it starts
-    /// from. True when the rate is held in it.
+    /// from: after a run-away, holds the rate on its start value in this
+    /// iteration. True when it does.
     bool begin_outside_iteration(const ColumnArguments& a);
 
     /// After the inside loop, on the flows it ended with: whether it
-    /// converged. True when a held loop converged: the target's row comes
-    /// back and the next loop needs a new Jacobian (a failed loop builds
-    /// one anyway).
-    bool end_inside_loop(const ColumnArguments& a, bool converged);
-
-    /// Whether the rate is held in the current outside iteration.
-    bool holding() const { return holding_; }
-
-    /// In an inside pass, after the design-spec rows FIL(FIRST + i), i <=
-    /// ROOM: records the start rate on the solve's first pass, and while
-    /// holding writes the held row (q - q0) / q0 in place of the target's.
-    void rows(const ColumnArguments& a, double* fil, Index first, Index room);
+    /// converged. A failed loop that carried the rate away has the next
+    /// iteration hold it, once in a solve.
+    void end_inside_loop(const ColumnArguments& a, bool converged);
 
 private:
-    bool holding_ = false, hold_next_ = false, held_once_ = false;
-    bool started_ = false;
-    double start_rate_ = 0.0, loop_rate_ = 0.0;
+    bool hold_next_ = false, held_once_ = false;
+    double loop_rate_ = 0.0;
 };
 
 /// The design spec (from 1) whose row is a top or bottom temperature target
-/// standing in for the distillate or bottoms rate of the column's first
-/// section, 0 when there is none or more than one; RATE receives that
-/// product rate on the current flows.
-Index end_temperature_in_place_of_rate(const ColumnArguments& a, double& rate);
+/// and whose varied quantity is the distillate or bottoms rate of the
+/// column's first section, 0 when there is none or more than one.
+Index end_temperature_target(const ColumnArguments& a);
 
 }  // namespace ducol::driver

@@ -393,7 +393,6 @@ InsideEnd inside_pass(const SolverArguments& sa, bool count_iteration) {
         if (sa.specerr[0] > 0) return InsideEnd::side_item_failed;
         const Index room = std::max<Index>(DU_MFRAC1.inside_vars - first, 0);
         driver::held_rows(a, sa.fil, first, room);
-        st.end_hold.rows(a, sa.fil, first, room);
     }
     if (TPSR_MFRAC4.solver_driver > 9) {
         if (bool(st.perturb)) DU_VPRINT(kTitle, a.xil, DU_MFRAC1.inside_vars, 24);
@@ -442,6 +441,38 @@ void probe_jacobian(const SolverArguments& sa, bool inverted) {
     std::vector<double> f(f0.size());
     evaluate(x0.data(), f.data());
     std::copy(f0.begin(), f0.end(), sa.fil);
+}
+
+// The water-free shares R of the stages that may hold free water, made to
+// agree with the water the balances leave before an inside loop starts. The
+// refit splits each stage's liquid at its new temperature and hands the
+// inside loop shares that the balances, on the refitted models, may contradict:
+// in a wet stabiliser at 15 bar, twelve stages kept shares of 0.85 to 0.99
+// where the balances left them dry, every full step then took the whole
+// column wet, and the inside loops stalled until the solve ended "the inside
+// loop diverged". One balance pass at the loop's start point gives each
+// stage its water fraction x; the share that puts the rest of that water at
+// its solubility xs = AF / AO is (1 - x) / (1 - xs), and 1 where the liquid
+// dissolves it all, so that each share's row starts at 0.
+void consistent_shares(const SolverArguments& sa) {
+    const ColumnArguments& a = sa.column;
+    const MfquenBlock& bq = DU_MFQUEN;
+    const Index nst = *a.nst, nc = *a.nc;
+    const Index iw = DU_MFRC14.free_water_position;
+    if (iw < 1 || iw > nc) return;
+    if (inside_pass(sa, false) != InsideEnd::converged) return;
+    const Vec<const std::int64_t> iqf(a.iw_at(bq.extra_variable_flags), nst);
+    const Vec<double> fhc(a.rw2_at(bq.non_water_fractions), nst);
+    const Vec<const double> af(a.rw_at(bq.extra_stage_values), nst);
+    const Mat<const double> ao(a.rw_at(bq.extra_compositions), nc, nst), x(a.x, nst, nc);
+    for (Index j = 1; j <= nst; ++j) {
+        if (iqf(j) == 0 || !(ao(iw, j) > 0.0)) continue;
+        const double xs = af(j) / ao(iw, j);
+        if (!(xs < 1.0)) continue;
+        const double r = (1.0 - x(j, iw)) / (1.0 - xs);
+        if (r > 0.0) fhc(j) = std::min(1.0, r);
+    }
+    driver::pack_inside_vector(a, true, false);
 }
 
 // The inside loop of one outside iteration. Returns how it ended; `bad`
@@ -957,7 +988,8 @@ extern "C" void DU_UDL09M(
         }
 
         bool bad = false;
-        st.end_hold.begin_outside_iteration(a);
+        const bool end_held = st.end_hold.begin_outside_iteration(a);
+        if (profile && bq.start_vector_mode == 3) consistent_shares(sa);
         InsideEnd end = inside_loop(sa, g, bad);
         // The volatilities at the inside answer's temperatures (the profile
         // formulation's outside variables are the temperatures themselves).
@@ -971,8 +1003,7 @@ extern "C" void DU_UDL09M(
                 end = inside_loop(sa, g, bad);
             }
         }
-        const bool hold_released =
-            st.end_hold.end_inside_loop(a, !bad && end == InsideEnd::converged);
+        st.end_hold.end_inside_loop(a, !bad && end == InsideEnd::converged);
         if (end == InsideEnd::unavailable) {
             UU_MFRAC6.column_status = -3;
             end_of_solve(sa, bracket, false);
@@ -997,7 +1028,8 @@ extern "C" void DU_UDL09M(
         bool held_now = st.broy && st.design_rows_settled &&
                         DU_MFRERR.outside_error < kNearConvergedOutside * st.tole &&
                         driver::hold_varied_quantities(a);
-        // The first inside loop held the varied quantities on their start
+        // The first inside loop (and the one after an end temperature
+        // target's run-away) held the varied quantities on their start
         // values; from here their design specs' rows take over (a new
         // Jacobian, and this iteration is not the last).
         const bool released = driver::release_start_holds(a);
@@ -1038,9 +1070,6 @@ extern "C" void DU_UDL09M(
             refit_bubble_sums(), driver::bubble_sum_tolerance(st.tole, kStageChangeTolerances, nc));
         const bool off_now = converged && off.stage != 0;
         if (off_now) converged = false;
-        // Nor one of an iteration whose end temperature target held its
-        // product rate at the start's value.
-        if (st.end_hold.holding()) converged = false;
         bool stop = DU_MFRAC1.outside_iteration >= st.nmax || converged;
         if (!stop) stop = DMS_IAPCBR(DMS_INITV.integer_cell) == 1;
         if (stop) {
@@ -1051,7 +1080,7 @@ extern "C" void DU_UDL09M(
             } else if (UU_MFRAC6.balance_not_converged != 0) {
                 UU_MFRAC6.column_status = -12;
             } else if (!(DU_MFRERR.outside_error <= st.tole) || !(DU_MFRERR.inside_error <= st.tole) ||
-                       !stages_converged(a, profile, enthalpy_before) || st.end_hold.holding()) {
+                       !stages_converged(a, profile, enthalpy_before) || end_held) {
                 // An error that is not a number (inside functions that could
                 // not be evaluated) is above the tolerance too.
                 UU_MFRAC6.column_status = -3;
@@ -1100,7 +1129,7 @@ extern "C" void DU_UDL09M(
         // loop gives up.
         const bool quiet = 0.1 * DU_MFRAC3.reperturb_level > DU_MFRERR.inside_error &&
                            DU_MFRAC3.reperturb_level > DU_MFRERR.outside_error;
-        if (st.modflag != 0 || st.profflag || bad || held_now || off_now || hold_released ||
+        if (st.modflag != 0 || st.profflag || bad || held_now || off_now ||
             (DU_MFRAC2.reperturb_policy != 1 && !quiet)) {
             st.perturb = st.backoff_enable = st.update = kTrue;
             DU_MFRAC9.new_jacobian = kTrue;

@@ -9,7 +9,7 @@ namespace ducol::driver {
 namespace {
 
 struct Varied {
-    Index kind = kVariedNone, index = 0;
+    Index kind = kVariedNone, index = 0, start_hold = kStartFirstIteration;
     std::int64_t* held = nullptr;
     double lower = 0.0, upper = 0.0, start = 0.0;
     bool has_lower = false, has_upper = false, has_start = false;
@@ -22,11 +22,12 @@ Varied record(const ColumnArguments& a, Index i) {
     const Mfrc11Block& b = DU_MFRC11;
     if (b.varied_quantities < 1 || b.varied_bounds < 1 || i < 1 || i > DU_MFRC10.design_spec_count)
         return r;
-    std::int64_t* w = a.iw_at(b.varied_quantities) + 3 * (i - 1);
+    std::int64_t* w = a.iw_at(b.varied_quantities) + 4 * (i - 1);
     const double* bounds = a.rw_at(b.varied_bounds) + 3 * (i - 1);
     r.kind = w[kVariedKind - 1];
     r.index = w[kVariedIndex - 1];
     r.held = &w[kVariedHeld - 1];
+    r.start_hold = w[kVariedStart - 1];
     r.has_lower = given(bounds[0]);
     r.has_upper = given(bounds[1]);
     r.lower = bounds[0];
@@ -74,11 +75,24 @@ void release_varied_quantities(const ColumnArguments& a) {
     }
 }
 
+Index varied_kind(const ColumnArguments& a, Index i) { return record(a, i).kind; }
+
+std::optional<double> start_value(const ColumnArguments& a, Index i) {
+    const Varied r = record(a, i);
+    return r.kind != kVariedNone && r.has_start ? std::optional<double>(r.start) : std::nullopt;
+}
+
 void hold_at_start(const ColumnArguments& a) {
-    for (Index i = 1; i <= DU_MFRC10.design_spec_count; ++i) {
-        const Varied r = record(a, i);
-        if (r.held != nullptr && r.kind != kVariedNone && r.has_start) *r.held = kHeldStart;
-    }
+    for (Index i = 1; i <= DU_MFRC10.design_spec_count; ++i)
+        if (record(a, i).start_hold == kStartFirstIteration) hold_at_start(a, i);
+}
+
+bool hold_at_start(const ColumnArguments& a, Index i) {
+    const Varied r = record(a, i);
+    if (r.held == nullptr || r.kind == kVariedNone || !r.has_start) return false;
+    if (*r.held == kHeldLower || *r.held == kHeldUpper) return false;
+    *r.held = kHeldStart;
+    return true;
 }
 
 bool release_start_holds(const ColumnArguments& a) {

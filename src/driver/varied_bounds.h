@@ -6,19 +6,24 @@
 // never with an answer outside them.
 //
 // The block model describes each design spec's varied quantity at IW from
-// word 74 of DU_MFRC11 (its kind, its stage or attached stream, and the
-// bound it is held on; the kinds and words in blocks/driver.h) and its bounds
+// word 74 of DU_MFRC11 (its kind, its stage or attached stream, the bound it
+// is held on, and when its start value holds it; the kinds and words in
+// blocks/driver.h) and its bounds
 // and start value at RW from word 75 (lower, upper, start; RMISS for none), in
 // the units of the solver's flows. A kind the inside loop does not hold (0)
 // leaves the design spec to its row alone.
 //
-// The first outside iteration holds each varied quantity on its start value
-// (the value the case gives the specification it replaces), its row giving
-// way to the distance from that value: the models of the start profile can
+// The first outside iteration holds each design spec's varied quantity on
+// its start value (the value the case gives the specification it replaces),
+// its row giving way to the distance from that value: the models of the start profile can
 // be far from the column's, and a design spec's row on them (a purity a
 // hundred times off) drove the first inside loop to a column with a dry
 // reboiler, from which the column's own loop never recovered. Once the
 // models are fitted to a solved column, the design spec's row takes over.
+// A record marked kStartAfterRunAway is held on its start value only on
+// request (hold_at_start with its spec number): the product rate a top or
+// bottom temperature target replaces, after an inside loop carried it away
+// (end_temperature_hold.h).
 #pragma once
 
 #include <cstdint>
@@ -37,12 +42,25 @@ std::optional<double> varied_quantity(const ColumnArguments& a, Index i);
 /// Clears every hold: a solve starts with its varied quantities free.
 void release_varied_quantities(const ColumnArguments& a);
 
-/// At the start of a solve: every quantity of a kind the inside loop holds
-/// and with a start value is held on that value.
+/// The kind (VariedKind) of design spec I's varied quantity; kVariedNone
+/// for a spec number outside 1 .. NSPEC or no record.
+Index varied_kind(const ColumnArguments& a, Index i);
+
+/// The start value of design spec I's varied quantity; nullopt for none.
+std::optional<double> start_value(const ColumnArguments& a, Index i);
+
+/// At the start of a solve: every quantity of a kind the inside loop holds,
+/// with a start value that holds it in the first outside iteration, is held
+/// on that value.
 void hold_at_start(const ColumnArguments& a);
 
-/// After the first inside loop: the holds on start values end, the design
-/// specs' rows take over. True when one ended.
+/// Holds design spec I's quantity on its start value, when it has one and is
+/// not held on a bound (whenever its start value holds it). True when it is
+/// now held on its start value.
+bool hold_at_start(const ColumnArguments& a, Index i);
+
+/// After an inside loop: the holds on start values end, the design specs'
+/// rows take over. True when one ended.
 bool release_start_holds(const ColumnArguments& a);
 
 /// After an inside loop: every free varied quantity found beyond one of its

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <string>
 #include <string_view>
@@ -112,8 +111,6 @@ constexpr double kFlattestSlope = -700.0;
 // temperature, as the last outside refit's stage fits found them (NaN where
 // not measured); see refit_bubble_sums in column_fit.h.
 std::vector<double> bubble_sums;
-
-std::function<bool(std::int64_t)> slope_cap_probe;
 
 // Each stage's volatility slopes d ln ALPHA / d(1/T) (stage-major, NC per
 // stage) and the temperatures they were fitted at; see volatility_slopes in
@@ -361,10 +358,16 @@ private:
                   DU_MFRC23.inlet_composition_switch, kIntZero, kIntZero, &DMS_INITV.integer_cell,
                   &DMS_INITV.integer_cell, &DMS_INITV.real_cell, &DMS_INITV.real_cell,
                   &DMS_INITV.real_cell, DMS_INITV.real_cell, DMS_INITV.real_cell);
-        if (r_.slope_from_current_composition && slopes_) current_composition_slope(j);
-        if (slope_cap_probe && slope_cap_probe(j)) {
-            a_.kba(j) += a_.kbb(j) * (1.0 / a_.t(j) - 1.0 / a_.tref(j));
-            a_.kbb(j) = 0.0;
+        if (r_.slope_from_current_composition && slopes_) {
+            // A fresh fit's weights are those of the stage's current
+            // composition already: the slope the stage fit returned is the
+            // one to floor (the weights are kept for the volatility slopes).
+            if (r_.fresh) {
+                current_weights(j);
+                take_slope(j, a_.kbb(j));
+            } else {
+                current_composition_slope(j);
+            }
         }
         if (water_models && DU_MFRCIL.top_temperature_variable == 0) {
             // T(1) is no inside variable: the stage-1 solubility model is
@@ -394,16 +397,28 @@ private:
     // same K-values (a failed inside loop can leave a stage's vapour of
     // components whose K-values hardly move with temperature) would let the
     // temperature rule move the stage by hundreds of kelvin; the stage then
-    // keeps the slope of the initial weights. A falling slope is taken no
-    // flatter than kFlattestSlope. The initial fit runs this too: its weights
-    // are the start's own, so there only the floor acts.
+    // keeps the slope of the initial weights. The slope is taken as
+    // take_slope takes it.
     void current_composition_slope(std::int64_t j) {
+        current_weights(j);
+        const double slope = fit_base_k_slope(a_.nc, a_.kwork.data(), a_.dk.data(),
+                                              weights_.data(), a_.t(j), kbb_cap_);
+        if (!(std::fabs(slope) >= kFlattenedSlopeShare * std::fabs(a_.kbb(j)))) return;
+        take_slope(j, slope);
+    }
+
+    // The base K-value weights of the fit's mode at stage j's current
+    // composition, into weights_.
+    void current_weights(std::int64_t j) {
         weights_.assign(static_cast<std::size_t>(a_.nc), 0.0);
         fit_base_k(a_.nc, a_.idx, a_.xj.data(), a_.yj.data(), a_.kwork.data(), true,
                    DU_MFRAC2.fit_option, a_.t(j), weights_.data());
-        double slope = fit_base_k_slope(a_.nc, a_.kwork.data(), a_.dk.data(),
-                                        weights_.data(), a_.t(j), kbb_cap_);
-        if (!(std::fabs(slope) >= kFlattenedSlopeShare * std::fabs(a_.kbb(j)))) return;
+    }
+
+    // Takes SLOPE as stage j's base K-value slope, a falling one no flatter
+    // than kFlattestSlope. KBA moves with the slope, so that ln Kb at the
+    // stage temperature stays the fitted one.
+    void take_slope(std::int64_t j, double slope) {
         if (slope < 0.0) slope = std::min(slope, kFlattestSlope);
         a_.kba(j) += (a_.kbb(j) - slope) * (1.0 / a_.t(j) - 1.0 / a_.tref(j));
         a_.kbb(j) = slope;
@@ -864,10 +879,6 @@ void volatility_temperature_slopes(std::int64_t nc, const double* k, const doubl
 }
 
 VolatilitySlopes volatility_slopes() { return {alpha_slopes, alpha_slope_temperatures}; }
-
-void set_slope_cap_probe(std::function<bool(std::int64_t stage)> cap) {
-    slope_cap_probe = std::move(cap);
-}
 
 void SMODUP(const std::int64_t& nc, const std::int64_t& nstg, const std::int64_t&,
             const double* p, const double* t, const double* tref, const double* x,

@@ -31,7 +31,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <span>
 
 namespace ducol {
@@ -62,14 +61,6 @@ VolatilitySlopes volatility_slopes();
 /// positive K-value, and where the slope is not finite.
 void volatility_temperature_slopes(std::int64_t nc, const double* k, const double* dk,
                                    const double* weights, double t, double* slope);
-
-/// For tests: every single-liquid stage fit of a stage for which `cap`
-/// answers true leaves its base K-value slope capped at 0, as the fit's cap
-/// of 0 leaves a stage whose K-values hardly move with temperature (KBA is
-/// moved so that the base K-value at the stage temperature stays the
-/// fitted one). The inside loop then keeps the stage's temperature. An
-/// empty function removes the cap.
-void set_slope_cap_probe(std::function<bool(std::int64_t stage)> cap);
 
 /// Initial fit of the column's local models at its current profiles.
 ///

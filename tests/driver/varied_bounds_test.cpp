@@ -27,12 +27,13 @@ struct Column {
     std::vector<I> iw;
     driver::ColumnArguments a{};
 
-    // One design spec per (kind, index, lower, upper[, start]).
+    // One design spec per (kind, index, lower, upper[, start[, when it holds]]).
     explicit Column(const std::vector<std::tuple<I, I, double, double>>& specs,
-                    const std::vector<double>& starts = {}) {
+                    const std::vector<double>& starts = {}, const std::vector<I>& start_holds = {}) {
         for (std::size_t k = 0; k < specs.size(); ++k) {
             const auto& [kind, index, lower, upper] = specs[k];
-            iw.insert(iw.end(), {kind, index, kHeldNone});
+            iw.insert(iw.end(), {kind, index, kHeldNone,
+                                 k < start_holds.size() ? start_holds[k] : kStartFirstIteration});
             rw.insert(rw.end(), {lower, upper, k < starts.size() ? starts[k] : kR});
         }
         a.nst = &nst;
@@ -87,8 +88,8 @@ TEST_F(VariedBounds, QuantitiesBeyondABoundAreHeldOnItAndTheirRowsReplaced) {
     Column col({{kVariedDistillate, 0, 1.0, 1.4}, {kVariedDistillate, 0, 1.0, 2.0}, {kVariedDistillate, 0, 2.0, kR}});
     EXPECT_TRUE(driver::hold_varied_quantities(col.a));
     EXPECT_EQ(col.iw[kVariedHeld - 1], kHeldUpper);
-    EXPECT_EQ(col.iw[3 + kVariedHeld - 1], kHeldNone);
-    EXPECT_EQ(col.iw[6 + kVariedHeld - 1], kHeldLower);
+    EXPECT_EQ(col.iw[4 + kVariedHeld - 1], kHeldNone);
+    EXPECT_EQ(col.iw[8 + kVariedHeld - 1], kHeldLower);
     EXPECT_FALSE(driver::hold_varied_quantities(col.a)) << "a second call begins no hold";
 
     // Two rows ahead of the design rows, which start at row 3.
@@ -145,6 +146,31 @@ TEST_F(VariedBounds, StartValuesHoldTheFirstOutsideIterationOnly) {
     std::vector<double> free{0.1, 0.2, 0.3, 0.4};
     driver::held_rows(col.a, free.data(), 0, 4);
     EXPECT_EQ(free, (std::vector<double>{0.1, 0.2, 0.3, 0.4}));
+}
+
+// A rate whose start value holds it only after a run-away (the rate an end
+// temperature target replaces) is not held at the start of the solve. Held
+// on request its row is the distance from its start, and the release after
+// the inside loop ends it with the design specs' start holds; a quantity
+// held on a bound is not moved to its start.
+TEST_F(VariedBounds, AStartValueHeldAfterARunAwayHoldsOnlyOnRequest) {
+    Column col({{kVariedDistillate, 0, kR, kR}, {kVariedDistillate, 0, 1.0, 1.4}}, {1.2, 1.0},
+               {kStartAfterRunAway, kStartAfterRunAway});
+    driver::hold_at_start(col.a);
+    std::vector<double> fil{0.1, 0.2};
+    driver::held_rows(col.a, fil.data(), 0, 2);
+    EXPECT_EQ(fil, (std::vector<double>{0.1, 0.2})) << "nothing held at the start";
+
+    EXPECT_TRUE(driver::hold_at_start(col.a, 1));
+    EXPECT_TRUE(driver::hold_varied_quantities(col.a));
+    EXPECT_FALSE(driver::hold_at_start(col.a, 2)) << "held on its upper bound";
+    driver::held_rows(col.a, fil.data(), 0, 2);
+    EXPECT_DOUBLE_EQ(fil[0], (1.5 - 1.2) / 1.2);
+    EXPECT_DOUBLE_EQ(fil[1], (1.5 - 1.4) / 1.4);
+
+    EXPECT_TRUE(driver::release_start_holds(col.a));
+    EXPECT_EQ(col.iw[kVariedHeld - 1], kHeldNone);
+    EXPECT_EQ(col.iw[4 + kVariedHeld - 1], kHeldUpper);
 }
 
 }  // namespace

@@ -352,6 +352,42 @@ TEST_F(BlockModelTest, CompositionTargetBecomesADesignSpecification) {
     EXPECT_EQ(inside_rows(m), m.nil);
 }
 
+// A top or bottom temperature target in the product rate's slot varies that
+// rate: its record names the distillate (or the bottoms of stage 11),
+// without bounds, its start value the estimate that starts the rate's
+// switched-off row, held there only after an inside loop carried it away. A
+// composition target in the same slot varies nothing the solver holds.
+TEST_F(BlockModelTest, EndTemperatureTargetVariesTheRateItReplacesFromTheStartsEstimate) {
+    const struct {
+        host::ColumnSpec target;
+        I kind, index;
+        I Mfrc17Block::*start;
+    } rows[] = {
+        {spec(host::SpecKind::top_temperature, 330.0), kVariedDistillate, 0, &Mfrc17Block::distillate_targets},
+        {spec(host::SpecKind::bottom_temperature, 380.0), kVariedBottoms, 11, &Mfrc17Block::bottoms_targets},
+        {bottoms_c3(1e-3), kVariedNone, 0, nullptr},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.target.name);
+        Case c = reference();
+        c.specifications[0] = row.target;
+        build(c);
+        ASSERT_EQ(DU_MFRC10.design_spec_count, 1);
+        const auto word = [](I w) { return iwork(DU_MFRC11.varied_quantities)(w); };
+        const auto bound = [](I w) { return rwork(DU_MFRC11.varied_bounds)(w); };
+        EXPECT_EQ(word(kVariedKind), row.kind);
+        if (row.kind == kVariedNone) continue;
+        EXPECT_EQ(word(kVariedIndex), row.index);
+        EXPECT_EQ(word(kVariedHeld), kHeldNone);
+        EXPECT_EQ(word(kVariedStart), kStartAfterRunAway);
+        EXPECT_EQ(bound(1), kR);
+        EXPECT_EQ(bound(2), kR);
+        const double estimate = rwork(DU_MFRC17.*row.start)(1);
+        EXPECT_GT(estimate, 0.0);
+        EXPECT_EQ(bound(3), estimate);
+    }
+}
+
 // Two targets without rows of their own fill both free slots: the boilup
 // ratio the bottoms rate's (an estimate under a negative basis), a
 // distillate recovery the reflux ratio's (a start ratio under a negative
@@ -866,6 +902,87 @@ TEST_F(BlockModelTest, CompositionTargetStartsAtTheLeastProductThatHoldsIt) {
         c.specifications.at(0).value = row.value;
         const BlockModel m = build(c);
         EXPECT_NEAR(m.l.back() * 3600.0, row.bottoms, 0.5);
+    }
+}
+
+// A mole-fraction target on an end product of a column with a condenser
+// and a reboiler starts that product where a Fenske distribution at half
+// the column's equilibrium stages holds the target, so that a component
+// between the keys is shared by both products. The hand calculation: a
+// pentane-hexane-heptane feed (30/40/30 kmol/h) on an ideal solution at
+// 1.01325 bar, its bubble point and K-values from the Antoine equations of
+// the NIST WebBook (bar, K); ten equilibrium stages below the total
+// condenser, so n = 5; each component's top-to-bottom ratio theta K^n, theta
+// found by bisection to meet the target. Heptane at 1 % of the distillate
+// asks 60.9 kmol/h there, where putting all the hexane first (a sharp split)
+// would ask 70.7; pentane at 95 % of it 27.2 (sharp 31.6); pentane at 0.5 %
+// of the bottoms 45.0 (sharp 29.6). The engine's vapour pressures differ
+// from the Antoine fits by enough to move these by up to 0.7 kmol/h. The top
+// starts at the bubble point of that distillate.
+TEST_F(BlockModelTest, MoleFractionTargetStartsWhereAFenskeDistributionHoldsIt) {
+    const std::string column = R"({"title": "Fenske start", "units": "metric",
+        "components": ["NC5", "NC6", "NC7"], "method": "ideal",
+        "sections": [{"name": "main", "stages": 11, "top_pressure": 1.01325, "pressure_drop": 0,
+                      "condenser_pressure_drop": 0}],
+        "condenser": "total", "reboiler": true,
+        "feeds": [{"name": "feed", "stage": 6, "flow": 100,
+                   "composition": {"NC5": 0.3, "NC6": 0.4, "NC7": 0.3}, "vapour_fraction": 0}],
+        "specifications": [{"type": "reflux_ratio", "value": 2},
+                           {"name": "purity", "type": "mole_fraction", "product": "distillate",
+                            "components": ["NC7"], "value": 0.01}]})";
+    const double pressure = 1.01325;  // bar
+    const double a[] = {3.9892, 4.00266, 4.02832}, b[] = {1070.617, 1171.53, 1268.636},
+                 cc[] = {-40.454, -48.784, -56.199};
+    const auto k_value = [&](int i, double t) { return std::pow(10.0, a[i] - b[i] / (t + cc[i])) / pressure; };
+    // The bubble point of component flows z, K.
+    const auto bubble = [&](const double* z) {
+        const double sum = z[0] + z[1] + z[2];
+        double lo = 250, hi = 450;
+        for (int it = 0; it < 80; ++it) {
+            const double t = 0.5 * (lo + hi);
+            double kx = 0;
+            for (int i = 0; i < 3; ++i) kx += k_value(i, t) * z[i] / sum;
+            (kx < 1.0 ? lo : hi) = t;
+        }
+        return 0.5 * (lo + hi);
+    };
+    const double feed[] = {30, 40, 30};
+    const double tf = bubble(feed);
+    const struct {
+        const char* product;
+        int component;  // from 0
+        double value;
+    } rows[] = {{"distillate", 2, 0.01}, {"distillate", 0, 0.95}, {"bottoms", 0, 0.005}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.product) + " " + std::to_string(row.value));
+        // The Fenske distribution's products at ln theta; the share of the
+        // target's component in its product falls or rises with theta alone.
+        double top[3], bottom[3];
+        const auto split = [&](double ln_theta) {
+            for (int i = 0; i < 3; ++i) {
+                const double ratio = std::exp(ln_theta + 5.0 * std::log(k_value(i, tf)));
+                top[i] = feed[i] * ratio / (1.0 + ratio);
+                bottom[i] = feed[i] - top[i];
+            }
+            const double* z = std::strcmp(row.product, "distillate") == 0 ? top : bottom;
+            return z[row.component] / (z[0] + z[1] + z[2]);
+        };
+        double lo = -30, hi = 30;
+        const bool rises = split(hi) > split(lo);
+        for (int it = 0; it < 100; ++it) {
+            const double mid = 0.5 * (lo + hi);
+            ((split(mid) < row.value) == rises ? lo : hi) = mid;
+        }
+        split(0.5 * (lo + hi));
+        const double distillate = top[0] + top[1] + top[2];
+
+        Case c = host::parse_case(column);
+        c.specifications.at(1).product = row.product;
+        c.specifications.at(1).components = {row.component + 1};
+        c.specifications.at(1).value = row.value;
+        const BlockModel m = build(c);
+        EXPECT_NEAR(100.0 - m.l.back() * 3600.0, distillate, 1.0);
+        EXPECT_NEAR(m.t.front(), bubble(top), 0.5);
     }
 }
 

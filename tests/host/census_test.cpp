@@ -24,9 +24,7 @@ class Census : public EngineTest {};
 // cause. Every other column must converge; one of these that comes to
 // converge must pass the check like the rest.
 const std::set<std::string> kNotYetConverging = {
-    "components-06", "internals-01", "pumparound-01", "sidedraw-03",
-    "purity-05", "purity-06", "purity-13", "purity-14", "purity-15",
-    "purity-17", "purity-19", "purity-22", "purity-26", "purity-27", "purity-30",
+    "sidedraw-03", "purity-22", "purity-27", "purity-30",
 };
 
 // At the tight tolerance the check's own tolerances are set for, every

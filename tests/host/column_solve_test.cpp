@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 #include <fstream>
 #include <functional>
@@ -27,7 +28,7 @@
 #include "driver/solver_driver.h"
 #include "inside/column_terms.h"
 #include "inside/component_balance.h"
-#include "models/column_fit.h"
+#include "engine/thermo/thermo.h"
 #include "services/pp.h"
 #include "support/engine_test.h"
 #include "tests/host/host_test_support.h"
@@ -109,6 +110,19 @@ CheckedSolve solve_and_check(const Case& c, const std::string& label, int bound 
     EXPECT_TRUE(s.rep.passed(tol)) << label << ": " << ::testing::PrintToString(s.rep.failures(tol));
     s.converged = true;
     return s;
+}
+
+// The distillate (the product drawn from stage 1, kmol/s) of a column
+// solved and checked by solve_and_check; empty when it did not converge.
+std::optional<double> checked_distillate(const Case& c, const std::string& label) {
+    const CheckedSolve solved = solve_and_check(c, label);
+    if (!solved.converged) return std::nullopt;
+    const host::ColumnResult& r = solved.out.result;
+    const auto top = std::find_if(r.products.begin(), r.products.end(),
+                                  [](const host::ProductResult& p) { return p.stage == 1; });
+    EXPECT_NE(top, r.products.end()) << label;
+    if (top == r.products.end()) return std::nullopt;
+    return top->flow;
 }
 
 // The answer of another solver for a reference column (its README): within
@@ -286,14 +300,35 @@ TEST_F(ColumnSolve, CloseBoilingColumnsMeetTheirEndTemperature) {
                    {"benzene-cyclohexane-top", 0.40}};
     for (const auto& col : columns) {
         const Case c = read(col.name, host_data_dir() + "/close-boiling");
-        const CheckedSolve solved = solve_and_check(c, col.name);
-        if (!solved.converged) continue;
-        const host::ColumnResult& r = solved.out.result;
-        const auto top = std::find_if(r.products.begin(), r.products.end(),
-                                      [](const host::ProductResult& p) { return p.stage == 1; });
-        ASSERT_NE(top, r.products.end()) << col.name;
-        const double fed = c.feeds.front().flow.value;
-        EXPECT_NEAR(top->flow / fed, col.distillate_share, 0.02) << col.name;
+        if (const std::optional<double> top = checked_distillate(c, col.name)) {
+            EXPECT_NEAR(*top / c.feeds.front().flow.value, col.distillate_share, 0.02) << col.name;
+        }
+    }
+}
+
+// Columns held by a mole fraction of their distillate in place of its rate
+// (its heaviest impurity, or the purity of its main component), the
+// fraction read from the same column given a distillate of 44, 48 and 30
+// kmol/h, converge from the default start to that distillate (within 0.5 %:
+// the fraction was read from a solve at the case files' tolerance of 1e-4).
+// Their start once took the distillate at which a sharp split holds the
+// target, all of the components between the keys first (65 and 66 kmol/h
+// for the impurities), and all failed; the latter two failed from starts
+// within 4 and 7 % of their answers too, while their first inside loop was
+// driven by the target's row on the start's models rather than held on
+// that start.
+TEST_F(ColumnSolve, DistillateMoleFractionTargetsConvergeFromTheDefaultStart) {
+    const struct {
+        const char* name;
+        double distillate;  // kmol/h
+    } columns[] = {{"debutaniser-heaviest-impurity", 44.0},
+                   {"debutaniser-pumparound-heaviest-impurity", 48.0},
+                   {"paraffins-hexane-purity", 30.0}};
+    for (const auto& col : columns) {
+        const Case c = read(col.name, host_data_dir() + "/purity");
+        if (const std::optional<double> top = checked_distillate(c, col.name)) {
+            EXPECT_NEAR(*top * 3600.0, col.distillate, 0.005 * col.distillate) << col.name;
+        }
     }
 }
 
@@ -301,16 +336,23 @@ TEST_F(ColumnSolve, CloseBoilingColumnsMeetTheirEndTemperature) {
 // at a reflux ratio of 5 has its top at 41.875 C or above for every
 // distillate from 0.01 to 70 kmol/h of its 100 (its least near 25), so 41 C
 // cannot be met. The solve must not end converged, and its notes name the
-// target.
+// target with the top temperature the column reached, which must not read
+// as the target, and how far above it that lies.
 TEST_F(ColumnSolve, TopTemperatureBelowTheColumnsReachIsNamedNotConverged) {
     const Case c = read("top-temperature-below-reach", host_data_dir() + "/close-boiling");
     const host::SolveOutcome out = host::solve_case(c);
     ASSERT_TRUE(out.ran) << out.error;
     EXPECT_NE(out.result.status, 0);
-    const bool named = std::any_of(out.result.notes.begin(), out.result.notes.end(), [](const std::string& n) {
+    const auto note = std::find_if(out.result.notes.begin(), out.result.notes.end(), [](const std::string& n) {
         return n.find("\"top_temperature\"") != std::string::npos;
     });
-    EXPECT_TRUE(named) << ::testing::PrintToString(out.result.notes);
+    ASSERT_NE(note, out.result.notes.end()) << ::testing::PrintToString(out.result.notes);
+    const double top = out.result.stages.front().t - 273.15;
+    char reached[80];
+    std::snprintf(reached, sizeof reached, "%.4g C when the solve stopped, %.3g C above its target 41 C", top,
+                  top - 41.0);
+    EXPECT_GT(top, 41.0);
+    EXPECT_NE(note->find(reached), std::string::npos) << *note;
 }
 
 // A reboiled stripper of a condensate with 8.8 % methane, fed cold on its top
@@ -997,6 +1039,9 @@ double water_vapour_pressure(double t_kelvin) {
 // vapour pressure, and the bottoms carry free water. While the balances took
 // a wet stage's water as dissolved in the whole liquid, they stripped it all
 // to the top and these columns failed (-3, -4, -6) or converged by chance.
+// The two with 6 % water at 15 bar ended "the inside loop diverged" while
+// each inside loop started from water-free shares that the balances
+// contradicted.
 TEST_F(ColumnSolve, WetStabilisersCarryTheWaterTheTopCannotDownToTheBottoms) {
     struct Variant {
         double water, bar;
@@ -1005,7 +1050,8 @@ TEST_F(ColumnSolve, WetStabilisersCarryTheWaterTheTopCannotDownToTheBottoms) {
     const Case base = read("free-water-decanter");
     for (const Variant& v : {Variant{0.01, 2.0, 16, 7}, Variant{0.04, 5.0, 16, 7},
                              Variant{0.04, 10.0, 10, 4}, Variant{0.02, 2.0, 24, 12},
-                             Variant{0.10, 15.0, 10, 4}}) {
+                             Variant{0.10, 15.0, 10, 4}, Variant{0.06, 15.0, 16, 7},
+                             Variant{0.06, 15.0, 24, 12}}) {
         const Case c = wet_stabiliser(base, v.water, v.bar, v.stages, v.feed_stage);
         const std::string label = "water " + std::to_string(v.water) + ", " +
                                   std::to_string(v.bar) + " bar, " + std::to_string(v.stages) +
@@ -1817,19 +1863,25 @@ TEST_F(ColumnSolve, SlopeFlattenedByAFailedInsideLoopIsNotTaken) {
                     "30-bar two-product column");
 }
 
-// A stage whose base K-value slope is capped at 0 keeps its temperature, and
-// its models then stop moving whether or not its liquid is at its bubble
-// point: the outside error alone once took such a column as converged with
-// one stage 16 % off equilibrium. With the slope of one stage capped in
-// every fit, the column keeps that stage at its start temperature; it must
-// not be reported converged, and the message names the stage.
+// A stage whose base K-value slope is 0 keeps its temperature, and its
+// models then stop moving whether or not its liquid is at its bubble point:
+// the outside error alone once took such a column as converged with one stage
+// 16 % off equilibrium. With the K-values at one stage's pressure made flat
+// in temperature by the engine, every fit gives that stage a slope of 0 and
+// the column keeps it near its start temperature; it must not be reported
+// converged, and the message names the stage.
 TEST_F(ColumnSolve, ColumnWithAStageOffItsBubblePointIsNotConverged) {
     constexpr std::int64_t kStuck = 6;
     Case c = read("two-product");
     c.solver.max_outside_iterations = 12;
-    set_slope_cap_probe([](std::int64_t j) { return j == kStuck; });
+    const host::SolveOutcome free = host::solve_case(c);
+    ASSERT_TRUE(free.ran) << free.error;
+    ASSERT_EQ(free.result.status, 0) << free.result.message;
+    struct FlatK {
+        ~FlatK() { engine::set_flat_k_pressure(0.0); }
+    } flat;
+    engine::set_flat_k_pressure(free.result.stages[kStuck - 1].p);
     const host::SolveOutcome out = host::solve_case(c);
-    set_slope_cap_probe({});
     ASSERT_TRUE(out.ran) << out.error;
     EXPECT_EQ(out.result.status, -3) << out.result.message;
     bool named = false;
@@ -1842,6 +1894,12 @@ TEST_F(ColumnSolve, ColumnWithAStageOffItsBubblePointIsNotConverged) {
     const host::CheckReport rep = host::check_converged_state(c, out.result);
     EXPECT_GT(std::abs(rep.equilibrium.value), 1.0e-2);
     EXPECT_EQ(rep.equilibrium.stage, kStuck);
+    // The failure notes the user reads name the stage and its sum too.
+    const bool noted = std::any_of(out.result.notes.begin(), out.result.notes.end(), [&](const std::string& n) {
+        return n.find("stage " + std::to_string(kStuck) + " is off its bubble point") != std::string::npos &&
+               n.find("liquid fractions sum to") != std::string::npos;
+    });
+    EXPECT_TRUE(noted) << ::testing::PrintToString(out.result.notes);
 }
 
 // Solving the same case twice in one process gives the same results bit for

@@ -489,5 +489,32 @@ TEST_F(CaseValidation, EchoGivesTheCaseInItsOwnUnits) {
     EXPECT_EQ(host::case_echo(c), expected);
 }
 
+// A failed solve's notes give each specification's value against its target:
+// a value within a part in a million of its target must not read as the
+// target, one within round-off of it is on it, and the miss is given in the
+// target's unit (none for a ratio).
+TEST_F(CaseValidation, AValueReadsApartFromItsTargetWithItsMiss) {
+    const host::Case c = host::parse_case(debutaniser().dump());
+    host::ColumnSpec top;
+    top.kind = host::SpecKind::top_temperature;
+    const host::ColumnSpec& ratio = c.specifications[0];
+    const host::ColumnSpec& distillate = c.specifications[1];
+    const struct {
+        const host::ColumnSpec& spec;
+        double value, target;  // internal units: K, kmol/s
+        const char *reached, *miss;
+    } rows[] = {
+        {top, 273.15 + 41.00004, 273.15 + 41.0, "41.00004 C", "4e-05 C above its target 41 C"},
+        {distillate, 44.5 / 3600.0, 45.0 / 3600.0, "44.5 kmol/h", "0.5 kmol/h below its target 45 kmol/h"},
+        {ratio, 2.5, 2.5, "2.5", "on its target"},
+        {distillate, 45.0 / 3600.0 * (1.0 + 2e-16), 45.0 / 3600.0, "45 kmol/h", "on its target"},
+    };
+    for (const auto& row : rows) {
+        const host::AgainstTarget at = host::spec_against_target(c, row.spec, row.value, row.target);
+        EXPECT_EQ(at.value, row.reached);
+        EXPECT_EQ(at.miss, row.miss);
+    }
+}
+
 }  // namespace
 }  // namespace ducol::test
