@@ -186,7 +186,7 @@ bool flows_and_energy_step(const ColumnArguments& a, const Scratch& w) {
               a.rw_at(b17.attached_flow_targets), a.wl, a.wv, a.arg26,
               a.rw_at(b17.top_liquid_targets_mole), a.rw_at(b11.liquid_draw_targets),
               a.rw_at(b11.vapour_draw_targets), a.rw2_at(b11.attached_flows),
-              *a.iw_at(b17.liquid_product_bases), *a.iw_at(b17.vapour_product_bases),
+              a.iw_at(b17.liquid_product_bases), a.iw_at(b17.vapour_product_bases),
               *a.iw_at(b17.bottoms_bases), *a.iw_at(b17.top_liquid_bases),
               *a.iw_at(b17.liquid_draw_bases), *a.iw_at(b17.vapour_draw_bases),
               *a.iw_at(b17.attached_flow_bases), a.iw_at(b11.attached_stages),

@@ -33,8 +33,8 @@ extern "C" void DU_INIMFR(
     const double* x, const double* y, const double* ldraw_, const double* vdraw_,
     const double* botl_, const double* topl_, const double* lstg_, const double* vstg_,
     const double* att_, double* ldsum_, double* vdsum_, double* botlm_, double* toplm_,
-    double* lstgm_, double* vstgm_, double* attm_, const std::int64_t& b_ldraw,
-    const std::int64_t& b_vdraw, const std::int64_t& b_botl, const std::int64_t& b_topl,
+    double* lstgm_, double* vstgm_, double* attm_, const std::int64_t* b_ldraw_,
+    const std::int64_t* b_vdraw_, const std::int64_t& b_botl, const std::int64_t& b_topl,
     const std::int64_t& b_lstg, const std::int64_t& b_vstg, const std::int64_t& b_att,
     const std::int64_t* istg_, const std::int64_t* ikind_, const double& vftop,
     const double& rtop, double& rdv, double& rtopm, const std::int64_t& b_vftop,
@@ -51,6 +51,10 @@ extern "C" void DU_INIMFR(
         b_topp(b_topp_, nsect), b_rat(b_rat_, nrat), rph1(rph1_, nrat), rph2(rph2_, nrat),
         rst1(rst1_, nrat), rst2(rst2_, nrat + std::max<std::int64_t>(nvl, 0)), est4(est4_, 1),
         ltake(ltake_, nst), vtake(vtake_, nst), kwf(kwf_, nst);
+    // Each stage draw is converted on its own stage's basis, as the block
+    // model lays the codes out and the SB loop reads them: the first word
+    // alone is stage 1's, which has no draw of its own in most columns.
+    const Vec<const std::int64_t> b_ldraw(b_ldraw_, nst), b_vdraw(b_vdraw_, nst);
     const Vec<const double> ldraw(ldraw_, nst), vdraw(vdraw_, nst), botl(botl_, nsect),
         topl(topl_, nsect), lstg(lstg_, nst), vstg(vstg_, nst), att(att_, natt),
         topp(topp_, nsect), rat(rat_, nrat);
@@ -166,14 +170,14 @@ extern "C" void DU_INIMFR(
         if (!(ltake(i) == 2 && hold_flagged)) {
             fl(i) = 0.0;
             if (!is_rmiss(ldraw(i))) {
-                fl(i) = to_moles(ldraw(i), b_ldraw, [&](Basis b) { return ml(b, i); });
+                fl(i) = to_moles(ldraw(i), b_ldraw(i), [&](Basis b) { return ml(b, i); });
                 ldsum(i) += fl(i);
             }
         }
         if (!(vtake(i) == 2 && hold_flagged)) {
             fv(i) = 0.0;
             if (!is_rmiss(vdraw(i))) {
-                fv(i) = to_moles(vdraw(i), b_vdraw, [&](Basis b) { return my(b, i); });
+                fv(i) = to_moles(vdraw(i), b_vdraw(i), [&](Basis b) { return my(b, i); });
                 vdsum(i) += fv(i);
             }
         }

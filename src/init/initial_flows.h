@@ -38,7 +38,8 @@ extern "C" {
 /// @param[out]    lstgm  per stage, molar LSTG, RMISS when not given (NST)
 /// @param[out]    vstgm  per stage, molar VSTG (NST)
 /// @param[out]    attm   per attached stream, molar rate, RMISS when not given (NATT)
-/// @param[in]     b_ldraw, b_vdraw, b_botl, b_topl, b_lstg, b_vstg, b_att  basis codes
+/// @param[in]     b_ldraw, b_vdraw  basis codes of the stage draws, one per stage (NST)
+/// @param[in]     b_botl, b_topl, b_lstg, b_vstg, b_att  basis codes
 /// @param[in]     istg   stage of each attached stream (NATT)
 /// @param[in]     ikind  kind of each attached stream: 3 liquid draw, 4 vapour draw (NATT)
 /// @param[in]     vftop  vapour fraction of the top product, given basis
@@ -79,8 +80,8 @@ void DU_INIMFR(const std::int64_t& nsect, const std::int64_t& nst, const std::in
                const double* x, const double* y, const double* ldraw, const double* vdraw,
                const double* botl, const double* topl, const double* lstg, const double* vstg,
                const double* att, double* ldsum, double* vdsum, double* botlm, double* toplm,
-               double* lstgm, double* vstgm, double* attm, const std::int64_t& b_ldraw,
-               const std::int64_t& b_vdraw, const std::int64_t& b_botl,
+               double* lstgm, double* vstgm, double* attm, const std::int64_t* b_ldraw,
+               const std::int64_t* b_vdraw, const std::int64_t& b_botl,
                const std::int64_t& b_topl, const std::int64_t& b_lstg,
                const std::int64_t& b_vstg, const std::int64_t& b_att, const std::int64_t* istg,
                const std::int64_t* ikind, const double& vftop, const double& rtop, double& rdv,

@@ -29,8 +29,8 @@ struct Flows {
     V att{};
     V ldsum = V(3, -1), vdsum = V(3, -1), botlm = V(2, -1), toplm = V(2, -7), lstgm = V(3, -1),
       vstgm = V(3, -1), attm{};
-    I b_ldraw = kMass, b_vdraw = kMass, b_botl = kMass, b_topl = kMass, b_lstg = kMass,
-      b_vstg = kMass, b_att = kMass;
+    std::vector<I> b_ldraw{kMass, kMass, kMass}, b_vdraw{kMass, kMass, kMass};
+    I b_botl = kMass, b_topl = kMass, b_lstg = kMass, b_vstg = kMass, b_att = kMass;
     std::vector<I> istg{}, ikind{};
     double vftop = M, rtop = M, rdv = -3, rtopm = -4;
     I b_vftop = kMass, b_rtop = kMass;
@@ -59,9 +59,10 @@ struct Flows {
         DU_INIMFR(nsect, nst, nc, natt, nstg.data(), idx.data(), x.data(), y.data(), ldraw.data(),
                   vdraw.data(), botl.data(), topl.data(), lstg.data(), vstg.data(), att.data(),
                   ldsum.data(), vdsum.data(), botlm.data(), toplm.data(), lstgm.data(),
-                  vstgm.data(), attm.data(), b_ldraw, b_vdraw, b_botl, b_topl, b_lstg, b_vstg,
-                  b_att, istg.data(), ikind.data(), vftop, rtop, rdv, rtopm, b_vftop, b_rtop,
-                  othr.data(), wk.data(), topp.data(), b_topp.data(), toppm.data(), nrat,
+                  vstgm.data(), attm.data(), b_ldraw.data(), b_vdraw.data(), b_botl, b_topl,
+                  b_lstg, b_vstg, b_att, istg.data(), ikind.data(), vftop, rtop, rdv, rtopm,
+                  b_vftop, b_rtop, othr.data(), wk.data(), topp.data(), b_topp.data(),
+                  toppm.data(), nrat,
                   b_rat.data(), rph1.data(), rph2.data(), rst1.data(), rst2.data(), rat.data(),
                   ratm.data(), novf, eston, li.data(), vi.data(), est2, nvl, est3, est4.data(),
                   fl.data(), fv.data(), ltake.data(), vtake.data(), &unused, kwf.data(),
@@ -101,7 +102,7 @@ TEST_F(InitialFlows, DrawsAndStageQuantitiesOnEachBasis) {
     Flows f;
     f.ldraw = {M, 50.0, 60.0};          // mass: by the liquid means 10 and 30
     f.vdraw = {M, 3.0, M};
-    f.b_vdraw = kVolume;                 // vapour volume of stage 2: 1.0
+    f.b_vdraw = {kVolume, kVolume, kVolume};  // vapour volume of stage 2: 1.0
     f.kwf = {0, 0, 1};                   // stage 3's liquid mean from ZWF: 30 as well
     f.zwf = {0.0, 1.0};
     f.lstg = {40.0, M, M};
@@ -132,6 +133,21 @@ TEST_F(InitialFlows, DrawsAndStageQuantitiesOnEachBasis) {
     DU_MFRAC2.draw_mode = 2;
     f.run();
     EXPECT_DOUBLE_EQ(f.fl[1], 5.0);
+}
+
+// Each stage's draw on its own basis: a draw in moles below a top stage
+// whose word holds no basis of its own (-1, which would read as mass) is
+// copied, and a mass draw beside it is divided by its stage's liquid mean.
+TEST_F(InitialFlows, EachStageDrawOnItsOwnBasis) {
+    Flows f;
+    f.ldraw = {M, 50.0, 60.0};
+    f.b_ldraw = {-1, kMole, kMass};
+    f.vdraw = {M, M, 4.0};
+    f.b_vdraw = {-1, -1, kMole};
+    f.run();
+    EXPECT_EQ(f.fl[1], 50.0);
+    EXPECT_DOUBLE_EQ(f.fl[2], 2.0);
+    EXPECT_EQ(f.fv[2], 4.0);
 }
 
 // A vapour side draw on stage 3 beside an attached vapour draw and an
