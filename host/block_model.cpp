@@ -1420,12 +1420,16 @@ BlockModel build_block_model(const Case& c) {
     }
     write_design_rows(c, h, vftop, m);
     hold_shortcut_start(c, h, feeds);
-    // A varied heater's stage keeps its energy balance in the initialisation
-    // (at the start duty) and has its duty computed in the inside loop.
+    // A varied heater's, condenser's or reboiler's stage keeps its energy
+    // balance in the initialisation (at the start duty) and has its duty
+    // computed in the inside loop.
     for (const std::string& name : h.varied_heaters)
         for (const Heater& ht : c.heaters)
             if (ht.name == name) iwork(b11.stage_duty_codes)(global_stage(c, ht.stage)) = 2;
-    DU_MFRC22.duty_stage_rows = h.varied_heaters.empty() ? 0 : 1;
+    if (h.condenser_duty_free) iwork(b11.stage_duty_codes)(1) = 2;
+    if (h.reboiler_duty_free) iwork(b11.stage_duty_codes)(c.sections.front().stages) = 2;
+    DU_MFRC22.duty_stage_rows =
+        h.varied_heaters.empty() && !h.condenser_duty_free && !h.reboiler_duty_free ? 0 : 1;
 
     // The feed description.
     const Mfrc28Block& b28 = DU_MFRC28;

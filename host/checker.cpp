@@ -756,6 +756,8 @@ std::optional<double> varied_value(const Case& c, const ColumnResult& r, const s
     for (const ColumnSpec& s : c.specifications) {
         if (s.name != vary) continue;
         if (s.kind == SpecKind::reflux_ratio && top.v + top.wl > 0) value = top.organic_liquid() / (top.v + top.wl);
+        if (s.kind == SpecKind::condenser_duty) value = top.q, u = &c.units.duty;
+        if (s.kind == SpecKind::reboiler_duty) value = bottom.q, u = &c.units.duty;
         if (s.basis != FlowBasis::mole) continue;
         if (s.kind == SpecKind::reflux_rate) value = top.organic_liquid(), u = &c.units.molar_flow;
         if (s.kind == SpecKind::distillate_rate) value = top.v + top.wl, u = &c.units.molar_flow;

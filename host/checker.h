@@ -100,7 +100,8 @@ SpecCheck evaluate_target(const Case& c, const ColumnResult& r, const ColumnSpec
 
 // The solved value of the quantity called `vary` that a design spec
 // varies (the reflux ratio, a reflux or product rate on mole basis, a
-// heater's duty, a side draw's or pumparound's rate), in internal units,
+// heater's, the condenser's or the reboiler's duty, a side draw's or
+// pumparound's rate), in internal units,
 // and the unit its bounds are given in (none for a ratio); nullopt for
 // another quantity.
 std::optional<double> varied_value(const Case& c, const ColumnResult& r, const std::string& vary,

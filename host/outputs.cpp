@@ -307,8 +307,8 @@ StageProfiles stage_profiles(const Case& c, const ColumnResult& r) {
 namespace {
 
 // The value the solve found for the quantity a design specification varies:
-// an operating specification of the column, a heater's duty, a side draw's
-// or pumparound's rate.
+// an operating specification of the column (an end duty among them), a
+// heater's duty, a side draw's or pumparound's rate.
 void find_varied(const Case& c, const ColumnResult& r, const ColumnSummary& sum, SpecificationResult& out) {
     const StageResult& top = r.stages.front();
     for (const ColumnSpec& s : c.specifications) {
@@ -323,6 +323,8 @@ void find_varied(const Case& c, const ColumnResult& r, const ColumnSummary& sum,
             case SpecKind::distillate_rate: out.found = top.v + top.wl; break;
             case SpecKind::vapour_distillate_rate: out.found = top.v; break;
             case SpecKind::bottoms_rate: out.found = bottoms(); break;
+            case SpecKind::condenser_duty: out.found = sum.condenser_duty; break;
+            case SpecKind::reboiler_duty: out.found = sum.reboiler_duty; break;
             default: break;
         }
         // A varied rate on mass basis is given as a molar flow.

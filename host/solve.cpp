@@ -414,6 +414,9 @@ SolveOutcome solve_case(const Case& c, const SolveFiles& files, const ProgressSi
     }
     if (!whole_solves_only) {
         out = solve_sized(c, files, progress, true);
+        // What the block model refuses, check refuses with the same message:
+        // the whole solves do not pass it by.
+        if (out.refused) return out;
         if (out.ran) record_design(c, out.result);
         if (c.design_specifications.empty() || (out.ran && out.result.status == 0 && out.result.notes.empty())) {
             if (out.ran) note_unevaluated(c, out.result);
@@ -435,8 +438,8 @@ SolveOutcome solve_case(const Case& c, const SolveFiles& files, const ProgressSi
         seconds += o.result.solve_time;
         return o.result;
     });
-    // A column the block model refuses with its design specs (a quantity
-    // its loops cannot vary) and also without them: the first refusal stands.
+    // A column the block model refuses as the trials lay it out: the
+    // refusal stands.
     if (!refused.empty() && r.stages.empty()) {
         out.ran = false;
         if (out.error.empty()) out.error = refused;
@@ -453,7 +456,7 @@ SolveOutcome solve_case(const Case& c, const SolveFiles& files, const ProgressSi
     note_unevaluated(c, r);
     out.result = std::move(r);
     out.ran = true;
-    out.refused = false;  // a refusal of the column's own loops, which the whole solves passed by
+    out.refused = false;
     out.error.clear();
     return out;
 }

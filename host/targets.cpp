@@ -43,6 +43,14 @@ bool held_by_design_row(SpecKind k) {
     }
 }
 
+// Target kinds a design spec may aim at: those a design-spec row holds, and
+// the condenser's and reboiler's duties, which the duty row (4) of the end
+// stage holds. The flows and ratios that have rows of their own are given
+// as operating specifications instead.
+bool design_target_kind(SpecKind k) {
+    return held_by_design_row(k) || k == SpecKind::condenser_duty || k == SpecKind::reboiler_duty;
+}
+
 bool temperature_kind(SpecKind k) {
     return k == SpecKind::top_temperature || k == SpecKind::bottom_temperature ||
            k == SpecKind::stage_temperature;
@@ -338,6 +346,10 @@ Record record_of(const Case& c, const ColumnSpec& s, double vftop) {
             r.type = 4;
             r.stage = duty_word(c, s.stage, s.stream);
             break;
+        // The duty of the end stage: the condenser's is stage 1's, the
+        // reboiler's the main section's last stage's.
+        case SpecKind::condenser_duty: r.type = 4, r.stage = 1; break;
+        case SpecKind::reboiler_duty: r.type = 4, r.stage = last; break;
         case SpecKind::duty_ratio:
             r.type = 5;
             r.stage = duty_word(c, s.stage, s.stream);
@@ -502,11 +514,15 @@ HeadAndBottom sort_specifications(const Case& c) {
     std::vector<const ColumnSpec*> designed;
     for (const DesignSpecification& d : c.design_specifications) {
         const std::string where = "design_specifications: " + quoted(d.target.name);
-        if (!held_by_design_row(d.target.kind))
+        if (!design_target_kind(d.target.kind))
             throw BlockModelError(where + ": a " + to_string(d.target.kind) +
                                   " target is not laid out as a design target in this build; "
                                   "give it as an operating spec");
         check_target(d.target, where);
+        if ((d.target.kind == SpecKind::condenser_duty && c.condenser == CondenserKind::none) ||
+            (d.target.kind == SpecKind::reboiler_duty && !c.reboiler))
+            throw BlockModelError(where + ": a " + to_string(d.target.kind) + " target needs a column with a " +
+                                  (d.target.kind == SpecKind::condenser_duty ? "condenser" : "reboiler"));
         const auto twice = [&](bool already) {
             if (already) throw BlockModelError(where + ": " + quoted(d.vary) + " is varied by two design targets");
             return true;
@@ -531,6 +547,16 @@ HeadAndBottom sort_specifications(const Case& c) {
             h.distillate_free = twice(h.distillate_free);
         } else if (op != nullptr && op->kind == SpecKind::bottoms_rate) {
             h.bottoms_free = twice(h.bottoms_free);
+        } else if (op != nullptr && (op->kind == SpecKind::condenser_duty || op->kind == SpecKind::reboiler_duty)) {
+            const bool condenser = op->kind == SpecKind::condenser_duty;
+            const int j = condenser ? 1 : c.sections.front().stages;
+            for (const Heater& x : c.heaters)
+                if (global_stage(c, x.stage) == j)
+                    throw BlockModelError(where + ": heater " + quoted(x.name) + " shares the " +
+                                          (condenser ? "condenser's" : "reboiler's") +
+                                          " stage; a varied end duty needs a stage of its own");
+            bool& free_duty = condenser ? h.condenser_duty_free : h.reboiler_duty_free;
+            free_duty = twice(free_duty);
         } else if (rate) {
             twice(h.varies_rate(d.vary));
             h.varied_rates.push_back(d.vary);
@@ -671,8 +697,9 @@ namespace {
 // The quantity design target d varies, as the inside loop holds it within
 // the target's bounds: its kind, stage or attached stream, and bounds and
 // start value (the value the case gives it) in the solver's units. Only
-// quantities on a mole basis in a column without free water are held there;
-// the others are kept within their bounds by the whole solves alone.
+// flows on a mole basis and the condenser's and reboiler's duties, in a
+// column without free water, are held there; the others are kept within
+// their bounds by the whole solves alone.
 struct VariedRecord {
     I kind = kVariedNone, index = 0;
     double lower = 0.0, upper = 0.0, start = 0.0;
@@ -687,7 +714,16 @@ VariedRecord varied_record(const Case& c, const DesignSpecification& d) {
     if (c.free_water) return r;
     bool flow = true;
     for (const ColumnSpec& s : c.specifications) {
-        if (s.name != d.vary || s.basis != FlowBasis::mole) continue;
+        if (s.name != d.vary) continue;
+        if (s.kind == SpecKind::condenser_duty || s.kind == SpecKind::reboiler_duty) {
+            r.kind = kVariedStageDuty;
+            r.index = s.kind == SpecKind::condenser_duty ? 1 : c.sections.front().stages;
+            r.start = s.value;
+            if (d.lower) r.lower = to_internal(c.units.duty, *d.lower);
+            if (d.upper) r.upper = to_internal(c.units.duty, *d.upper);
+            return r;
+        }
+        if (s.basis != FlowBasis::mole) continue;
         r.start = s.value;
         if (s.kind == SpecKind::reflux_ratio) r.kind = kVariedRefluxRatio, flow = false;
         if (s.kind == SpecKind::reflux_rate) r.kind = kVariedRefluxRate;

@@ -36,11 +36,11 @@
 // starts the initialisation), then that of the reflux ratio (the same, with
 // an estimated ratio). A design target takes the row of the quantity it
 // varies: the reflux ratio, the distillate, bottoms or reflux rate, or the
-// rate of a side draw or pumparound, or a heater's duty; the given value
-// starts the solve. A varied heater's stage has duty code 2: the
-// initialisation's energy step keeps the stage's balance at the start duty,
-// the inside loop drops it and computes the duty that closes it. Feed flows
-// are varied by whole solves only (varied.h).
+// rate of a side draw or pumparound, or a heater's, the condenser's or the
+// reboiler's duty; the given value starts the solve. A varied duty's stage
+// has duty code 2: the initialisation's energy step keeps the stage's
+// balance at the start duty, the inside loop drops it and computes the duty
+// that closes it. Feed flows are varied by whole solves only (varied.h).
 #pragma once
 
 #include <cstdint>
@@ -79,6 +79,9 @@ struct HeadAndBottom {
     bool distillate_free = false, bottoms_free = false;
     std::vector<std::string> varied_rates;  // side draws and pumparounds
     std::vector<std::string> varied_heaters;  // their stage's duty is found by the solve
+    // A design spec varies the condenser's or reboiler's given duty: the
+    // given value starts the solve, the end stage's duty is found by it.
+    bool condenser_duty_free = false, reboiler_duty_free = false;
     // Every target held by a design-spec row, in the order of the records.
     std::vector<const ColumnSpec*> rows;
     // The start values that fill slots: an estimated product rate (in

@@ -150,13 +150,34 @@ DesignInUnits design_in_units(const Case& c, const DesignSpecification& spec, co
 }
 
 bool varied_by_whole_solves_only(const Case& c) {
+    // The operating specifications whose value the column's own loops vary:
+    // the rows of the reflux, the product rates and the end duties.
+    const auto varied_inside = [](SpecKind k) {
+        switch (k) {
+            case SpecKind::reflux_ratio:
+            case SpecKind::reflux_rate:
+            case SpecKind::distillate_rate:
+            case SpecKind::vapour_distillate_rate:
+            case SpecKind::bottoms_rate:
+            case SpecKind::condenser_duty:
+            case SpecKind::reboiler_duty: return true;
+            default: return false;
+        }
+    };
     const auto fixed_inside = [&](const std::string& name) {
         return std::any_of(c.feeds.begin(), c.feeds.end(), [&](const Feed& f) { return f.name == name; }) ||
                std::any_of(c.side_strippers.begin(), c.side_strippers.end(),
-                           [&](const SideStripper& s) { return s.name == name; });
+                           [&](const SideStripper& s) { return s.name == name; }) ||
+               std::any_of(c.specifications.begin(), c.specifications.end(),
+                           [&](const ColumnSpec& s) { return s.name == name && !varied_inside(s.kind); });
     };
+    // Targets on the reflux or bottoms rate, which have rows of their own in
+    // the column's loops, are evaluated on the solved column only.
+    const auto evaluated_only = [](SpecKind k) { return k == SpecKind::reflux_rate || k == SpecKind::bottoms_rate; };
     return std::any_of(c.design_specifications.begin(), c.design_specifications.end(),
-                       [&](const DesignSpecification& d) { return fixed_inside(d.vary); });
+                       [&](const DesignSpecification& d) {
+                           return fixed_inside(d.vary) || evaluated_only(d.target.kind);
+                       });
 }
 
 Case with_varied(const Case& c, const std::vector<double>& u) {

@@ -53,9 +53,13 @@ struct DesignInUnits {
 };
 DesignInUnits design_in_units(const Case& c, const DesignSpecification& spec, const DesignResult& d);
 
-// Whether a design spec of c varies a feed's flow or a side stripper's
-// product rate: the column's own loops hold both fixed, so such targets are
-// met by whole solves only.
+// Whether a design spec of c varies a feed's flow, a side stripper's
+// product rate, or the value of an operating specification other than the
+// reflux, a product rate or an end duty (a boil-up, a temperature, a
+// vapour fraction, a target a design-spec row holds), or aims at the reflux
+// or bottoms rate: the column's own loops hold these quantities fixed or
+// have no design-spec row for such a target, so the design specs are met by
+// whole solves only.
 bool varied_by_whole_solves_only(const Case& c);
 
 // The case with its design specs dropped and their varied quantities set to

@@ -328,9 +328,9 @@ DUCOL_BLOCK_SIZE(Mfrc11Block, 76);
 // w = 1 its kind, 2 its stage or attached stream, 3 the bound (or the start value) the inside
 // loop holds it on, 4 when its start value holds it (VariedStart).
 enum VariedWord : std::int64_t { kVariedKind = 1, kVariedIndex = 2, kVariedHeld = 3, kVariedStart = 4 };
-// The quantities the inside loop can hold within bounds, all on a mole basis;
-// any other kind (0) is not held. L, V, WL are the stage flows of the solver
-// driver, j the index word.
+// The quantities the inside loop can hold within bounds, the flows on a mole
+// basis; any other kind (0) is not held. L, V, WL and Q are the stage flows
+// and duties of the solver driver, j the index word.
 enum VariedKind : std::int64_t {
     kVariedNone = 0,
     kVariedRefluxRatio = 1,   // (L(1) - WL(1)) / (V(1) + WL(1))
@@ -339,10 +339,15 @@ enum VariedKind : std::int64_t {
     kVariedVapourDistillate = 4,  // V(1)
     kVariedBottoms = 5,       // L(j) - WL(j)
     kVariedAttachedFlow = 6,  // the flow of attached stream j
+    kVariedStageDuty = 7,     // Q(j), the duty of an end stage
 };
 // The bound word 3 names: none, the lower or the upper; or the start value, on which the
-// first outside iteration holds the quantity.
-enum VariedHeld : std::int64_t { kHeldNone = 0, kHeldLower = -1, kHeldUpper = 1, kHeldStart = 2 };
+// first outside iteration holds the quantity; or the lower or upper bound for one outside
+// iteration only.
+enum VariedHeld : std::int64_t {
+    kHeldNone = 0, kHeldLower = -1, kHeldUpper = 1, kHeldStart = 2,
+    kHeldLowerOnce = -3, kHeldUpperOnce = 3,
+};
 // When the start value holds the quantity: in the first outside iteration (a design spec's
 // varied quantity, its start the value the case gives it), or only in the outside iteration
 // after an inside loop that carried it away (the product rate a top or bottom temperature

@@ -87,6 +87,8 @@ struct SolverState {
     // The design specs' rows ran free of the start holds in an earlier
     // outside iteration: a varied quantity beyond a bound may be held there.
     bool design_rows_settled = false;
+    // Holds on a bound for one outside iteration begun so far in the solve.
+    Index bound_holds_once = 0;
     std::int64_t kstart = 0;
     std::int64_t nact = 0;
     Logical qnstep = kFalse;
@@ -417,6 +419,29 @@ void nonlinear_step(const SolverArguments& sa) {
                 DU_MFRAC1.inside_iteration, st.control41, st.control42, kIntZero, kIntZero,
                 kIntOne, kIntZero, two, method_word, kIntZero, kIntZero, two, imiss, unit, imiss,
                 st.nsolve_status);
+}
+
+// A varied quantity that an inside loop left beyond a bound, whether the
+// loop converged or failed, is held on that bound for the next outside
+// iteration only, so that the models are refitted to a column within the
+// bounds; the holds of the iteration just ended are released first. Only
+// kBoundHoldsOnce such holds are taken in a solve: a target beyond its
+// bounds would trade them with free iterations for ever, and after them the
+// lasting hold near the answer decides alone.
+constexpr Index kBoundHoldsOnce = 2;
+
+struct OnceHolds {
+    bool began = false, released = false;
+};
+
+OnceHolds one_iteration_bound_holds(const ColumnArguments& a) {
+    OnceHolds h;
+    h.released = driver::release_bound_holds(a);
+    if (st.bound_holds_once < kBoundHoldsOnce && driver::hold_on_bounds_once(a)) {
+        ++st.bound_holds_once;
+        h.began = true;
+    }
+    return h;
 }
 
 // Hands the Jacobian just built to the probe, with full passes at the
@@ -1015,26 +1040,32 @@ extern "C" void DU_UDL09M(
             return;
         }
         // A design spec's varied quantity that the inside loop carried
-        // beyond one of its bounds is held on that bound from here on, once
-        // the models have settled: its row changes, and with it the
-        // Jacobian, and the iteration is not the last. A hold never ends, and
-        // an inside loop on models still far from the column's can overshoot
-        // a bound on its way to an answer within it, so none begins before the
-        // outside loop takes Broyden steps with its error within the
-        // near-converged band, nor in the first outside iteration after the
-        // start holds end (its models are those of the column at the start
-        // values): a distillate whose answer lay 2 % above its lower bound
-        // was held on that bound and its target left unmet.
-        bool held_now = st.broy && st.design_rows_settled &&
-                        DU_MFRERR.outside_error < kNearConvergedOutside * st.tole &&
-                        driver::hold_varied_quantities(a);
+        // beyond one of its bounds is held there for the next outside
+        // iteration (its row changes, and with it the Jacobian, and the
+        // iteration is not the last); once those holds are spent, it is held
+        // on that bound from here on, once the models have settled. A lasting
+        // hold never ends, and an inside loop on models still far from the
+        // column's can overshoot a bound on its way to an answer within it,
+        // so none begins before the outside loop takes Broyden steps with its
+        // error within the near-converged band, nor in the first outside
+        // iteration after a hold on the start values or for one iteration
+        // ends (its models are those of the column held there): a distillate
+        // whose answer lay 2 % above its lower bound was held on that bound
+        // and its target left unmet. Nor does one begin where an inside loop
+        // failed: its last point is no column.
+        const OnceHolds once = one_iteration_bound_holds(a);
+        bool held_now = once.began || once.released ||
+                        (st.bound_holds_once >= kBoundHoldsOnce && st.broy && st.design_rows_settled &&
+                         !bad && end == InsideEnd::converged &&
+                         DU_MFRERR.outside_error < kNearConvergedOutside * st.tole &&
+                         driver::hold_varied_quantities(a));
         // The first inside loop (and the one after an end temperature
         // target's run-away) held the varied quantities on their start
         // values; from here their design specs' rows take over (a new
         // Jacobian, and this iteration is not the last).
         const bool released = driver::release_start_holds(a);
         if (released) held_now = true;
-        st.design_rows_settled = !released;
+        st.design_rows_settled = !released && !once.released;
         if (st.method == 2) {
             std::int64_t ierr = 0;
             OBNDCK(DU_MFRC27.stage_count, DU_MFRAC1.inside_vars, xil, xlb, xub,

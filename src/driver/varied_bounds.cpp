@@ -64,6 +64,9 @@ std::optional<double> varied_quantity(const ColumnArguments& a, Index i) {
             if (r.index < 1 || r.index > natt) return std::nullopt;
             return Vec<const double>(a.rw2_at(DU_MFRC11.attached_flows), natt)(r.index);
         }
+        case kVariedStageDuty:
+            if (r.index < 1 || r.index > nst) return std::nullopt;
+            return Vec<const double>(a.q, nst)(r.index);
         default: return std::nullopt;
     }
 }
@@ -106,7 +109,10 @@ bool release_start_holds(const ColumnArguments& a) {
     return released;
 }
 
-bool hold_varied_quantities(const ColumnArguments& a) {
+namespace {
+
+// Holds every free quantity found beyond a bound with the given held words.
+bool hold_beyond_bounds(const ColumnArguments& a, VariedHeld lower, VariedHeld upper) {
     bool began = false;
     for (Index i = 1; i <= DU_MFRC10.design_spec_count; ++i) {
         const Varied r = record(a, i);
@@ -118,14 +124,35 @@ bool hold_varied_quantities(const ColumnArguments& a) {
             return sign * (*q - b) > 1e-9 * std::abs(b);
         };
         if (r.has_upper && beyond(r.upper, 1.0)) {
-            *r.held = kHeldUpper;
+            *r.held = upper;
             began = true;
         } else if (r.has_lower && beyond(r.lower, -1.0)) {
-            *r.held = kHeldLower;
+            *r.held = lower;
             began = true;
         }
     }
     return began;
+}
+
+}  // namespace
+
+bool hold_varied_quantities(const ColumnArguments& a) {
+    return hold_beyond_bounds(a, kHeldLower, kHeldUpper);
+}
+
+bool hold_on_bounds_once(const ColumnArguments& a) {
+    return hold_beyond_bounds(a, kHeldLowerOnce, kHeldUpperOnce);
+}
+
+bool release_bound_holds(const ColumnArguments& a) {
+    bool released = false;
+    for (Index i = 1; i <= DU_MFRC10.design_spec_count; ++i) {
+        const Varied r = record(a, i);
+        if (r.held == nullptr || (*r.held != kHeldLowerOnce && *r.held != kHeldUpperOnce)) continue;
+        *r.held = kHeldNone;
+        released = true;
+    }
+    return released;
 }
 
 void held_rows(const ColumnArguments& a, double* fil, Index first, Index room) {
@@ -134,7 +161,9 @@ void held_rows(const ColumnArguments& a, double* fil, Index first, Index room) {
         if (r.held == nullptr || *r.held == kHeldNone) continue;
         const std::optional<double> q = varied_quantity(a, i);
         if (!q) continue;
-        const double b = *r.held == kHeldStart ? r.start : *r.held == kHeldUpper ? r.upper : r.lower;
+        const double b = *r.held == kHeldStart                                  ? r.start
+                         : *r.held == kHeldUpper || *r.held == kHeldUpperOnce ? r.upper
+                                                                              : r.lower;
         fil[first + i - 1] = from_bound(*q, b);
     }
 }

@@ -20,6 +20,13 @@
 // hundred times off) drove the first inside loop to a column with a dry
 // reboiler, from which the column's own loop never recovered. Once the
 // models are fitted to a solved column, the design spec's row takes over.
+//
+// Far from the answer, a quantity that an inside loop leaves beyond a bound
+// is held on that bound for the next outside iteration only: the models are
+// then refitted to a column within the bounds. Refitted where a loop had
+// carried the distillate to nothing, they put the purity target there, and
+// the own loop never came back to the answer within the bounds.
+//
 // A record marked kStartAfterRunAway is held on its start value only on
 // request (hold_at_start with its spec number): the product rate a top or
 // bottom temperature target replaces, after an inside loop carried it away
@@ -66,6 +73,15 @@ bool release_start_holds(const ColumnArguments& a);
 /// After an inside loop: every free varied quantity found beyond one of its
 /// bounds is held on that bound from now on. True when one began to be held.
 bool hold_varied_quantities(const ColumnArguments& a);
+
+/// After an inside loop, while the column is still far from its answer:
+/// every free varied quantity found beyond one of its bounds is held on that
+/// bound for the next outside iteration only. True when one began.
+bool hold_on_bounds_once(const ColumnArguments& a);
+
+/// After the inside loop of such an iteration: those holds end, the design
+/// specs' rows take over again. True when one ended.
+bool release_bound_holds(const ColumnArguments& a);
 
 /// In an inside pass, after the design-spec rows: the row of design spec i,
 /// FIL(FIRST + i) for i <= ROOM, of a held quantity q on bound (or start

@@ -1581,9 +1581,10 @@ TEST_F(ColumnSolve, DesignTargetsKeepTheirVariedQuantitiesWithinBounds) {
 // peaks near the 45 kmol/h of butanes and lighter fed), and bounds of 25 to
 // 45 kmol/h around the first. Started at 50 kmol/h, the column's own loops
 // ran to the answer above the bounds and called the column converged; they
-// now hold the distillate on its upper bound and end with the target not
-// met, and the whole solves find the answer within the bounds. With bounds
-// of 46 to 52 kmol/h neither answer lies within them: the solve ends on the
+// now either find the answer within the bounds, refitted to a column held
+// on the upper bound, or end held on that bound with the target not met,
+// and the whole solves find the answer within the bounds. With bounds of 46
+// to 52 kmol/h neither answer lies within them: the solve ends on the
 // bound, and its notes name the target, the varied quantity and the bound.
 TEST_F(ColumnSolve, TargetWithTwoAnswersTakesTheOneWithinTheBounds) {
     Case c = read("two-product");
@@ -1601,9 +1602,14 @@ TEST_F(ColumnSolve, TargetWithTwoAnswersTakesTheOneWithinTheBounds) {
     host::BlockModel m = host::build_block_model(c);
     host::call_column_solver(m);
     const host::ColumnResult own = host::read_back(c, m, 0.0);
-    EXPECT_EQ(own.status, -20);
     ASSERT_FALSE(own.products.empty());
-    EXPECT_NEAR(own.products[0].flow, internal(45.0), 1e-6 * internal(45.0));
+    if (own.status == 0) {
+        EXPECT_GE(own.products[0].flow, internal(25.0));
+        EXPECT_LE(own.products[0].flow, internal(45.0));
+    } else {
+        EXPECT_EQ(own.status, -20) << own.message;
+        EXPECT_NEAR(own.products[0].flow, internal(45.0), 1e-6 * internal(45.0));
+    }
 
     const CheckedSolve solved = solve_and_check(c, "two-product, butane with two answers");
     if (solved.converged) {
@@ -1623,6 +1629,31 @@ TEST_F(ColumnSolve, TargetWithTwoAnswersTakesTheOneWithinTheBounds) {
     EXPECT_TRUE(std::any_of(none.result.notes.begin(), none.result.notes.end(), [&](const std::string& n) {
         return n.find("\"butane\" ends at") != std::string::npos && n.find(bound) != std::string::npos;
     })) << ::testing::PrintToString(none.result.notes);
+}
+
+// The design column of `start` aiming at target `t` by varying `vary`
+// within bounds (file units), the target's value read from a sister column
+// solved with `vary` fixed at `answer` (internal units); none, with a
+// failure added, when the sister does not converge.
+std::optional<Case> design_from_sister(const Case& start, const host::ColumnSpec& t, const char* name,
+                                       const char* vary, double answer, double lower, double upper) {
+    Case sister = start;
+    *host::varied_slot(sister, vary)->value = answer;
+    const host::SolveOutcome solved = host::solve_case(sister);
+    if (!solved.ran || solved.result.status != 0) {
+        ADD_FAILURE() << "the sister column: " << solved.error << solved.result.message;
+        return std::nullopt;
+    }
+    Case c = start;
+    host::DesignSpecification d;
+    d.target = t;
+    d.target.name = name;
+    d.target.value = host::evaluate_target(sister, solved.result, t).actual;
+    d.vary = vary;
+    d.lower = lower;
+    d.upper = upper;
+    c.design_specifications = {d};
+    return c;
 }
 
 // The debutaniser at a reflux ratio of 1.5 with its given start estimates
@@ -1663,21 +1694,10 @@ TEST_F(ColumnSolve, DesignColumnsConvergeInTheirOwnLoopFromTheStartValue) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        Case sister = base;
-        *host::varied_slot(sister, row.vary)->value = row.answer;
-        const host::SolveOutcome solved = host::solve_case(sister);
-        ASSERT_TRUE(solved.ran) << solved.error;
-        ASSERT_EQ(solved.result.status, 0) << solved.result.message;
-
-        Case c = base;
-        host::DesignSpecification d;
-        d.target = row.target;
-        d.target.name = row.name;
-        d.target.value = host::evaluate_target(sister, solved.result, row.target).actual;
-        d.vary = row.vary;
-        d.lower = row.lower;
-        d.upper = row.upper;
-        c.design_specifications = {d};
+        const std::optional<Case> design =
+            design_from_sister(base, row.target, row.name, row.vary, row.answer, row.lower, row.upper);
+        if (!design) continue;
+        const Case& c = *design;
 
         host::set_up_engine(c);
         host::BlockModel m = host::build_block_model(c);
@@ -1699,9 +1719,99 @@ TEST_F(ColumnSolve, DesignColumnsConvergeInTheirOwnLoopFromTheStartValue) {
         const host::ColumnResult& r = checked.out.result;
         EXPECT_EQ(r.trial_solves, 0) << "met by the column's own loop";
         ASSERT_EQ(r.design.size(), 1u);
-        EXPECT_NEAR(r.design[0].found, *host::varied_slot(sister, row.vary)->value,
-                    1e-3 * *host::varied_slot(sister, row.vary)->value);
+        EXPECT_NEAR(r.design[0].found, row.answer, 1e-3 * row.answer);
     }
+}
+
+// The condenser's and reboiler's duties in the column's own loop, on the
+// debutaniser of the test above: varied by a design spec (the end stage's
+// duty is then found by the loop, started at the given duty), and aimed at
+// as a target (the end stage's duty row). Each target is read from a sister
+// column solved with the varied quantity fixed at the answer; the column's
+// own loop meets it in one solve, at the sister's value. The reboiler's was
+// met by whole solves alone, and the condenser duty target was refused by
+// check and ended -20 in solve, its value never evaluated.
+TEST_F(ColumnSolve, EndDutiesVariedAndAimedAtInTheColumnsOwnLoop) {
+    Case base = read("two-product");
+    base.estimates = {};
+    base.feeds[0].vapour_fraction = 0.0;
+    base.specifications[0].value = 1.5;
+    const host::SolveOutcome first = host::solve_case(base);
+    ASSERT_TRUE(first.ran) << first.error;
+    ASSERT_EQ(first.result.status, 0) << first.result.message;
+    const double qc = first.result.stages.front().q;
+    const double qr = first.result.stages[static_cast<std::size_t>(base.sections.front().stages - 1)].q;
+    const auto duty = [](host::SpecKind kind, double value) {
+        host::ColumnSpec s;
+        s.kind = kind;
+        s.name = host::to_string(kind);
+        s.value = value;
+        return s;
+    };
+    const auto kw = [&](double w) { return host::from_internal(base.units.duty, w); };
+    const std::vector<int> heavies{4, 5, 6};
+    const struct {
+        const char* name;
+        std::optional<host::ColumnSpec> head;  // replaces the reflux ratio
+        host::ColumnSpec target;
+        const char* vary;
+        double answer;        // the sister's value of the varied quantity, internal units
+        double lower, upper;  // bounds, file units
+    } rows[] = {
+        {"heavies by the reboiler duty", duty(host::SpecKind::reboiler_duty, qr),
+         target(host::SpecKind::mole_fraction, 0, "distillate", heavies), "reboiler_duty", 1.15 * qr,
+         kw(0.3 * qr), kw(3.0 * qr)},
+        {"heavies by the condenser duty", duty(host::SpecKind::condenser_duty, qc),
+         target(host::SpecKind::mole_fraction, 0, "distillate", heavies), "condenser_duty", 1.15 * qc,
+         kw(3.0 * qc), kw(0.3 * qc)},
+        {"the condenser duty by the reflux ratio", std::nullopt, duty(host::SpecKind::condenser_duty, 0),
+         "reflux_ratio", 1.875, 0.5, 8.0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Case start = base;
+        if (row.head) start.specifications[0] = *row.head;
+        const std::optional<Case> design =
+            design_from_sister(start, row.target, row.name, row.vary, row.answer, row.lower, row.upper);
+        if (!design) continue;
+        const Case& c = *design;
+        host::set_up_engine(c);
+        EXPECT_NO_THROW(host::validate_case(c));
+
+        host::BlockModel m = host::build_block_model(c);
+        host::call_column_solver(m);
+        EXPECT_EQ(host::read_back(c, m, 0.0).status, 0) << "the column's own loop";
+        const CheckedSolve checked = solve_and_check(c, std::string("debutaniser, ") + row.name);
+        if (!checked.converged) continue;
+        const host::ColumnResult& r = checked.out.result;
+        EXPECT_EQ(r.trial_solves, 0) << "met by the column's own loop";
+        ASSERT_EQ(r.design.size(), 1u);
+        EXPECT_NEAR(r.design[0].found, row.answer, 1e-3 * std::abs(row.answer));
+    }
+}
+
+// A purity of 7 ppm of heptane and octane in a pentane distillate, varying
+// the distillate rate, its answer 2 % above the lower bound. Once the design
+// spec's row took over, an inside loop stalled and left the distillate below
+// its lower bound; the models refitted there put the target at a distillate
+// of nothing, and the column's own loop, held on the bound at last, left the
+// target to a dozen whole solves. Now a loop that leaves the distillate beyond
+// a bound holds it there for one outside iteration, the models are refitted
+// to a column within the bounds, and the column's own loop meets the target,
+// at the distillate (73.71 kmol/h) of the column the target was read from.
+TEST_F(ColumnSolve, TightPurityByTheDistillateMetInOneSolve) {
+    const Case c = read("tight-heavies-by-distillate", host_data_dir());
+    host::set_up_engine(c);
+    host::BlockModel m = host::build_block_model(c);
+    host::call_column_solver(m);
+    EXPECT_EQ(host::read_back(c, m, 0.0).status, 0) << "the column's own loop";
+    const CheckedSolve checked = solve_and_check(c, "tight heavies by the distillate");
+    if (!checked.converged) return;
+    const host::ColumnResult& r = checked.out.result;
+    EXPECT_EQ(r.trial_solves, 0) << "met by the column's own loop";
+    ASSERT_EQ(r.design.size(), 1u);
+    const double answer = host::to_internal(c.units.molar_flow, 73.71);
+    EXPECT_NEAR(r.design[0].found, answer, 1e-3 * answer);
 }
 
 // A distillate purity that its fixed rate nearly decides moves by parts in

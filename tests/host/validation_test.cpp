@@ -217,6 +217,12 @@ const Refusal kRefusals[] = {
      },
      "design_specifications[0]: \"stripper duty\": a target of 700 kW on the duty of stage 5 of \"stripper\", "
      "which side_strippers[0].reboiler_duty already holds at 600 kW"},
+    // A quantity with a row of its own is given as an operating spec; solve
+    // once passed such a target to whole solves, which could not evaluate it.
+    {"a design target on the top product's vapour fraction",
+     [] { return debutaniser_target({{"type", "distillate_vapour_fraction"}, {"value", 0.5}}, "distillate_rate"); },
+     "design_specifications: \"distillate_vapour_fraction\": a distillate_vapour_fraction target is not laid out as "
+     "a design target in this build; give it as an operating spec"},
     // Refusals of the layout come through the same validation.
     {"a pass-on from a stage inside its section",
      [] {
