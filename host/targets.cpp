@@ -747,8 +747,8 @@ VariedRecord varied_record(const Case& c, const DesignSpecification& d) {
     return r;
 }
 
-// The record of a top or bottom temperature target that holds the row of
-// the product rate it replaces: that rate, with the start's estimate (as the
+// The record of a top or bottom temperature target, or a product's purity,
+// that holds the row of the product rate it replaces: that rate, with the start's estimate (as the
 // block model wrote it into the rate's switched-off row) as its start value,
 // without bounds. The solver holds the rate there only in the outside
 // iteration after an inside loop that carried it away.
@@ -809,7 +809,8 @@ void write_design_rows(const Case& c, const HeadAndBottom& h, double vftop, Bloc
         VariedRecord v{kVariedNone, 0, rmiss(), rmiss(), rmiss()};
         for (const DesignSpecification& d : c.design_specifications)
             if (&d.target == &s) v = varied_record(c, d);
-        if (&s == h.target && (s.kind == SpecKind::top_temperature || s.kind == SpecKind::bottom_temperature))
+        if (&s == h.target && (s.kind == SpecKind::top_temperature || s.kind == SpecKind::bottom_temperature ||
+                               s.kind == SpecKind::mole_fraction))
             v = end_temperature_record(c, h);
         const I q = 4 * (i - 1);
         iwork(b11.varied_quantities)(q + kVariedKind) = v.kind;

@@ -13,9 +13,21 @@
 // column at 16 bar whose top target is met at a distillate of 50 kmol/h so
 // ended -6 with 0.002 kmol/h.
 //
+// A purity of the distillate or the bottoms in place of the rate is met
+// twice at a fixed reflux ratio: at the answer, and again near a product of
+// zero, where the boil-up vanishes and the rectifying stages alone enrich
+// the feed stage's vapour. On the start's models a purity far off carried
+// benzene-toluene-xylene and side-drawn alcohol and butane columns there,
+// to end -6 or -4 with a dry stripping section.
+//
 // So an inside loop that fails having carried the product rate to less
-// than half or more than twice its value at the loop's start has the next
-// outside iteration hold the rate on its start value, once in a solve. The
+// than half or more than twice its value at the loop's start (for a purity,
+// and the boil-up below a twentieth of its own: a loop that leaves a start
+// estimate far from the answer on its way there is no run-away) is undone:
+// the next outside iteration starts its inside loop again from the inside
+// variables the failed one started from, and holds the rate on its start
+// value. A held loop that fails starts no hold; a solve holds at most three
+// times. The
 // block model gives the rate a varied-quantity record with the start's
 // estimate as its start value, marked to hold only after a run-away: the
 // hold is the start-value hold of the design specs (varied_bounds.h), and
@@ -28,6 +40,8 @@
 // the rate cost easy close-boiling columns two outside iterations and lost
 // some that converge without it.
 #pragma once
+
+#include <vector>
 
 #include "common/views.h"
 #include "driver/driver_arguments.h"
@@ -50,8 +64,10 @@ public:
     void end_inside_loop(const ColumnArguments& a, bool converged);
 
 private:
-    bool hold_next_ = false, held_once_ = false;
-    double loop_rate_ = 0.0;
+    bool hold_next_ = false, holding_ = false;
+    int holds_ = 0;
+    double loop_rate_ = 0.0, loop_boilup_ = 0.0;
+    std::vector<double> loop_start_, held_start_;
 };
 
 /// The design spec (from 1) whose row is a top or bottom temperature target

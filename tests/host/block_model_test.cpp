@@ -356,8 +356,8 @@ TEST_F(BlockModelTest, CompositionTargetBecomesADesignSpecification) {
 // rate: its record names the distillate (or the bottoms of stage 11),
 // without bounds, its start value the estimate that starts the rate's
 // switched-off row, held there only after an inside loop carried it away. A
-// composition target in the same slot varies nothing the solver holds.
-TEST_F(BlockModelTest, EndTemperatureTargetVariesTheRateItReplacesFromTheStartsEstimate) {
+// purity of the bottoms in the same slot varies the bottoms rate alike.
+TEST_F(BlockModelTest, EndTargetVariesTheRateItReplacesFromTheStartsEstimate) {
     const struct {
         host::ColumnSpec target;
         I kind, index;
@@ -365,7 +365,7 @@ TEST_F(BlockModelTest, EndTemperatureTargetVariesTheRateItReplacesFromTheStartsE
     } rows[] = {
         {spec(host::SpecKind::top_temperature, 330.0), kVariedDistillate, 0, &Mfrc17Block::distillate_targets},
         {spec(host::SpecKind::bottom_temperature, 380.0), kVariedBottoms, 11, &Mfrc17Block::bottoms_targets},
-        {bottoms_c3(1e-3), kVariedNone, 0, nullptr},
+        {bottoms_c3(1e-3), kVariedBottoms, 11, &Mfrc17Block::bottoms_targets},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.target.name);

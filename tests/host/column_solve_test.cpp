@@ -332,6 +332,29 @@ TEST_F(ColumnSolve, DistillateMoleFractionTargetsConvergeFromTheDefaultStart) {
     }
 }
 
+// A distillate purity held with the reflux ratio is met twice: at the
+// answer, and again near a distillate of zero, where the boil-up vanishes
+// and the rectifying stages alone enrich the feed stage's vapour. Each of
+// these columns' targets was read from the answer of the column held by
+// the reflux ratio and the distillate rate given here; from the default
+// start an inside loop on the start's models carried the distillate towards
+// zero, and each ended -6 or -4 there, its stripping section dry of vapour
+// (EndTemperatureHold). They converge to the distillate the target was read at.
+TEST_F(ColumnSolve, PurityHeldColumnsConvergeAtTheAnswersDistillateNotNearZero) {
+    const struct {
+        const char* name;
+        double distillate;  // kmol/h, of the column the target was read from
+    } columns[] = {{"aromatics-trace-toluene", 40.0},
+                   {"alcohols-with-side-draw", 30.0},
+                   {"butanes-with-side-draw", 51.0}};
+    for (const auto& col : columns) {
+        const Case c = read(col.name, host_data_dir() + "/purity-held");
+        if (const std::optional<double> top = checked_distillate(c, col.name)) {
+            EXPECT_NEAR(*top * 3600.0, col.distillate, 0.01 * col.distillate) << col.name;
+        }
+    }
+}
+
 // A top temperature no distillate reaches: this propylene-propane column
 // at a reflux ratio of 5 has its top at 41.875 C or above for every
 // distillate from 0.01 to 70 kmol/h of its 100 (its least near 25), so 41 C
