@@ -60,7 +60,8 @@ public:
 
     /// After the inside loop, on the flows it ended with: whether it
     /// converged. A failed loop that carried the rate away has the next
-    /// iteration hold it, once in a solve.
+    /// iteration start again from that loop's start and hold the rate, at
+    /// most three times in a solve.
     void end_inside_loop(const ColumnArguments& a, bool converged);
 
 private:
