@@ -1011,11 +1011,11 @@ void hold_shortcut_start(const Case& c, const HeadAndBottom& h, const std::vecto
     const Mfrc11Block& b11 = DU_MFRC11;
     for (std::size_t k = 0; k < h.rows.size(); ++k) {
         if (h.rows[k] != h.target) continue;
-        const I q = 4 * static_cast<I>(k);
+        const I q = kVariedQuantityWords * static_cast<I>(k);
         iwork(b11.varied_quantities)(q + kVariedKind) = kVariedDistillate;
         iwork(b11.varied_quantities)(q + kVariedIndex) = 0;
         iwork(b11.varied_quantities)(q + kVariedStart) = kStartFirstIteration;
-        rwork(b11.varied_bounds)(3 * static_cast<I>(k) + 3) = h.product_start->value;
+        rwork(b11.varied_bounds)(kVariedBoundWords * static_cast<I>(k) + 3) = h.product_start->value;
     }
 }
 

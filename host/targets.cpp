@@ -812,14 +812,15 @@ void write_design_rows(const Case& c, const HeadAndBottom& h, double vftop, Bloc
         if (&s == h.target && (s.kind == SpecKind::top_temperature || s.kind == SpecKind::bottom_temperature ||
                                s.kind == SpecKind::mole_fraction))
             v = end_temperature_record(c, h);
-        const I q = 4 * (i - 1);
+        const I q = kVariedQuantityWords * (i - 1);
         iwork(b11.varied_quantities)(q + kVariedKind) = v.kind;
         iwork(b11.varied_quantities)(q + kVariedIndex) = v.index;
         iwork(b11.varied_quantities)(q + kVariedHeld) = kHeldNone;
         iwork(b11.varied_quantities)(q + kVariedStart) = v.start_hold;
-        rwork(b11.varied_bounds)(3 * i - 2) = v.lower;
-        rwork(b11.varied_bounds)(3 * i - 1) = v.upper;
-        rwork(b11.varied_bounds)(3 * i) = v.start;
+        const I rb = kVariedBoundWords * (i - 1);
+        rwork(b11.varied_bounds)(rb + 1) = v.lower;
+        rwork(b11.varied_bounds)(rb + 2) = v.upper;
+        rwork(b11.varied_bounds)(rb + 3) = v.start;
     }
 }
 

@@ -328,6 +328,9 @@ DUCOL_BLOCK_SIZE(Mfrc11Block, 76);
 // w = 1 its kind, 2 its stage or attached stream, 3 the bound (or the start value) the inside
 // loop holds it on, 4 when its start value holds it (VariedStart).
 enum VariedWord : std::int64_t { kVariedKind = 1, kVariedIndex = 2, kVariedHeld = 3, kVariedStart = 4 };
+// The integer words of one design spec's varied quantity (above), and its real words at
+// RW(DU_MFRC11 word 75 + 3 (i - 1) + w - 1): w = 1 its lower bound, 2 its upper, 3 its start.
+constexpr std::int64_t kVariedQuantityWords = 4, kVariedBoundWords = 3;
 // The quantities the inside loop can hold within bounds, the flows on a mole
 // basis; any other kind (0) is not held. L, V, WL and Q are the stage flows
 // and duties of the solver driver, j the index word.

@@ -153,8 +153,8 @@ Plan plan(const ColumnSizes& in) {
     at.put(b11.return_liquid_compositions, rw2, nc * natt, "return liquid compositions");
     at.put(b11.return_vapour_compositions, rw2, nc * natt, "return vapour compositions");
     at.put(b11.percent_distilled, rw2, nspec, "percent distilled");
-    at.put(b11.varied_quantities, iw, 4 * nspec, "varied quantities");
-    at.put(b11.varied_bounds, rw, 3 * nspec, "varied bounds");
+    at.put(b11.varied_quantities, iw, kVariedQuantityWords * nspec, "varied quantities");
+    at.put(b11.varied_bounds, rw, kVariedBoundWords * nspec, "varied bounds");
 
     // Flow specifications.
     Mfrc17Block& b17 = DU_MFRC17;

@@ -22,8 +22,8 @@ Varied record(const ColumnArguments& a, Index i) {
     const Mfrc11Block& b = DU_MFRC11;
     if (b.varied_quantities < 1 || b.varied_bounds < 1 || i < 1 || i > DU_MFRC10.design_spec_count)
         return r;
-    std::int64_t* w = a.iw_at(b.varied_quantities) + 4 * (i - 1);
-    const double* bounds = a.rw_at(b.varied_bounds) + 3 * (i - 1);
+    std::int64_t* w = a.iw_at(b.varied_quantities) + kVariedQuantityWords * (i - 1);
+    const double* bounds = a.rw_at(b.varied_bounds) + kVariedBoundWords * (i - 1);
     r.kind = w[kVariedKind - 1];
     r.index = w[kVariedIndex - 1];
     r.held = &w[kVariedHeld - 1];
