@@ -74,6 +74,9 @@ struct SolverState {
     double refrms = 0.0, xsave = 0.0, hstep = 0.0;
     Index npert = 0, nonimp = 0;
     double efirst = 0.0, ebest = 0.0;
+    // The inside iterations of the outside iteration before the nonlinear
+    // solver's running solve began: each solve has the inside limit to itself.
+    std::int64_t run_start = 0;
     std::int64_t nsolve_status = 1;
     std::int64_t lastpr = 0;
     std::int64_t control41 = 0, control42 = 10;
@@ -418,7 +421,7 @@ void nonlinear_step(const SolverArguments& sa) {
                 sa.xlb, sa.dxil, sa.xbase, sa.fil, ic, ic, sa.hinv, ic, ic, ic, ic, ic, ic, rc, rc,
                 rc, sa.work76, sa.work77, sa.work77, sa.work78, sa.work78,
                 DU_MFRAC7.inside_tolerance, limit, st.tole2, control32, DU_MFRERR.inside_error,
-                zero, DMS_RGLOB, st.work_length, DU_MFRAC2.inside_limit, five, five,
+                zero, DMS_RGLOB, st.work_length, DU_MFRAC2.inside_limit + st.run_start, five, five,
                 DU_MFRAC1.inside_iteration, st.control41, st.control42, kIntZero, kIntZero,
                 kIntOne, kIntZero, two, method_word, kIntZero, kIntZero, two, imiss, unit, imiss,
                 st.nsolve_status);
@@ -739,6 +742,19 @@ struct VolatilityBase {
     }
 };
 
+// A run again of the nonlinear solver is a new solve from the converged
+// inside answer, with the largest steps of the outside iteration's start and
+// the inside limit to itself. Continued instead, the solver took the last
+// step of the converged solve as every variable's largest step, and the run
+// crept along at 0.1 % of its error per iteration to the limit it shared with
+// the solve before it (the crude columns' runs, outside iteration after
+// outside iteration).
+void restart_nonlinear_solve(const SolverArguments& sa, const std::vector<double>& largest_steps) {
+    st.run_start = DU_MFRAC1.inside_iteration;
+    st.nsolve_status = 1;
+    std::copy(largest_steps.begin(), largest_steps.end(), sa.dxil);
+}
+
 // The outside error is the mean square change of every stage's models, so on
 // a column of many stages one stage's models can still move by several times
 // the tolerance while the mean meets it; at a loose tolerance that stage's
@@ -991,6 +1007,7 @@ extern "C" void DU_UDL09M(
 
     EnthalpyConstants enthalpy_before;
     VolatilityBase volatility_base;
+    std::vector<double> largest_steps;  // the nonlinear solver's, at the outside iteration's start
     for (;;) {
         ++DU_MFRAC1.outside_iteration;
         DMS_PPITER();
@@ -1003,12 +1020,15 @@ extern "C" void DU_UDL09M(
         st.nsolve_status = 1;
         st.lastpr = 0;
         st.control41 = 0;
-        if (st.method == 2)
+        st.run_start = 0;
+        if (st.method == 2) {
             IOVBND(DU_MFRAC1.inside_vars, nst, st.nxtra, st.nsq, xil, smin, smax, xbase, xlb, xub,
                    dxil, DU_MFRAC1.outside_iteration, kb, st.slo, st.shi,
                    DU_MFRCIL.top_temperature_variable, DU_MFFMNV.feed_flow_variables,
                    DU_MFRC10.feed_count, iwp(DU_MFFMNV.feed_variable_flags),
                    rwp(DU_MFFMNV.feed_scales), DU_MFRAC7.total_feed_flow);
+            largest_steps.assign(dxil, dxil + DU_MFRAC1.inside_vars);
+        }
         if (profile) {
             const Vec<const double> fhc(a.rw2_at(bq.non_water_fractions), nst);
             const Vec<double> old(fhcold, nst);
@@ -1028,6 +1048,7 @@ extern "C" void DU_UDL09M(
                 if (!(volatility_base.follow_temperatures(a) > st.tole)) break;
                 st.nonimp = 0;
                 st.ebest = std::numeric_limits<double>::infinity();
+                if (st.method == 2) restart_nonlinear_solve(sa, largest_steps);
                 end = inside_loop(sa, g, bad);
             }
         }

@@ -539,6 +539,27 @@ TEST_F(ColumnSolve, NewtonInsideMethodRecoversFromAFailedInsideLoop) {
     solve_and_check(c, "side stripper and pumparound, Newton inside", 12);
 }
 
+// Crude columns whose inside loops the nonlinear solver runs, at their own
+// tolerance: each run again on the volatilities at the inside answer's
+// temperatures is a new solve. Continued from the converged one instead, it
+// took that solve's last, tiny step as every variable's largest step and
+// crept to the inside limit, and these columns took 6 to 7 outside
+// iterations.
+TEST_F(ColumnSolve, NewtonRunsAgainOnFollowedVolatilitiesAsNewSolves) {
+    const std::string dir = examples_dir() + "/../bench/convergence/cases";
+    for (const char* name : {"petroleum-01", "petroleum-08", "petroleum-design-02", "petroleum-design-04"}) {
+        SCOPED_TRACE(name);
+        Case c = host::read_case_file(dir + "/" + name + ".json");
+        ASSERT_EQ(c.solver.inside_method, host::InsideMethod::newton);
+        c.solver.diagnostic_level = 0;
+        c.solver.terminal_level = 0;
+        const host::SolveOutcome out = host::solve_case(c);
+        ASSERT_TRUE(out.ran) << out.error;
+        EXPECT_EQ(out.result.status, 0) << out.result.message;
+        EXPECT_LE(out.result.outside_iterations, 5);
+    }
+}
+
 // A debutaniser in two shells linked by pass-ons: the upper shell's bottom
 // liquid goes whole to the lower shell's top, the lower shell's top vapour
 // whole to the upper shell's bottom, and a heater on the lower shell's bottom
