@@ -720,10 +720,22 @@ void end_of_solve(const SolverArguments& sa, std::optional<PropertyBracket>& bra
 // the fitted temperature slopes) by more than the tolerance is run again on
 // the volatilities at its temperatures, at most this many times.
 constexpr int kVolatilityRuns = 3;
+// Each run again takes a share of the volatilities' move (in ln ALPHA),
+// from 1 down to this. Where stage temperatures turn on the volatilities,
+// as through the pinch of an absorber short of lean oil, the whole move
+// overshoots: the next loop's temperatures swing back further (moves of
+// 1.5, 0.6 and 1.3 in turn), the outside loop follows the swings, and the
+// column diverged. Two moves in turn measure the swing's gain g (the later
+// move projected on the earlier, over the earlier's square); where it is
+// negative, the share 1 / (1 - g) settles a linear swing in one run, and
+// the share is kept for the next outside iteration's first run.
+constexpr double kLeastVolatilityShare = 0.5;
 
-// The volatilities the outside step set, as logarithms, stage-major.
+// The volatilities the outside step set, as logarithms, stage-major; the
+// whole move of the last run again, and the share of a move taken.
 struct VolatilityBase {
-    std::vector<double> ln_alpha;
+    std::vector<double> ln_alpha, last_move;
+    double share = 1.0;
     void take(const ColumnArguments& a) {
         const Index nst = a.stages(), nc = a.components();
         ln_alpha.resize(static_cast<std::size_t>(nst * nc));
@@ -731,14 +743,36 @@ struct VolatilityBase {
         for (Index j = 1; j <= nst; ++j)
             for (Index i = 1; i <= nc; ++i)
                 ln_alpha[static_cast<std::size_t>((j - 1) * nc + (i - 1))] = std::log(alpha(j, i));
+        last_move.clear();
     }
-    // The volatilities at the current stage temperatures; the largest
-    // change of a ln ALPHA.
-    double follow_temperatures(const ColumnArguments& a) const {
+    // The volatilities `share` of the way to those at the current stage
+    // temperatures; the largest change of a ln ALPHA taken.
+    double follow_temperatures(const ColumnArguments& a) {
         const VolatilitySlopes vs = st.fit.volatility_slopes();
-        return driver::volatilities_at_temperatures(
+        const std::size_t n = static_cast<std::size_t>(a.stages() * a.components());
+        const std::vector<double> before(a.alpha, a.alpha + n);
+        driver::volatilities_at_temperatures(
             a.stages(), a.components(), ln_alpha, vs.slope, vs.temperature,
             std::span<const double>(a.t, static_cast<std::size_t>(a.stages())), a.alpha);
+        std::vector<double> move(n);
+        for (std::size_t k = 0; k < n; ++k) move[k] = std::log(a.alpha[k]) - std::log(before[k]);
+        if (last_move.size() == n) {
+            double along = 0.0, square = 0.0;
+            for (std::size_t k = 0; k < n; ++k) {
+                along += move[k] * last_move[k];
+                square += last_move[k] * last_move[k];
+            }
+            if (square > 0.0)
+                share = std::clamp(1.0 / (1.0 - std::min(along / square, 0.0)), kLeastVolatilityShare, 1.0);
+        }
+        double largest = 0.0;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (move[k] == 0.0) continue;
+            a.alpha[k] = std::exp(std::log(before[k]) + share * move[k]);
+            largest = std::max(largest, std::fabs(share * move[k]));
+        }
+        last_move = std::move(move);
+        return largest;
     }
 };
 

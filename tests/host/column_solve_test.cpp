@@ -193,6 +193,20 @@ TEST_F(ColumnSolve, VolatilitiesAtTheInsideAnswersTemperaturesConvergeInFewerOut
     }
 }
 
+// Absorbers short of lean oil (about a ninth of the gas by moles, against a
+// third in the shipped absorber), one plain and one with an intercooler:
+// their stage temperatures swing with the volatilities, so that a run again
+// on the volatilities at the last loop's temperatures swung them back
+// further, and the outside loop followed until it diverged (both ended -6,
+// at the table's tolerance too). Runs again on a share of the volatilities'
+// move, cut where two moves in turn swing, converge them to a checked state.
+TEST_F(ColumnSolve, AbsorbersShortOfLeanOilConverge) {
+    for (const char* name : {"absorber-short-of-oil", "absorber-short-of-oil-intercooled"}) {
+        SCOPED_TRACE(name);
+        solve_and_check(read(name, host_data_dir() + "/lean-oil"), name);
+    }
+}
+
 // A reference column held by other operating targets, each at the value
 // this solver reaches under the reference's own targets, must reach the
 // reference answer: the total condenser's duty in place of the reflux
