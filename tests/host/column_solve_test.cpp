@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -38,8 +39,19 @@ namespace {
 
 using host::Case;
 
+// A column solved from the default start and the distillate (kmol/h) it
+// must reach.
+struct DistillateColumn {
+    const char* name;
+    double distillate;  // kmol/h
+};
+
 class ColumnSolve : public EngineTest {
 protected:
+    // Each column of the case folder `folder` converges, checked, to its
+    // distillate within the share `within` of it.
+    static void expect_distillates(const std::string& folder, std::initializer_list<DistillateColumn> columns,
+                                   double within);
     // A shipped example, or with `dir` a case of another folder, at the
     // tight tolerance of these tests and without printing.
     static Case read(const std::string& name, const std::string& dir = examples_dir()) {
@@ -123,6 +135,16 @@ std::optional<double> checked_distillate(const Case& c, const std::string& label
     EXPECT_NE(top, r.products.end()) << label;
     if (top == r.products.end()) return std::nullopt;
     return top->flow;
+}
+
+void ColumnSolve::expect_distillates(const std::string& folder, std::initializer_list<DistillateColumn> columns,
+                                     double within) {
+    for (const DistillateColumn& col : columns) {
+        const Case c = read(col.name, host_data_dir() + "/" + folder);
+        if (const std::optional<double> top = checked_distillate(c, col.name)) {
+            EXPECT_NEAR(*top * 3600.0, col.distillate, within * col.distillate) << col.name;
+        }
+    }
 }
 
 // The answer of another solver for a reference column (its README): within
@@ -332,18 +354,11 @@ TEST_F(ColumnSolve, CloseBoilingColumnsMeetTheirEndTemperature) {
 // driven by the target's row on the start's models rather than held on
 // that start.
 TEST_F(ColumnSolve, DistillateMoleFractionTargetsConvergeFromTheDefaultStart) {
-    const struct {
-        const char* name;
-        double distillate;  // kmol/h
-    } columns[] = {{"debutaniser-heaviest-impurity", 44.0},
-                   {"debutaniser-pumparound-heaviest-impurity", 48.0},
-                   {"paraffins-hexane-purity", 30.0}};
-    for (const auto& col : columns) {
-        const Case c = read(col.name, host_data_dir() + "/purity");
-        if (const std::optional<double> top = checked_distillate(c, col.name)) {
-            EXPECT_NEAR(*top * 3600.0, col.distillate, 0.005 * col.distillate) << col.name;
-        }
-    }
+    expect_distillates("purity",
+                       {{"debutaniser-heaviest-impurity", 44.0},
+                        {"debutaniser-pumparound-heaviest-impurity", 48.0},
+                        {"paraffins-hexane-purity", 30.0}},
+                       0.005);
 }
 
 // A distillate purity held with the reflux ratio is met twice: at the
@@ -355,18 +370,11 @@ TEST_F(ColumnSolve, DistillateMoleFractionTargetsConvergeFromTheDefaultStart) {
 // zero, and each ended -6 or -4 there, its stripping section dry of vapour
 // (EndTemperatureHold). They converge to the distillate the target was read at.
 TEST_F(ColumnSolve, PurityHeldColumnsConvergeAtTheAnswersDistillateNotNearZero) {
-    const struct {
-        const char* name;
-        double distillate;  // kmol/h, of the column the target was read from
-    } columns[] = {{"aromatics-trace-toluene", 40.0},
-                   {"alcohols-with-side-draw", 30.0},
-                   {"butanes-with-side-draw", 51.0}};
-    for (const auto& col : columns) {
-        const Case c = read(col.name, host_data_dir() + "/purity-held");
-        if (const std::optional<double> top = checked_distillate(c, col.name)) {
-            EXPECT_NEAR(*top * 3600.0, col.distillate, 0.01 * col.distillate) << col.name;
-        }
-    }
+    // The distillates of the columns the targets were read from.
+    expect_distillates("purity-held",
+                       {{"aromatics-trace-toluene", 40.0}, {"alcohols-with-side-draw", 30.0},
+                        {"butanes-with-side-draw", 51.0}},
+                       0.01);
 }
 
 // A top temperature no distillate reaches: this propylene-propane column
