@@ -3,6 +3,8 @@
 #include <cmath>
 #include <limits>
 
+#include "engine/numeric/halving.h"
+
 namespace ducol::host {
 
 std::optional<double> rising_crossing(const std::function<std::optional<double>(double)>& f, double lo,
@@ -53,18 +55,15 @@ std::optional<double> rising_crossing(const std::function<std::optional<double>(
     for (int it = 0; it < steps && hi - lo > width; ++it) {
         const double mid = 0.5 * (lo + hi);
         if (!closed && mid > below && mid < above && below > -kInf && above < kInf) close_in();
-        bool up;
-        if (mid <= below) {
-            up = false;
-        } else if (mid >= above) {
-            up = true;
-        } else {
-            const std::optional<double> fm = f(mid);
-            if (!fm) return std::nullopt;
-            note(mid, *fm);
-            up = *fm > 0;
-        }
-        (up ? hi : lo) = mid;
+        const std::optional<bool> up =
+            engine::numeric::midpoint_above(mid, below, above, [&](double x) -> std::optional<bool> {
+                const std::optional<double> fx = f(x);
+                if (!fx) return std::nullopt;
+                note(x, *fx);
+                return *fx > 0;
+            });
+        if (!up) return std::nullopt;
+        (*up ? hi : lo) = mid;
     }
     return 0.5 * (lo + hi);
 }

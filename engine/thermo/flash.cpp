@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <optional>
 
 #include <Eigen/Dense>
 
+#include "engine/numeric/halving.h"
 #include "engine/thermo/peng_robinson.h"
 
 namespace ducol::engine::thermo {
@@ -1329,25 +1331,30 @@ bool bracket(const Function& f, double t0, double lo, double hi, double& a, doub
 // A start temperature from Raoult's law with the vapour-pressure correlations:
 // where the feed has vapour fraction beta, or 300 K when that lies outside the limits.
 double raoult_estimate(const FlashInput& in, double beta) {
-    const auto g = [&](double t) {
-        double r = 0.0;
+    const double lnp = std::log(in.p);
+    // The residual sum z (K - 1) / (1 + beta (K - 1)), rising with T, and
+    // the size below which its rounding may give it either sign: each term
+    // carries rounding of a few units of 1e-16 of its parts, and K that of
+    // the correlation's ln P (within 1e-14 of K).
+    const auto g = [&](double t, double& noise) {
+        double r = 0.0, size = 0.0;
         for (std::size_t i = 0; i < in.comps.size(); ++i) {
-            const double k = std::exp(std::clamp(log_vapour_pressure(*in.comps[i], t).value - std::log(in.p),
+            const double k = std::exp(std::clamp(log_vapour_pressure(*in.comps[i], t).value - lnp,
                                                  -kMaxLnK, kMaxLnK));
-            r += in.z[i] * (k - 1.0) / (1.0 + beta * (k - 1.0));
+            const double d = 1.0 + beta * (k - 1.0);
+            r += in.z[i] * (k - 1.0) / d;
+            size += in.z[i] * (k + 1.0) / d;
         }
+        noise = 1e-11 * size;
         return r;
     };
-    double lo = std::max(in.t_lower, 50.0), hi = in.t_upper;
-    if (g(lo) > 0.0 || g(hi) < 0.0) return std::clamp(300.0, lo, hi);
+    double noise = 0.0;
+    const double lo = std::max(in.t_lower, 50.0), hi = in.t_upper;
+    const double glo = g(lo, noise), ghi = g(hi, noise);
+    if (glo > 0.0 || ghi < 0.0) return std::clamp(300.0, lo, hi);
     // Bisection to the last bit: once the midpoint rounds onto an end, no
     // further step moves either.
-    for (int it = 0; it < 80; ++it) {
-        const double mid = 0.5 * (lo + hi);
-        if (mid == lo || mid == hi) break;
-        (g(mid) > 0.0 ? hi : lo) = mid;
-    }
-    return 0.5 * (lo + hi);
+    return last_bit_crossing(g, lo, hi, glo, ghi);
 }
 
 // The message of a vapour-fraction flash that found no such state.
@@ -1409,6 +1416,47 @@ Seek seek_fraction(Flasher& f, double beta, double t0, double lo, double hi, dou
         }
     }
     return f.on_three_phase_line(t, dt, beta) ? Seek::found : Seek::jump;
+}
+
+double last_bit_crossing(const std::function<double(double, double&)>& g, double lo, double hi, double glo,
+                         double ghi) {
+    double below = lo, above = hi, gb = glo, ga = ghi;
+    if (!(ghi > 0.0)) {
+        below = hi;   // g(hi) = 0: every midpoint lies at or below a point not above zero
+        gb = ghi;
+    }
+    int last = 0;   // the end the last point moved: -1 below, 1 above
+    for (int it = 0; it < 20 && std::nextafter(below, above) < above; ++it) {
+        double x = (below * ga - above * gb) / (ga - gb);
+        if (!(x > below && x < above)) x = 0.5 * (below + above);
+        if (!(x > below && x < above)) break;
+        double noise = 0.0;
+        const double gx = g(x, noise);
+        // A point within g's rounding of zero decides nothing: its sign is
+        // chance, and plain bisection may see a point beside it otherwise.
+        if (!(std::fabs(gx) > noise)) break;
+        const int moved = gx > 0.0 ? 1 : -1;
+        if (moved == 1) {
+            above = x;
+            ga = gx;
+            if (last == 1) gb *= 0.5;   // Illinois: the end kept twice running has its value halved
+        } else {
+            below = x;
+            gb = gx;
+            if (last == -1) ga *= 0.5;
+        }
+        last = moved;
+    }
+    for (int it = 0; it < 80; ++it) {
+        const double mid = 0.5 * (lo + hi);
+        if (mid == lo || mid == hi) break;
+        const std::optional<bool> up = numeric::midpoint_above(mid, below, above, [&](double x) {
+            double noise = 0.0;
+            return std::optional<bool>(g(x, noise) > 0.0);
+        });
+        (*up ? hi : lo) = mid;
+    }
+    return 0.5 * (lo + hi);
 }
 
 FlashResult flash(const FlashInput& in) {
