@@ -151,11 +151,20 @@ void summary_json(const Case& c, const ColumnSummary& s, ordered& out) {
 std::string closing_line(const ColumnResult& r) {
     char time[48];
     std::snprintf(time, sizeof time, "%.3g ms", r.solve_time * 1000.0);
+    // After whole solves the iteration counts are the last solve's, the time
+    // that of them all.
+    std::string last, all = time;
+    if (r.trial_solves > 0) {
+        std::string varied;
+        for (const DesignResult& d : r.design) varied += (varied.empty() ? "\"" : ", \"") + d.vary + "\"";
+        last = " in the last of " + std::to_string(r.trial_solves) + " whole solves with " + varied + " fixed";
+        all += " in all";
+    }
     if (r.status == 0)
         return "converged in " + std::to_string(r.outside_iterations) + " outside and " +
-               std::to_string(r.inside_iterations) + " inside iterations, " + time;
-    return "failed after " + std::to_string(r.outside_iterations) + " outside iterations (" + time + "): " +
-           r.message + "; try: " + (r.advice.empty() ? std::string(what_to_try(r.status)) : r.advice);
+               std::to_string(r.inside_iterations) + " inside iterations" + last + ", " + all;
+    return "failed after " + std::to_string(r.outside_iterations) + " outside iterations" + last + " (" + all +
+           "): " + r.message + "; try: " + (r.advice.empty() ? std::string(what_to_try(r.status)) : r.advice);
 }
 
 std::string results_json(const Case& c, const ColumnResult& r) {

@@ -357,6 +357,26 @@ TEST_F(SolvedOutputs, InsideIterationsAreCountedPerOutsideIteration) {
               0u);
 }
 
+// The closing line after whole solves says that its iteration counts are
+// the last solve's (they are not the whole run's), the time all of them.
+TEST(ClosingLine, AfterWholeSolvesNamesTheLastSolveAndTheVariedQuantities) {
+    host::ColumnResult r;
+    r.outside_iterations = 7;
+    r.inside_iterations = 107;
+    r.solve_time = 0.309;
+    EXPECT_EQ(host::closing_line(r), "converged in 7 outside and 107 inside iterations, 309 ms");
+    r.trial_solves = 5;
+    r.design = {{"stage temperature", "distillate", 0, 0, 0}, {"purity", "reflux_ratio", 0, 0, 0}};
+    EXPECT_EQ(host::closing_line(r), "converged in 7 outside and 107 inside iterations in the last of 5 whole "
+                                     "solves with \"distillate\", \"reflux_ratio\" fixed, 309 ms in all");
+    r.status = -3;
+    r.message = "not converged";
+    r.advice = "give estimates";
+    EXPECT_EQ(host::closing_line(r), "failed after 7 outside iterations in the last of 5 whole solves with "
+                                     "\"distillate\", \"reflux_ratio\" fixed (309 ms in all): not converged; "
+                                     "try: give estimates");
+}
+
 // The profile CSV holds the results file's stage profile: every stage, in
 // the same section and number, with the same values.
 TEST_F(SolvedOutputs, TheProfileCsvRoundTripsTheResultsProfile) {
