@@ -693,7 +693,7 @@ std::optional<double> wet_vapour_top(const Case& c, const HeadAndBottom& h,
 // for 50 outside iterations). The products are estimated by a sharp split of
 // the combined feed, the most volatile components filling the top product
 // (where a mole-fraction target starts the product rate, by the short-cut
-// column's products, shortcut_start):
+// column's products, shortcut_start, given as shortcut):
 // with a condenser the top takes the bubble point (total) or dew point
 // (partial) of that product; a reboiled column without one the temperature
 // of its top stage's heat balance (reboiled_top), else the temperature of
@@ -703,7 +703,7 @@ std::optional<double> wet_vapour_top(const Case& c, const HeadAndBottom& h,
 // case gives no temperatures, and leaves its end without an estimate when
 // it gives some.
 V temperature_estimates(const Case& c, const HeadAndBottom& h, const V& p,
-                        const std::vector<FeedState>& feeds) {
+                        const std::vector<FeedState>& feeds, const std::optional<SharpSplit>& shortcut) {
     const I nst = total_stages(c);
     V t(at(nst), kR);
     for (const StageEstimate& e : c.estimates.temperatures) t[at(global_stage(c, e.stage) - 1)] = e.value;
@@ -729,7 +729,6 @@ V temperature_estimates(const Case& c, const HeadAndBottom& h, const V& p,
     }
     // The products: those of the short-cut column where it starts the
     // product rate (start_free_slots), else the sharp split.
-    const std::optional<SharpSplit> shortcut = shortcut_start(c, h, feeds);
     const SharpSplit s = shortcut ? *shortcut : sharp_split(c, h, feeds);
     const auto saturated = [&](const V& z, double vf, double pressure) {
         const FeedState st = stream_state(c, z, pressure, vf);
@@ -873,7 +872,8 @@ void flow_estimates(const Case& c, const HeadAndBottom& h, const std::vector<Fee
 // bottoms the feed less D and the side draws) and, in a reboiled column
 // without condenser, that of the reboiler's heat balance (reboiled_top),
 // since a cold top feed condenses much of the rising vapour.
-void start_free_slots(const Case& c, HeadAndBottom& h, const std::vector<FeedState>& feeds) {
+void start_free_slots(const Case& c, HeadAndBottom& h, const std::vector<FeedState>& feeds,
+                      const std::optional<SharpSplit>& shortcut) {
     if (h.product_start == nullptr && h.reflux_start == nullptr) return;
     double ftotal = 0, fvapour = 0, drawn = 0;
     for (const FeedState& f : feeds) {
@@ -935,8 +935,8 @@ void start_free_slots(const Case& c, HeadAndBottom& h, const std::vector<FeedSta
         } else if (((t.kind == SpecKind::product_rate && t.product == "bottoms") || t.kind == SpecKind::bottoms_rate) &&
                    mole(&t)) {
             d = ftotal - decanted_water(c, feeds) - drawn - t.value;
-        } else if (const auto sc = shortcut_start(c, h, feeds)) {
-            d = total(sc->top);
+        } else if (shortcut) {
+            d = total(shortcut->top);
         } else if (const auto share = target_share(t)) {
             // The least product that holds the target, scanned from that
             // product's own end: the share of the target's components in a
@@ -994,28 +994,6 @@ void start_free_slots(const Case& c, HeadAndBottom& h, const std::vector<FeedSta
         if (h.head_target->kind == SpecKind::reflux_rate && d > 0)
             ratio = reflux_moles(c, *h.head_target, feeds) / d;
         h.reflux_start->value = std::clamp(ratio, 0.2, 50.0);
-    }
-}
-
-// A distillate whose start the short-cut column gives (shortcut_start) is
-// held on that start in the first outside iteration, its mole-fraction
-// target's design row giving way to the distance from it, as a design
-// specification's varied quantity is (varied_bounds.h): on the start
-// profile's models the target's row is far off, and the first inside loop
-// it drove left columns with a dry section or stalled them, that from the
-// start's distillate converge. (A bottoms target is not held: held on its
-// start, the census's ammonia-water column, which converges free, failed.)
-void hold_shortcut_start(const Case& c, const HeadAndBottom& h, const std::vector<FeedState>& feeds) {
-    if (c.free_water || h.product_start == nullptr || h.distillate != h.product_start || !shortcut_start(c, h, feeds))
-        return;
-    const Mfrc11Block& b11 = DU_MFRC11;
-    for (std::size_t k = 0; k < h.rows.size(); ++k) {
-        if (h.rows[k] != h.target) continue;
-        const I q = kVariedQuantityWords * static_cast<I>(k);
-        iwork(b11.varied_quantities)(q + kVariedKind) = kVariedDistillate;
-        iwork(b11.varied_quantities)(q + kVariedIndex) = 0;
-        iwork(b11.varied_quantities)(q + kVariedStart) = kStartFirstIteration;
-        rwork(b11.varied_bounds)(kVariedBoundWords * static_cast<I>(k) + 3) = h.product_start->value;
     }
 }
 
@@ -1115,7 +1093,10 @@ BlockModel build_block_model(const Case& c) {
     for (const auto& [j, col] : feed_columns) m.fc.insert(m.fc.end(), col.begin(), col.end());
     if (m.fc.empty()) m.fc.assign(at(nc), 0.0);
     if (total_feed <= 0) throw BlockModelError("feeds: the column has no feed");
-    start_free_slots(c, h, feeds);
+    // The short-cut column's products, where they start the product rate
+    // that a mole-fraction target holds (shortcut_start).
+    const std::optional<SharpSplit> shortcut = shortcut_start(c, h, feeds);
+    start_free_slots(c, h, feeds, shortcut);
 
     // Side draws: rate rows on draw fractions of the stage's liquid or vapour.
     V ldraw(at(nst), kR), vdraw(at(nst), kR);
@@ -1196,7 +1177,7 @@ BlockModel build_block_model(const Case& c) {
     m.iw2[17] = 0;      // rating inside the loop: switched on by lay_out_rating
 
     // Profiles and models.
-    m.t = temperature_estimates(c, h, m.p, feeds);
+    m.t = temperature_estimates(c, h, m.p, feeds, shortcut);
     m.tref = m.t;
     flow_estimates(c, h, feeds, vftop, m.l, m.v);
     side_section_estimates(c, items, m.t, m.l, m.v);
@@ -1418,8 +1399,16 @@ BlockModel build_block_model(const Case& c) {
             if (sd.rate.basis == FlowBasis::mole) drawn += sd.rate.value;
         rwork(b17.bottoms_targets)(1) = std::max(h.bottoms->value - drawn, 0.01 * total_feed);
     }
+    // A distillate whose start the short-cut column gives is held on that
+    // start in the first outside iteration, its mole-fraction target's design
+    // row giving way to the distance from it, as a design specification's
+    // varied quantity is (varied_bounds.h): on the start profile's models the
+    // target's row is far off, and the first inside loop it drove left
+    // columns with a dry section or stalled them, that from the start's
+    // distillate converge. (A bottoms target is not held: held on its start,
+    // the census's ammonia-water column, which converges free, failed.)
+    h.product_start_held = !c.free_water && shortcut && h.product_start != nullptr && h.distillate == h.product_start;
     write_design_rows(c, h, vftop, m);
-    hold_shortcut_start(c, h, feeds);
     // A varied heater's, condenser's or reboiler's stage keeps its energy
     // balance in the initialisation (at the start duty) and has its duty
     // computed in the inside loop.

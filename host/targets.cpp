@@ -750,10 +750,12 @@ VariedRecord varied_record(const Case& c, const DesignSpecification& d) {
 // The record of a top or bottom temperature target, or a product's purity,
 // that holds the row of the product rate it replaces: that rate, with the start's estimate (as the
 // block model wrote it into the rate's switched-off row) as its start value,
-// without bounds. The solver holds the rate there only in the outside
-// iteration after an inside loop that carried it away.
+// without bounds. The solver holds the rate there in the outside iteration
+// after an inside loop that carried it away, and in the first outside
+// iteration too where the block model holds the start (product_start_held).
 VariedRecord end_temperature_record(const Case& c, const HeadAndBottom& h) {
-    VariedRecord r{kVariedNone, 0, rmiss(), rmiss(), rmiss(), kStartAfterRunAway};
+    VariedRecord r{kVariedNone, 0, rmiss(), rmiss(), rmiss(),
+                   h.product_start_held ? kStartFirstIteration : kStartAfterRunAway};
     const Mfrc17Block& b17 = DU_MFRC17;
     if (h.target_on_distillate()) {
         r.kind = kVariedDistillate;

@@ -90,6 +90,10 @@ struct HeadAndBottom {
     std::vector<std::unique_ptr<ColumnSpec>> started;
     ColumnSpec* product_start = nullptr;
     ColumnSpec* reflux_start = nullptr;
+    // The product rate's start holds it in the first outside iteration, not
+    // only after an inside loop that carried it away (the block model sets it
+    // where a short-cut column gives the start).
+    bool product_start_held = false;
 
     bool target_on_distillate() const { return target != nullptr && target_side_distillate(*target); }
     bool distillate_fixed() const { return distillate != nullptr; }

@@ -12,6 +12,7 @@
 #include "engine/engine.h"
 #include "host/engine_setup.h"
 #include "host/block_model.h"
+#include "host/boiling_limits.h"
 #include "host/feed_state.h"
 #include "host/targets.h"
 #include "host/varied.h"
@@ -43,6 +44,11 @@ std::pair<std::string, std::string> apart(double value, double limit, int digits
         if (a != b || digits >= 17) return {std::move(a), std::move(b)};
     }
 }
+
+// How far a target may pass a component's boiling point before it is
+// judged beyond it: well above the flash's own error, below a target's
+// rounding.
+constexpr double kBoilingMargin = 1.0e-3;  // K
 
 [[noreturn]] void refuse(const std::string& path, const std::string& what) {
     throw CaseRefused(path + ": " + what);
@@ -104,6 +110,7 @@ public:
             products_against_feed();
             vapour_to_the_condenser();
         }
+        end_temperatures_within_boiling_points();
     }
 
 private:
@@ -600,6 +607,40 @@ private:
                                 spec_in_units(c_, v, v.value) + " gives, plus the " + ftext +
                                 " (with equal molar overflow), leaves no reflux: lower the distillate rate or "
                                 "raise the boil-up");
+        }
+    }
+
+    // An end stage's liquid boils between the boiling points of the fed
+    // components at the stage's pressure (neither method forms azeotropes
+    // between hydrocarbons): a bottom temperature target above the highest,
+    // or a top temperature target below the lowest, is met by no column. A
+    // target read from a bottoms of all but pure heaviest component and
+    // rounded up lies there, and the solve runs its bottoms rate to nothing
+    // chasing it. Free water boils with the hydrocarbons below both, so the
+    // top is not judged with it; nor where a fed component has no boiling
+    // point at the top's pressure (a gas above its critical point).
+    void end_temperatures_within_boiling_points() {
+        const std::vector<double> p = stage_pressures(c_);
+        const std::size_t bottom = static_cast<std::size_t>(c_.sections.front().stages - 1);
+        for (std::size_t k = 0; k < c_.specifications.size(); ++k) {
+            const ColumnSpec& s = c_.specifications[k];
+            const bool top = s.kind == SpecKind::top_temperature;
+            if ((!top && s.kind != SpecKind::bottom_temperature) || varied(s.name) || (top && c_.free_water)) continue;
+            const double at = p[top ? 0 : bottom];
+            const std::optional<PureBoiling> limit = top ? lowest_boiling(c_, at) : highest_boiling(c_, at);
+            if (!limit || (top ? s.value >= limit->temperature - kBoilingMargin
+                               : s.value <= limit->temperature + kBoilingMargin))
+                continue;
+            const Unit& u = c_.units.temperature;
+            const auto [target, bound] = apart(from_internal(u, s.value), from_internal(u, limit->temperature));
+            const std::string unit = " " + std::string(u.name);
+            warnings_.push_back("specifications[" + std::to_string(k) + "].value: " + quoted(s.name) + " " + target +
+                                unit + " is " + (top ? "below " : "above ") + bound + unit + ", where " +
+                                quoted(c_.components[limit->component].id) + ", the fed component boiling " +
+                                (top ? "lowest" : "highest") + ", boils at the " + (top ? "top" : "bottom") +
+                                " stage's " + in_units(at, c_.units.pressure) + ": no " +
+                                (top ? "top stage is that cold" : "bottoms is that hot") + "; " +
+                                (top ? "raise" : "lower") + " the target");
         }
     }
 

@@ -10,7 +10,8 @@
 
 namespace ducol::driver {
 
-void fit_models(const ColumnArguments& a, double* const r[10], std::int64_t& nspl) {
+void fit_models(const ColumnArguments& a, double* const r[10], std::int64_t& nspl,
+                FitMeasures* measures) {
     const Mfrc11Block& b11 = DU_MFRC11;
     const MfquenBlock& bq = DU_MFQUEN;
     // The fit reads the item kinds of the stage-attachment table through a
@@ -33,7 +34,7 @@ void fit_models(const ColumnArguments& a, double* const r[10], std::int64_t& nsp
            *a.nfeed, a.list_section(2), a.list_section(3), a.list_section(4), a.list_section(5),
            a.iw_at(b11.attachment_pointers), a.iw_at(b11.attachment_list), kinds,
            a.rw2_at(b11.attached_flows), a.rw2_at(b11.attached_duties), a.fvstg, a.fvf, a.fxv,
-           a.fflow, a.v, a.rv, r[9]);
+           a.fflow, a.v, a.rv, r[9], measures);
 }
 
 void pack_inside_vector(const ColumnArguments& a, bool pack, bool noclmp) {

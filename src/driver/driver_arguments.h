@@ -13,6 +13,7 @@
 
 #include "blocks/words.h"
 #include "common/views.h"
+#include "models/column_fit.h"
 
 namespace ducol::driver {
 
@@ -74,8 +75,10 @@ struct ColumnArguments {
 
 // The model fit of a pass or of the start of a solve: the column's models
 // fitted to its current profiles. R1 .. R10 are ten NC-long work vectors;
-// nspl is the word that keeps the number of split stages between fits.
-void fit_models(const ColumnArguments& a, double* const r[10], std::int64_t& nspl);
+// nspl is the word that keeps the number of split stages between fits;
+// measures, when not null, is the solve's record of what the fits measure.
+void fit_models(const ColumnArguments& a, double* const r[10], std::int64_t& nspl,
+                FitMeasures* measures = nullptr);
 
 // Packs (pack true) or unpacks the inside-loop vector XIL from or into the
 // stage variables; noclmp leaves the logarithms of the stripping factors

@@ -100,6 +100,9 @@ struct SolverState {
     // The errors failed inside loops ended at, and how many in a row repeat.
     driver::StalledLoops stalled;
     driver::EndTemperatureHold end_hold;
+    // What the solve's fits measured: the stages' bubble sums and the
+    // volatilities' temperature slopes.
+    FitMeasures fit;
 };
 SolverState st;
 
@@ -729,7 +732,7 @@ struct VolatilityBase {
     // The volatilities at the current stage temperatures; the largest
     // change of a ln ALPHA.
     double follow_temperatures(const ColumnArguments& a) const {
-        const VolatilitySlopes vs = volatility_slopes();
+        const VolatilitySlopes vs = st.fit.volatility_slopes();
         return driver::volatilities_at_temperatures(
             a.stages(), a.components(), ln_alpha, vs.slope, vs.temperature,
             std::span<const double>(a.t, static_cast<std::size_t>(a.stages())), a.alpha);
@@ -945,7 +948,7 @@ extern "C" void DU_UDL09M(
     {
         double* r[10];
         for (int k = 0; k < 10; ++k) r[k] = rws(a, sa.scratch.fit_work[k]);
-        driver::fit_models(a, r, st.nxtra_fit);
+        driver::fit_models(a, r, st.nxtra_fit, &st.fit);
     }
     if (profile) {
         if (bq.start_vector_mode == 3) {
@@ -1083,7 +1086,7 @@ extern "C" void DU_UDL09M(
         if (profile) profile_vector(sa, false, false, true);
         else {
             enthalpy_before.take(a);
-            refit_models([](auto&&... args) { SMODUP(args...); }, sa);
+            refit_models([](auto&&... args) { SMODUP(args..., &st.fit); }, sa);
         }
         progress_lines(g);
 
@@ -1101,7 +1104,7 @@ extern "C" void DU_UDL09M(
         // equilibrium they were fitted to. The loop goes on from a new
         // Jacobian; at its limit the column is not converged.
         const driver::OffBubblePoint off = driver::stage_off_bubble_point(
-            refit_bubble_sums(), driver::bubble_sum_tolerance(st.tole, kStageChangeTolerances, nc));
+            st.fit.bubble_sums, driver::bubble_sum_tolerance(st.tole, kStageChangeTolerances, nc));
         const bool off_now = converged && off.stage != 0;
         if (off_now) converged = false;
         bool stop = DU_MFRAC1.outside_iteration >= st.nmax || converged;

@@ -107,17 +107,6 @@ constexpr double kFlattenedSlopeShare = 0.1;
 // leaves the answer as it is and only shortens the stage's moves.
 constexpr double kFlattestSlope = -700.0;
 
-// Each stage's sum of rigorous K-values times liquid mole fractions at its
-// temperature, as the last outside refit's stage fits found them (NaN where
-// not measured); see refit_bubble_sums in column_fit.h.
-std::vector<double> bubble_sums;
-
-// Each stage's volatility slopes d ln ALPHA / d(1/T) (stage-major, NC per
-// stage) and the temperatures they were fitted at; see volatility_slopes in
-// column_fit.h.
-std::vector<double> alpha_slopes;
-std::vector<double> alpha_slope_temperatures;
-
 // The scale of an enthalpy-model constant in a change term.
 double enthalpy_scale(double v) { return std::max(1.0e5, std::fabs(v)); }
 
@@ -180,19 +169,22 @@ struct Changes {
 
 class ColumnFit {
 public:
-    ColumnFit(const FitRules& rules, ColumnArgs& a) : r_(rules), a_(a) {}
+    // MEASURES, when not null, receives what the fit measures besides the
+    // models (FitMeasures); only the initial fit and the outside refit write it.
+    ColumnFit(const FitRules& rules, ColumnArgs& a, FitMeasures* measures)
+        : r_(rules), a_(a), m_(r_.fresh || r_.measure ? measures : nullptr) {}
 
     void run() {
         enter();
-        if (r_.fresh || r_.measure) {
+        if (m_) {
             // A frozen stage keeps the sum of its last fit.
             const auto n = static_cast<std::size_t>(std::max<std::int64_t>(a_.nstg, 0));
-            if (r_.fresh || bubble_sums.size() != n)
-                bubble_sums.assign(n, std::numeric_limits<double>::quiet_NaN());
+            if (r_.fresh || m_->bubble_sums.size() != n)
+                m_->bubble_sums.assign(n, std::numeric_limits<double>::quiet_NaN());
             const auto nnc = n * static_cast<std::size_t>(std::max<std::int64_t>(a_.nc, 0));
-            if (r_.fresh || alpha_slopes.size() != nnc) {
-                alpha_slopes.assign(nnc, 0.0);
-                alpha_slope_temperatures.assign(n, 0.0);
+            if (r_.fresh || m_->alpha_slopes.size() != nnc) {
+                m_->alpha_slopes.assign(nnc, 0.0);
+                m_->alpha_slope_temperatures.assign(n, 0.0);
             }
         }
         if (a_.nstg >= 1 && a_.nc >= 1) {
@@ -301,8 +293,8 @@ private:
             fit_two_liquids(j, water_counted, second_liquid);
         else
             fit_one_liquid(j, water_models, water_counted);
-        if (r_.measure) record_bubble_sum(j, two_liquid_fit);
-        if (r_.fresh || r_.measure) record_volatility_slopes(j, two_liquid_fit);
+        if (m_ && r_.measure) record_bubble_sum(j, two_liquid_fit);
+        if (m_) record_volatility_slopes(j, two_liquid_fit);
 
         // Volatilities, floored; their relative changes weigh as the components
         // weigh in the base K-value.
@@ -429,7 +421,7 @@ private:
     // Measured only where a liquid at its bubble point holds it to 1: one
     // liquid, no free water beside it, every component at equilibrium.
     void record_bubble_sum(std::int64_t j, bool two_liquid_fit) const {
-        double& out = bubble_sums[static_cast<std::size_t>(j - 1)];
+        double& out = m_->bubble_sums[static_cast<std::size_t>(j - 1)];
         out = std::numeric_limits<double>::quiet_NaN();
         if (two_liquid_fit || (free_water_mode() && j == 1) || bool(DU_MFRC23.efficiency_switch))
             return;
@@ -448,7 +440,7 @@ private:
     // K-values are not one liquid's at equilibrium.
     void record_volatility_slopes(std::int64_t j, bool two_liquid_fit) const {
         const auto row = static_cast<std::size_t>(j - 1) * static_cast<std::size_t>(a_.nc);
-        const std::span<double> out(alpha_slopes.data() + row, static_cast<std::size_t>(a_.nc));
+        const std::span<double> out(m_->alpha_slopes.data() + row, static_cast<std::size_t>(a_.nc));
         const bool measured = slopes_ && r_.slope_from_current_composition && !two_liquid_fit &&
                               !(free_water_mode() && j == 1) &&
                               !bool(DU_MFRC23.efficiency_switch) &&
@@ -458,7 +450,7 @@ private:
                                           a_.t(j), out.data());
         else
             std::fill(out.begin(), out.end(), 0.0);
-        alpha_slope_temperatures[static_cast<std::size_t>(j - 1)] = a_.t(j);
+        m_->alpha_slope_temperatures[static_cast<std::size_t>(j - 1)] = a_.t(j);
     }
 
     void fit_two_liquids(std::int64_t j, const Logical& water_counted, bool second_liquid) {
@@ -722,6 +714,7 @@ private:
 
     const FitRules& r_;
     ColumnArgs& a_;
+    FitMeasures* m_;
     bool slopes_ = true;
     double kbb_cap_ = 0.0;
     double entry_w1_ = 0.0, entry_w3_ = 0.0;
@@ -848,7 +841,8 @@ void SMODIN(const std::int64_t& nc, const std::int64_t& nstg, const double* p, c
             const std::int64_t* list, const double* unused64, const double* itemflow,
             const double* unused66, const std::int64_t* fstage, const double* fflow,
             const double* fcomp, const double* ffactor, const double* sflow,
-            const double* sfactor, double* zin) {
+            const double* sfactor, double* zin,
+            FitMeasures* measures) {
     // The initial fit has no RMSERR, no change scratch and no split-change
     // flag among its arguments; its rules never reach the first two.
     std::int64_t split_change = 0;
@@ -860,10 +854,8 @@ void SMODIN(const std::int64_t& nc, const std::int64_t& nstg, const double* p, c
         zero, water_share, xorg, alpha_org, alpha_water, spl, nspl, split_change, wstg, nullptr, nf,
         ncnt1, ncnt2, ncnt3, ncnt4, ptr, list, unused64, itemflow, unused66, fstage, fflow, fcomp,
         ffactor, sflow, sfactor, zin);
-    ColumnFit(kInitialFit, a).run();
+    ColumnFit(kInitialFit, a, measures).run();
 }
-
-std::span<const double> refit_bubble_sums() { return bubble_sums; }
 
 void volatility_temperature_slopes(std::int64_t nc, const double* k, const double* dk,
                                    const double* weights, double t, double* slope) {
@@ -877,8 +869,6 @@ void volatility_temperature_slopes(std::int64_t nc, const double* k, const doubl
         slope[i] = std::isfinite(c) ? c : 0.0;
     }
 }
-
-VolatilitySlopes volatility_slopes() { return {alpha_slopes, alpha_slope_temperatures}; }
 
 void SMODUP(const std::int64_t& nc, const std::int64_t& nstg, const std::int64_t&,
             const double* p, const double* t, const double* tref, const double* x,
@@ -900,7 +890,8 @@ void SMODUP(const std::int64_t& nc, const std::int64_t& nstg, const std::int64_t
             const std::int64_t* list, const double* unused69, const double* itemflow,
             const double* unused71, const std::int64_t* fstage, const double* fflow,
             const double* fcomp, const double* ffactor, const double* sflow,
-            const double* sfactor, double* zin) {
+            const double* sfactor, double* zin,
+            FitMeasures* measures) {
     ColumnArgs a = column_args(
         nc, nstg, p, t, tref, x, y, kbw, mflag, idx, optsets, alpha, kb, kba, kbb, hla, hlb, hva,
         hvb, rmserr, &error, xj, yj, kwork, awork, natt, kind, ts, dts, jstr, iphs, phil, phiv, dk,
@@ -908,7 +899,7 @@ void SMODUP(const std::int64_t& nc, const std::int64_t& nstg, const std::int64_t
         zero, water_share, xorg, alpha_org, alpha_water, spl, nspl, split_change, wstg, scratch, nf,
         ncnt1, ncnt2, ncnt3, ncnt4, ptr, list, unused69, itemflow, unused71, fstage, fflow, fcomp,
         ffactor, sflow, sfactor, zin);
-    ColumnFit(kOutsideRefit, a).run();
+    ColumnFit(kOutsideRefit, a, measures).run();
 }
 
 void UPDTMF(const std::int64_t& nc, const std::int64_t& nstg, const std::int64_t&,
@@ -941,7 +932,7 @@ void UPDTMF(const std::int64_t& nc, const std::int64_t& nstg, const std::int64_t
         horg_a, horg_b, ln_sol, zero, water_share, xorg, alpha_org, alpha_water, spl, nspl,
         split_change, wstg, scratch, nf, ncnt1, ncnt2, ncnt3, ncnt4, ptr, list, unused69, itemflow,
         unused71, fstage, fflow, fcomp, ffactor, sflow, sfactor, zin);
-    ColumnFit(kProfileRefit, a).run();
+    ColumnFit(kProfileRefit, a, nullptr).run();
 }
 
 }  // namespace ducol

@@ -32,27 +32,36 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace ducol {
 
-/// Each stage's sum of rigorous K-values times liquid mole fractions at its
-/// temperature (stage order), from the K-values the last outside refit
-/// (SMODUP) fitted: 1 on a stage at its bubble point. NaN where the refit
-/// does not measure it (two liquids, free water, component efficiencies);
-/// a stage the refit froze keeps its last fit's sum. The initial fit clears
-/// them. Valid until the next fit.
-std::span<const double> refit_bubble_sums();
-
-/// The temperature slopes of the volatilities the last fit (initial or
-/// outside refit) found, d ln ALPHA(j, i) / d(1/T) at the stage's
-/// current composition: `slope` is stage-major (NC per stage), 0 where not
-/// measured (two liquids, free water on stage 1, component efficiencies);
-/// `temperature` the stage temperature each stage was fitted at. A stage the
-/// refit froze keeps its last values. Valid until the next fit.
+/// The temperature slopes of the volatilities, d ln ALPHA(j, i) / d(1/T) at
+/// the stage's current composition: `slope` is stage-major (NC per stage), 0
+/// where not measured (two liquids, free water on stage 1, component
+/// efficiencies); `temperature` the stage temperature each stage was fitted at.
 struct VolatilitySlopes {
     std::span<const double> slope, temperature;
 };
-VolatilitySlopes volatility_slopes();
+
+/// What the initial fit (SMODIN) and the outside refit (SMODUP) measure
+/// besides the models they fit, into a record their caller owns and hands
+/// to every fit of one solve. The initial fit starts it afresh; a stage the
+/// refit froze keeps its last fit's values. A fit called without a record
+/// measures nothing.
+struct FitMeasures {
+    /// Each stage's sum of rigorous K-values times liquid mole fractions at
+    /// its temperature (stage order), from the K-values the last outside
+    /// refit fitted: 1 on a stage at its bubble point. NaN where the refit
+    /// does not measure it (two liquids, free water, component efficiencies)
+    /// and after the initial fit.
+    std::vector<double> bubble_sums;
+    /// The last fit's volatility slopes (stage-major) and the stage
+    /// temperatures they were fitted at; see VolatilitySlopes.
+    std::vector<double> alpha_slopes, alpha_slope_temperatures;
+
+    VolatilitySlopes volatility_slopes() const { return {alpha_slopes, alpha_slope_temperatures}; }
+};
 
 /// The temperature slopes of a stage's volatilities, d ln ALPHA_i / d(1/T):
 /// each component's d ln K_i / d(1/T) = -T^2 dK_i/dT / K_i less the base
@@ -107,6 +116,8 @@ void volatility_temperature_slopes(std::int64_t nc, const double* k, const doubl
 /// 67 fstage, 68 fflow, 69 fcomp, 70 ffactor [in]  the feeds
 /// 71 sflow, 72 sfactor [in]  per-stage flow and factor of the inlet composition
 /// 73 zin             work (nc): composition entering the stage
+/// measures [out]     the solve's record of what the fit measures (FitMeasures);
+///                    not one of the routine's own arguments, null for none
 void SMODIN(const std::int64_t& nc, const std::int64_t& nstg, const double* p, const double* t,
             const double* tref, const double* x, const double* y, const std::int64_t* idx,
             std::int64_t* optsets, double* alpha, double* hla, double* hlb, double* hva,
@@ -125,7 +136,8 @@ void SMODIN(const std::int64_t& nc, const std::int64_t& nstg, const double* p, c
             const std::int64_t* ncnt4, const std::int64_t* ptr, const std::int64_t* list,
             const double* unused64, const double* itemflow, const double* unused66,
             const std::int64_t* fstage, const double* fflow, const double* fcomp,
-            const double* ffactor, const double* sflow, const double* sfactor, double* zin);
+            const double* ffactor, const double* sflow, const double* sfactor, double* zin,
+            FitMeasures* measures = nullptr);
 
 /// Refit of the column's local models in an outside iteration, with the
 /// outside-loop error: the root-mean-square relative change of the refitted
@@ -161,6 +173,7 @@ void SMODIN(const std::int64_t& nc, const std::int64_t& nstg, const double* p, c
 /// 62 nf, 63-66 ncnt1..ncnt4, 67 ptr, 68 list, 69 -, 70 itemflow, 71 -,
 /// 72 fstage, 73 fflow, 74 fcomp, 75 ffactor, 76 sflow, 77 sfactor [in]  as SMODIN 57 to 72
 /// 78 zin             work (nc)
+/// measures [in,out]  the solve's record of what the fit measures, as SMODIN's
 void SMODUP(const std::int64_t& nc, const std::int64_t& nstg, const std::int64_t& unused3,
             const double* p, const double* t, const double* tref, const double* x,
             const double* y, double* kbw, std::int64_t* mflag, const std::int64_t* idx,
@@ -181,7 +194,8 @@ void SMODUP(const std::int64_t& nc, const std::int64_t& nstg, const std::int64_t
             const std::int64_t* ptr, const std::int64_t* list, const double* unused69,
             const double* itemflow, const double* unused71, const std::int64_t* fstage,
             const double* fflow, const double* fcomp, const double* ffactor, const double* sflow,
-            const double* sfactor, double* zin);
+            const double* sfactor, double* zin,
+            FitMeasures* measures = nullptr);
 
 /// Refit of the column's local models in the profile formulation: the work
 /// of SMODUP without measuring it, on every stage in every call. Arguments as

@@ -393,6 +393,45 @@ TEST_F(CaseValidation, LikelyInfeasibleSpecificationsAreWarnedAndSolved) {
     }
 }
 
+// An end temperature target beyond where the fed components boil, pure, at
+// the end stage's pressure is met by no column of these components. The
+// debutaniser's bottom stage is at about 7.4 bar, where n-hexane, its
+// heaviest component, boils near 160 C (NIST: 19 bar at 200 C, 3.5 bar at
+// 120 C); its top at 7 bar, where propane boils near 14 C (NIST: 2.4 bar at
+// -20 C, 13.7 bar at 40 C).
+TEST_F(CaseValidation, EndTemperatureBeyondTheFedComponentsBoilingIsWarned) {
+    struct Row {
+        const char* kind;
+        double value;  // C
+        const char* warning;  // empty: none
+    };
+    const Row rows[] = {
+        {"bottom_temperature", 200.0,
+         "specifications[1].value: \"bottom_temperature\" 200 C is above "},
+        {"bottom_temperature", 120.0, ""},
+        {"top_temperature", -20.0, "specifications[1].value: \"top_temperature\" -20 C is below "},
+        {"top_temperature", 40.0, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.kind) + " " + std::to_string(r.value));
+        const json j = debutaniser_with({{"type", "reflux_ratio"}, {"value", 2.5}}, {{"type", r.kind}, {"value", r.value}});
+        const host::Case c = host::parse_case(j.dump());
+        host::set_up_engine(c);
+        const std::vector<std::string> warnings = host::check_case(c);
+        if (std::string(r.warning).empty()) {
+            EXPECT_TRUE(warnings.empty()) << warnings.front();
+            continue;
+        }
+        ASSERT_EQ(warnings.size(), 1u);
+        EXPECT_EQ(warnings[0].rfind(r.warning, 0), 0u) << warnings[0];
+        const bool top = std::string(r.kind) == "top_temperature";
+        EXPECT_NE(warnings[0].find(top ? "\"C3\", the fed component boiling lowest, boils at the top stage's 7 bar"
+                                       : "\"NC6\", the fed component boiling highest, boils at the bottom stage's"),
+                  std::string::npos)
+            << warnings[0];
+    }
+}
+
 // A failed solve's notes name the specifications at fault with the
 // evidence of the last profile, and the closing line's one "try" follows
 // them; the feasible near twin of each converges without notes.

@@ -52,6 +52,7 @@ struct Column {
     V unused{0.0}, itemflow, fflow{0.0}, fcomp{0.0}, ffactor{0.0}, sflow, sfactor, zin;
     V rmserr, scratch;
     double error = -1.0;
+    FitMeasures measures;   // what the fits measure, as a solve keeps it
 
     Column(I stages, I streams = 0, I sections = 0)
         : nstg(stages), natt(streams), nsec(sections) {
@@ -128,7 +129,7 @@ struct Column {
                xorg.data(), alpha_org.data(), alpha_water.data(), spl.data(), nspl, wstg.data(),
                nf, ncnt.data(), ncnt.data(), ncnt.data(), ncnt.data(), ptr.data(), list.data(),
                unused.data(), itemflow.data(), unused.data(), fstage.data(), fflow.data(),
-               fcomp.data(), ffactor.data(), sflow.data(), sfactor.data(), zin.data());
+               fcomp.data(), ffactor.data(), sflow.data(), sfactor.data(), zin.data(), &measures);
     }
     void smodup() {
         SMODUP(nc, nstg, 1, p.data(), t.data(), tref.data(), x.data(), y.data(), kbw.data(),
@@ -143,7 +144,7 @@ struct Column {
                nspl, split_change, wstg.data(), scratch.data(), nf, ncnt.data(), ncnt.data(),
                ncnt.data(), ncnt.data(), ptr.data(), list.data(), unused.data(), itemflow.data(),
                unused.data(), fstage.data(), fflow.data(), fcomp.data(), ffactor.data(),
-               sflow.data(), sfactor.data(), zin.data());
+               sflow.data(), sfactor.data(), zin.data(), &measures);
     }
     void updtmf() {
         UPDTMF(nc, nstg, 1, p.data(), t.data(), tref.data(), x.data(), y.data(), kbw.data(),
@@ -904,7 +905,7 @@ TEST_F(ColumnFitTest, FittedVolatilitySlopesMatchTheVolatilitiesMoveWithTemperat
     warmer.t[0] = col.t[0] + 1.0;
     warmer.smodin();
     col.smodin();
-    const VolatilitySlopes vs = volatility_slopes();
+    const VolatilitySlopes vs = col.measures.volatility_slopes();
     ASSERT_EQ(vs.slope.size(), 3u);
     EXPECT_EQ(vs.temperature[0], col.t[0]);
     const double d = 1.0 / warmer.t[0] - 1.0 / col.t[0];
