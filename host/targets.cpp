@@ -703,7 +703,7 @@ namespace {
 struct VariedRecord {
     I kind = kVariedNone, index = 0;
     double lower = 0.0, upper = 0.0, start = 0.0;
-    I start_hold = kStartFirstIteration;
+    I start_hold = kStartUntilAColumn;
 };
 
 VariedRecord varied_record(const Case& c, const DesignSpecification& d) {

@@ -351,11 +351,13 @@ enum VariedHeld : std::int64_t {
     kHeldNone = 0, kHeldLower = -1, kHeldUpper = 1, kHeldStart = 2,
     kHeldLowerOnce = -3, kHeldUpperOnce = 3,
 };
-// When the start value holds the quantity: in the first outside iteration (a design spec's
-// varied quantity, its start the value the case gives it), or only in the outside iteration
+// When the start value holds the quantity: in the first outside iteration (the distillate a
+// purity target replaces, its start the short-cut column's); only in the outside iteration
 // after an inside loop that carried it away (the product rate a top or bottom temperature
-// target replaces, its start the start's estimate).
-enum VariedStart : std::int64_t { kStartFirstIteration = 0, kStartAfterRunAway = 1 };
+// target replaces, its start the start's estimate); or from the first outside iteration until
+// an inside loop ends at a column (a design spec's varied quantity, its start the value the
+// case gives it).
+enum VariedStart : std::int64_t { kStartFirstIteration = 0, kStartAfterRunAway = 1, kStartUntilAColumn = 2 };
 
 // Free-water switches.
 struct Mfrc13Block {

@@ -1120,8 +1120,11 @@ extern "C" void DU_UDL09M(
         // The first inside loop (and the one after an end temperature
         // target's run-away) held the varied quantities on their start
         // values; from here their design specs' rows take over (a new
-        // Jacobian, and this iteration is not the last).
-        const bool released = driver::release_start_holds(a);
+        // Jacobian, and this iteration is not the last). A design spec's
+        // quantity stays held until a loop ends at a column.
+        const bool at_a_column = (!bad && end == InsideEnd::converged) ||
+                                 DU_MFRERR.inside_error <= driver::kNearAColumn;
+        const bool released = driver::release_start_holds(a, at_a_column);
         if (released) held_now = true;
         st.design_rows_settled = !released && !once.released;
         if (st.method == 2) {

@@ -87,7 +87,7 @@ std::optional<double> start_value(const ColumnArguments& a, Index i) {
 
 void hold_at_start(const ColumnArguments& a) {
     for (Index i = 1; i <= DU_MFRC10.design_spec_count; ++i)
-        if (record(a, i).start_hold == kStartFirstIteration) hold_at_start(a, i);
+        if (record(a, i).start_hold != kStartAfterRunAway) hold_at_start(a, i);
 }
 
 bool hold_at_start(const ColumnArguments& a, Index i) {
@@ -98,11 +98,12 @@ bool hold_at_start(const ColumnArguments& a, Index i) {
     return true;
 }
 
-bool release_start_holds(const ColumnArguments& a) {
+bool release_start_holds(const ColumnArguments& a, bool at_a_column) {
     bool released = false;
     for (Index i = 1; i <= DU_MFRC10.design_spec_count; ++i) {
         const Varied r = record(a, i);
         if (r.held == nullptr || *r.held != kHeldStart) continue;
+        if (r.start_hold == kStartUntilAColumn && !at_a_column) continue;
         *r.held = kHeldNone;
         released = true;
     }

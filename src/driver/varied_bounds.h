@@ -20,6 +20,11 @@
 // hundred times off) drove the first inside loop to a column with a dry
 // reboiler, from which the column's own loop never recovered. Once the
 // models are fitted to a solved column, the design spec's row takes over.
+// A record marked kStartUntilAColumn (a design spec's) stays held on its
+// start until an inside loop ends at a column: converged, or failed with its
+// rows within kNearAColumn. Models refitted where a loop failed far from any
+// column are no column's: a stage temperature target released on them ran
+// its distillate to a dry bottom stage, and was met only by whole solves.
 //
 // Far from the answer, a quantity that an inside loop leaves beyond a bound
 // is held on that bound for the next outside iteration only: the models are
@@ -57,8 +62,8 @@ Index varied_kind(const ColumnArguments& a, Index i);
 std::optional<double> start_value(const ColumnArguments& a, Index i);
 
 /// At the start of a solve: every quantity of a kind the inside loop holds,
-/// with a start value that holds it in the first outside iteration, is held
-/// on that value.
+/// with a start value that holds it from the first outside iteration, is
+/// held on that value.
 void hold_at_start(const ColumnArguments& a);
 
 /// Holds design spec I's quantity on its start value, when it has one and is
@@ -66,9 +71,15 @@ void hold_at_start(const ColumnArguments& a);
 /// now held on its start value.
 bool hold_at_start(const ColumnArguments& a, Index i);
 
+/// The RMS inside error within which a failed inside loop still ended at a
+/// column. Loops on the start's models that end beyond it end with rows off
+/// by their own size or more (errors of 4 to 2000 were traced).
+inline constexpr double kNearAColumn = 0.5;
+
 /// After an inside loop: the holds on start values end, the design specs'
-/// rows take over. True when one ended.
-bool release_start_holds(const ColumnArguments& a);
+/// rows take over; those marked kStartUntilAColumn only when AT_A_COLUMN
+/// (the loop converged, or failed within kNearAColumn). True when one ended.
+bool release_start_holds(const ColumnArguments& a, bool at_a_column);
 
 /// After an inside loop: every free varied quantity found beyond one of its
 /// bounds is held on that bound from now on. True when one began to be held.

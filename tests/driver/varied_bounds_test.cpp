@@ -141,8 +141,8 @@ TEST_F(VariedBounds, StartValuesHoldTheFirstOutsideIterationOnly) {
     bool upper = false;
     EXPECT_EQ(driver::first_held(col.a, bound, upper), 0);
 
-    EXPECT_TRUE(driver::release_start_holds(col.a));
-    EXPECT_FALSE(driver::release_start_holds(col.a));
+    EXPECT_TRUE(driver::release_start_holds(col.a, false));
+    EXPECT_FALSE(driver::release_start_holds(col.a, true));
     std::vector<double> free{0.1, 0.2, 0.3, 0.4};
     driver::held_rows(col.a, free.data(), 0, 4);
     EXPECT_EQ(free, (std::vector<double>{0.1, 0.2, 0.3, 0.4}));
@@ -168,9 +168,30 @@ TEST_F(VariedBounds, AStartValueHeldAfterARunAwayHoldsOnlyOnRequest) {
     EXPECT_DOUBLE_EQ(fil[0], (1.5 - 1.2) / 1.2);
     EXPECT_DOUBLE_EQ(fil[1], (1.5 - 1.4) / 1.4);
 
-    EXPECT_TRUE(driver::release_start_holds(col.a));
+    EXPECT_TRUE(driver::release_start_holds(col.a, false));
     EXPECT_EQ(col.iw[kVariedHeld - 1], kHeldNone);
     EXPECT_EQ(col.iw[4 + kVariedHeld - 1], kHeldUpper);
+}
+
+// A design spec's quantity is held on its start from the first outside
+// iteration until an inside loop ends at a column: a release after a loop
+// that did not leaves it held (its row still the distance from the start),
+// while a start that holds the first iteration only is released with it.
+TEST_F(VariedBounds, ADesignSpecsStartHoldsUntilALoopEndsAtAColumn) {
+    Column col({{kVariedDistillate, 0, kR, kR}, {kVariedDistillate, 0, kR, kR}}, {1.2, 1.2},
+               {kStartUntilAColumn, kStartFirstIteration});
+    driver::hold_at_start(col.a);
+    EXPECT_TRUE(driver::release_start_holds(col.a, false));
+    EXPECT_EQ(col.iw[kVariedHeld - 1], kHeldStart);
+    EXPECT_EQ(col.iw[4 + kVariedHeld - 1], kHeldNone);
+    std::vector<double> fil{0.1, 0.2};
+    driver::held_rows(col.a, fil.data(), 0, 2);
+    EXPECT_DOUBLE_EQ(fil[0], (1.5 - 1.2) / 1.2);
+    EXPECT_DOUBLE_EQ(fil[1], 0.2);
+
+    EXPECT_FALSE(driver::release_start_holds(col.a, false)) << "still no column";
+    EXPECT_TRUE(driver::release_start_holds(col.a, true));
+    EXPECT_EQ(col.iw[kVariedHeld - 1], kHeldNone);
 }
 
 }  // namespace

@@ -1833,6 +1833,19 @@ TEST_F(ColumnSolve, EndDutiesVariedAndAimedAtInTheColumnsOwnLoop) {
     }
 }
 
+// A column whose one design spec varies the distillate, solved and checked:
+// the column's own loop meets the target, at the distillate (kmol/h) of the
+// column the target was read from.
+void expect_distillate_found_in_one_solve(const Case& c, const std::string& label, double kmol_per_hour) {
+    const CheckedSolve checked = solve_and_check(c, label);
+    if (!checked.converged) return;
+    const host::ColumnResult& r = checked.out.result;
+    EXPECT_EQ(r.trial_solves, 0) << label << ": met by the column's own loop";
+    ASSERT_EQ(r.design.size(), 1u) << label;
+    const double answer = host::to_internal(c.units.molar_flow, kmol_per_hour);
+    EXPECT_NEAR(r.design[0].found, answer, 1e-3 * answer) << label;
+}
+
 // A purity of 7 ppm of heptane and octane in a pentane distillate, varying
 // the distillate rate, its answer 2 % above the lower bound. Once the design
 // spec's row took over, an inside loop stalled and left the distillate below
@@ -1848,13 +1861,19 @@ TEST_F(ColumnSolve, TightPurityByTheDistillateMetInOneSolve) {
     host::BlockModel m = host::build_block_model(c);
     host::call_column_solver(m);
     EXPECT_EQ(host::read_back(c, m, 0.0).status, 0) << "the column's own loop";
-    const CheckedSolve checked = solve_and_check(c, "tight heavies by the distillate");
-    if (!checked.converged) return;
-    const host::ColumnResult& r = checked.out.result;
-    EXPECT_EQ(r.trial_solves, 0) << "met by the column's own loop";
-    ASSERT_EQ(r.design.size(), 1u);
-    const double answer = host::to_internal(c.units.molar_flow, 73.71);
-    EXPECT_NEAR(r.design[0].found, answer, 1e-3 * answer);
+    expect_distillate_found_in_one_solve(c, "tight heavies by the distillate", 73.71);
+}
+
+// Nearly all the feed goes over the top, and a stage-8 temperature read from
+// a column with a distillate of 182.3 kmol/h is held by the distillate. The
+// first inside loops, on the start's models, fail far from any column; the
+// design spec's row, taking over after the first, ran the distillate to a dry
+// bottom stage, and whole solves met the target. Now the distillate stays on
+// its start until an inside loop ends at a column, and the column's own loop
+// meets the target at the distillate it was read at.
+TEST_F(ColumnSolve, TemperatureByANearTotalDistillateMetInOneSolve) {
+    const Case c = read("near-total-distillate-by-temperature", host_data_dir());
+    expect_distillate_found_in_one_solve(c, "near-total distillate by a stage temperature", 182.3);
 }
 
 // A distillate purity that its fixed rate nearly decides moves by parts in
