@@ -6,6 +6,7 @@
 #include <numeric>
 #include <optional>
 #include <sstream>
+#include <utility>
 
 #include "engine/engine.h"
 #include "host/attachments.h"
@@ -554,6 +555,17 @@ CheckReport check_converged_state(const Case& case_given, const ColumnResult& r,
                                       " stages, the case " + std::to_string(nst));
         return rep;
     }
+    // A stage whose compositions do not list every component (an empty one
+    // among them) cannot be evaluated: said, not read past its end.
+    for (std::size_t j = 0; j < r.stages.size(); ++j) {
+        const StageResult& s = r.stages[j];
+        for (const auto& [phase, z] : {std::pair{"liquid", &s.x}, std::pair{"vapour", &s.y}})
+            if (z->size() != nc)
+                rep.property_errors.push_back("stage " + std::to_string(j + 1) + ": the " + phase +
+                                              " composition has " + std::to_string(z->size()) +
+                                              " components, the case " + std::to_string(nc));
+    }
+    if (!rep.property_errors.empty()) return rep;
     const Properties props(c);
     const Layout l = layout(c);
     const Vector molar_mass = component_molar_masses(c);

@@ -16,6 +16,7 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -102,7 +103,15 @@ int solve(const std::string& file, const std::string& out_dir) {
         return kExitFailed;
     }
     const std::string stem = fs::path(file).stem().string();
+    // Nothing an earlier solve of the case left in the folder may outlive
+    // this one: a failed solve would leave its report pages, summary and
+    // plots looking like this run's.
+    host::remove_solve_outputs(dir.string(), stem, std::cerr);
     const host::SolveFiles files{(dir / (stem + ".diag")).string(), (dir / (stem + ".rep")).string()};
+    // The report of a column not solved says so, and why.
+    const auto unsolved = [&](const std::string& status, const std::vector<std::string>& why) {
+        host::write_unconverged_report(*c, files.report, file, status, why);
+    };
     warn(file, *c);
     // The iteration table's header is followed by its legend.
     const host::SolveOutcome out = host::solve_case(*c, files, [](const std::string& line) {
@@ -110,15 +119,22 @@ int solve(const std::string& file, const std::string& out_dir) {
         if (line.find("OL   IL     Err/Tol") != std::string::npos) std::cout << host::kIterationLegend << std::endl;
     });
     if (out.refused) {
+        unsolved("THE CASE WAS REFUSED", {out.error});
         refused(file, out.error);
         return kExitBadCase;
     }
     if (!out.ran) {
+        unsolved("THE COLUMN WAS NOT SOLVED", {out.error});
         std::cerr << "ducol: " << file << ": " << out.error << "\n";
         return kExitFailed;
     }
     const fs::path results = dir / (stem + ".results.json"), profile = dir / (stem + ".profile.csv");
     host::ColumnResult result = out.result;
+    if (result.status != 0) {
+        std::vector<std::string> why = result.notes;
+        why.push_back(host::closing_line(result));
+        unsolved("THE COLUMN DID NOT CONVERGE", why);
+    }
     try {
         result.summary = host::summarise(*c, result);
         host::write_results_file(*c, result, results.string());

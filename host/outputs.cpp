@@ -891,4 +891,48 @@ SolvedOutputs write_solved_outputs(const Case& c, const ColumnResult& r, const s
     return o;
 }
 
+bool remove_solve_outputs(const std::string& dir, const std::string& stem, std::ostream& note) {
+    namespace fs = std::filesystem;
+    std::vector<fs::path> doomed;
+    for (const char* suffix : {".diag", ".rep", ".results.json", ".profile.csv", ".summary", ".plots"})
+        doomed.push_back(fs::path(dir) / (stem + suffix));
+    // The pictures: <stem>_<n>.svg, n a number.
+    std::error_code ec;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string(), head = stem + "_", tail = ".svg";
+        if (name.size() <= head.size() + tail.size() || !name.starts_with(head) || !name.ends_with(tail)) continue;
+        const std::string n = name.substr(head.size(), name.size() - head.size() - tail.size());
+        if (std::all_of(n.begin(), n.end(), [](unsigned char ch) { return std::isdigit(ch) != 0; }))
+            doomed.push_back(it->path());
+    }
+    bool removed = true;
+    for (const fs::path& f : doomed) {
+        fs::remove(f, ec);
+        if (ec) {
+            note << "ducol: cannot remove the earlier output " << f.string() << ": " << ec.message() << "\n";
+            removed = false;
+        }
+    }
+    return removed;
+}
+
+void write_unconverged_report(const Case& c, const std::string& path, const std::string& case_file,
+                              const std::string& status, const std::vector<std::string>& why) {
+    // Closes what the solve routed to the report first, so that nothing of
+    // it is flushed into the new file.
+    engine::route_unit_to_file(engine::kReportUnit, "");
+    engine::route_unit_to_file(engine::kReportUnit, path);
+    const auto put = [](const std::string& text) { write_line(engine::kReportUnit, text); };
+    put(" COLUMN: " + (c.title.empty() ? std::string("(untitled)") : c.title));
+    if (!case_file.empty()) put(" CASE FILE: " + case_file);
+    put(" STATUS: " + status);
+    put(" NO PROFILE PAGES, RESULTS SUMMARY OR PLOTS ARE WRITTEN FOR A COLUMN NOT SOLVED");
+    if (!why.empty()) {
+        put(" ");
+        put(" NOTES");
+        for (const std::string& line : why) put(" " + line);
+    }
+    engine::route_unit_to_file(engine::kReportUnit, "");
+}
+
 }  // namespace ducol::host

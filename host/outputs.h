@@ -69,4 +69,17 @@ struct SolvedOutputs {
 SolvedOutputs write_solved_outputs(const Case& c, const ColumnResult& r, const std::string& dir,
                                    const std::string& stem, std::ostream& note, const std::string& case_file = "");
 
+// Removes from `dir` every file a solve of the case file stem `stem` writes
+// (DIR/<stem>.diag, .rep, .results.json, .profile.csv, .summary, .plots and
+// the plots' pictures <stem>_<n>.svg), so that nothing an earlier solve left
+// there can be read as this solve's. False, with why on `note`, when one
+// cannot be removed.
+bool remove_solve_outputs(const std::string& dir, const std::string& stem, std::ostream& note);
+
+// The report of a column that was not solved to convergence, written to
+// `path` in place of the profile pages: the column's title, case file, the
+// status line `status` and the lines that say why (the failure's notes).
+void write_unconverged_report(const Case& c, const std::string& path, const std::string& case_file,
+                              const std::string& status, const std::vector<std::string>& why);
+
 }  // namespace ducol::host

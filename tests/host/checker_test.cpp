@@ -169,6 +169,18 @@ TEST_F(RoutingCheck, BrokenProfilesFail) {
     short_profile.stages.pop_back();
     EXPECT_FALSE(host::check_converged_state(c, short_profile).passed(CheckTolerances{}));
 
+    // Empty compositions are an error naming the stage and phase, not a read past their end.
+    host::ColumnResult no_liquid = profile(), no_vapour = profile();
+    no_liquid.stages[2].x.clear();
+    no_vapour.stages[4].y.clear();
+    const auto errors = [&](const host::ColumnResult& r) {
+        const CheckReport e = host::check_converged_state(c, r);
+        EXPECT_FALSE(e.passed(CheckTolerances{}));
+        return e.property_errors;
+    };
+    EXPECT_EQ(errors(no_liquid), std::vector<std::string>{"stage 3: the liquid composition has 0 components, the case 1"});
+    EXPECT_EQ(errors(no_vapour), std::vector<std::string>{"stage 5: the vapour composition has 0 components, the case 1"});
+
     host::ColumnResult nan_flow = profile();
     nan_flow.stages[1].l = std::nan("");
     const CheckReport rep = host::check_converged_state(c, nan_flow);

@@ -157,6 +157,39 @@ TEST(CommandLine, AFailedSolveEndsWithTheFailureAndWhatToTry) {
     EXPECT_NE(last.find("try: raise solver.max_outside_iterations"), std::string::npos) << last;
 }
 
+// A failed solve into a folder that holds an earlier converged solve of the
+// same case: nothing left there may read as this run's success.
+TEST(CommandLine, AFailedSolveLeavesNoOutputOfAnEarlierConvergedOne) {
+    namespace fs = std::filesystem;
+    const auto out = scratch("stale_out"), cases = scratch("stale_case");
+    fs::create_directories(cases);
+    ASSERT_EQ(run("solve " + examples_dir() + "/two-product.json --out " + out.string()).status, 0);
+    std::ofstream(out / "two-product_1.svg") << "<svg/>";   // a picture, with or without gnuplot here
+    std::ofstream(out / "two-product_x.svg") << "<svg/>";   // not one of the case's pictures
+    ASSERT_TRUE(fs::exists(out / "two-product.summary"));
+
+    std::string text = file_text(examples_dir() + "/two-product.json");
+    const std::string limit = "\"max_outside_iterations\": 30";
+    const auto at = text.find(limit);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, limit.size(), "\"max_outside_iterations\": 1");
+    std::ofstream(cases / "two-product.json") << text;
+    const CommandRun r = run("solve " + (cases / "two-product.json").string() + " --out " + out.string());
+    EXPECT_EQ(r.status, 1);
+
+    for (const char* stale : {"two-product.summary", "two-product.plots", "two-product_1.svg"})
+        EXPECT_FALSE(fs::exists(out / stale)) << stale;
+    EXPECT_TRUE(fs::exists(out / "two-product_x.svg"));
+    const std::string report = file_text((out / "two-product.rep").string());
+    EXPECT_NE(report.find(" STATUS: THE COLUMN DID NOT CONVERGE"), std::string::npos) << report;
+    EXPECT_NE(report.find(" failed after 1 outside iterations"), std::string::npos) << report;
+    EXPECT_EQ(report.find(" STAGE TEMPERATURE"), std::string::npos) << report;
+    const std::string results = file_text((out / "two-product.results.json").string());
+    EXPECT_EQ(results.find("\"converged\""), std::string::npos) << results.substr(0, 400);
+    fs::remove_all(out);
+    fs::remove_all(cases);
+}
+
 TEST(CommandLine, ACaseTheBlockModelCannotLayOutFailsWithItsReason) {
     // The two-product column with a pass-on from a stage inside its section,
     // which the block model does not lay out.
