@@ -175,6 +175,13 @@ struct ColumnResult {
     // and its sum of rigorous K-values times liquid fractions.
     int off_bubble_stage = 0;
     double off_bubble_sum = 0;
+    // The outside error over the tolerance after each outside iteration (the
+    // progress lines' Err/Tol), and the last inside loop's error over it.
+    std::vector<double> outside_error_ratios;
+    double inside_error_ratio = 0;
+    // After status -11, the insensitive equation's place among the
+    // specification rows, from 1; 0: a stage's equation.
+    int insensitive_spec_row = 0;
 };
 
 // The one line a solve ends with on the terminal: converged in N outside

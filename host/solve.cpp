@@ -20,6 +20,7 @@
 #include "host/varied.h"
 #include "host/validation.h"
 #include "services/dms.h"
+#include "services/uu.h"
 
 namespace ducol::host {
 namespace {
@@ -179,6 +180,29 @@ std::vector<std::string> varied_on_bounds(const Case& c, const ColumnResult& r, 
     return out;
 }
 
+// A stage by its number over the whole column, as the case numbers it.
+std::string stage_text(const Case& c, int global) {
+    int first = 0;
+    for (std::size_t k = 0; k < c.sections.size(); first += c.sections[k].stages, ++k) {
+        const int j = global - first;
+        if (j >= 1 && j <= c.sections[k].stages) return stages_text(c, static_cast<int>(k), j, j);
+    }
+    return "";
+}
+
+// The coldest and hottest stages of a diverged inside loop's last point:
+// whether its temperatures left the column's range, and where.
+std::string temperature_span(const Case& c, const ColumnResult& r) {
+    if (r.status != -6 || static_cast<int>(r.stages.size()) != total_stages(c)) return "";
+    const auto [cold, hot] = std::minmax_element(r.stages.begin(), r.stages.end(),
+                                                 [](const StageResult& a, const StageResult& b) { return a.t < b.t; });
+    const auto at = [&](auto s) {
+        return number_text(from_internal(c.units.temperature, s->t), std::string(c.units.temperature.name)) + " on " +
+               stage_text(c, static_cast<int>(s - r.stages.begin()) + 1);
+    };
+    return "the stage temperatures ran from " + at(cold) + " to " + at(hot);
+}
+
 // The stage the solver named off its bubble point, as the case numbers it.
 std::string off_bubble_point(const Case& c, const ColumnResult& r) {
     int first = 0;
@@ -207,6 +231,52 @@ void read_off_bubble_point(std::size_t from, ColumnResult& r) {
         r.off_bubble_stage = std::atoi(text.c_str() + stage + 6);
         r.off_bubble_sum = std::strtod(text.c_str() + sum + 6, nullptr);
     }
+}
+
+// What the outside errors tell of a failed solve: models that had settled
+// (the error within the tolerance) while the inside loop had not, or an
+// error that had stopped falling when the iteration limit came, where more
+// outside iterations would not help.
+std::vector<std::string> error_notes(const ColumnResult& r, std::string& advice) {
+    std::vector<std::string> out;
+    const std::vector<double>& e = r.outside_error_ratios;
+    if (e.empty()) return out;
+    if (e.back() < 1.0) {
+        if (r.inside_error_ratio >= 1.0)
+            out.push_back("the outside error was within the tolerance on the last outside iteration (" +
+                          number_text(e.back(), "") + " of it), but the last inside loop ended at " +
+                          number_text(r.inside_error_ratio, "") + " times the tolerance: the column is not converged");
+        return out;
+    }
+    // Over this many last iterations, an error never within ten tolerances and
+    // not below a tenth of its least before them has stopped falling.
+    constexpr std::ptrdiff_t kWindow = 10;
+    if (r.status != -3 || static_cast<std::ptrdiff_t>(e.size()) < 2 * kWindow) return out;
+    const auto window = e.end() - kWindow;
+    const double before = *std::min_element(e.begin(), window);
+    const auto [least, most] = std::minmax_element(window, e.end());
+    if (*least < 10.0 || *least < 0.1 * before) return out;
+    out.push_back("the outside error had stopped falling: over the last " + std::to_string(kWindow) +
+                  " outside iterations it stayed between " + number_text(*least, "") + " and " +
+                  number_text(*most, "") + " times the tolerance, and was " + number_text(before, "") +
+                  " times it at its least before them");
+    if (advice.empty())
+        advice = "give estimates of stage temperatures and flows near the answer, or check that the "
+                 "specifications can be met together: more outside iterations are unlikely to converge it";
+    return out;
+}
+
+// What an equation insensitive to every inside variable (status -11) was,
+// and what to try where no design specification varies a quantity.
+std::vector<std::string> insensitive_notes(const Case& c, const ColumnResult& r, std::string& advice) {
+    if (r.status != -11) return {};
+    if (advice.empty() && c.design_specifications.empty())
+        advice = "give estimates of stage temperatures and flows near the answer, or hold the column by "
+                 "other specifications";
+    if (r.insensitive_spec_row > 0)
+        return {"one of the specifications' equations, not a stage's, stopped moving with every variable of "
+                "the inside loop"};
+    return {"one of the stages' equations stopped moving with every variable of the inside loop"};
 }
 
 }  // namespace
@@ -252,40 +322,51 @@ std::vector<std::string> failure_notes(const Case& c, const ColumnResult& r, std
         evidence.insert(evidence.end(), dry.begin(), dry.end());
     }
     if (const std::string off = off_bubble_point(c, r); !off.empty()) evidence.push_back(off);
+    if (const std::string span = temperature_span(c, r); !span.empty()) evidence.push_back(span);
+    const std::vector<std::string> insensitive = insensitive_notes(c, r, advice);
+    evidence.insert(evidence.end(), insensitive.begin(), insensitive.end());
+    const std::vector<std::string> errors = error_notes(r, advice);
     if (!warned.empty()) advice = "change the specifications the warning names so that they can hold together";
     for (auto w = warned.rbegin(); w != warned.rend(); ++w) out.insert(out.begin(), "warned before the solve: " + *w);
     if (!evidence.empty()) {
         out.push_back("on the last iteration:");
         out.insert(out.end(), evidence.begin(), evidence.end());
     }
+    out.insert(out.end(), errors.begin(), errors.end());
     return out;
 }
 
 namespace {
 
-// The inside iterations of each outside iteration. The solver counts the
-// inside iterations of the running outside iteration only; it marks the
-// start of each outside iteration with a property-iteration call, after the
-// outside count has advanced and before the inside count is cleared, so
-// that the count then standing belongs to the outside iteration before.
+// The inside iterations of each outside iteration, and its outside error
+// over the tolerance. The solver counts the inside iterations of the running
+// outside iteration only; it marks the start of each outside iteration with
+// a property-iteration call, after the outside count has advanced and before
+// the inside count is cleared, so that the count then standing, and the
+// error of the refit that ended it, belong to the outside iteration before.
 class InsideCounts {
 public:
     void at_iteration_start() {
         const auto outside = DU_MFRAC1.outside_iteration;
         if (outside != seen_ + 1) return;   // not the loop's next outside iteration
-        if (seen_ >= 1) counts_.push_back(static_cast<int>(DU_MFRAC1.inside_iteration));
+        if (seen_ >= 1) take();
         seen_ = outside;
     }
     // The counts, the last outside iteration's included.
     std::vector<int> finish() {
-        if (seen_ >= 1 && DU_MFRAC1.outside_iteration == seen_)
-            counts_.push_back(static_cast<int>(DU_MFRAC1.inside_iteration));
+        if (seen_ >= 1 && DU_MFRAC1.outside_iteration == seen_) take();
         return counts_;
     }
+    const std::vector<double>& error_ratios() const { return errors_; }
 
 private:
+    void take() {
+        counts_.push_back(static_cast<int>(DU_MFRAC1.inside_iteration));
+        errors_.push_back(DU_MFRERR.outside_error / DU_MFRAC3.tolerance);
+    }
     std::int64_t seen_ = 0;
     std::vector<int> counts_;
+    std::vector<double> errors_;
 };
 
 // One column solve of the case as the block model lays it out; `checked`: the
@@ -335,6 +416,9 @@ SolveOutcome solve_column(const Case& c, const SolveFiles& files, const Progress
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     out.result = read_back(c, m, took.count());
     out.result.inside_per_outside = counts.finish();
+    out.result.outside_error_ratios = counts.error_ratios();
+    out.result.inside_error_ratio = DU_MFRERR.inside_error / DU_MFRAC3.tolerance;
+    if (out.result.status == -11) out.result.insensitive_spec_row = static_cast<int>(UU_MFRAC6.step_status);
     out.result.inside_iterations = 0;
     for (const int n : out.result.inside_per_outside) out.result.inside_iterations += n;
     out.result.message = status_meaning(out.result.status);

@@ -194,9 +194,12 @@ void converge_trial(ComponentList comps, const double* z, const std::vector<doub
                     const std::vector<double>& d, double t, double p, bool liquid, std::vector<double>& lnw,
                     Trial& tr) {
     const std::size_t n = comps.size();
-    thread_local PrPhase ph;
-    thread_local std::vector<double> next;
-    thread_local Accelerator acc;
+    thread_local PrPhase ph_buffer;
+    thread_local std::vector<double> next_buffer;
+    thread_local Accelerator acc_buffer;
+    PrPhase& ph = ph_buffer;   // each thread-local reached once (see Flasher::split_eos)
+    std::vector<double>& next = next_buffer;
+    Accelerator& acc = acc_buffer;
     acc.reset(n);
     tr.w.assign(n, 0.0);
     tr.trivial = false;
@@ -897,9 +900,15 @@ void Flasher::one_phase(bool liquid, const Trial& other, const std::vector<doubl
 // the larger molar volume over co-volume is the vapour. True when it converged to
 // two distinct phases with a vapour fraction inside (0, 1).
 bool Flasher::split_eos(int max_steps, bool accelerate) {
-    thread_local std::vector<double> xn, yn, next, before;
-    thread_local PrPhase pl, pv;
-    thread_local Accelerator acc;
+    // Thread-local buffers, each reached once through a reference: an
+    // access to a thread-local of a shared library is a call, and the
+    // substitution below runs for every step.
+    thread_local std::vector<double> xn_buffer, yn_buffer, next_buffer, before_buffer;
+    thread_local PrPhase pl_buffer, pv_buffer;
+    thread_local Accelerator acc_buffer;
+    std::vector<double> &xn = xn_buffer, &yn = yn_buffer, &next = next_buffer, &before = before_buffer;
+    PrPhase &pl = pl_buffer, &pv = pv_buffer;
+    Accelerator& acc = acc_buffer;
     // One substitution: the K-values from the split at lnk (into out).
     const auto substitute = [&](const std::vector<double>& lnk, std::vector<double>& out) {
         for (std::size_t i = 0; i < n_; ++i) k_[i] = std::exp(lnk[i]);

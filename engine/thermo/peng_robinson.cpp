@@ -73,18 +73,21 @@ void phase_at(std::span<const Component* const> comps, double t, double p, const
     // sqrt(a_i) = s_i = sqrt(ac_i) (1 + kappa_i (1 - sqrt(T / Tc_i))) and, with
     // every k_ij = 0, a = S^2 for S = sum x_i s_i.
     double s_mix = 0, ds_mix = 0, d2s_mix = 0, b = 0;
-    thread_local std::vector<double> s, ds;
-    s.resize(n);
-    ds.resize(n);
+    // Thread-local buffers, each reached once: an access to a thread-local
+    // of a shared library is a call.
+    thread_local std::vector<double> s_buffer, ds_buffer;
+    s_buffer.resize(n);
+    ds_buffer.resize(n);
+    double* const s = s_buffer.data();
+    double* const ds = ds_buffer.data();
     for (std::size_t i = 0; i < n; ++i) {
         const Component& c = *comps[i];
         const double sac = std::sqrt(c.pr_ac), stc = std::sqrt(c.tc);
         s[i] = sac * (1.0 + c.pr_kappa * (1.0 - sqrt_t / stc));
         ds[i] = -sac * c.pr_kappa / (2.0 * sqrt_t * stc);
-        const double d2s = sac * c.pr_kappa / (4.0 * t * sqrt_t * stc);
         s_mix += x[i] * s[i];
         ds_mix += x[i] * ds[i];
-        d2s_mix += x[i] * d2s;
+        if (derivatives) d2s_mix += x[i] * (sac * c.pr_kappa / (4.0 * t * sqrt_t * stc));  // d2a only
         b += x[i] * c.pr_b;
     }
     const double a = s_mix * s_mix;

@@ -74,6 +74,9 @@ struct SolverState {
     double refrms = 0.0, xsave = 0.0, hstep = 0.0;
     Index npert = 0, nonimp = 0;
     double efirst = 0.0, ebest = 0.0;
+    // The inside iterations of the outside iteration before the nonlinear
+    // solver's running solve began: each solve has the inside limit to itself.
+    std::int64_t run_start = 0;
     std::int64_t nsolve_status = 1;
     std::int64_t lastpr = 0;
     std::int64_t control41 = 0, control42 = 10;
@@ -414,7 +417,7 @@ void nonlinear_step(const SolverArguments& sa) {
                 sa.xlb, sa.dxil, sa.xbase, sa.fil, ic, ic, sa.hinv, ic, ic, ic, ic, ic, ic, rc, rc,
                 rc, sa.work76, sa.work77, sa.work77, sa.work78, sa.work78,
                 DU_MFRAC7.inside_tolerance, limit, st.tole2, control32, DU_MFRERR.inside_error,
-                zero, DMS_RGLOB, st.work_length, DU_MFRAC2.inside_limit, five, five,
+                zero, DMS_RGLOB, st.work_length, DU_MFRAC2.inside_limit + st.run_start, five, five,
                 DU_MFRAC1.inside_iteration, st.control41, st.control42, kIntZero, kIntZero,
                 kIntOne, kIntZero, two, method_word, kIntZero, kIntZero, two, imiss, unit, imiss,
                 st.nsolve_status);
@@ -711,10 +714,22 @@ void end_of_solve(const SolverArguments& sa, std::optional<PropertyBracket>& bra
 // the fitted temperature slopes) by more than the tolerance is run again on
 // the volatilities at its temperatures, at most this many times.
 constexpr int kVolatilityRuns = 3;
+// Each run again takes a share of the volatilities' move (in ln ALPHA),
+// from 1 down to this. Where stage temperatures turn on the volatilities,
+// as through the pinch of an absorber short of lean oil, the whole move
+// overshoots: the next loop's temperatures swing back further (moves of
+// 1.5, 0.6 and 1.3 in turn), the outside loop follows the swings, and the
+// column diverged. Two moves in turn measure the swing's gain g (the later
+// move projected on the earlier, over the earlier's square); where it is
+// negative, the share 1 / (1 - g) settles a linear swing in one run, and
+// the share is kept for the next outside iteration's first run.
+constexpr double kLeastVolatilityShare = 0.5;
 
-// The volatilities the outside step set, as logarithms, stage-major.
+// The volatilities the outside step set, as logarithms, stage-major; the
+// whole move of the last run again, and the share of a move taken.
 struct VolatilityBase {
-    std::vector<double> ln_alpha;
+    std::vector<double> ln_alpha, last_move;
+    double share = 1.0;
     void take(const ColumnArguments& a) {
         const Index nst = a.stages(), nc = a.components();
         ln_alpha.resize(static_cast<std::size_t>(nst * nc));
@@ -722,16 +737,51 @@ struct VolatilityBase {
         for (Index j = 1; j <= nst; ++j)
             for (Index i = 1; i <= nc; ++i)
                 ln_alpha[static_cast<std::size_t>((j - 1) * nc + (i - 1))] = std::log(alpha(j, i));
+        last_move.clear();
     }
-    // The volatilities at the current stage temperatures; the largest
-    // change of a ln ALPHA.
-    double follow_temperatures(const ColumnArguments& a) const {
+    // The volatilities `share` of the way to those at the current stage
+    // temperatures; the largest change of a ln ALPHA taken.
+    double follow_temperatures(const ColumnArguments& a) {
         const VolatilitySlopes vs = st.fit.volatility_slopes();
-        return driver::volatilities_at_temperatures(
+        const std::size_t n = static_cast<std::size_t>(a.stages() * a.components());
+        const std::vector<double> before(a.alpha, a.alpha + n);
+        driver::volatilities_at_temperatures(
             a.stages(), a.components(), ln_alpha, vs.slope, vs.temperature,
             std::span<const double>(a.t, static_cast<std::size_t>(a.stages())), a.alpha);
+        std::vector<double> move(n);
+        for (std::size_t k = 0; k < n; ++k) move[k] = std::log(a.alpha[k]) - std::log(before[k]);
+        if (last_move.size() == n) {
+            double along = 0.0, square = 0.0;
+            for (std::size_t k = 0; k < n; ++k) {
+                along += move[k] * last_move[k];
+                square += last_move[k] * last_move[k];
+            }
+            if (square > 0.0)
+                share = std::clamp(1.0 / (1.0 - std::min(along / square, 0.0)), kLeastVolatilityShare, 1.0);
+        }
+        double largest = 0.0;
+        for (std::size_t k = 0; k < n; ++k) {
+            if (move[k] == 0.0) continue;
+            a.alpha[k] = std::exp(std::log(before[k]) + share * move[k]);
+            largest = std::max(largest, std::fabs(share * move[k]));
+        }
+        last_move = std::move(move);
+        return largest;
     }
 };
+
+// A run again of the nonlinear solver is a new solve from the converged
+// inside answer, with the largest steps of the outside iteration's start and
+// the inside limit to itself. Continued instead, the solver took the last
+// step of the converged solve as every variable's largest step, and the run
+// crept along at 0.1 % of its error per iteration to the limit it shared with
+// the solve before it (the crude columns' runs, outside iteration after
+// outside iteration).
+void restart_nonlinear_solve(const SolverArguments& sa, const std::vector<double>& largest_steps) {
+    st.run_start = DU_MFRAC1.inside_iteration;
+    st.nsolve_status = 1;
+    std::copy(largest_steps.begin(), largest_steps.end(), sa.dxil);
+}
 
 // The outside error is the mean square change of every stage's models, so on
 // a column of many stages one stage's models can still move by several times
@@ -985,6 +1035,7 @@ extern "C" void DU_UDL09M(
 
     EnthalpyConstants enthalpy_before;
     VolatilityBase volatility_base;
+    std::vector<double> largest_steps;  // the nonlinear solver's, at the outside iteration's start
     for (;;) {
         ++DU_MFRAC1.outside_iteration;
         DMS_PPITER();
@@ -997,12 +1048,15 @@ extern "C" void DU_UDL09M(
         st.nsolve_status = 1;
         st.lastpr = 0;
         st.control41 = 0;
-        if (st.method == 2)
+        st.run_start = 0;
+        if (st.method == 2) {
             IOVBND(DU_MFRAC1.inside_vars, nst, st.nxtra, st.nsq, xil, smin, smax, xbase, xlb, xub,
                    dxil, DU_MFRAC1.outside_iteration, kb, st.slo, st.shi,
                    DU_MFRCIL.top_temperature_variable, DU_MFFMNV.feed_flow_variables,
                    DU_MFRC10.feed_count, iwp(DU_MFFMNV.feed_variable_flags),
                    rwp(DU_MFFMNV.feed_scales), DU_MFRAC7.total_feed_flow);
+            largest_steps.assign(dxil, dxil + DU_MFRAC1.inside_vars);
+        }
         if (profile) {
             const Vec<const double> fhc(a.rw2_at(bq.non_water_fractions), nst);
             const Vec<double> old(fhcold, nst);
@@ -1022,6 +1076,7 @@ extern "C" void DU_UDL09M(
                 if (!(volatility_base.follow_temperatures(a) > st.tole)) break;
                 st.nonimp = 0;
                 st.ebest = std::numeric_limits<double>::infinity();
+                if (st.method == 2) restart_nonlinear_solve(sa, largest_steps);
                 end = inside_loop(sa, g, bad);
             }
         }

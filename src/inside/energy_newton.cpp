@@ -245,8 +245,8 @@ struct EnergyStep {
             // vapour is only the top product's vapour part (0 under a total
             // condenser), which the split below takes for D, so the D solved
             // in RHS(1) is dropped and the stage-1 draw fraction starts at 0.1.
-            // From the solved D more columns stall in their first inside loops
-            // (a variable on a bound stops the common step factor): kept so.
+            // From the solved D, four columns of the convergence sets fail
+            // (inside loops that stop on a bound or stop moving): kept so.
             if (skip_given && given(lo) && given(vo)) continue;
             const double vn = rhs(j), ln = rhs(nstg + j);
             const double vf = fallback(vo, wv(j), earlier(prev_v, j));

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
 #include <cmath>
 #include <cstdio>
 #include <optional>
@@ -38,8 +39,19 @@ namespace {
 
 using host::Case;
 
+// A column solved from the default start and the distillate (kmol/h) it
+// must reach.
+struct DistillateColumn {
+    const char* name;
+    double distillate;  // kmol/h
+};
+
 class ColumnSolve : public EngineTest {
 protected:
+    // Each column of the case folder `folder` converges, checked, to its
+    // distillate within the share `within` of it.
+    static void expect_distillates(const std::string& folder, std::initializer_list<DistillateColumn> columns,
+                                   double within);
     // A shipped example, or with `dir` a case of another folder, at the
     // tight tolerance of these tests and without printing.
     static Case read(const std::string& name, const std::string& dir = examples_dir()) {
@@ -125,6 +137,16 @@ std::optional<double> checked_distillate(const Case& c, const std::string& label
     return top->flow;
 }
 
+void ColumnSolve::expect_distillates(const std::string& folder, std::initializer_list<DistillateColumn> columns,
+                                     double within) {
+    for (const DistillateColumn& col : columns) {
+        const Case c = read(col.name, host_data_dir() + "/" + folder);
+        if (const std::optional<double> top = checked_distillate(c, col.name)) {
+            EXPECT_NEAR(*top * 3600.0, col.distillate, within * col.distillate) << col.name;
+        }
+    }
+}
+
 // The answer of another solver for a reference column (its README): within
 // what the reference's own property constants allow, 1e-3 relative on flows
 // and duties, 0.05 K.
@@ -190,6 +212,20 @@ TEST_F(ColumnSolve, VolatilitiesAtTheInsideAnswersTemperaturesConvergeInFewerOut
     for (const auto& [name, bound] : columns) {
         SCOPED_TRACE(name);
         solve_and_check(read(name), name, bound);
+    }
+}
+
+// Absorbers short of lean oil (about a ninth of the gas by moles, against a
+// third in the shipped absorber), one plain and one with an intercooler:
+// their stage temperatures swing with the volatilities, so that a run again
+// on the volatilities at the last loop's temperatures swung them back
+// further, and the outside loop followed until it diverged (both ended -6,
+// at the table's tolerance too). Runs again on a share of the volatilities'
+// move, cut where two moves in turn swing, converge them to a checked state.
+TEST_F(ColumnSolve, AbsorbersShortOfLeanOilConverge) {
+    for (const char* name : {"absorber-short-of-oil", "absorber-short-of-oil-intercooled"}) {
+        SCOPED_TRACE(name);
+        solve_and_check(read(name, host_data_dir() + "/lean-oil"), name);
     }
 }
 
@@ -318,18 +354,11 @@ TEST_F(ColumnSolve, CloseBoilingColumnsMeetTheirEndTemperature) {
 // driven by the target's row on the start's models rather than held on
 // that start.
 TEST_F(ColumnSolve, DistillateMoleFractionTargetsConvergeFromTheDefaultStart) {
-    const struct {
-        const char* name;
-        double distillate;  // kmol/h
-    } columns[] = {{"debutaniser-heaviest-impurity", 44.0},
-                   {"debutaniser-pumparound-heaviest-impurity", 48.0},
-                   {"paraffins-hexane-purity", 30.0}};
-    for (const auto& col : columns) {
-        const Case c = read(col.name, host_data_dir() + "/purity");
-        if (const std::optional<double> top = checked_distillate(c, col.name)) {
-            EXPECT_NEAR(*top * 3600.0, col.distillate, 0.005 * col.distillate) << col.name;
-        }
-    }
+    expect_distillates("purity",
+                       {{"debutaniser-heaviest-impurity", 44.0},
+                        {"debutaniser-pumparound-heaviest-impurity", 48.0},
+                        {"paraffins-hexane-purity", 30.0}},
+                       0.005);
 }
 
 // A distillate purity held with the reflux ratio is met twice: at the
@@ -341,18 +370,11 @@ TEST_F(ColumnSolve, DistillateMoleFractionTargetsConvergeFromTheDefaultStart) {
 // zero, and each ended -6 or -4 there, its stripping section dry of vapour
 // (EndTemperatureHold). They converge to the distillate the target was read at.
 TEST_F(ColumnSolve, PurityHeldColumnsConvergeAtTheAnswersDistillateNotNearZero) {
-    const struct {
-        const char* name;
-        double distillate;  // kmol/h, of the column the target was read from
-    } columns[] = {{"aromatics-trace-toluene", 40.0},
-                   {"alcohols-with-side-draw", 30.0},
-                   {"butanes-with-side-draw", 51.0}};
-    for (const auto& col : columns) {
-        const Case c = read(col.name, host_data_dir() + "/purity-held");
-        if (const std::optional<double> top = checked_distillate(c, col.name)) {
-            EXPECT_NEAR(*top * 3600.0, col.distillate, 0.01 * col.distillate) << col.name;
-        }
-    }
+    // The distillates of the columns the targets were read from.
+    expect_distillates("purity-held",
+                       {{"aromatics-trace-toluene", 40.0}, {"alcohols-with-side-draw", 30.0},
+                        {"butanes-with-side-draw", 51.0}},
+                       0.01);
 }
 
 // A top temperature no distillate reaches: this propylene-propane column
@@ -537,6 +559,27 @@ TEST_F(ColumnSolve, NewtonInsideMethodRecoversFromAFailedInsideLoop) {
     Case c = read("side-stripper-pumparound");
     c.solver.inside_method = host::InsideMethod::newton;
     solve_and_check(c, "side stripper and pumparound, Newton inside", 12);
+}
+
+// Crude columns whose inside loops the nonlinear solver runs, at their own
+// tolerance: each run again on the volatilities at the inside answer's
+// temperatures is a new solve. Continued from the converged one instead, it
+// took that solve's last, tiny step as every variable's largest step and
+// crept to the inside limit, and these columns took 6 to 7 outside
+// iterations.
+TEST_F(ColumnSolve, NewtonRunsAgainOnFollowedVolatilitiesAsNewSolves) {
+    const std::string dir = examples_dir() + "/../bench/convergence/cases";
+    for (const char* name : {"petroleum-01", "petroleum-08", "petroleum-design-02", "petroleum-design-04"}) {
+        SCOPED_TRACE(name);
+        Case c = host::read_case_file(dir + "/" + name + ".json");
+        ASSERT_EQ(c.solver.inside_method, host::InsideMethod::newton);
+        c.solver.diagnostic_level = 0;
+        c.solver.terminal_level = 0;
+        const host::SolveOutcome out = host::solve_case(c);
+        ASSERT_TRUE(out.ran) << out.error;
+        EXPECT_EQ(out.result.status, 0) << out.result.message;
+        EXPECT_LE(out.result.outside_iterations, 5);
+    }
 }
 
 // A debutaniser in two shells linked by pass-ons: the upper shell's bottom

@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -504,6 +506,84 @@ TEST_F(CaseValidation, FailedSolveNamesTheSpecificationsAtFaultWithTheirEvidence
         const std::string closing = host::closing_line(r);
         EXPECT_NE(closing.find(f.advice), std::string::npos) << closing;
         EXPECT_EQ(closing.find("try:"), closing.rfind("try:")) << closing;
+    }
+}
+
+// What a failed solve's own iterations tell goes into its notes: an outside
+// error that stopped falling before the iteration limit (and then the "try"
+// no longer asks for more iterations), models within the tolerance while the
+// inside loop was not, which equation stopped moving, and how far a
+// diverged profile's temperatures ran. The numbers are those of a
+// stabiliser's wet column that cycles, a purity column whose last inside
+// loop diverged and an absorber whose profile ran away.
+TEST_F(CaseValidation, FailedSolveNotesTellWhatTheIterationsShowed) {
+    const host::Case c = host::parse_case(debutaniser().dump());   // 20 stages, no design specs
+    std::vector<double> cycling(40, 1000.0);
+    cycling[39] = 44.68;
+    for (double e : {27.19, 382.6, 150.0, 60.0, 300.0, 120.0, 50.0, 330.0, 180.0, 76.76}) cycling.push_back(e);
+    std::vector<double> falling;
+    for (int k = 0; k < 50; ++k) falling.push_back(1000.0 * std::pow(0.9, k));   // 5.7 at the last
+    std::vector<host::StageResult> runaway(20);
+    const double share = 1.0 / static_cast<double>(c.components.size());
+    for (host::StageResult& s : runaway) {
+        s.t = 273.15 + 60.0;
+        s.x.assign(c.components.size(), share);
+        s.y = s.x;
+    }
+    runaway[1].t = 10.0;
+    runaway[4].t = 2000.0;
+    const struct {
+        const char* what;
+        int status;
+        std::vector<double> errors;  // outside error over the tolerance, per outside iteration
+        double inside = 0;           // the last inside loop's error over the tolerance
+        int spec_row = 0;
+        std::vector<host::StageResult> stages;
+        const char* note;            // a fragment of one note; empty: none of the three kinds
+        const char* advice;          // a fragment of the closing line
+        const char* not_advice;      // must not be in the closing line
+    } rows[] = {
+        {"an error that stopped falling", -3, cycling, 5.0, 0, {},
+         "had stopped falling: over the last 10 outside iterations it stayed between 27.19 and 382.6 times the "
+         "tolerance, and was 44.68 times it at its least before them",
+         "more outside iterations are unlikely to converge it", "raise solver.max_outside_iterations"},
+        {"an error still falling", -3, falling, 5.0, 0, {}, "", "raise solver.max_outside_iterations", "unlikely"},
+        {"settled models, a diverged inside loop", -6, {345.3, 3.9, 0.006256}, 1057.0, 0, {},
+         "within the tolerance on the last outside iteration (0.006256 of it), but the last inside loop ended at "
+         "1057 times the tolerance: the column is not converged",
+         "try:", "converged in"},
+        {"a specification's equation without effect", -11, {500.0, 41.17}, 3.0, 1, {},
+         "one of the specifications' equations, not a stage's, stopped moving",
+         "hold the column by other specifications", "design specification"},
+        {"a stage's equation without effect", -11, {500.0}, 3.0, 0, {}, "one of the stages' equations stopped moving",
+         "give estimates", "design specification"},
+        {"a profile that ran away", -6, {527.7, 2e31}, 1e30, 0, runaway,
+         "the stage temperatures ran from -263.1 C on stage 2 to 1727 C on stage 5", "try:", "converged in"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        host::ColumnResult r;
+        r.status = row.status;
+        r.message = host::status_meaning(row.status);
+        r.outside_iterations = static_cast<int>(row.errors.size());
+        r.outside_error_ratios = row.errors;
+        r.inside_error_ratio = row.inside;
+        r.insensitive_spec_row = row.spec_row;
+        r.stages = row.stages;
+        r.notes = host::failure_notes(c, r, r.advice);
+        const auto has = [&](const char* fragment) {
+            return std::any_of(r.notes.begin(), r.notes.end(),
+                               [&](const std::string& n) { return n.find(fragment) != std::string::npos; });
+        };
+        if (std::string(row.note).empty()) {
+            EXPECT_FALSE(has("stopped falling") || has("within the tolerance") || has("stopped moving"));
+        } else {
+            EXPECT_TRUE(has(row.note)) << (r.notes.empty() ? "no notes" : r.notes.back());
+        }
+        const std::string closing = host::closing_line(r);
+        EXPECT_NE(closing.find(row.advice), std::string::npos) << closing;
+        EXPECT_EQ(closing.find(row.not_advice), std::string::npos) << closing;
+        EXPECT_EQ(closing.rfind("failed after", 0), 0u) << closing;
     }
 }
 
