@@ -37,7 +37,7 @@ void fit_models(const ColumnArguments& a, double* const r[10], std::int64_t& nsp
            a.fflow, a.v, a.rv, r[9], measures);
 }
 
-void pack_inside_vector(const ColumnArguments& a, bool pack, bool noclmp) {
+void pack_inside_vector(const ColumnArguments& a, bool pack) {
     const Mfrc11Block& b11 = DU_MFRC11;
     const MfquenBlock& bq = DU_MFQUEN;
     const MffmnvBlock& bf = DU_MFFMNV;
@@ -47,7 +47,7 @@ void pack_inside_vector(const ColumnArguments& a, bool pack, bool noclmp) {
            a.iw_at(b11.attached_stages), a.iw2_at(b11.attached_kinds),
            DU_MFRAC7.top_vapour_fraction_spec, a.iw_at(DU_MFRC26.liquid_draw_flags),
            a.iw_at(DU_MFRC26.vapour_draw_flags), a.iw_at(DU_MFRC27.attached_status),
-           Logical::of(noclmp), a.rw2_at(DU_MFRC27.attached_fractions),
+           a.rw2_at(DU_MFRC27.attached_fractions),
            a.rw2_at(DU_MFRC27.liquid_draw_fractions), a.rw2_at(DU_MFRC27.vapour_draw_fractions),
            a.iw_at(DU_MFRC26.inside_variable_codes), a.igrp, a.iw2_at(bq.water_free_columns),
            a.rw2_at(bq.non_water_fractions), a.rw2_at(bq.water_pass_on_fractions),

@@ -81,9 +81,8 @@ void fit_models(const ColumnArguments& a, double* const r[10], std::int64_t& nsp
                 FitMeasures* measures = nullptr);
 
 // Packs (pack true) or unpacks the inside-loop vector XIL from or into the
-// stage variables; noclmp leaves the logarithms of the stripping factors
-// unclamped on unpack.
-void pack_inside_vector(const ColumnArguments& a, bool pack, bool noclmp);
+// stage variables.
+void pack_inside_vector(const ColumnArguments& a, bool pack);
 
 // The value that each attached stream's spec code selects, into
 // value(NATT): its duty for codes 1 and 4 and above, its return temperature

@@ -254,7 +254,7 @@ bool flows_and_energy_step(const ColumnArguments& a, const Scratch& w) {
               a.iw_at(DU_MFRC27.attached_status), a.s, a.rl, a.rv,
               a.rw2_at(DU_MFRC27.liquid_draw_fractions), a.rw2_at(DU_MFRC27.vapour_draw_fractions),
               a.rw2_at(DU_MFRC27.attached_fractions), a.wl, a.rw_at(b17.attached_flow_targets));
-    driver::pack_inside_vector(a, true, false);
+    driver::pack_inside_vector(a, true);
     return true;
 }
 

@@ -12,7 +12,15 @@
 namespace ducol {
 namespace {
 
-constexpr double kLnSLimit = 11.51292546;  // S within about 1e-5 .. 1e5
+// A packed ln S is held within this limit (S within about 1e-5 .. 1e5), which
+// also keeps a stage without vapour or liquid from packing an infinite
+// logarithm. Unpack takes exp(x) as it stands: steps stay within the bounds
+// the solver sets, and every pass, a Jacobian's perturbations as much as the
+// steps, must evaluate one and the same function of XIL, or a Jacobian built
+// where a ln S lay past a limit on unpack described another function than the
+// steps then evaluated.
+constexpr double kLnSLimit = 11.51292546;
+
 constexpr std::int64_t kTopTemperatureCode = -100000;
 constexpr std::int64_t kExtraCode = 10000;
 constexpr std::int64_t kFeedCode = 100000;
@@ -48,8 +56,7 @@ void XILVMF(const std::int64_t&, const std::int64_t& nst, const std::int64_t& ni
             const void*, const void*, const void*, const double* ldraw_, const double* vdraw_,
             double* rl_, double* rv_, const std::int64_t*, const std::int64_t* istg_,
             const std::int64_t* ikind_, const double& vftop, const std::int64_t* ltake_,
-            const std::int64_t* vtake_, std::int64_t* istat_, const Logical& noclmp,
-            double* sidev_, double* fl_, double* fv_, std::int64_t* icode_, std::int64_t* igrp_,
+            const std::int64_t* vtake_, std::int64_t* istat_, double* sidev_, double* fl_, double* fv_, std::int64_t* icode_, std::int64_t* igrp_,
             const std::int64_t* kwf_, double* fhc_, double* yq_, const double* aq_,
             const std::int64_t& modeq, const double* zq_, const double* kq_, double* xa_,
             const std::int64_t* iqf_, const std::int64_t& nc, const Logical* norow,
@@ -85,7 +92,8 @@ void XILVMF(const std::int64_t&, const std::int64_t& nst, const std::int64_t& ni
             xil(c.k) = x;
             icode(c.k) = code;
         };
-        for (Index j = 1; j <= nst; ++j) add(std::log(s(j)), 0);
+        for (Index j = 1; j <= nst; ++j)
+            add(std::clamp(std::log(s(j)), -kLnSLimit, kLnSLimit), 0);
         if (top_fraction) add(fl(1), 1);
         for (Index j = 2; j <= nst; ++j) {
             if (liquid_draw(j)) add(fl(j), j);
@@ -123,8 +131,7 @@ void XILVMF(const std::int64_t&, const std::int64_t& nst, const std::int64_t& ni
     // Unpack.
     for (Index j = 1; j <= nst; ++j) {
         if (!c.next()) break;
-        const double x = noclmp ? xil(c.k) : std::clamp(xil(c.k), -kLnSLimit, kLnSLimit);
-        s(j) = std::exp(x);
+        s(j) = std::exp(xil(c.k));
     }
     for (Index j = 1; j <= nst; ++j) {
         rl(j) = 1.0;

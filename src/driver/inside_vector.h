@@ -25,7 +25,7 @@ namespace ducol {
 
 /// Packs (PACK true) the stage variables into XIL, with the codes and group
 /// links, or unpacks XIL into the stage variables: stripping factors (ln S
-/// clamped to +-11.51292546 unless NOCLMP), pass-on ratios, draw and attached
+/// clamped to +-11.51292546 on pack, unpacked as it stands), pass-on ratios, draw and attached
 /// fractions (a draw that takes the rest gets what the other draws leave), the
 /// top temperature, the extra stage variables and the feed flows (through
 /// DU_FFINMF). No entry is written or read beyond NIL.
@@ -33,18 +33,18 @@ namespace ducol {
 /// Arguments: 1 NSECT; 2 NST; 3 NIL; 4 NATT; 5 PACK; 6 XIL(NIL); 7 S(NST);
 /// 8-10 not read; 11, 12 LDRAW, VDRAW(NST), RMISS = no draw; 13, 14 RL, RV(NST);
 /// 15 NSTG(NSECT); 16, 17 ISTG, IKIND(NATT); 18 VFTOP; 19, 20 LTAKE,
-/// VTAKE(NST); 21 ISTAT(NATT); 22 NOCLMP; 23 SIDEV(NATT); 24, 25 FL, FV(NST);
-/// 26 ICODE(NIL); 27 IGRP(NIL); 28 KWF(NST); 29 FHC(NST); 30 YQ; 31 AQ;
-/// 32 MODEQ; 33 ZQ(NC, NST); 34 KQ(NST); 35 XA(NST, NC); 36 IQF(NST); 37 NC;
-/// 38-50 DU_FFINMF arguments 3, 6-17; 51 IFFV(NFEED); 52 NFEED; 53 NFFV;
-/// 54 FSCAL(NFEED); 55-57 DU_FFINMF arguments 18-20; 58 T(NST).
+/// VTAKE(NST); 21 ISTAT(NATT); 22 SIDEV(NATT); 23, 24 FL, FV(NST);
+/// 25 ICODE(NIL); 26 IGRP(NIL); 27 KWF(NST); 28 FHC(NST); 29 YQ; 30 AQ;
+/// 31 MODEQ; 32 ZQ(NC, NST); 33 KQ(NST); 34 XA(NST, NC); 35 IQF(NST); 36 NC;
+/// 37-49 DU_FFINMF arguments 3, 6-17; 50 IFFV(NFEED); 51 NFEED; 52 NFFV;
+/// 53 FSCAL(NFEED); 54-56 DU_FFINMF arguments 18-20; 57 T(NST).
 void XILVMF(const std::int64_t& nsect, const std::int64_t& nst, const std::int64_t& nil,
             const std::int64_t& natt, const Logical& pack, double* xil, double* s,
             const void* unused8, const void* unused9, const void* unused10, const double* ldraw,
             const double* vdraw, double* rl, double* rv, const std::int64_t* nstg,
             const std::int64_t* istg, const std::int64_t* ikind, const double& vftop,
             const std::int64_t* ltake, const std::int64_t* vtake, std::int64_t* istat,
-            const Logical& noclmp, double* sidev, double* fl, double* fv, std::int64_t* icode,
+            double* sidev, double* fl, double* fv, std::int64_t* icode,
             std::int64_t* igrp, const std::int64_t* kwf, double* fhc, double* yq,
             const double* aq, const std::int64_t& modeq, const double* zq, const double* kq,
             double* xa, const std::int64_t* iqf, const std::int64_t& nc, const Logical* norow,

@@ -110,9 +110,6 @@ struct SolverState {
 SolverState st;
 
 std::function<void(const InsideJacobianProbe&)> jacobian_probe;
-// The probe's full passes are at the points of a Jacobian's passes, whose
-// inside variables are not clamped.
-bool probing = false;
 
 void reset_state() {
     const std::int64_t kstart = st.kstart;
@@ -211,8 +208,7 @@ void clip_fresh_start(const ColumnArguments& a) {
 
 // A continuing start recomputes the stripping factors from the converged
 // profiles. A stage without vapour or liquid would give a factor of 0 or an
-// infinite one, which the unpack of XIL does not clamp while a Jacobian is
-// built: the factor is held in the fresh start's range first, and its bounds
+// infinite one, which the unpack of XIL does not clamp: the factor is held in the fresh start's range first, and its bounds
 // are taken from the held value.
 void continuing_stripping_factors(const ColumnArguments& a) {
     const Index nst = a.stages();
@@ -307,7 +303,7 @@ InsideEnd inside_pass(const SolverArguments& sa, bool count_iteration) {
     const partition::SolverScratch& w = sa.scratch;
     if (st.method == 1 && count_iteration && !bool(st.backoff)) ++DU_MFRAC1.inside_iteration;
     if (bool(st.perturb)) DU_MFRAC9.new_jacobian = kTrue;
-    driver::pack_inside_vector(a, false, bool(st.perturb) || probing);
+    driver::pack_inside_vector(a, false);
 
     driver::select_attached_values(a, rws(a, w.stream_values));
 
@@ -459,9 +455,7 @@ void probe_jacobian(const SolverArguments& sa, bool inverted) {
     const std::vector<double> x0(a.xil, a.xil + nil), f0(sa.fil, sa.fil + nil);
     const auto evaluate = [&](const double* x, double* f) {
         std::copy_n(x, nil, a.xil);
-        probing = true;
         inside_pass(sa, false);
-        probing = false;
         std::copy_n(sa.fil, nil, f);
     };
     jacobian_probe(InsideJacobianProbe{
@@ -503,7 +497,7 @@ void consistent_shares(const SolverArguments& sa) {
         const double r = (1.0 - x(j, iw)) / (1.0 - xs);
         if (r > 0.0) fhc(j) = std::min(1.0, r);
     }
-    driver::pack_inside_vector(a, true, false);
+    driver::pack_inside_vector(a, true);
 }
 
 // The inside loop of one outside iteration. Returns how it ended; `bad`
@@ -1007,7 +1001,7 @@ extern "C" void DU_UDL09M(
             // The initialisation packed XIL before this fit counted the
             // stages with free water: their fractions are packed now, so
             // that the first unpack does not read entries never written.
-            if (fresh) driver::pack_inside_vector(a, true, false);
+            if (fresh) driver::pack_inside_vector(a, true);
         }
         profile_vector(sa, true, false, false);
     } else {
@@ -1016,7 +1010,7 @@ extern "C" void DU_UDL09M(
     if (TPSR_MFRAC4.solver_driver > 8) DU_VPRINT(kTitle, xol, DU_MFRAC1.outside_vars, 25);
     if (!fresh) {
         continuing_stripping_factors(a);
-        driver::pack_inside_vector(a, true, false);
+        driver::pack_inside_vector(a, true);
     }
 
     // Header; an initialisation-only run without outside iterations ends here.
@@ -1296,7 +1290,7 @@ extern "C" void DU_UDL09M(
             DU_MFRAC9.new_jacobian = kTrue;
             if (bq.start_vector_mode == 3) {
                 DU_MFRAC1.inside_vars = st.entry_nil + st.nxtra;
-                driver::pack_inside_vector(a, true, false);
+                driver::pack_inside_vector(a, true);
             }
         }
     }

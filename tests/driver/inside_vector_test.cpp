@@ -48,11 +48,11 @@ struct Column {
     std::vector<I> iffv{0, 1}, icolf{2, 1};
     std::vector<double> fscal{1.0, 0.5}, qf{1.0, 2.0, 3.0, 4.0}, t{350.0, 360.0, 370.0, 380.0};
 
-    void call(bool pack, bool noclmp = false) {
+    void call(bool pack) {
         XILVMF(nsect, nst, nil, natt, Logical::of(pack), xil.data(), s.data(), nullptr, nullptr,
                nullptr, ldraw.data(), vdraw.data(), rl.data(), rv.data(), nstg.data(), istg.data(),
                ikind.data(), vftop, ltake.data(), vtake.data(), istat.data(),
-               Logical::of(noclmp), sidev.data(), fl.data(), fv.data(), icode.data(), igrp.data(),
+               sidev.data(), fl.data(), fv.data(), icode.data(), igrp.data(),
                kwf.data(), fhc.data(), yq.data(), aq.data(), modeq, zq.data(), kq.data(),
                xa.data(), iqf.data(), nc, norow.data(), ftot, f.data(), uf.data(), fc.data(),
                flstg.data(), fvstg.data(), fvf.data(), fhl.data(), fhv.data(), fxl.data(),
@@ -109,8 +109,10 @@ TEST_F(InsideVector, UnpackSetsTheStageVariablesAndCompletesTheDraws) {
     c.call(true);
     c.xil = {20.0, 0.0, -20.0, 1.0, 0.4, 0.1, 0.2, 0.15, 0.05, 3.6, 0.5, 12.0};
     c.call(false);
-    EXPECT_DOUBLE_EQ(c.s[0], std::exp(11.51292546));
-    EXPECT_DOUBLE_EQ(c.s[2], std::exp(-11.51292546));
+    // ln S is taken as it stands: the solver's bounds hold it, and a
+    // Jacobian's perturbations must see the same function as the steps.
+    EXPECT_DOUBLE_EQ(c.s[0], std::exp(20.0));
+    EXPECT_DOUBLE_EQ(c.s[2], std::exp(-20.0));
     EXPECT_DOUBLE_EQ(c.s[3], std::exp(1.0));
     EXPECT_DOUBLE_EQ(c.rl[0], 0.6);
     EXPECT_NEAR(c.rl[1], 1.0 - 0.1 - 0.15 - 0.05, 1e-15);
@@ -138,11 +140,14 @@ TEST_F(InsideVector, UnpackSetsTheStageVariablesAndCompletesTheDraws) {
     EXPECT_DOUBLE_EQ(c.qf[0], 1.2);         // column 1 scaled by 24/20
     EXPECT_EQ(c.qf[2], 3.0);
 
+    // Packing holds ln S within +-11.51 (S within 1e-5 .. 1e5), a stage
+    // without liquid or vapour too.
     Column n;
+    n.s[0] = 1e9;
+    n.s[1] = 0.0;
     n.call(true);
-    n.xil[0] = 20.0;
-    n.call(false, true);
-    EXPECT_DOUBLE_EQ(n.s[0], std::exp(20.0));
+    EXPECT_DOUBLE_EQ(n.xil[0], 11.51292546);
+    EXPECT_DOUBLE_EQ(n.xil[1], -11.51292546);
 }
 
 TEST_F(InsideVector, FeedWithoutAnOldFlowKeepsItsQuantities) {

@@ -629,7 +629,10 @@ TEST_F(ColumnSolve, JacobianColumnsFromHeldFactorsSolveAsFullPassesDo) {
 // truncation error. Columns with a side stripper, a pumparound, liquid and
 // vapour attached streams with a given duty and side draws, and the water
 // draw of a column with free water on every stage (whose passes evaluate
-// their enthalpies).
+// their enthalpies), and a purity column whose top stage's ln S passes 11.51
+// (S above 1e5): a full pass at a Jacobian's base point gives the base pass's
+// functions, so the Jacobians and the steps see one function of the inside
+// variables there too.
 TEST_F(ColumnSolve, InsideJacobianAgreesWithCentralDifferences) {
     Case streams = read("side-stripper-attached-streams", host_data_dir());
     streams.side_draws.push_back({"light draw", {1, 3}, host::Phase::liquid, {4.0 / 3600}});
@@ -637,33 +640,76 @@ TEST_F(ColumnSolve, InsideJacobianAgreesWithCentralDifferences) {
     struct Column {
         const char* what;
         Case c;
-        bool held_enthalpies;
+        bool held_enthalpies, converges, beyond_limit;
     };
+    const std::string census = examples_dir() + "/../bench/convergence/census";
     const Column columns[] = {
-        {"side stripper, pumparound and attached streams", streams, true},
-        {"free water on every stage", read("free-water-every-stage", host_data_dir()), false}};
-    for (auto [what, c, held_enthalpies] : columns) {
-        c.solver.inside_method = host::InsideMethod::newton;  // the Jacobian is not inverted
-        int probed = 0;
+        {"side stripper, pumparound and attached streams", streams, true, true, false},
+        {"free water on every stage", read("free-water-every-stage", host_data_dir()), false, true,
+         false},
+        {"ln S of the top stage past 11.51", read("purity-30", census), true, false, true}};
+    constexpr double kLnSLimit = 11.51292546;
+    for (auto [what, c, held_enthalpies, converges, beyond_limit] : columns) {
+        // Newton's method keeps the Jacobian as built; the bounded Broyden step
+        // (the purity column) hands on its inverse H, whose columns are
+        // checked as H times the central difference against the unit vector.
+        if (!beyond_limit) c.solver.inside_method = host::InsideMethod::newton;
+        int probed = 0, past_limit = 0;
         double worst = 0.0;
         set_inside_jacobian_probe([&](const InsideJacobianProbe& p) {
-            if (++probed > 3) return;
-            ASSERT_FALSE(p.inverted) << what;
             const auto n = static_cast<std::size_t>(p.nil);
+            const auto nst = static_cast<std::size_t>(host::total_stages(c));
+            std::vector<bool> past_stage(n, false);
+            for (std::size_t j = 0; j < std::min(n, nst); ++j)
+                past_stage[j] = std::abs(p.xil[j]) > kLnSLimit + 1e-3;
+            const bool past =
+                std::find(past_stage.begin(), past_stage.end(), true) != past_stage.end();
+            if (past && past_limit < 2) {
+                ++past_limit;
+            } else if (++probed > 3) {
+                return;
+            }
             std::vector<double> x(p.xil, p.xil + n), fp(n), fm(n);
+            p.evaluate(x.data(), fp.data());
+            double base = 0.0, fscale = 0.0;
+            for (std::size_t i = 0; i < n; ++i) {
+                base += std::pow(fp[i] - p.fil[i], 2);
+                fscale += p.fil[i] * p.fil[i];
+            }
+            EXPECT_LE(std::sqrt(base), 1e-9 * std::sqrt(fscale) + 1e-12)
+                << what << ", Jacobian " << probed << ": the base pass's functions";
+            // H d for an inverse H, d itself for a Jacobian.
+            const auto image = [&](const std::vector<double>& d) {
+                if (!p.inverted) return d;
+                std::vector<double> b(n, 0.0);
+                for (std::size_t i = 0; i < n; ++i)
+                    for (std::size_t m = 0; m < n; ++m) b[i] += p.jacobian[m * n + i] * d[m];
+                return b;
+            };
             for (std::size_t k = 0; k < n; ++k) {
+                if (p.inverted && !past_stage[k]) continue;
                 const double h = p.step(static_cast<std::int64_t>(k + 1));
                 x[k] = p.xil[k] + h;
                 p.evaluate(x.data(), fp.data());
                 x[k] = p.xil[k] - h;
                 p.evaluate(x.data(), fm.data());
                 x[k] = p.xil[k];
+                std::vector<double> central(n), error(n);
+                for (std::size_t i = 0; i < n; ++i) {
+                    central[i] = (fp[i] - fm[i]) / (2.0 * h);
+                    error[i] = (fp[i] - p.fil[i]) / h - central[i];
+                }
+                // The built column's error J e_k - d, or H d - e_k against an
+                // inverse, beside the forward difference's truncation error
+                // in the same image.
+                const std::vector<double> fwd = image(error), hd = image(central);
                 double built = 0.0, forward = 0.0, scale = 0.0;
                 for (std::size_t i = 0; i < n; ++i) {
-                    const double central = (fp[i] - fm[i]) / (2.0 * h);
-                    built += std::pow(p.jacobian[k * n + i] - central, 2);
-                    forward += std::pow((fp[i] - p.fil[i]) / h - central, 2);
-                    scale += central * central;
+                    const double b = p.inverted ? hd[i] - (i == k ? 1.0 : 0.0)
+                                                : p.jacobian[k * n + i] - central[i];
+                    built += b * b;
+                    forward += fwd[i] * fwd[i];
+                    scale += central[i] * central[i];
                 }
                 EXPECT_LE(std::sqrt(built), 1.1 * std::sqrt(forward) + 1e-9 * std::sqrt(scale))
                     << what << ", Jacobian " << probed << ", column " << k + 1;
@@ -674,10 +720,14 @@ TEST_F(ColumnSolve, InsideJacobianAgreesWithCentralDifferences) {
         const host::SolveOutcome out = host::solve_case(c);
         set_inside_jacobian_probe(nullptr);
         ASSERT_TRUE(out.ran) << what << ": " << out.error;
-        EXPECT_EQ(out.result.status, 0) << what << ": " << out.result.message;
+        if (converges) {
+            EXPECT_EQ(out.result.status, 0) << what << ": " << out.result.message;
+        }
         EXPECT_GE(probed, 2) << what;
+        EXPECT_EQ(past_limit > 0, beyond_limit) << what;
         EXPECT_EQ(enthalpies_from_held() > before, held_enthalpies) << what;
-        std::cout << what << ": " << probed << " Jacobians, worst ratio " << worst << "\n";
+        std::cout << what << ": " << std::min(probed, 3) + past_limit
+                  << " Jacobians, worst ratio " << worst << "\n";
     }
 }
 
