@@ -205,15 +205,10 @@ std::string temperature_span(const Case& c, const ColumnResult& r) {
 
 // The stage the solver named off its bubble point, as the case numbers it.
 std::string off_bubble_point(const Case& c, const ColumnResult& r) {
-    int first = 0;
-    for (std::size_t k = 0; k < c.sections.size(); first += c.sections[k].stages, ++k) {
-        const int j = r.off_bubble_stage - first;
-        if (j < 1 || j > c.sections[k].stages) continue;
-        return stages_text(c, static_cast<int>(k), j, j) +
-               " is off its bubble point: its K-values times its liquid fractions sum to " +
-               number_text(r.off_bubble_sum, "") + " where they sum to 1 at the bubble point";
-    }
-    return "";
+    const std::string stage = stage_text(c, r.off_bubble_stage);
+    if (stage.empty()) return "";
+    return stage + " is off its bubble point: its K-values times its liquid fractions sum to " +
+           number_text(r.off_bubble_sum, "") + " where they sum to 1 at the bubble point";
 }
 
 // What the solver's message says of a stage off its bubble point (routine

@@ -748,9 +748,9 @@ VariedRecord varied_record(const Case& c, const DesignSpecification& d) {
 }
 
 // The record of a top or bottom temperature target, or a product's purity,
-// that holds the row of the product rate it replaces: that rate, with the start's estimate (as the
-// block model wrote it into the rate's switched-off row) as its start value,
-// without bounds. The solver holds the rate there in the outside iteration
+// that holds the row of the product rate it replaces: that rate, with the
+// start's estimate (as the block model wrote it into the rate's switched-off
+// row) as its start value, without bounds. The solver holds the rate there in the outside iteration
 // after an inside loop that carried it away, and in the first outside
 // iteration too where the block model holds the start (product_start_held).
 VariedRecord end_temperature_record(const Case& c, const HeadAndBottom& h) {

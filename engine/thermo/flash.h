@@ -46,6 +46,21 @@ struct FlashResult {
     std::vector<double> x_first, x_second;
 };
 
+// The midpoint of the bracket that plain bisection of [lo, hi] on the sign of
+// the rising function g leaves once its midpoint rounds onto an end (a
+// midpoint where g is above zero becomes the upper end), bit for bit, with
+// fewer evaluations of g: Illinois's regula falsi first closes a bracket
+// [below, above] about the crossing (g(below) < 0 < g(above)), and a
+// midpoint at or below `below`, or at or above `above`, is decided by that
+// end, since g rises. g(t, noise) also gives the size within which rounding
+// may give g either sign: a point that near zero ends the closing, so that
+// only a point whose sign is certain decides another. The Raoult start of a
+// temperature search: about 49 evaluations in place of 60; at most 20 more
+// where the regula falsi stalls (a kink). glo = g(lo) <= 0 and ghi = g(hi)
+// >= 0 are the caller's.
+double last_bit_crossing(const std::function<double(double, double&)>& g, double lo, double hi, double glo,
+                         double ghi);
+
 // One flash. A phase that is absent comes back as the incipient phase in
 // equilibrium with the rest (its composition normalised), so that the feed is
 // always vapour_fraction * y + (1 - vapour_fraction) * x.
@@ -63,21 +78,6 @@ struct FlashResult {
 // sought only on the border of the two-phase region: where the feed has no
 // bubble or dew point within the temperature limits the flash fails and says
 // so, with no temperature.
-// The midpoint of the bracket that plain bisection of [lo, hi] on the sign of
-// the rising function g leaves once its midpoint rounds onto an end (a
-// midpoint where g is above zero becomes the upper end), bit for bit, with
-// fewer evaluations of g: Illinois's regula falsi first closes a bracket
-// [below, above] about the crossing (g(below) < 0 < g(above)), and a
-// midpoint at or below `below`, or at or above `above`, is decided by that
-// end, since g rises. g(t, noise) also gives the size within which rounding
-// may give g either sign: a point that near zero ends the closing, so that
-// only a point whose sign is certain decides another. The Raoult start of a
-// temperature search: about 25 evaluations in place of 60; at most 20 more
-// where the regula falsi stalls (a kink). glo = g(lo) <= 0 and ghi = g(hi)
-// >= 0 are the caller's.
-double last_bit_crossing(const std::function<double(double, double&)>& g, double lo, double hi, double glo,
-                         double ghi);
-
 FlashResult flash(const FlashInput& in);
 
 }  // namespace ducol::engine::thermo

@@ -27,9 +27,8 @@
 // the next outside iteration starts its inside loop again from the inside
 // variables the failed one started from, and holds the rate on its start
 // value. A held loop that fails starts no hold; a solve holds at most three
-// times. The
-// block model gives the rate a varied-quantity record with the start's
-// estimate as its start value, marked to hold only after a run-away: the
+// times. The block model gives the rate a varied-quantity record with the
+// start's estimate as its start value, marked to hold only after a run-away: the
 // hold is the start-value hold of the design specs (varied_bounds.h), and
 // ends with theirs after the inside loop. The models are refitted to the
 // held iteration's profile, which balances at a rate of the start's and no

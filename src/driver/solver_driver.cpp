@@ -208,8 +208,9 @@ void clip_fresh_start(const ColumnArguments& a) {
 
 // A continuing start recomputes the stripping factors from the converged
 // profiles. A stage without vapour or liquid would give a factor of 0 or an
-// infinite one, which the unpack of XIL does not clamp: the factor is held in the fresh start's range first, and its bounds
-// are taken from the held value.
+// infinite one, which the unpack of XIL does not clamp: the factor is held
+// in the fresh start's range first, and its bounds are taken from the held
+// value.
 void continuing_stripping_factors(const ColumnArguments& a) {
     const Index nst = a.stages();
     const Vec<double> s(a.s, nst), smin(a.smin, nst), smax(a.smax, nst);
