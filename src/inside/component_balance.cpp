@@ -284,10 +284,14 @@ void column_from_held(const BalanceArrays& a, const BalanceViews& w, Index m, Fr
     };
     std::vector<Share> shares;
     const RatioBasis basis = pass_on_basis(a);
+    // The first row where that liquid goes; the rows above it are zero.
+    Index first = m;
     for (Index j = 1; j <= nstg; ++j)
         for_each_entering(a.table, j, basis, [&](Index kind, const AttachedItem& it) {
-            if (it.draw_stage == m && (kind == 1 || kind == 3))
+            if (it.draw_stage == m && (kind == 1 || kind == 3)) {
                 shares.push_back({j, kind == 1, it.ratio});
+                first = std::min(first, j);
+            }
         });
 
     // The components are swept a block at a time (sweep_components); a
@@ -335,7 +339,7 @@ void column_from_held(const BalanceArrays& a, const BalanceViews& w, Index m, Fr
             col[nb] = cols.data() + nb * nstg;
             ++nb;
         }
-        sweep_components(nstg, nb, p, q, rinv, b);
+        sweep_components(nstg, nb, p, q, rinv, b, first - 1);
         solve_swept_components(nstg, ncon, a.icon, nb, zt, g, b, col, xp.data());
         for (Index c = 0; c < nb; ++c) {
             const Index kc = ks[c];

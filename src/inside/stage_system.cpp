@@ -114,9 +114,10 @@ void reciprocal_pivots(Index n, const double* r, double* rinv) {
 }
 
 void sweep_components(Index n, Index nb, const double* const* p, const double* const* q,
-                      const double* const* rinv, double* const* d) {
+                      const double* const* rinv, double* const* d, Index first) {
     if (n < 1) return;
-    for (Index i = 1; i < n; ++i)
+    // Rows above the first non-zero one stay zero in the forward sweep.
+    for (Index i = std::max<Index>(first, 0) + 1; i < n; ++i)
         for (Index c = 0; c < nb; ++c) d[c][i] -= p[c][i] * d[c][i - 1];
     for (Index c = 0; c < nb; ++c) d[c][n - 1] *= rinv[c][n - 1];
     for (Index i = n - 2; i >= 0; --i)

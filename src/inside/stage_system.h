@@ -140,12 +140,14 @@ void solve_bordered_again(Index n, const double* p, const double* q, const doubl
 /// D(c) := T(c)^-1 D(c) in place for the NB components c of a block, whose
 /// systems are swept side by side, so that each component's chain of
 /// dependent operations overlaps the others'; P(c), Q(c), RINV(c) are the
-/// factors of each as TRISLV takes them with the pivots' reciprocals.
+/// factors of each as TRISLV takes them with the pivots' reciprocals. Rows
+/// 0 to FIRST - 1 (from 0) of every D are zero: the forward sweep starts
+/// below them and leaves them as it would with finite multipliers.
 /// solve_swept: X = v from Y = T^-1 f and what solve_bordered left in Z;
 /// X may be Y.
 void reciprocal_pivots(Index n, const double* r, double* rinv);
 void sweep_components(Index n, Index nb, const double* const* p, const double* const* q,
-                      const double* const* rinv, double* const* d);
+                      const double* const* rinv, double* const* d, Index first = 0);
 void solve_swept(Index n, Index ncon, const std::int64_t* icon, const double* z, const double* y,
                  double* x, double* work);
 
