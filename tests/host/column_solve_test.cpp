@@ -1957,6 +1957,39 @@ TEST_F(ColumnSolve, DesignTargetIsMetToTheAccuracyOfTheSolves) {
     }
 }
 
+// Whole solves that meet a distillate purity the column's own loop leaves
+// unmet, each trial's target read from a column converged well below the
+// tolerance the target is met within. Octane in a distillate whose fixed rate
+// nearly decides it is met at the case's own reflux ratio in one trial: read
+// from columns converged to the tolerance itself, it scattered by several
+// times that tolerance, and a second trial met it by chance. Hexane and
+// heptane at 30 ppm, which fall by decades across a per cent of the
+// distillate, are met in half the trials of a step on their relative error
+// (16 before).
+TEST_F(ColumnSolve, WholeSolvesMeetAPurityInFewTrials) {
+    const struct {
+        const char* name;
+        double tolerance;
+        int trials;  // at most
+    } rows[] = {{"flat-purity-by-reflux", 1.0e-4, 1}, {"sharp-split-purity-by-distillate", 1.0e-7, 8}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Case c = read(row.name, host_data_dir());
+        c.solver.tolerance = row.tolerance;
+        const host::SolveOutcome out = host::solve_case(c);
+        ASSERT_TRUE(out.ran) << out.error;
+        const host::ColumnResult& r = out.result;
+        ASSERT_EQ(r.status, 0) << r.message;
+        EXPECT_GE(r.trial_solves, 1) << "the column's own loop leaves the target";
+        EXPECT_LE(r.trial_solves, row.trials);
+        // The checker's own evaluation of the target, within the case's tolerance.
+        host::CheckTolerances tol;
+        tol.spec = row.tolerance;
+        const host::CheckReport rep = host::check_converged_state(c, r);
+        EXPECT_TRUE(rep.passed(tol)) << ::testing::PrintToString(rep.failures(tol));
+    }
+}
+
 // A feed's flow and a side stripper's product rate are held fixed by the
 // column's own loops and varied by whole solves: the check accepts such a
 // design target as the solve meets it, and the solve finds the value that
