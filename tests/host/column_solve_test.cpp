@@ -1928,8 +1928,7 @@ TEST_F(ColumnSolve, TemperatureByANearTotalDistillateMetInOneSolve) {
 
 // A distillate purity that its fixed rate nearly decides moves by parts in
 // 1e5 over the whole range of the reflux ratio that a design target varies:
-// whole solves converged to the case's tolerance (1e-4) scatter by about as
-// much, so the target is met when its error is within that tolerance. A
+// the target is met when its error is within the case's tolerance (1e-4). A
 // purity 1e-3 away, which no reflux ratio within the bounds reaches, fails.
 TEST_F(ColumnSolve, DesignTargetIsMetToTheAccuracyOfTheSolves) {
     const Case base = host::read_case_file(host_data_dir() + "/purity-insensitive-to-reflux.json");
