@@ -14,6 +14,14 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr int kMaxTrials = 40;
 constexpr double kFinest = 1.0e-12;    // the tightest test on the relative target errors
 constexpr int kStall = 6;              // trials without a smaller error that end the iteration
+// Each trial converges its column to this share of the tolerance the
+// targets are met within. A purity near its mass-balance limit, read from
+// columns converged to the tolerance itself, scattered by eight times the
+// tolerance between trials a few per cent of reflux apart: differences and
+// brackets took that scatter for the target's own slope, and a trial met the
+// target by chance.
+constexpr double kTrialTolerance = 1.0e-2;
+constexpr double kTrialFloor = 1.0e-9;
 
 struct Unknown {
     double lo = -kInf, hi = kInf;
@@ -59,11 +67,39 @@ bool solve_linear(std::vector<double> a, std::vector<double> b, std::vector<doub
     return std::all_of(d.begin(), d.end(), [](double v) { return std::isfinite(v); });
 }
 
-double max_abs(const std::vector<double>& v) {
-    double m = 0;
-    for (double x : v) m = std::max(m, std::abs(x));
-    return m;
-}
+// One target's error between two values of its varied quantity of opposite
+// signs, narrowed by the Anderson-Bjorck form of the false position: the
+// end kept twice has its error scaled down, so that a curved error (a
+// purity that rises steeply towards the least reflux) does not hold one end
+// fixed while the other creeps. A trial that ended further from the target
+// than the one it stepped from has left the part where the error is nearly
+// straight: the next trial halves the bracket.
+struct Bracket {
+    bool on = false, halve = false;
+    double a = 0, fa = 0, b = 0, fb = 0;  // b the latest trial
+
+    // The trial at x with error f, after the trial at `from` (error ff).
+    void take(double x, double f, double from, double ff) {
+        halve = std::abs(f) > std::abs(ff);
+        if (!on) {
+            if (f * ff < 0.0) {
+                on = true;
+                a = from, fa = ff;
+                b = x, fb = f;
+            }
+            return;
+        }
+        if (f * fb < 0.0) {
+            a = b, fa = fb;
+        } else {
+            const double m = 1.0 - f / fb;
+            fa *= m > 0.0 ? m : 0.5;
+        }
+        b = x, fb = f;
+    }
+
+    double next() const { return halve ? 0.5 * (a + b) : (a * fb - b * fa) / (fb - fa); }
+};
 
 }  // namespace
 
@@ -214,19 +250,26 @@ ColumnResult solve_by_varying(const Case& c, const TrialSolve& solve) {
         if (q.positive && !(u[k] > 0.0)) u[k] = std::isfinite(q.hi) ? 0.5 * (q.lo + q.hi) : q.scale;
     }
 
-    // Each trial converges its column to the case's tolerance, so a target
-    // read from it is known to about that tolerance relative to its value:
-    // trials at nearby values of a quantity that barely moves the target
-    // scatter by that much. The targets are met within the same tolerance;
-    // a tighter test would take the scatter for a miss.
+    // The targets are met within the case's tolerance, relative to their
+    // values; each trial converges its column to a share of it
+    // (kTrialTolerance), so that what a trial reads of a target is its
+    // column's and not its convergence's scatter. The trials' own tolerance
+    // stops short of round-off.
     const double tolerance = std::max(c.solver.tolerance, kFinest);
+    const double trial_tolerance = std::min(tolerance, std::max(kTrialTolerance * tolerance, kTrialFloor));
     int trials = 0;
     ColumnResult last;
+    std::vector<bool> logarithmic(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        const ColumnSpec& t = c.design_specifications[k].target;
+        logarithmic[k] = (t.kind == SpecKind::mole_fraction || t.kind == SpecKind::recovery) && t.value > 0.0;
+    }
     // One trial: the column at u and its target errors; false when the
     // solve or a target's evaluation failed.
     const auto trial = [&](const std::vector<double>& at, std::vector<double>& g, ColumnResult& r) {
         ++trials;
-        const Case tried = with_varied(c, at);
+        Case tried = with_varied(c, at);
+        tried.solver.tolerance = trial_tolerance;
         r = solve(tried);
         if (r.status != 0) return false;
         g.assign(n, 0.0);
@@ -234,9 +277,21 @@ ColumnResult solve_by_varying(const Case& c, const TrialSolve& solve) {
             double a = 0;
             const std::optional<double> e = target_error(tried, r, c.design_specifications[k].target, a);
             if (!e) return false;
-            g[k] = *e;
+            // A fraction's or recovery's error is stepped on as the
+            // logarithm of the achieved over the target: across a sharp
+            // split a purity moves by decades for a per cent of distillate,
+            // and its relative error is far from straight in the varied
+            // quantity (one such column took 15 trials on it, 7 on the
+            // logarithm).
+            g[k] = logarithmic[k] ? std::log(std::max(1.0 + *e, kFinest)) : *e;
         }
         return true;
+    };
+    // The largest relative target error of the stepping errors g.
+    const auto miss = [&](const std::vector<double>& g) {
+        double m = 0;
+        for (std::size_t k = 0; k < n; ++k) m = std::max(m, std::abs(logarithmic[k] ? std::expm1(g[k]) : g[k]));
+        return m;
     };
     const auto finish = [&](ColumnResult r, const std::vector<double>& at, bool met) {
         r.trial_solves = trials;
@@ -256,7 +311,11 @@ ColumnResult solve_by_varying(const Case& c, const TrialSolve& solve) {
     };
 
     std::vector<double> g;
+    Bracket bracket;
     if (!trial(u, g, last)) return finish(last, u, false);
+    // A trial that meets the targets ends the iteration, whichever it is:
+    // the first (the case's own values) or one of the differences.
+    if (miss(g) <= tolerance) return finish(last, u, true);
     // The Jacobian of the errors in the varied quantities, by differences.
     std::vector<double> jac(n * n, 0.0);
     for (std::size_t k = 0; k < n; ++k) {
@@ -267,18 +326,20 @@ ColumnResult solve_by_varying(const Case& c, const TrialSolve& solve) {
         up[k] += h;
         ColumnResult rk;
         if (!trial(up, gk, rk)) return finish(last, u, false);
+        if (miss(gk) <= tolerance) return finish(rk, up, true);
         for (std::size_t i = 0; i < n; ++i) jac[i * n + k] = (gk[i] - g[i]) / h;
+        if (n == 1) bracket.take(up[0], gk[0], u[0], g[0]);
     }
 
     // The best trial so far; a target the quantities do not move (the
     // errors no smaller over several trials) ends the iteration there.
     std::vector<double> best_u = u;
     ColumnResult best = last;
-    double best_err = max_abs(g);
+    double best_err = miss(g);
     int since_best = 0;
     while (trials < kMaxTrials) {
-        if (max_abs(g) < best_err) {
-            best_err = max_abs(g);
+        if (miss(g) < best_err) {
+            best_err = miss(g);
             best_u = u;
             best = last;
             since_best = 0;
@@ -291,12 +352,15 @@ ColumnResult solve_by_varying(const Case& c, const TrialSolve& solve) {
         for (std::size_t i = 0; i < n; ++i) minus_g[i] = -g[i];
         if (!solve_linear(jac, minus_g, step)) return finish(last, u, false);
         // A flow or ratio moves by at most a factor of two; every quantity
-        // stays within its bounds.
+        // stays within its bounds. Within a bracket the step falls inside it.
         bool moved = false;
+        if (bracket.on) step[0] = bracket.next() - u[0];
         for (std::size_t k = 0; k < n; ++k) {
             const Unknown& q = un[k];
             double s = step[k];
-            if (q.positive) s = std::clamp(s, -0.5 * u[k], u[k]);
+            if (bracket.on) {
+                // inside the bracket already
+            } else if (q.positive) s = std::clamp(s, -0.5 * u[k], u[k]);
             else s = std::clamp(s, -std::max(std::abs(u[k]), q.scale), std::max(std::abs(u[k]), q.scale));
             const double to = std::clamp(u[k] + s, q.lo, q.hi);
             step[k] = to - u[k];
@@ -323,12 +387,13 @@ ColumnResult solve_by_varying(const Case& c, const TrialSolve& solve) {
             const double r = (gn[i] - g[i] - js) / ss;
             for (std::size_t k = 0; k < n; ++k) jac[i * n + k] += r * step[k];
         }
+        if (n == 1) bracket.take(un_next[0], gn[0], u[0], g[0]);
         u = un_next;
         g = gn;
         last = rn;
     }
-    if (max_abs(g) < best_err) {
-        best_err = max_abs(g);
+    if (miss(g) < best_err) {
+        best_err = miss(g);
         best_u = u;
         best = last;
     }

@@ -70,11 +70,11 @@ Case with_varied(const Case& c, const std::vector<double>& u);
 // whether it converged).
 using TrialSolve = std::function<ColumnResult(const Case&)>;
 
-// Meets the design targets of c by trial solves. The result is the last
-// trial's column, with `design` filled; status -20 when a target is not met
-// (its quantity held on a bound, or no trial converged near it). A target is
-// met when its relative error is within the case's tolerance, the accuracy
-// of the trial solves.
+// Meets the design targets of c by trial solves. The result is the trial's
+// column that met them (else the best trial's), with `design` filled; status
+// -20 when a target is not met (its quantity held on a bound, or no trial
+// converged near it). A target is met when its relative error is within the
+// case's tolerance; each trial solve converges to a hundredth of it.
 ColumnResult solve_by_varying(const Case& c, const TrialSolve& solve);
 
 }  // namespace ducol::host

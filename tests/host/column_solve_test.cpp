@@ -1961,8 +1961,7 @@ TEST_F(ColumnSolve, TemperatureByANearTotalDistillateMetInOneSolve) {
 
 // A distillate purity that its fixed rate nearly decides moves by parts in
 // 1e5 over the whole range of the reflux ratio that a design target varies:
-// whole solves converged to the case's tolerance (1e-4) scatter by about as
-// much, so the target is met when its error is within that tolerance. A
+// the target is met when its error is within the case's tolerance (1e-4). A
 // purity 1e-3 away, which no reflux ratio within the bounds reaches, fails.
 TEST_F(ColumnSolve, DesignTargetIsMetToTheAccuracyOfTheSolves) {
     const Case base = host::read_case_file(host_data_dir() + "/purity-insensitive-to-reflux.json");
@@ -1987,6 +1986,39 @@ TEST_F(ColumnSolve, DesignTargetIsMetToTheAccuracyOfTheSolves) {
         const double error = std::abs(d.achieved - d.target) / d.target;
         if (row.status == 0) EXPECT_LE(error, base.solver.tolerance);
         else EXPECT_GT(error, base.solver.tolerance);
+    }
+}
+
+// Whole solves that meet a distillate purity the column's own loop leaves
+// unmet, each trial's target read from a column converged well below the
+// tolerance the target is met within. Octane in a distillate whose fixed rate
+// nearly decides it is met at the case's own reflux ratio in one trial: read
+// from columns converged to the tolerance itself, it scattered by several
+// times that tolerance, and a second trial met it by chance. Hexane and
+// heptane at 30 ppm, which fall by decades across a per cent of the
+// distillate, are met in half the trials of a step on their relative error
+// (16 before).
+TEST_F(ColumnSolve, WholeSolvesMeetAPurityInFewTrials) {
+    const struct {
+        const char* name;
+        double tolerance;
+        int trials;  // at most
+    } rows[] = {{"flat-purity-by-reflux", 1.0e-4, 1}, {"sharp-split-purity-by-distillate", 1.0e-7, 8}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Case c = read(row.name, host_data_dir());
+        c.solver.tolerance = row.tolerance;
+        const host::SolveOutcome out = host::solve_case(c);
+        ASSERT_TRUE(out.ran) << out.error;
+        const host::ColumnResult& r = out.result;
+        ASSERT_EQ(r.status, 0) << r.message;
+        EXPECT_GE(r.trial_solves, 1) << "the column's own loop leaves the target";
+        EXPECT_LE(r.trial_solves, row.trials);
+        // The checker's own evaluation of the target, within the case's tolerance.
+        host::CheckTolerances tol;
+        tol.spec = row.tolerance;
+        const host::CheckReport rep = host::check_converged_state(c, r);
+        EXPECT_TRUE(rep.passed(tol)) << ::testing::PrintToString(rep.failures(tol));
     }
 }
 
