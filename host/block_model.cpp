@@ -619,6 +619,7 @@ std::optional<ReboiledTop> reboiled_top(const Case& c, const HeadAndBottom& h, c
         const FeedState alone = stream_state(c, top_feed, pt, d / total(top_feed));
         if (alone.ok && alone.t > r.t) r.t = 0.5 * (r.t + alone.t);
     }
+    std::optional<double> last_mix;   // the mix temperature of the pass before
     for (int pass = 0; pass < 3; ++pass) {
         double duty = 0;
         if (h.reboiler_duty != nullptr) {
@@ -634,7 +635,7 @@ std::optional<ReboiledTop> reboiled_top(const Case& c, const HeadAndBottom& h, c
         if (at_dew_point) break;
         // The adiabatic mix, by bisection on its enthalpy between the coldest
         // and the hottest of what it mixes (rising_crossing: the bisection's
-        // answer with half its flashes).
+        // answer with half its flashes; fewer from the last pass's mix).
         V mix = top_feed;
         for (std::size_t i = 0; i < mix.size(); ++i) mix[i] += r.boilup * s.bottom[i] / b;
         const double target = (top_heat + r.boilup * hv_boilup) / total(mix);
@@ -643,9 +644,10 @@ std::optional<ReboiledTop> reboiled_top(const Case& c, const HeadAndBottom& h, c
                 const FeedState m = stream_state(c, mix, pt, std::nullopt, tt);
                 return m.ok ? std::optional<double>(m.enthalpy() - target) : std::nullopt;
             },
-            tmin, tmax, 0.01, 30);
+            tmin, tmax, 0.01, 30, last_mix);
         if (!t) return std::nullopt;
         r.t = *t;
+        last_mix = r.t;
     }
     return r;
 }
