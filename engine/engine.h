@@ -32,6 +32,16 @@ inline constexpr std::int64_t kImiss = -999999;
 // The 8-character ID that stands for a missing one (DMS_GLOBAL words 9-10).
 inline constexpr std::string_view kMissingId = "$MISSING";
 
+// The bubble point of the liquid z (n components, engine numbers idx, the
+// method of the option set) at p from that of a liquid near it, without the
+// flash's stability-tested search: t and y (n fractions) the near one's
+// temperature and incipient vapour on entry, this one's on success, with hl
+// and hv the molar enthalpies of the liquid and that vapour (J/kmol).
+// False, nothing changed, where the short search does not apply or does not
+// converge (thermo::bubble_point_near): flash instead.
+bool bubble_point_near(std::int64_t n, const std::int64_t* idx, const double* z, double p,
+                       const std::int64_t* optset, double& t, double* y, double& hl, double& hv);
+
 // Clears every engine block, the data area, scratch, brackets, captured output
 // and messages, and sets the global words to their defaults (RMISS, IMISS, the
 // zero tolerance, the temperature limits, the unit numbers). Components and

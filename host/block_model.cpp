@@ -275,6 +275,20 @@ FeedState stream_state(const Case& c, const V& z, double p, std::optional<double
     return s;
 }
 
+// A liquid of component flows z at its bubble point at p, found from
+// `near`, the bubble point at p of a liquid of nearby composition, by the
+// engine's short search (bubble_point_near); flashed (stream_state) where
+// that search does not apply.
+FeedState bubble_state_near(const Case& c, const V& z, double p, const FeedState& near) {
+    Feed f;
+    f.flow = {total(z), FlowBasis::mole};
+    f.composition = z;
+    for (double& x : f.composition) x /= f.flow.value;
+    f.vapour_fraction = 0.0;
+    if (std::optional<FeedState> s = bubble_point_near(c, f, p, near)) return *s;
+    return stream_state(c, z, p, 0.0);
+}
+
 // A short-cut model of a column with a condenser and a reboiler, for the
 // start of the product rate that a mole-fraction target holds: the
 // distribution of the feeds between the top product and the bottoms at
@@ -573,15 +587,19 @@ std::optional<ReboiledTop> reboiled_top(const Case& c, const HeadAndBottom& h, c
     // bubble point. The duty heats that liquid to the bottoms' temperature
     // as well as boiling the vapour off; at high pressure, where the heat of
     // vaporisation is small and the liquid above much colder, the duty over
-    // the heat of vaporisation alone overstates the boil-up by half.
+    // the heat of vaporisation alone overstates the boil-up by half. Each
+    // liquid's bubble point is found from the one before, the first from
+    // the bottoms'.
     const auto boilup_of = [&](double duty) -> std::optional<double> {
         double v = std::max(duty / (bottoms.hv - bottoms.hl), 0.0);
+        FeedState near = bottoms;
         for (int it = 0; it < 4; ++it) {
             V above = s.bottom;
             for (std::size_t i = 0; i < above.size(); ++i) above[i] += v * bottoms.y[i];
-            const FeedState in = stream_state(c, above, pb, 0.0);
+            FeedState in = bubble_state_near(c, above, pb, near);
             if (!in.ok || !(bottoms.hv > in.hl)) return std::nullopt;
             v = std::max((duty - b * (bottoms.hl - in.hl)) / (bottoms.hv - in.hl), 0.0);
+            near = std::move(in);
         }
         return v;
     };
@@ -601,6 +619,7 @@ std::optional<ReboiledTop> reboiled_top(const Case& c, const HeadAndBottom& h, c
         const FeedState alone = stream_state(c, top_feed, pt, d / total(top_feed));
         if (alone.ok && alone.t > r.t) r.t = 0.5 * (r.t + alone.t);
     }
+    std::optional<double> last_mix;   // the mix temperature of the pass before
     for (int pass = 0; pass < 3; ++pass) {
         double duty = 0;
         if (h.reboiler_duty != nullptr) {
@@ -616,7 +635,7 @@ std::optional<ReboiledTop> reboiled_top(const Case& c, const HeadAndBottom& h, c
         if (at_dew_point) break;
         // The adiabatic mix, by bisection on its enthalpy between the coldest
         // and the hottest of what it mixes (rising_crossing: the bisection's
-        // answer with half its flashes).
+        // answer with half its flashes; fewer from the last pass's mix).
         V mix = top_feed;
         for (std::size_t i = 0; i < mix.size(); ++i) mix[i] += r.boilup * s.bottom[i] / b;
         const double target = (top_heat + r.boilup * hv_boilup) / total(mix);
@@ -625,9 +644,10 @@ std::optional<ReboiledTop> reboiled_top(const Case& c, const HeadAndBottom& h, c
                 const FeedState m = stream_state(c, mix, pt, std::nullopt, tt);
                 return m.ok ? std::optional<double>(m.enthalpy() - target) : std::nullopt;
             },
-            tmin, tmax, 0.01, 30);
+            tmin, tmax, 0.01, 30, last_mix);
         if (!t) return std::nullopt;
         r.t = *t;
+        last_mix = r.t;
     }
     return r;
 }

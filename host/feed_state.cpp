@@ -87,4 +87,25 @@ FeedState flash_feed_at_enthalpy(const Case& c, const Feed& f, double p, double 
     return flash_composition(c, f, 1, engine::kRmiss, p, 0.0, h);
 }
 
+std::optional<FeedState> bubble_point_near(const Case& c, const Feed& f, double p, const FeedState& near) {
+    const std::size_t nc = c.components.size();
+    if (!near.ok || near.y.size() != nc || f.composition.size() != nc) return std::nullopt;
+    std::vector<std::int64_t> idx(nc);
+    std::iota(idx.begin(), idx.end(), std::int64_t{1});
+    const std::vector<std::int64_t> options = option_set(c);
+    FeedState s;
+    s.t = near.t;
+    s.y = near.y;
+    if (!engine::bubble_point_near(static_cast<std::int64_t>(nc), idx.data(), f.composition.data(), p,
+                                   options.data(), s.t, s.y.data(), s.hl, s.hv))
+        return std::nullopt;
+    s.ok = true;
+    s.flow = feed_moles(f, component_molar_masses(c));
+    s.vapour_fraction = 0.0;
+    const double sum = std::accumulate(f.composition.begin(), f.composition.end(), 0.0);
+    s.x = f.composition;
+    for (double& x : s.x) x /= sum;
+    return s;
+}
+
 }  // namespace ducol::host

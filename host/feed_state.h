@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,5 +41,13 @@ std::string feed_flash_failure(const Case& c, std::size_t k, double p);
 // Flashes the feed's composition at the pressure p and the molar enthalpy h
 // (J/kmol).
 FeedState flash_feed_at_enthalpy(const Case& c, const Feed& f, double p, double h);
+
+// The feed's composition at its bubble point at the pressure p, found from
+// `near`, the bubble point of a liquid of nearby composition at p, by the
+// engine's short search (engine::bubble_point_near): the bubble point of
+// flash_feed with a vapour fraction of 0, to its tolerance, at a small part
+// of its cost. Empty where the short search does not apply or does not
+// converge (flash the feed then).
+std::optional<FeedState> bubble_point_near(const Case& c, const Feed& f, double p, const FeedState& near);
 
 }  // namespace ducol::host

@@ -8,7 +8,7 @@
 namespace ducol::host {
 
 std::optional<double> rising_crossing(const std::function<std::optional<double>(double)>& f, double lo,
-                                      double hi, double width, int steps) {
+                                      double hi, double width, int steps, std::optional<double> hint) {
     constexpr double kInf = std::numeric_limits<double>::infinity();
     double below = -kInf, above = kInf, fbelow = 0, fabove = 0;  // f(below) <= 0 < f(above)
     int moved = 0;  // the side the last point found moved: -1 below, 1 above
@@ -52,6 +52,30 @@ std::optional<double> rising_crossing(const std::function<std::optional<double>(
             }
         }
     };
+    // About the hint: each point is where the line through the last two
+    // crosses, moved on past it by a tenth of `width`, until one lies on each side.
+    if (hint && *hint > lo && *hint < hi && hi - lo > width) {
+        double x0 = *hint;
+        std::optional<double> f0 = f(x0);
+        double x1 = x0;
+        if (f0) {
+            note(x0, *f0);
+            x1 = x0 + (*f0 > 0 ? -100.0 : 100.0) * width;
+        }
+        for (int k = 1; f0 && k < 4 && (below == -kInf || above == kInf) && x1 > lo && x1 < hi; ++k) {
+            const std::optional<double> f1 = f(x1);
+            if (!f1) break;
+            note(x1, *f1);
+            if (below > -kInf && above < kInf) break;
+            const double dir = *f1 > 0 ? -1.0 : 1.0;
+            double next = *f1 != *f0 ? x1 - *f1 * (x1 - x0) / (*f1 - *f0) : x1 + dir * 100.0 * width;
+            if ((next - x1) * dir <= 0) next = x1 + dir * 100.0 * width;  // a secant that turned back
+            x0 = x1;
+            f0 = f1;
+            x1 = next + dir * close;
+        }
+        if (below > -kInf && above < kInf) close_in();
+    }
     for (int it = 0; it < steps && hi - lo > width; ++it) {
         const double mid = 0.5 * (lo + hi);
         if (!closed && mid > below && mid < above && below > -kInf && above < kInf) close_in();

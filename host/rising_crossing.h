@@ -19,7 +19,13 @@ namespace ducol::host {
 // 0.01 K).
 // Empty when an evaluation that decides a halving fails; one of the
 // regula falsi's that fails only ends it.
+// With a hint (the crossing of a function near f, as the last of a series
+// of them), the points on each side are sought about the hint first: f at
+// the hint, a step of 100 widths towards the crossing, then secant steps
+// past it by a tenth of `width` (at most 4 points in all, one that fails
+// ends them), and the regula falsi closes them; the answer is the same.
 std::optional<double> rising_crossing(const std::function<std::optional<double>(double)>& f, double lo,
-                                      double hi, double width, int steps);
+                                      double hi, double width, int steps,
+                                      std::optional<double> hint = std::nullopt);
 
 }  // namespace ducol::host

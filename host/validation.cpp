@@ -566,10 +566,11 @@ private:
         double vapour = 0;
         for (const Feed& f : c_.feeds) {
             // The feed enters its stage at the stage's pressure with its own
-            // enthalpy.
+            // enthalpy; a feed given at that pressure enters in its own state.
             const double stage_p = p[static_cast<std::size_t>(f.stage.stage - 1)];
             const FeedState own = flash_feed(c_, f, f.pressure.value_or(stage_p));
-            const FeedState fs = own.ok && f.pressure ? flash_feed_at_enthalpy(c_, f, stage_p, own.enthalpy()) : own;
+            const bool let_down = f.pressure && *f.pressure != stage_p;
+            const FeedState fs = own.ok && let_down ? flash_feed_at_enthalpy(c_, f, stage_p, own.enthalpy()) : own;
             // A liquid feed given by its temperature may be subcooled and
             // condense vapour: the estimate does not hold.
             if (!fs.ok || (f.temperature && fs.vapour_fraction <= 0.0)) return;

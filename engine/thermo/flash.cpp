@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <functional>
 #include <limits>
+#include <numeric>
 #include <optional>
 
 #include <Eigen/Dense>
@@ -1457,6 +1458,68 @@ double last_bit_crossing(const std::function<double(double, double&)>& g, double
         (*up ? hi : lo) = mid;
     }
     return 0.5 * (lo + hi);
+}
+
+bool bubble_point_near(const FlashInput& in, double& t, std::vector<double>& y, double& hl, double& hv) {
+    const std::size_t n = in.comps.size();
+    if (n == 0 || y.size() != n || in.free_water >= 0 || !(t > in.t_lower && t < in.t_upper)) return false;
+    if (*std::max_element(in.z, in.z + n) >= 1.0 - 1e-6) return false;
+    for (std::size_t i = 0; i < n; ++i)
+        if (in.comps[i]->is_water && in.z[i] > 0.0) return false;
+    thread_local std::vector<double> yy, zk;
+    yy = y;
+    if (!(std::accumulate(yy.begin(), yy.end(), 0.0) > 0.0)) return false;
+    normalise(yy);
+    zk.resize(n);
+    PhaseRequest rq;
+    rq.fugacity = true;
+    rq.derivatives = true;
+    thread_local PhaseResult pl, pv;
+    double tt = t;
+    bool converged = false;
+    for (int step = 0; step < 50 && !converged; ++step) {
+        phase_properties(in.method, true, in.comps, tt, in.p, in.z, rq, pl);
+        phase_properties(in.method, false, in.comps, tt, in.p, yy.data(), rq, pv);
+        double s = 0.0, ds = 0.0, apart = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double lnk = std::clamp(pl.lnphi[i] - pv.lnphi[i], -kMaxLnK, kMaxLnK);
+            zk[i] = in.z[i] * std::exp(lnk);
+            s += zk[i];
+            ds += zk[i] * (pl.dlnphi_dt[i] - pv.dlnphi_dt[i]);
+            apart += in.z[i] * std::fabs(lnk);
+        }
+        // About a bubble point sum z K rises with T; a vapour that fell onto
+        // the liquid has every K near 1.
+        if (!(s > 0.0) || !(ds > 0.0) || !std::isfinite(s) || !std::isfinite(ds) || apart < 1e-4) return false;
+        double change = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const double next = zk[i] / s;
+            change = std::max(change, std::fabs(next - yy[i]));
+            yy[i] = next;
+        }
+        // Newton's step on ln sum z K, whose slope in T is ds / s; at most
+        // 5 % of T.
+        const double dt = std::clamp(-std::log(s) * s / ds, -0.05 * tt, 0.05 * tt);
+        tt += dt;
+        if (!(tt > in.t_lower && tt < in.t_upper)) return false;
+        converged = std::fabs(dt) < 1e-11 * tt && change < 1e-12;
+    }
+    if (!converged) return false;
+    // The enthalpies at the bubble point, each phase at its own root.
+    PhaseRequest hq;
+    hq.enthalpy = true;
+    phase_properties(in.method, true, in.comps, tt, in.p, in.z, hq, pl);
+    phase_properties(in.method, false, in.comps, tt, in.p, yy.data(), hq, pv);
+    hl = pl.h_dep;
+    hv = pv.h_dep;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double h = ideal_gas_enthalpy(*in.comps[i], tt);
+        hl += in.z[i] * h;
+        hv += yy[i] * h;
+    }
+    t = tt;
+    y = yy;
+    return true;
 }
 
 FlashResult flash(const FlashInput& in) {

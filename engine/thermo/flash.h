@@ -80,4 +80,20 @@ double last_bit_crossing(const std::function<double(double, double&)>& g, double
 // so, with no temperature.
 FlashResult flash(const FlashInput& in);
 
+// The bubble point of the feed in.z at in.p (a mixture without water, not
+// in free-water mode) from the bubble point of a liquid near it: t its
+// temperature, y its incipient vapour (n fractions). Newton's method on
+// ln sum z_i K_i in T, the incipient vapour y = z K / sum z K following by
+// substitution, K_i of the liquid z and the vapour y by the method; it
+// stops where the step is below 1e-11 of T and y changes by less than
+// 1e-12. The border it finds is that of flash() at vapour fraction 0,
+// which holds it to about 1e-9 of T; from nearby it takes a few steps of two
+// phase evaluations where flash()'s search takes dozens of stability
+// tests. On success t and y hold the bubble point and its incipient
+// vapour, and hl and hv the molar enthalpies of the liquid and that
+// vapour; false (t and y as given) where it does not converge, leaves the
+// temperature limits, or falls onto the trivial solution (K near 1, as
+// beside a critical point): the caller then flashes.
+bool bubble_point_near(const FlashInput& in, double& t, std::vector<double>& y, double& hl, double& hv);
+
 }  // namespace ducol::engine::thermo

@@ -301,3 +301,22 @@ void FLSH_FLSERR(const ducol::TextWord* name, const std::int64_t& code, const st
 }
 
 }  // extern "C"
+
+namespace ducol::engine {
+
+bool bubble_point_near(std::int64_t n, const std::int64_t* idx, const double* z, double p,
+                       const std::int64_t* optset, double& t, double* y, double& hl, double& hv) {
+    thread_local thermo::Problem pb;
+    if (idx == nullptr || z == nullptr || y == nullptr || optset == nullptr ||
+        !thermo::set_problem(pb, n, idx, z, p, optset))
+        return false;
+    thread_local std::vector<double> vapour;
+    vapour.assign(y, y + n);
+    double tt = t;
+    if (!thermo::bubble_point_near(pb.in, tt, vapour, hl, hv)) return false;
+    t = tt;
+    std::copy(vapour.begin(), vapour.end(), y);
+    return true;
+}
+
+}  // namespace ducol::engine

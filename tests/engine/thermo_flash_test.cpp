@@ -123,26 +123,96 @@ TEST_P(FlashConsistency, SpecificationsAgreeWithEachOther) {
 INSTANTIATE_TEST_SUITE_P(Thermo, FlashConsistency,
                          ::testing::Values(engine::kMethodIdeal, engine::kMethodPengRobinson));
 
+// The bubble point of a liquid found from that of a liquid near it by the
+// short search agrees with the flash's own bubble point of that liquid (its
+// stability-tested search, whose last check steps by 1e-9 of T; 3e-7 K
+// here): a lighter liquid, as the
+// liquid entering a reboiler holds the bottoms and the vapour boiled off
+// them.
+TEST_P(FlashConsistency, BubblePointFromANearOneIsTheFlashs) {
+    const I opts[6] = {GetParam(), 0, 0, 0, 0, 0};
+    const double p = 5e5, rmiss = engine::kRmiss;
+    const Result near = xflash(hc, z, 3, rmiss, p, 0.0, 0, opts);
+    ASSERT_EQ(near.status, 0);
+    for (const double share : {0.1, 0.5}) {
+        std::vector<double> lighter(z.size());
+        for (std::size_t i = 0; i < z.size(); ++i) lighter[i] = (z[i] + share * near.y[i]) / (1 + share);
+        const Result flashed = xflash(hc, lighter, 3, rmiss, p, 0.0, 0, opts);
+        ASSERT_EQ(flashed.status, 0);
+        ASSERT_LT(flashed.t, near.t - 1.0) << share;
+        double t = near.t, hl = 0, hv = 0;
+        std::vector<double> y = near.y;
+        ASSERT_TRUE(engine::bubble_point_near(static_cast<I>(hc.size()), hc.data(), lighter.data(), p, opts, t, y.data(),
+                                              hl, hv))
+            << share;
+        EXPECT_NEAR(t, flashed.t, 1e-6) << share;
+        // The enthalpies within the heat capacities (about 2e5 J/kmol K) times that.
+        EXPECT_NEAR(hl, flashed.hl, 1.0) << share;
+        EXPECT_NEAR(hv, flashed.hv, 1.0) << share;
+        for (std::size_t i = 0; i < z.size(); ++i) EXPECT_NEAR(y[i], flashed.y[i], 1e-8) << share << " i=" << i;
+    }
+}
+
+// Where the short search does not apply it leaves the start as it was, for
+// the caller to flash: a liquid holding water (which may form a second
+// liquid), one component, a start outside the temperature limits.
+TEST_F(ThermoFlash, BubblePointFromANearOneRefusesWhatItCannotFind) {
+    const I opts[6] = {engine::kMethodPengRobinson, 0, 0, 0, 0, 0};
+    struct Row {
+        const char* what;
+        std::vector<I> idx;
+        std::vector<double> z;
+        double t;
+    };
+    const Row rows[] = {
+        {"water in the liquid", {1, 2, 5}, {0.3, 0.5, 0.2}, 320.0},
+        {"one component", {3}, {1.0}, 340.0},
+        {"a start below the limits", {1, 2}, {0.4, 0.6}, 1.0},
+    };
+    for (const Row& r : rows) {
+        double t = r.t, hl = -1, hv = -1;
+        std::vector<double> y(r.z.size(), 1.0 / static_cast<double>(r.z.size()));
+        const std::vector<double> y0 = y;
+        EXPECT_FALSE(engine::bubble_point_near(static_cast<I>(r.idx.size()), r.idx.data(), r.z.data(), 5e5, opts, t,
+                                               y.data(), hl, hv))
+            << r.what;
+        EXPECT_EQ(t, r.t) << r.what;
+        EXPECT_EQ(y, y0) << r.what;
+    }
+}
+
 class ThermoEquilibrium : public EngineTest {};
 
 // A published equilibrium table of benzene and toluene at 101.325 kPa (the
 // textbook table, given to 0.1 K and 0.001 in mole fraction): bubble points and
 // vapour compositions. Raoult's law with the databank reproduces it within
-// 0.3 K and 0.002; Peng-Robinson within 0.6 K and 0.01.
+// 0.3 K and 0.002; Peng-Robinson within 0.6 K and 0.01. So does the short
+// bubble-point search from the row before's bubble point.
 TEST_F(ThermoEquilibrium, BenzeneTolueneTable) {
     engine::set_thermo_components({"benzene", "toluene"});
     struct Row { double t, x, y; };
     const Row table[] = {{358.2, 0.780, 0.900}, {363.2, 0.581, 0.777}, {368.2, 0.411, 0.632},
                          {373.2, 0.258, 0.456}, {378.2, 0.130, 0.261}};
+    const std::vector<I> idx{1, 2};
     for (I method : {engine::kMethodIdeal, engine::kMethodPengRobinson}) {
         const I opts[6] = {method, 0, 0, 0, 0, 0};
         const double tt = method == engine::kMethodIdeal ? 0.3 : 0.6;
         const double ty = method == engine::kMethodIdeal ? 0.002 : 0.01;
+        Result before;
         for (const Row& row : table) {
-            const Result r = xflash({1, 2}, {row.x, 1 - row.x}, 3, engine::kRmiss, 101325.0, 0.0, 0, opts);
+            const std::vector<double> x{row.x, 1 - row.x};
+            const Result r = xflash(idx, x, 3, engine::kRmiss, 101325.0, 0.0, 0, opts);
             ASSERT_EQ(r.status, 0);
             EXPECT_NEAR(r.t, row.t, tt) << "method " << method << " x " << row.x;
             EXPECT_NEAR(r.y[0], row.y, ty) << "method " << method << " x " << row.x;
+            if (before.status == 0) {
+                double t = before.t, hl = 0, hv = 0;
+                std::vector<double> y = before.y;
+                ASSERT_TRUE(engine::bubble_point_near(2, idx.data(), x.data(), 101325.0, opts, t, y.data(), hl, hv));
+                EXPECT_NEAR(t, row.t, tt) << "short search, method " << method << " x " << row.x;
+                EXPECT_NEAR(y[0], row.y, ty) << "short search, method " << method << " x " << row.x;
+            }
+            before = r;
         }
     }
 }

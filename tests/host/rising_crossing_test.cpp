@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "host/rising_crossing.h"
 #include "support/engine_test.h"
@@ -58,6 +59,43 @@ TEST_F(RisingCrossing, EndsWherePlainBisectionEndsWithFewerEvaluations) {
         EXPECT_EQ(*got, expected);
         EXPECT_EQ(plain, 14);
         EXPECT_LE(saved, r.most);
+    }
+}
+
+TEST_F(RisingCrossing, AHintEndsWherePlainBisectionEnds) {
+    // A hint beside the crossing (as the last pass's mix temperature), far
+    // from it, at an end or outside the range leaves the answer as it was;
+    // near a smooth crossing it takes no more than 6 evaluations (14
+    // plainly, 7 to 10 without the hint).
+    struct Row {
+        const char* shape;
+        std::function<double(double)> f;
+        double crossing;
+    };
+    const Row rows[] = {
+        {"straight", [](double t) { return 4.1e5 * (t - 339.402985); }, 339.402985},
+        {"curved", [](double t) { return std::exp((t - 300.0) / 20.0) - 7.0; }, 300.0 + 20.0 * std::log(7.0)},
+        {"kink near crossing", [](double t) { return t < 343.27 ? 3e5 * (t - 343.2667) : 1 + 3e6 * (t - 343.27); },
+         343.2667},
+        {"flat at zero", [](double t) { return t < 300.0 ? t - 300.0 : t < 310.0 ? 0.0 : t - 310.0; }, 305.0},
+        {"below the range", [](double t) { return t - 200.0; }, 200.0},
+    };
+    for (const Row& r : rows) {
+        const double expected = plain_bisection(r.f, 271.6, 369.2, 0.01, 30);
+        for (const double offset : {0.0, 0.3, -0.8, 4.0, -25.0, 271.6 - r.crossing, 500.0}) {
+            SCOPED_TRACE(std::string(r.shape) + " offset " + std::to_string(offset));
+            int saved = 0;
+            const std::optional<double> got = host::rising_crossing(
+                [&](double t) -> std::optional<double> { ++saved; return r.f(t); }, 271.6, 369.2, 0.01, 30,
+                r.crossing + offset);
+            ASSERT_TRUE(got);
+            EXPECT_EQ(*got, expected);
+            const bool smooth_near = (std::string(r.shape) == "straight" && std::fabs(offset) <= 25.0) ||
+                                     (std::string(r.shape) == "curved" && std::fabs(offset) < 1.0);
+            if (smooth_near) {
+                EXPECT_LE(saved, 6);
+            }
+        }
     }
 }
 
