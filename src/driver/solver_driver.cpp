@@ -73,6 +73,12 @@ struct SolverState {
     std::int64_t nback = 0;
     double refrms = 0.0, xsave = 0.0, hstep = 0.0;
     Index npert = 0, nonimp = 0;
+    // The wet stages of a column with free water allowed on every stage, as
+    // the balances last decided them, whether an inside loop holds them, and
+    // how often this loop decided them again at an answer.
+    std::vector<std::int64_t> wet_set;
+    bool hold_wet = false;
+    Index wet_redecisions = 0;
     double efirst = 0.0, ebest = 0.0;
     // The inside iterations of the outside iteration before the nonlinear
     // solver's running solve began: each solve has the inside limit to itself.
@@ -328,9 +334,11 @@ InsideEnd inside_pass(const SolverArguments& sa, bool count_iteration) {
     }
     // Every stage the case allows free water on may hold it, whether or not
     // the last fit found two liquids there: the balances decide.
-    if (profile && bq.start_vector_mode == 3)
+    if (profile && bq.start_vector_mode == 3) {
+        st.wet_set.resize(static_cast<std::size_t>(*a.nst));
         request_wet_stages({a.rw_at(bq.extra_compositions), a.rw_at(bq.extra_stage_values),
-                            a.arg70});
+                            a.arg70, st.wet_set.data(), st.hold_wet});
+    }
     CMBMFR(*a.arg5, a.fc, a.flag_section(3), a.list_section(2), a.list_section(3),
            a.list_section(4), a.list_section(5), a.flag_section(1), a.flag_section(2), a.nstg,
            a.alpha, a.v, a.wl, a.wv, a.rl, a.rv, *a.nc, *a.nst, *a.nsect,
@@ -480,13 +488,23 @@ void probe_jacobian(const SolverArguments& sa, bool inverted) {
 // stage its water fraction x; the share that puts the rest of that water at
 // its solubility xs = AF / AO is (1 - x) / (1 - xs), and 1 where the liquid
 // dissolves it all, so that each share's row starts at 0.
+//
+// That pass also decides the wet stages the loop then holds (see
+// wet_stages_agree): a column without items, stepped by the bounded Broyden
+// step, holds them. One whose sections items couple (pumparounds, side
+// strippers) decides them in every pass: held there, columns fed 30 % water
+// whose start is wet and whose answer is dry ended their first loops on the
+// start's set, and two of 54 such columns that converge were lost.
 void consistent_shares(const SolverArguments& sa) {
     const ColumnArguments& a = sa.column;
     const MfquenBlock& bq = DU_MFQUEN;
     const Index nst = *a.nst, nc = *a.nc;
     const Index iw = DU_MFRC14.free_water_position;
+    st.hold_wet = false;
+    st.wet_redecisions = 0;
     if (iw < 1 || iw > nc) return;
     if (inside_pass(sa, false) != InsideEnd::converged) return;
+    st.hold_wet = st.method == 1 && DU_MFRAC1.connection_count == 0;
     const Vec<const std::int64_t> iqf(a.iw_at(bq.extra_variable_flags), nst);
     const Vec<double> fhc(a.rw2_at(bq.non_water_fractions), nst);
     const Vec<const double> af(a.rw_at(bq.extra_stage_values), nst);
@@ -499,6 +517,37 @@ void consistent_shares(const SolverArguments& sa) {
         if (r > 0.0) fhc(j) = std::min(1.0, r);
     }
     driver::pack_inside_vector(a, true);
+}
+
+// The wet stages a loop held, checked at its answer. Where the water's
+// vapour is the lesser of its dry and wet forms, a pass that decides the wet
+// stages itself is a function with a kink at every stage that turns: in a
+// wet stabiliser whose top vapour carries about all the water fed, a full
+// step on a Jacobian of one set of wet stages lands on another (all stages
+// wet, the error 4 times the base's), the back-offs and updates mix the
+// two, and loops stall. Held through a loop, the set gives a smooth
+// function whose answer Newton's steps reach; at that answer one pass
+// decides again. The answer stands when the set is the same; otherwise the
+// loop goes on from there, holding the new set, on a new Jacobian. After
+// kWetRedecisions new sets the loop decides in every pass for the rest of
+// it. Returns true when the answer stands.
+constexpr Index kWetRedecisions = 4;
+
+bool wet_stages_agree(const SolverArguments& sa) {
+    if (!st.hold_wet) return true;
+    const std::vector<std::int64_t> held = st.wet_set;
+    st.hold_wet = false;
+    inside_pass(sa, false);
+    if (st.wet_set == held) {
+        st.hold_wet = true;
+        return true;
+    }
+    st.hold_wet = ++st.wet_redecisions <= kWetRedecisions;
+    st.perturb = st.backoff_enable = st.update = kTrue;
+    DU_MFRAC9.new_jacobian = kTrue;
+    st.npert = 0;
+    st.nonimp = 0;
+    return false;
 }
 
 // The inside loop of one outside iteration. Returns how it ended; `bad`
@@ -595,7 +644,10 @@ InsideEnd inside_loop(const SolverArguments& sa, const Gates& g, bool& bad) {
         }
 
         const double tol = DU_MFRAC7.inside_tolerance;
-        if (e < tol && (st.npert == 0 || n > 1)) return InsideEnd::converged;
+        if (e < tol && (st.npert == 0 || n > 1)) {
+            if (wet_stages_agree(sa)) return InsideEnd::converged;
+            continue;
+        }
         if (!(e < tol) && n > 1 && !bool(st.backoff)) {
             st.ebest = std::min(st.ebest, e);
             if (e > st.ebest) {
@@ -1021,6 +1073,7 @@ extern "C" void DU_UDL09M(
         const bool end_held = st.end_hold.begin_outside_iteration(a);
         if (profile && bq.start_vector_mode == 3) consistent_shares(sa);
         InsideEnd end = inside_loop(sa, g, bad);
+        st.hold_wet = false;
         // The volatilities at the inside answer's temperatures (the profile
         // formulation's outside variables are the temperatures themselves).
         // Each run again is a fresh loop on the Jacobian it has.

@@ -550,7 +550,16 @@ bool solve_wet_water(const BalanceArrays& a, const WetStages& wet, Index iw, con
             }
         });
     };
-    // A stage is wet where its dry vapour would exceed the wet one.
+    // A stage is wet where its dry vapour would exceed the wet one. A held
+    // set keeps its stages, but for a wet one whose vapour would take more
+    // water than reaches it (its liquid's water below 0): it turns dry.
+    const bool holding = wet.hold && wet.wet_set != nullptr;
+    const Vec<std::int64_t> kept(wet.wet_set, nstg);
+    if (holding)
+        for (Index j = 1; j <= nstg; ++j) {
+            const auto at = static_cast<std::size_t>(j - 1);
+            wet_now[at] = may[at] && kept(j) > 0;
+        }
     bool ends_wet = false;
     for (Index pass = 0; pass <= nstg + 1; ++pass) {
         solve();
@@ -559,7 +568,8 @@ bool solve_wet_water(const BalanceArrays& a, const WetStages& wet, Index iw, con
         for (Index j = 1; j <= nstg; ++j) {
             const auto at = static_cast<std::size_t>(j - 1);
             if (!may[at]) continue;
-            const bool want = l[at] * (ao(iw, j) - af(j)) > af(j) * lnw[at];
+            const bool want = holding ? wet_now[at] && l[at] >= 0.0
+                                      : l[at] * (ao(iw, j) - af(j)) > af(j) * lnw[at];
             moved = moved || want != static_cast<bool>(wet_now[at]);
             wet_now[at] = want;
             ends_wet = ends_wet || want;
@@ -567,6 +577,8 @@ bool solve_wet_water(const BalanceArrays& a, const WetStages& wet, Index iw, con
         if (!moved) break;
     }
     if (coupled_failed) return false;
+    if (!holding && wet.wet_set != nullptr)
+        for (Index j = 1; j <= nstg; ++j) kept(j) = wet_now[static_cast<std::size_t>(j - 1)];
     if (!ends_wet && shares_whole) return false;
     solve();
     if (coupled_failed) return false;

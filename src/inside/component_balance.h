@@ -275,10 +275,23 @@ void set_held_balance_columns(bool on);
 // with a water draw or without a flag keep the volatility of the whole
 // liquid; a pass whose stages all end dry, with every flagged share R(j) at
 // 1, keeps its own water flows.
+//
+// The water's vapour is the lesser of the two forms, so the balances are a
+// function with a kink wherever a stage turns wet or dry. A caller may keep
+// the set of wet stages in `wet_set` (NSTG, 1 wet, 0 dry): a pass that
+// decides writes the set it found there, and a pass asked to hold solves
+// with that set as it stands, each stage in the form the set gives it,
+// whether or not its water then agrees (a held wet stage may end below its
+// solubility, a held dry one above it). Only a held wet stage whose vapour
+// would take more water than reaches it, its liquid's water below 0, turns
+// dry for that pass, so that no pass makes water; the held set is not
+// rewritten.
 struct WetStages {
     const double* organic_alpha = nullptr;  // AO: volatilities over the organic liquid (NC, NSTG)
     const double* water_alpha = nullptr;    // AF: volatility of the free water (NSTG)
     const std::int64_t* flags = nullptr;    // > 0 where the case allows free water (NSTG)
+    std::int64_t* wet_set = nullptr;        // the wet stages decided or held (NSTG), or none
+    bool hold = false;                      // solve with wet_set as it stands
 };
 void request_wet_stages(const WetStages& wet);
 

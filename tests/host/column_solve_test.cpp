@@ -1221,6 +1221,28 @@ TEST_F(ColumnSolve, WetStabilisersCarryTheWaterTheTopCannotDownToTheBottoms) {
     }
 }
 
+// Wet stabilisers at 10 and 15 bar whose top vapour carries about all the
+// water fed, so that the stages below turn wet or dry on a few tenths of a
+// kelvin at the top. While the balances decided the wet stages in every
+// pass, a step on a Jacobian of one set of wet stages landed on another, and
+// these took 19, 13 and 25 outside iterations at 1e-7; with the set held
+// through each inside loop and decided again at its answer, 13, 8 and 14.
+TEST_F(ColumnSolve, WetStabilisersHoldTheirWetStagesThroughAnInsideLoop) {
+    struct Variant {
+        double water, bar;
+        int stages, feed_stage, bound;
+    };
+    const Case base = read("free-water-decanter");
+    for (const Variant& v : {Variant{0.04, 15.0, 16, 7, 16}, Variant{0.01, 10.0, 24, 12, 10},
+                             Variant{0.04, 15.0, 24, 12, 18}}) {
+        const Case c = wet_stabiliser(base, v.water, v.bar, v.stages, v.feed_stage);
+        solve_and_check(c,
+                        "water " + std::to_string(v.water) + ", " + std::to_string(v.bar) +
+                            " bar, " + std::to_string(v.stages) + " stages",
+                        v.bound);
+    }
+}
+
 // Wet stabilisers whose sections are coupled by an item: a pumparound drawn
 // from stage 4, or a side stripper drawn from stage 10 with its own
 // reboiler. Free water stands on every stage below the condenser, and the

@@ -889,6 +889,60 @@ TEST_F(WetStagesBalances, EveryStageIsWetOrDryAsItsLiquidSays) {
     }
 }
 
+TEST_F(WetStagesBalances, ASetOfWetStagesIsKeptWhenDecidedAndSolvedAsItStandsWhenHeld) {
+    // The four stages above. A deciding pass writes the stages it found wet:
+    // the top two with 3 of water fed, none with a trace. Held all dry, the
+    // column with 3 of water keeps every stage in the dry form, y = KB AO x,
+    // the top one with its liquid above saturation, each stage's water
+    // balance closed. Held all wet, the column with a trace of water cannot
+    // keep a stage wet: each stage's vapour would take more water than
+    // reaches it, so every stage turns dry, and the pass ends with the
+    // deciding pass's flows. A held set is not rewritten.
+    const auto make = [&](double water) {
+        Column c = column(4, 60.0, water);
+        c.s = {2.0, 1.5, 1.0, 0.8};
+        c.rw.assign(4, 0.95);
+        return c;
+    };
+    const auto pass = [&](Column& c, std::vector<I>& set, bool hold) {
+        request_wet_stages({ao.data(), af.data(), flags.data(), set.data(), hold});
+        c.run();
+        ASSERT_EQ(UU_MFRAC6.balance_not_converged, 0);
+    };
+    std::vector<I> set(4, -1);
+    Column wet = make(3.0);
+    pass(wet, set, false);
+    EXPECT_EQ(set, (std::vector<I>{1, 1, 0, 0}));
+
+    set.assign(4, 0);
+    Column dry = make(3.0);
+    pass(dry, set, true);
+    EXPECT_EQ(set, (std::vector<I>(4, 0)));
+    for (I j = 1; j <= 4; ++j) {
+        const double lw = dry.li_(j, 2);
+        const double into = (j > 1 ? dry.li_(j - 1, 2) : 0.0) + (j < 4 ? dry.vi_(j + 1, 2) : 0.0) +
+                            (j == 4 ? 3.0 : 0.0);
+        EXPECT_NEAR(lw + dry.vi_(j, 2), into, 1e-12) << "stage " << j;
+        EXPECT_NEAR(dry.vi_(j, 2), kAo * dry.s[static_cast<std::size_t>(j - 1)] * lw, 1e-12)
+            << "stage " << j;
+    }
+    EXPECT_GT(dry.li_(1, 2) / (dry.li_(1, 1) + dry.li_(1, 2)), kAf / kAo)
+        << "stage 1 held dry above saturation";
+
+    set.assign(4, -1);
+    Column decided = make(0.01);
+    pass(decided, set, false);
+    EXPECT_EQ(set, (std::vector<I>(4, 0)));
+    set.assign(4, 1);
+    Column held = make(0.01);
+    pass(held, set, true);
+    EXPECT_EQ(set, (std::vector<I>(4, 1)));
+    for (std::size_t i = 0; i < held.li.size(); ++i) {
+        EXPECT_NEAR(held.li[i], decided.li[i], 1e-12 * (decided.li[i] + 1.0)) << i;
+        EXPECT_NEAR(held.vi[i], decided.vi[i], 1e-12 * (decided.vi[i] + 1.0)) << i;
+    }
+}
+
 TEST_F(WetStagesBalances, ADryColumnKeepsItsOwnFlows) {
     // Every stage below saturation with its share at 1: the request leaves
     // the pass's flows as they are, to the last bit; an item coupling the
