@@ -1410,7 +1410,8 @@ Seek seek_fraction(Flasher& f, double beta, double t0, double lo, double hi, dou
     const double near = std::min(beta, 1.0 - beta) < 1e-3 ? 1e-3 : 1e-5;
     bool have_two = false, have_one = false;
     double two = t, one = t;   // the two-phase and one-phase points nearest the first two-phase one
-    for (const double tt : {t, t + dt, t - dt, t + 10.0 * dt, t - 10.0 * dt, t + 100.0 * dt, t - 100.0 * dt}) {
+    const double probes[] = {t, t + dt, t - dt, t + 10.0 * dt, t - 10.0 * dt, t + 100.0 * dt, t - 100.0 * dt};
+    for (const double tt : probes) {
         f.vf_gap(tt, beta);
         if (f.two_phase() && std::fabs(f.beta() - beta) < near) {
             f.hold_fraction(beta);
@@ -1429,7 +1430,7 @@ Seek seek_fraction(Flasher& f, double beta, double t0, double lo, double hi, dou
     // there falls to the one sought where the border is one, and stays apart
     // where the change is a jump.
     if (have_two) {
-        for (const double tt : {t, t + dt, t - dt, t + 10.0 * dt, t - 10.0 * dt, t + 100.0 * dt, t - 100.0 * dt}) {
+        for (const double tt : probes) {
             if (tt == two) continue;
             f.vf_gap(tt, beta);
             if (!f.two_phase() && (!have_one || std::fabs(tt - two) < std::fabs(one - two))) {
