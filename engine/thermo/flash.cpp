@@ -1409,12 +1409,50 @@ Seek seek_fraction(Flasher& f, double beta, double t0, double lo, double hi, dou
     // temperature inside the border.
     const double dt = 1e-9 * t;
     const double near = std::min(beta, 1.0 - beta) < 1e-3 ? 1e-3 : 1e-5;
-    for (const double tt : {t, t + dt, t - dt, t + 10.0 * dt, t - 10.0 * dt, t + 100.0 * dt, t - 100.0 * dt}) {
+    bool have_two = false, have_one = false;
+    double two = t, one = t;   // the two-phase and one-phase points nearest the first two-phase one
+    const double probes[] = {t, t + dt, t - dt, t + 10.0 * dt, t - 10.0 * dt, t + 100.0 * dt, t - 100.0 * dt};
+    for (const double tt : probes) {
         f.vf_gap(tt, beta);
         if (f.two_phase() && std::fabs(f.beta() - beta) < near) {
             f.hold_fraction(beta);
             return Seek::found;
         }
+        if (f.two_phase() && !have_two) {
+            have_two = true;
+            two = tt;
+        }
+    }
+    // The two-phase region of a feed of nearly one component is narrow (its
+    // width in temperature about in proportion to the trace's mole
+    // fraction): its vapour fraction may cross from 0 to 1 within a few of
+    // the steps above. Its border is then found by bisection between the
+    // two-phase point nearest it and a one-phase point: the vapour fraction
+    // there falls to the one sought where the border is one, and stays apart
+    // where the change is a jump.
+    if (have_two) {
+        for (const double tt : probes) {
+            if (tt == two) continue;
+            f.vf_gap(tt, beta);
+            if (!f.two_phase() && (!have_one || std::fabs(tt - two) < std::fabs(one - two))) {
+                have_one = true;
+                one = tt;
+            }
+        }
+    }
+    for (int it = 0; have_one && it < 60; ++it) {
+        const double mid = 0.5 * (one + two);
+        if (mid == one || mid == two) break;
+        f.vf_gap(mid, beta);
+        if (!f.two_phase()) {
+            one = mid;
+            continue;
+        }
+        if (std::fabs(f.beta() - beta) < near) {
+            f.hold_fraction(beta);
+            return Seek::found;
+        }
+        two = mid;
     }
     return f.on_three_phase_line(t, dt, beta) ? Seek::found : Seek::jump;
 }

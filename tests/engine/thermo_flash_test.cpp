@@ -286,6 +286,47 @@ TEST_F(ThermoEquilibrium, HydrogenWithOctaneHasNoBubblePoint) {
     }
 }
 
+// A liquid (or vapour) of nearly one component boils (or condenses) next to
+// the pure one: with a trace x of the other, the bubble and dew points move
+// from the pure boiling point T0 by x dT/dx, where dT/dx follows from
+// sum K x = 1 (sum y / K = 1) and the Clausius-Clapeyron slope of the main
+// component's vapour pressure, d ln P / dT = dH / (R T0^2): (1 - K) R T0^2 / dH
+// at the bubble point and (1 / K - 1) R T0^2 / dH at the dew point, K the
+// trace's K-value at infinite dilution (1 / 2.5 for toluene in benzene, 2.35
+// for benzene in toluene: the ends of the table above), dH 30.5 MJ/kmol for
+// benzene and 33.0 for toluene near their boiling points at 1.2 bar. The
+// fractions span the narrow two-phase regions (about 3e-4 K wide at 1e-5)
+// whose borders the flash once missed.
+TEST_F(ThermoEquilibrium, TraceOfASecondComponentMovesTheBoilingPointByItsDilutionSlope) {
+    engine::set_thermo_components({"benzene", "toluene"});
+    const I opts[6] = {engine::kMethodPengRobinson, 0, 0, 0, 0, 0};
+    const double p = 1.2e5, r = 8.314462618;
+    struct Case { const char* what; std::size_t main; double vf, k, dh; };
+    const Case cases[] = {{"bubble, benzene", 0, 0.0, 1 / 2.5, 30.5e3},
+                          {"dew, benzene", 0, 1.0, 1 / 2.5, 30.5e3},
+                          {"bubble, toluene", 1, 0.0, 2.35, 33.0e3},
+                          {"dew, toluene", 1, 1.0, 2.35, 33.0e3}};
+    for (const Case& c : cases) {
+        std::vector<double> z(2, 0.0);
+        z[c.main] = 1.0;
+        const Result pure = xflash({1, 2}, z, 3, engine::kRmiss, p, c.vf, 0, opts);
+        ASSERT_EQ(pure.status, 0) << c.what;
+        const double t0 = pure.t;
+        const double slope = (c.vf == 0.0 ? 1.0 - c.k : 1.0 / c.k - 1.0) * r * t0 * t0 / c.dh;
+        for (const double trace : {3e-6, 1e-5, 2e-5, 6e-5}) {
+            z[c.main] = 1.0 - trace;
+            z[1 - c.main] = trace;
+            const Result f = xflash({1, 2}, z, 3, engine::kRmiss, p, c.vf, 0, opts);
+            ASSERT_EQ(f.status, 0) << c.what << " trace " << trace;
+            EXPECT_NEAR((f.t - t0) / trace, slope, 0.15 * std::fabs(slope)) << c.what << " trace " << trace;
+            // The incipient phase holds the trace at its K-value (or its inverse).
+            const double incipient = c.vf == 0.0 ? f.y[1 - c.main] : f.x[1 - c.main];
+            const double ratio = c.vf == 0.0 ? c.k : 1.0 / c.k;
+            EXPECT_NEAR(incipient / trace, ratio, 0.2 * ratio) << c.what << " trace " << trace;
+        }
+    }
+}
+
 TEST_F(ThermoFlash, WorksOnASubsetAndSelfStartsTheSameWay) {
     const I opts[6] = {engine::kMethodPengRobinson, 0, 0, 0, 0, 0};
     const std::vector<I> sub{2, 4};
