@@ -16,8 +16,9 @@ struct PureBoiling {
 };
 
 // The fed component that boils highest at the pressure p (Pa), and where;
-// none when no fed component's bubble point is found. The engine must be set
-// up for the case.
+// none when no fed component's bubble point is found, or when one without a
+// bubble point there has a critical temperature at or above the highest
+// found (it may boil higher still). The engine must be set up for the case.
 std::optional<PureBoiling> highest_boiling(const Case& c, double p);
 
 // The fed component that boils lowest at p; none when any fed component has

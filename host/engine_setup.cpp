@@ -48,5 +48,8 @@ std::vector<double> component_molar_masses(const Case& c) { return component_col
 std::vector<double> component_std_volumes(const Case& c) { return component_column(c, DMS_IPOFF1.std_liquid_volume); }
 std::vector<double> component_gravities(const Case& c) { return component_column(c, DMS_IPOFF1.specific_gravity); }
 std::vector<double> component_api_gravities(const Case& c) { return component_column(c, DMS_IPOFF1.api_gravity); }
+std::vector<double> component_critical_temperatures(const Case& c) {
+    return component_column(c, DMS_IPOFF1.limit_temperature);
+}
 
 }  // namespace ducol::host

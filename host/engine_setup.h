@@ -29,5 +29,7 @@ std::vector<double> component_molar_masses(const Case& c);
 std::vector<double> component_std_volumes(const Case& c);
 std::vector<double> component_gravities(const Case& c);
 std::vector<double> component_api_gravities(const Case& c);
+// Their critical temperatures (K), the engine's limit temperatures.
+std::vector<double> component_critical_temperatures(const Case& c);
 
 }  // namespace ducol::host

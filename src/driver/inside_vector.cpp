@@ -21,6 +21,24 @@ namespace {
 // steps then evaluated.
 constexpr double kLnSLimit = 11.51292546;
 
+// The limits of a packed ln S on stage J. Stage 1 of a column whose top
+// product is all liquid has no vapour: its factor is the base K-value over
+// the stage's liquid flow, which carries the flow scale (the total feed flow
+// in the solver's units), and so do its start ranges and its step bounds.
+// Held at the plain limit, the factor of a column with a feed of 0.1 kmol/h
+// and less was packed at 1e5 where its profile gave several times that, and
+// every inside loop then started from a top liquid flow that was not the
+// profile's.
+struct LnSLimits {
+    double low, high;
+};
+LnSLimits ln_s_limits(Index j, double vftop) {
+    const double g = DU_MFRAC7.total_feed_flow;
+    if (j == 1 && vftop < zero_tolerance() && g > 0.0)
+        return {-kLnSLimit - std::log(g), kLnSLimit - std::log(g)};
+    return {-kLnSLimit, kLnSLimit};
+}
+
 constexpr std::int64_t kTopTemperatureCode = -100000;
 constexpr std::int64_t kExtraCode = 10000;
 constexpr std::int64_t kFeedCode = 100000;
@@ -92,8 +110,10 @@ void XILVMF(const std::int64_t&, const std::int64_t& nst, const std::int64_t& ni
             xil(c.k) = x;
             icode(c.k) = code;
         };
-        for (Index j = 1; j <= nst; ++j)
-            add(std::clamp(std::log(s(j)), -kLnSLimit, kLnSLimit), 0);
+        for (Index j = 1; j <= nst; ++j) {
+            const LnSLimits lim = ln_s_limits(j, vftop);
+            add(std::clamp(std::log(s(j)), lim.low, lim.high), 0);
+        }
         if (top_fraction) add(fl(1), 1);
         for (Index j = 2; j <= nst; ++j) {
             if (liquid_draw(j)) add(fl(j), j);

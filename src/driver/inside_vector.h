@@ -25,7 +25,9 @@ namespace ducol {
 
 /// Packs (PACK true) the stage variables into XIL, with the codes and group
 /// links, or unpacks XIL into the stage variables: stripping factors (ln S
-/// clamped to +-11.51292546 on pack, unpacked as it stands), pass-on ratios, draw and attached
+/// clamped to +-11.51292546 on pack, shifted by -ln of the total feed flow on
+/// stage 1 of an all-liquid top product, unpacked as it stands), pass-on
+/// ratios, draw and attached
 /// fractions (a draw that takes the rest gets what the other draws leave), the
 /// top temperature, the extra stage variables and the feed flows (through
 /// DU_FFINMF). No entry is written or read beyond NIL.

@@ -715,61 +715,14 @@ void end_of_solve(const SolverArguments& sa, std::optional<PropertyBracket>& bra
 // the fitted temperature slopes) by more than the tolerance is run again on
 // the volatilities at its temperatures, at most this many times.
 constexpr int kVolatilityRuns = 3;
-// Each run again takes a share of the volatilities' move (in ln ALPHA),
-// from 1 down to this. Where stage temperatures turn on the volatilities,
-// as through the pinch of an absorber short of lean oil, the whole move
-// overshoots: the next loop's temperatures swing back further (moves of
-// 1.5, 0.6 and 1.3 in turn), the outside loop follows the swings, and the
-// column diverged. Two moves in turn measure the swing's gain g (the later
-// move projected on the earlier, over the earlier's square); where it is
-// negative, the share 1 / (1 - g) settles a linear swing in one run, and
-// the share is kept for the next outside iteration's first run.
-constexpr double kLeastVolatilityShare = 0.5;
-
-// The volatilities the outside step set, as logarithms, stage-major; the
-// whole move of the last run again, and the share of a move taken.
-struct VolatilityBase {
-    std::vector<double> ln_alpha, last_move;
-    double share = 1.0;
-    void take(const ColumnArguments& a) {
-        const Index nst = a.stages(), nc = a.components();
-        ln_alpha.resize(static_cast<std::size_t>(nst * nc));
-        const Mat<const double> alpha(a.alpha, nst, nc);
-        for (Index j = 1; j <= nst; ++j)
-            for (Index i = 1; i <= nc; ++i)
-                ln_alpha[static_cast<std::size_t>((j - 1) * nc + (i - 1))] = std::log(alpha(j, i));
-        last_move.clear();
-    }
-    // The volatilities `share` of the way to those at the current stage
-    // temperatures; the largest change of a ln ALPHA taken.
-    double follow_temperatures(const ColumnArguments& a) {
-        const VolatilitySlopes vs = st.fit.volatility_slopes();
-        const std::size_t n = static_cast<std::size_t>(a.stages() * a.components());
-        const std::vector<double> before(a.alpha, a.alpha + n);
-        driver::volatilities_at_temperatures(
-            a.stages(), a.components(), ln_alpha, vs.slope, vs.temperature,
-            std::span<const double>(a.t, static_cast<std::size_t>(a.stages())), a.alpha);
-        std::vector<double> move(n);
-        for (std::size_t k = 0; k < n; ++k) move[k] = std::log(a.alpha[k]) - std::log(before[k]);
-        if (last_move.size() == n) {
-            double along = 0.0, square = 0.0;
-            for (std::size_t k = 0; k < n; ++k) {
-                along += move[k] * last_move[k];
-                square += last_move[k] * last_move[k];
-            }
-            if (square > 0.0)
-                share = std::clamp(1.0 / (1.0 - std::min(along / square, 0.0)), kLeastVolatilityShare, 1.0);
-        }
-        double largest = 0.0;
-        for (std::size_t k = 0; k < n; ++k) {
-            if (move[k] == 0.0) continue;
-            a.alpha[k] = std::exp(std::log(before[k]) + share * move[k]);
-            largest = std::max(largest, std::fabs(share * move[k]));
-        }
-        last_move = std::move(move);
-        return largest;
-    }
-};
+// Each run again takes a share of the volatilities' move, cut where two
+// moves in turn swing (driver::VolatilityRuns).
+double follow_temperatures(driver::VolatilityRuns& runs, const ColumnArguments& a) {
+    const VolatilitySlopes vs = st.fit.volatility_slopes();
+    return runs.follow_temperatures(a.stages(), a.components(), vs.slope, vs.temperature,
+                                    std::span<const double>(a.t, static_cast<std::size_t>(a.stages())),
+                                    a.alpha);
+}
 
 // A run again of the nonlinear solver is a new solve from the converged
 // inside answer, with the largest steps of the outside iteration's start and
@@ -1035,7 +988,7 @@ extern "C" void DU_UDL09M(
     st.always_true = kTrue;
 
     EnthalpyConstants enthalpy_before;
-    VolatilityBase volatility_base;
+    driver::VolatilityRuns volatility_runs;
     std::vector<double> largest_steps;  // the nonlinear solver's, at the outside iteration's start
     for (;;) {
         ++DU_MFRAC1.outside_iteration;
@@ -1072,9 +1025,9 @@ extern "C" void DU_UDL09M(
         // formulation's outside variables are the temperatures themselves).
         // Each run again is a fresh loop on the Jacobian it has.
         if (!profile) {
-            volatility_base.take(a);
+            volatility_runs.take(a.stages(), a.components(), a.alpha);
             for (int run = 0; run < kVolatilityRuns && !bad && end == InsideEnd::converged; ++run) {
-                if (!(volatility_base.follow_temperatures(a) > st.tole)) break;
+                if (!(follow_temperatures(volatility_runs, a) > st.tole)) break;
                 st.nonimp = 0;
                 st.ebest = std::numeric_limits<double>::infinity();
                 if (st.method == 2) restart_nonlinear_solve(sa, largest_steps);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "common/views.h"
 
@@ -33,6 +34,46 @@ double volatilities_at_temperatures(std::int64_t nst, std::int64_t nc,
             alpha(j, i) = v;
         }
     }
+    return largest;
+}
+
+double swing_share(std::span<const double> earlier, std::span<const double> later, double share) {
+    if (earlier.size() != later.size()) return share;
+    double along = 0.0, square = 0.0;
+    for (std::size_t k = 0; k < earlier.size(); ++k) {
+        along += later[k] * earlier[k];
+        square += earlier[k] * earlier[k];
+    }
+    if (!(square > 0.0)) return share;
+    return std::clamp(1.0 / (1.0 - std::min(along / square, 0.0)), kLeastVolatilityShare, 1.0);
+}
+
+void VolatilityRuns::take(std::int64_t nst, std::int64_t nc, const double* alpha_) {
+    ln_alpha_.resize(static_cast<std::size_t>(nst * nc));
+    const Mat<const double> alpha(alpha_, nst, nc);
+    for (Index j = 1; j <= nst; ++j)
+        for (Index i = 1; i <= nc; ++i)
+            ln_alpha_[static_cast<std::size_t>((j - 1) * nc + (i - 1))] = std::log(alpha(j, i));
+    last_move_.clear();
+}
+
+double VolatilityRuns::follow_temperatures(std::int64_t nst, std::int64_t nc,
+                                           std::span<const double> slope,
+                                           std::span<const double> fit_t,
+                                           std::span<const double> t, double* alpha) {
+    const auto n = static_cast<std::size_t>(nst * nc);
+    const std::vector<double> before(alpha, alpha + n);
+    volatilities_at_temperatures(nst, nc, ln_alpha_, slope, fit_t, t, alpha);
+    std::vector<double> move(n);
+    for (std::size_t k = 0; k < n; ++k) move[k] = std::log(alpha[k]) - std::log(before[k]);
+    if (last_move_.size() == n) share_ = swing_share(last_move_, move, share_);
+    double largest = 0.0;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (move[k] == 0.0) continue;
+        alpha[k] = std::exp(std::log(before[k]) + share_ * move[k]);
+        largest = std::max(largest, std::fabs(share_ * move[k]));
+    }
+    last_move_ = std::move(move);
     return largest;
 }
 

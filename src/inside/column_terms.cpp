@@ -147,7 +147,10 @@ double mixture_molar_mass(const Composition& z, Index nc, const Vec<const std::i
 double relative_enthalpy(double h, double hl_j, const Composition& z, Index nc,
                          const Mat<const double>& hig, Index c, Index j) {
     double e = h - hl_j;
-    for (Index i = 1; i <= nc; ++i) e += z(i) * (hig(i, c) - hig(i, j));
+    if (nc < 1) return e;
+    const double* const hc = &hig(1, c);
+    const double* const hj = &hig(1, j);
+    for (Index i = 1; i <= nc; ++i) e += z(i) * (hc[i - 1] - hj[i - 1]);
     return e;
 }
 
@@ -163,7 +166,9 @@ DrawnStream drawn_stream(const StreamModels& m, Index stage, Index item, bool va
 
 double ideal_gas_sum(const Composition& z, Index nc, const Mat<const double>& hig, Index c) {
     double s = 0.0;
-    for (Index i = 1; i <= nc; ++i) s += z(i) * hig(i, c);
+    if (nc < 1) return s;
+    const double* const hc = &hig(1, c);
+    for (Index i = 1; i <= nc; ++i) s += z(i) * hc[i - 1];
     return s;
 }
 

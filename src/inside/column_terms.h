@@ -19,6 +19,7 @@
 // contributes nothing and every inflow contributes its flow times e.
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <initializer_list>
 
@@ -164,18 +165,30 @@ void for_each_entering(const AttachmentTable& table, Index j, const RatioBasis& 
 
 // Mole fractions read from a row of a stage-by-component matrix (element
 // (j, i)) or from a column of a component-by-column matrix (element (i, c)).
+// Element i is at a fixed stride from element 1 (the matrix's leading
+// dimension along a row, 1 down a column), so the sums over the components
+// run without a choice per element.
 class Composition {
 public:
-    static Composition row(const Mat<const double>& m, Index j) { return {m, j, true}; }
-    static Composition column(const Mat<const double>& m, Index c) { return {m, c, false}; }
-    double operator()(Index i) const { return by_row_ ? m_(at_, i) : m_(i, at_); }
+    static Composition row(const Mat<const double>& m, Index j) {
+        assert(j >= 1 && j <= m.ld());
+        return {m.data() == nullptr ? nullptr : m.data() + (j - 1), m.ld(), m.cols()};
+    }
+    static Composition column(const Mat<const double>& m, Index c) {
+        assert(c >= 1 && (m.cols() < 0 || c <= m.cols()));
+        return {m.data() == nullptr ? nullptr : m.data() + (c - 1) * m.ld(), 1, m.ld()};
+    }
+    double operator()(Index i) const {
+        assert(first_ != nullptr && i >= 1 && (n_ < 0 || i <= n_));
+        return first_[(i - 1) * stride_];
+    }
 
 private:
-    Composition(const Mat<const double>& m, Index at, bool by_row)
-        : m_(m), at_(at), by_row_(by_row) {}
-    Mat<const double> m_;
-    Index at_;
-    bool by_row_;
+    Composition(const double* first, Index stride, Index n)
+        : first_(first), stride_(stride), n_(n) {}
+    const double* first_;
+    Index stride_;
+    Index n_;   // elements there are, -1 unknown
 };
 
 // MW(z) = sum z(i) MW(IDX(i)) over i = 1 to nc; 0 when nc < 1.

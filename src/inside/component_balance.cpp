@@ -729,9 +729,18 @@ void CMBMFR(const std::int64_t& natt, const double* fi, const Logical* nofeed,
     const double v1_entry = v(1);
     v(1) = DU_MFRAC7.top_vapour_fraction_spec < tol ? 0.0 : 1.0;
 
+    const HeldBalances request = requested;
+    requested = HeldBalances::none;
+    // Held factors belong to the connection list they were formed on, which
+    // served the items of the held pass; a column pass moves a stripping
+    // factor alone, so the list still serves them.
+    const bool from_held = held_columns && request == HeldBalances::column &&
+                           !DU_MFRAC5.rebuild_connections && held_serves(a, requested_stage);
+
     // The connection list is rebuilt on request, and also when the kept list
     // cannot serve the items as they stand.
-    const bool rebuilt = DU_MFRAC5.rebuild_connections || !connection_list_usable(a);
+    const bool rebuilt =
+        DU_MFRAC5.rebuild_connections || (!from_held && !connection_list_usable(a));
     if (rebuilt) {
         DU_MFRAC5.rebuild_connections = kFalse;
         build_connection_list(a);
@@ -743,11 +752,6 @@ void CMBMFR(const std::int64_t& natt, const double* fi, const Logical* nofeed,
     fw.water = separate_water_component(nc);
     if (fw.water >= 1) free_water_solubilities(t(1), tref(1), fw.x1, fw.xd);
 
-    const HeldBalances request = requested;
-    requested = HeldBalances::none;
-    // Held factors belong to the connection list they were formed on.
-    const bool from_held = held_columns && request == HeldBalances::column && !rebuilt &&
-                           held_serves(a, requested_stage);
     if (from_held) ++from_held_count;
     BalancePassOptions options{};
     if (request == HeldBalances::hold) {

@@ -1,5 +1,7 @@
 #include "inside/stage_system.h"
 
+#include <algorithm>
+
 #include "common/views.h"
 #include "blocks/driver.h"
 #include "blocks/inside.h"
@@ -276,15 +278,43 @@ void solve_swept_components(Index n, Index ncon, const std::int64_t* icon, Index
             xp[r * nb + b] = v / gr[r];
         }
     // x = y - Z x_p, the bordered columns taken in order, then x(ICON) = x_p.
+    // Up to four columns are subtracted in one sweep along the stages, each
+    // element still taking them one after the other.
     for (Index b = 0; b < nb; ++b) {
         double* const xb = x[b];
-        const double* const yb = y[b];
-        if (xb != yb)
-            for (Index i = 0; i < n; ++i) xb[i] = yb[i];
-        for (Index c = 0; c < ncon; ++c) {
-            const double* const zc = zt[b] + c * n;
-            const double f = xp[c * nb + b];
-            for (Index i = 0; i < n; ++i) xb[i] -= zc[i] * f;
+        const double* from = y[b];
+        if (ncon == 0 && xb != from)
+            for (Index i = 0; i < n; ++i) xb[i] = from[i];
+        for (Index c = 0; c < ncon; c += 4) {
+            const double* const z0 = zt[b] + c * n;
+            const double f0 = xp[c * nb + b];
+            switch (std::min<Index>(ncon - c, 4)) {
+            case 1:
+                for (Index i = 0; i < n; ++i) xb[i] = from[i] - z0[i] * f0;
+                break;
+            case 2: {
+                const double* const z1 = z0 + n;
+                const double f1 = xp[(c + 1) * nb + b];
+                for (Index i = 0; i < n; ++i) xb[i] = (from[i] - z0[i] * f0) - z1[i] * f1;
+                break;
+            }
+            case 3: {
+                const double *const z1 = z0 + n, *const z2 = z1 + n;
+                const double f1 = xp[(c + 1) * nb + b], f2 = xp[(c + 2) * nb + b];
+                for (Index i = 0; i < n; ++i)
+                    xb[i] = ((from[i] - z0[i] * f0) - z1[i] * f1) - z2[i] * f2;
+                break;
+            }
+            default: {
+                const double *const z1 = z0 + n, *const z2 = z1 + n, *const z3 = z2 + n;
+                const double f1 = xp[(c + 1) * nb + b], f2 = xp[(c + 2) * nb + b],
+                             f3 = xp[(c + 3) * nb + b];
+                for (Index i = 0; i < n; ++i)
+                    xb[i] = (((from[i] - z0[i] * f0) - z1[i] * f1) - z2[i] * f2) - z3[i] * f3;
+                break;
+            }
+            }
+            from = xb;
         }
         for (Index c = 0; c < ncon; ++c) xb[icon[c] - 1] = xp[c * nb + b];
     }

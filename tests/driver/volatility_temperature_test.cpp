@@ -76,5 +76,63 @@ TEST(VolatilityTemperature, UnmeasuredStagesAndComponentsKeepTheirVolatilities) 
     EXPECT_EQ(alpha[0], 2.0);
 }
 
+// Two moves in turn of ln ALPHA over two entries. Where each whole move runs
+// back by the factor g of the one before, the moves sum to d (1 + g + g^2 +
+// ...) = d / (1 - g): the share 1 / (1 - g) of the first lands on that end in
+// one run. A later move of minus half the earlier is g = -1/2, share 2/3.
+TEST(VolatilityTemperature, AShareOfTheMoveIsTakenWhereTwoMovesSwing) {
+    struct Row {
+        const char* what;
+        std::vector<double> earlier, later;
+        double share_before, share;
+    } rows[] = {
+        {"a swing of gain -1/2", {1.0, 0.5}, {-0.5, -0.25}, 1.0, 2.0 / 3.0},
+        {"a swing across the entries, gain -1/4", {2.0, 0.0}, {-0.5, 3.0}, 1.0, 0.8},
+        {"a steady move takes it whole", {1.0, 0.5}, {0.4, 0.2}, 0.6, 1.0},
+        {"a move across the last, gain 0", {1.0, 0.0}, {0.0, 1.0}, 0.6, 1.0},
+        {"a swing of gain -3 is held at one half", {0.2, -0.1}, {-0.6, 0.3}, 1.0, 0.5},
+        {"no earlier move keeps the share", {0.0, 0.0}, {1.0, 1.0}, 0.7, 0.7},
+        {"moves of two sizes keep the share", {1.0}, {-1.0, 0.0}, 0.7, 0.7},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_NEAR(driver::swing_share(r.earlier, r.later, r.share_before), r.share, 1e-15);
+    }
+}
+
+// One stage of one component fitted at 400 K with slope 1000 K: the
+// volatility at t is the taken one times exp(1000 (1/t - 1/400)), so at
+// 1/t = 1/400 + m/1000 ln ALPHA lies m above the taken one.
+double temperature_for(double m) { return 1.0 / (1.0 / 400.0 + m / 1000.0); }
+
+TEST(VolatilityTemperature, RunsTakeTheShareOfTheirSwingAndCarryItToTheNextIteration) {
+    const std::vector<double> slope{1000.0}, fit_t{400.0};
+    std::vector<double> alpha{1.0};
+    driver::VolatilityRuns runs;
+    runs.take(1, 1, alpha.data());
+    auto run = [&](double m) {
+        return runs.follow_temperatures(1, 1, slope, fit_t, std::vector<double>{temperature_for(m)},
+                                        alpha.data());
+    };
+    // The first run moves ln ALPHA 0 -> 0.6 whole.
+    EXPECT_NEAR(run(0.6), 0.6, 1e-12);
+    EXPECT_NEAR(std::log(alpha[0]), 0.6, 1e-12);
+    // The next answer's temperatures put it at 0.3: a move of -0.3 against
+    // +0.6, gain -1/2, so 2/3 of it is taken, to 0.4.
+    EXPECT_NEAR(run(0.3), 0.2, 1e-12);
+    EXPECT_NEAR(std::log(alpha[0]), 0.4, 1e-12);
+    EXPECT_NEAR(runs.share(), 2.0 / 3.0, 1e-15);
+    // The next outside iteration's step sets ALPHA anew (ln 1.0); its first
+    // run has no earlier move of its own and takes the carried 2/3 of
+    // 1.0 -> 1.9.
+    alpha[0] = std::exp(1.0);
+    runs.take(1, 1, alpha.data());
+    EXPECT_NEAR(run(0.9), 0.6, 1e-12);
+    EXPECT_NEAR(std::log(alpha[0]), 1.6, 1e-12);
+    // A move on in the same sense (1.6 -> 2.0 against +0.9) is steady: whole.
+    EXPECT_NEAR(run(1.0), 0.4, 1e-12);
+    EXPECT_NEAR(runs.share(), 1.0, 1e-15);
+}
+
 }  // namespace
 }  // namespace ducol

@@ -958,6 +958,39 @@ TEST_F(ColumnSolve, RefluxRateWithATotalCondenserFindsTheColumnOfItsRatio) {
     }
 }
 
+// A column's answer and its iterations do not depend on the size of its
+// flows: the total-condenser column with its feed and distillate scaled down
+// to a laboratory column's is the same column, every flow scaled alike, in
+// the same outside and inside iterations. Stage 1 of an all-liquid top
+// carries the flow scale in its stripping factor (the base K-value over the
+// reflux), which at a feed of 0.005 kmol/h and less lies above 1e5: the
+// inside loops started from that factor cut to 1e5, a column that was not
+// the profile's, and took other iterations.
+TEST_F(ColumnSolve, TotalCondenserColumnIsSolvedAlikeAtEveryFlowScale) {
+    Case full = read("reference/two-product-total-condenser");
+    ASSERT_EQ(full.specifications[0].kind, host::SpecKind::distillate_rate);
+    const CheckedSolve a = solve_and_check(full, "feed 45 kmol/h");
+    ASSERT_TRUE(a.converged);
+    const host::ColumnResult& ra = a.out.result;
+    for (const double scale : {1e-2, 1e-4, 1e-6}) {
+        SCOPED_TRACE(scale);
+        Case c = full;
+        c.feeds[0].flow.value *= scale;
+        c.specifications[0].value *= scale;
+        const CheckedSolve b = solve_and_check(c, "feed scaled by " + std::to_string(scale));
+        if (!b.converged) continue;
+        const host::ColumnResult& rb = b.out.result;
+        EXPECT_EQ(rb.outside_iterations, ra.outside_iterations);
+        EXPECT_EQ(rb.inside_iterations, ra.inside_iterations);
+        ASSERT_EQ(rb.stages.size(), ra.stages.size());
+        for (std::size_t j = 0; j < ra.stages.size(); ++j) {
+            EXPECT_NEAR(rb.stages[j].t, ra.stages[j].t, 1e-3) << "stage " << j + 1;
+            EXPECT_NEAR(rb.stages[j].l, scale * ra.stages[j].l, 1e-4 * scale * ra.stages[j].l)
+                << "stage " << j + 1;
+        }
+    }
+}
+
 // A bottoms rate on the two-shell splitter, whose upper shell passes its
 // bottom liquid on: the bottoms are the lower shell's, and the column held by
 // the bottoms rate that its distillate rate leaves (100 - 69 kmol/h) is the

@@ -7,11 +7,14 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/thermo/thermo.h"
+#include "host/boiling_limits.h"
 #include "host/case_reader.h"
 #include "host/engine_setup.h"
 #include "host/result.h"
@@ -431,6 +434,40 @@ TEST_F(CaseValidation, EndTemperatureBeyondTheFedComponentsBoilingIsWarned) {
                                        : "\"NC6\", the fed component boiling highest, boils at the bottom stage's"),
                   std::string::npos)
             << warnings[0];
+    }
+}
+
+// The highest boiling point of the fed components passes over one whose
+// bubble point the engine does not find only where that component cannot
+// boil higher: no pure liquid boils above its critical temperature. At the
+// debutaniser's bottom, 7.4 bar, n-hexane boils at 149.5 C (Antoine,
+// log10 P/mmHg = 6.876 - 1171.17 / (T/C + 224.41)); propane's critical
+// temperature is 96.7 C, n-hexane's 234.5 C (NIST). Each row fails the
+// bubble point of the case's first component.
+TEST_F(CaseValidation, AComponentWithoutABubblePointIsPassedOverOnlyBelowItsCriticalTemperature) {
+    struct Row {
+        const char* what;
+        std::vector<std::string> order;
+        const char* highest;  // empty: not known
+    } rows[] = {
+        {"a light gas", {"C3", "IC4", "NC4", "IC5", "NC5", "NC6"}, "NC6"},
+        {"the heaviest", {"NC6", "C3", "IC4", "NC4", "IC5", "NC5"}, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        json j = debutaniser();
+        j["components"] = r.order;
+        const host::Case c = host::parse_case(j.dump());
+        host::set_up_engine(c);
+        engine::force_next_flash_outcome(1);
+        const std::optional<host::PureBoiling> h = host::highest_boiling(c, 7.4e5);
+        if (std::string(r.highest).empty()) {
+            EXPECT_FALSE(h) << c.components[h->component].id << " at " << h->temperature << " K";
+            continue;
+        }
+        ASSERT_TRUE(h);
+        EXPECT_EQ(c.components[h->component].id, r.highest);
+        EXPECT_NEAR(h->temperature, 149.5 + 273.15, 2.0);
     }
 }
 

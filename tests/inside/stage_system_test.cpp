@@ -263,6 +263,8 @@ TEST_F(StageSystem, BorderedSolveMatchesADenseSolveOfTheWholeSystem) {
         {"one component, one section, two connections", {6}, 1, {2, 5}, 3},
         {"main column and two strippers", {10, 3, 2}, 3, {2, 4, 8, 11, 14}, 9},
         {"every stage a connection", {4}, 2, {1, 2, 3, 4}, 8},
+        {"seven connections, swept four and three at a time", {12, 3, 3, 2}, 9,
+         {1, 3, 5, 7, 12, 15, 18}, 14},
     };
     for (const Case& c : cases) {
         TridiagonalSystem sys(c.nss, c.nc, rng);
