@@ -252,16 +252,23 @@ private:
     StateMemo* outer_;
 };
 
-// A stream of component flows z at its bubble point (vf 0) or dew point
-// (vf 1), or at temperature t: its flash state at pressure p.
-FeedState stream_state(const Case& c, const V& z, double p, std::optional<double> vf,
-                       std::optional<double> t = std::nullopt) {
+// A feed of component flows z on a mole basis, at vapour fraction vf or
+// temperature t.
+Feed stream_feed(const V& z, std::optional<double> vf, std::optional<double> t = std::nullopt) {
     Feed f;
     f.flow = {total(z), FlowBasis::mole};
     f.composition = z;
     for (double& x : f.composition) x /= f.flow.value;
     f.vapour_fraction = vf;
     f.temperature = t;
+    return f;
+}
+
+// A stream of component flows z at its bubble point (vf 0) or dew point
+// (vf 1), or at temperature t: its flash state at pressure p.
+FeedState stream_state(const Case& c, const V& z, double p, std::optional<double> vf,
+                       std::optional<double> t = std::nullopt) {
+    const Feed f = stream_feed(z, vf, t);
     StateMemo* memo = StateMemo::active();
     if (memo != nullptr) {
         if (const FeedState* kept = memo->find(f.composition, p, vf, t)) {
@@ -280,12 +287,7 @@ FeedState stream_state(const Case& c, const V& z, double p, std::optional<double
 // engine's short search (bubble_point_near); flashed (stream_state) where
 // that search does not apply.
 FeedState bubble_state_near(const Case& c, const V& z, double p, const FeedState& near) {
-    Feed f;
-    f.flow = {total(z), FlowBasis::mole};
-    f.composition = z;
-    for (double& x : f.composition) x /= f.flow.value;
-    f.vapour_fraction = 0.0;
-    if (std::optional<FeedState> s = bubble_point_near(c, f, p, near)) return *s;
+    if (std::optional<FeedState> s = bubble_point_near(c, stream_feed(z, 0.0), p, near)) return *s;
     return stream_state(c, z, p, 0.0);
 }
 

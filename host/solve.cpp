@@ -182,12 +182,9 @@ std::vector<std::string> varied_on_bounds(const Case& c, const ColumnResult& r, 
 
 // A stage by its number over the whole column, as the case numbers it.
 std::string stage_text(const Case& c, int global) {
-    int first = 0;
-    for (std::size_t k = 0; k < c.sections.size(); first += c.sections[k].stages, ++k) {
-        const int j = global - first;
-        if (j >= 1 && j <= c.sections[k].stages) return stages_text(c, static_cast<int>(k), j, j);
-    }
-    return "";
+    if (global < 1 || global > total_stages(c)) return "";
+    const StageRef s = stage_ref(c, global);
+    return stages_text(c, s.section - 1, s.stage, s.stage);
 }
 
 // The coldest and hottest stages of a diverged inside loop's last point:

@@ -503,6 +503,19 @@ double multiphase_flash(ComponentList comps, const double* z, double t, double p
 // The state of a flash at one temperature: phase amounts and compositions,
 // found by successive substitution of the K-values (and of the water
 // solubility in free-water mode).
+// Molar enthalpy of a phase of composition x at t and p: the ideal-gas
+// enthalpies of the components (hig, at t) mixed, plus the method's departure.
+double phase_enthalpy(Method m, bool liquid, ComponentList comps, double t, double p, const double* x,
+                      const double* hig) {
+    PhaseRequest rq;
+    rq.enthalpy = true;
+    thread_local PhaseResult r;
+    phase_properties(m, liquid, comps, t, p, x, rq, r);
+    double h = r.h_dep;
+    for (std::size_t i = 0; i < comps.size(); ++i) h += x[i] * hig[i];
+    return h;
+}
+
 class Flasher {
 public:
     explicit Flasher(const FlashInput& in)
@@ -690,16 +703,8 @@ public:
     int steps() const { return total_steps_; }
 
 private:
-    // Molar enthalpy of a phase: the ideal-gas enthalpies of the components
-    // (hig, at the current temperature) mixed, plus the method's departure.
     double phase_h(bool liquid, Method m, ComponentList comps, const double* x, const double* hig) const {
-        PhaseRequest rq;
-        rq.enthalpy = true;
-        thread_local PhaseResult r;
-        phase_properties(m, liquid, comps, t_, in_.p, x, rq, r);
-        double h = r.h_dep;
-        for (std::size_t i = 0; i < comps.size(); ++i) h += x[i] * hig[i];
-        return h;
+        return phase_enthalpy(m, liquid, comps, t_, in_.p, x, hig);
     }
 
     void phase_enthalpies() {
@@ -1410,7 +1415,7 @@ Seek seek_fraction(Flasher& f, double beta, double t0, double lo, double hi, dou
     const double dt = 1e-9 * t;
     const double near = std::min(beta, 1.0 - beta) < 1e-3 ? 1e-3 : 1e-5;
     bool have_two = false, have_one = false;
-    double two = t, one = t;   // the two-phase and one-phase points nearest the first two-phase one
+    double two = t, one = t;   // the first two-phase probe, and the one-phase probe nearest it
     const double probes[] = {t, t + dt, t - dt, t + 10.0 * dt, t - 10.0 * dt, t + 100.0 * dt, t - 100.0 * dt};
     for (const double tt : probes) {
         f.vf_gap(tt, beta);
@@ -1427,7 +1432,7 @@ Seek seek_fraction(Flasher& f, double beta, double t0, double lo, double hi, dou
     // width in temperature about in proportion to the trace's mole
     // fraction): its vapour fraction may cross from 0 to 1 within a few of
     // the steps above. Its border is then found by bisection between the
-    // two-phase point nearest it and a one-phase point: the vapour fraction
+    // first two-phase probe and the one-phase probe nearest it: the vapour fraction
     // there falls to the one sought where the border is one, and stays apart
     // where the change is a jump.
     if (have_two) {
@@ -1544,17 +1549,11 @@ bool bubble_point_near(const FlashInput& in, double& t, std::vector<double>& y, 
     }
     if (!converged) return false;
     // The enthalpies at the bubble point, each phase at its own root.
-    PhaseRequest hq;
-    hq.enthalpy = true;
-    phase_properties(in.method, true, in.comps, tt, in.p, in.z, hq, pl);
-    phase_properties(in.method, false, in.comps, tt, in.p, yy.data(), hq, pv);
-    hl = pl.h_dep;
-    hv = pv.h_dep;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double h = ideal_gas_enthalpy(*in.comps[i], tt);
-        hl += in.z[i] * h;
-        hv += yy[i] * h;
-    }
+    thread_local std::vector<double> hig;
+    hig.resize(n);
+    for (std::size_t i = 0; i < n; ++i) hig[i] = ideal_gas_enthalpy(*in.comps[i], tt);
+    hl = phase_enthalpy(in.method, true, in.comps, tt, in.p, in.z, hig.data());
+    hv = phase_enthalpy(in.method, false, in.comps, tt, in.p, yy.data(), hig.data());
     t = tt;
     y = yy;
     return true;

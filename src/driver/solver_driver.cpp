@@ -123,6 +123,13 @@ void reset_state() {
     st.kstart = kstart;
 }
 
+// The next inside pass builds a new inside Jacobian by perturbation, backs
+// off a step that raises the error, and updates the Jacobian after each step.
+void request_new_jacobian() {
+    st.perturb = st.backoff_enable = st.update = kTrue;
+    DU_MFRAC9.new_jacobian = kTrue;
+}
+
 struct Gates {
     bool term, termx, diag, det;
 };
@@ -543,8 +550,7 @@ bool wet_stages_agree(const SolverArguments& sa) {
         return true;
     }
     st.hold_wet = ++st.wet_redecisions <= kWetRedecisions;
-    st.perturb = st.backoff_enable = st.update = kTrue;
-    DU_MFRAC9.new_jacobian = kTrue;
+    request_new_jacobian();
     st.npert = 0;
     st.nonimp = 0;
     return false;
@@ -658,8 +664,7 @@ InsideEnd inside_loop(const SolverArguments& sa, const Gates& g, bool& bad) {
                     // and goes on. Ending it failed would cost a whole outside
                     // iteration, which builds that Jacobian all the same.
                     if (st.npert == 0) {
-                        st.perturb = st.backoff_enable = st.update = kTrue;
-                        DU_MFRAC9.new_jacobian = kTrue;
+                        request_new_jacobian();
                         st.nonimp = 0;
                         continue;
                     }
@@ -1224,8 +1229,7 @@ extern "C" void DU_UDL09M(
                            DU_MFRAC3.reperturb_level > DU_MFRERR.outside_error;
         if (st.modflag != 0 || st.profflag || bad || held_now || off_now ||
             (DU_MFRAC2.reperturb_policy != 1 && !quiet)) {
-            st.perturb = st.backoff_enable = st.update = kTrue;
-            DU_MFRAC9.new_jacobian = kTrue;
+            request_new_jacobian();
         }
         if (!st.broy) st.kstart = DU_MFRAC1.outside_iteration;
 
@@ -1293,8 +1297,7 @@ extern "C" void DU_UDL09M(
             outside_vector(sa, false, true, false);
         }
         if (st.modflag == 1) {
-            st.perturb = st.backoff_enable = st.update = kTrue;
-            DU_MFRAC9.new_jacobian = kTrue;
+            request_new_jacobian();
             if (bq.start_vector_mode == 3) {
                 DU_MFRAC1.inside_vars = st.entry_nil + st.nxtra;
                 driver::pack_inside_vector(a, true);

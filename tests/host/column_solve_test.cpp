@@ -657,6 +657,9 @@ TEST_F(ColumnSolve, InsideJacobianAgreesWithCentralDifferences) {
         int probed = 0, past_limit = 0;
         double worst = 0.0;
         set_inside_jacobian_probe([&](const InsideJacobianProbe& p) {
+            if (!beyond_limit) {
+                ASSERT_FALSE(p.inverted) << what;  // Newton's Jacobian is kept as built
+            }
             const auto n = static_cast<std::size_t>(p.nil);
             const auto nst = static_cast<std::size_t>(host::total_stages(c));
             std::vector<bool> past_stage(n, false);

@@ -71,14 +71,15 @@ TEST_F(RisingCrossing, AHintEndsWherePlainBisectionEnds) {
         const char* shape;
         std::function<double(double)> f;
         double crossing;
+        double smooth_within;  // |offset| within which at most 6 evaluations; < 0: none
     };
     const Row rows[] = {
-        {"straight", [](double t) { return 4.1e5 * (t - 339.402985); }, 339.402985},
-        {"curved", [](double t) { return std::exp((t - 300.0) / 20.0) - 7.0; }, 300.0 + 20.0 * std::log(7.0)},
+        {"straight", [](double t) { return 4.1e5 * (t - 339.402985); }, 339.402985, 25.0},
+        {"curved", [](double t) { return std::exp((t - 300.0) / 20.0) - 7.0; }, 300.0 + 20.0 * std::log(7.0), 0.8},
         {"kink near crossing", [](double t) { return t < 343.27 ? 3e5 * (t - 343.2667) : 1 + 3e6 * (t - 343.27); },
-         343.2667},
-        {"flat at zero", [](double t) { return t < 300.0 ? t - 300.0 : t < 310.0 ? 0.0 : t - 310.0; }, 305.0},
-        {"below the range", [](double t) { return t - 200.0; }, 200.0},
+         343.2667, -1.0},
+        {"flat at zero", [](double t) { return t < 300.0 ? t - 300.0 : t < 310.0 ? 0.0 : t - 310.0; }, 305.0, -1.0},
+        {"below the range", [](double t) { return t - 200.0; }, 200.0, -1.0},
     };
     for (const Row& r : rows) {
         const double expected = plain_bisection(r.f, 271.6, 369.2, 0.01, 30);
@@ -90,9 +91,7 @@ TEST_F(RisingCrossing, AHintEndsWherePlainBisectionEnds) {
                 r.crossing + offset);
             ASSERT_TRUE(got);
             EXPECT_EQ(*got, expected);
-            const bool smooth_near = (std::string(r.shape) == "straight" && std::fabs(offset) <= 25.0) ||
-                                     (std::string(r.shape) == "curved" && std::fabs(offset) < 1.0);
-            if (smooth_near) {
+            if (std::fabs(offset) <= r.smooth_within) {
                 EXPECT_LE(saved, 6);
             }
         }

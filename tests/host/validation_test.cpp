@@ -409,13 +409,16 @@ TEST_F(CaseValidation, EndTemperatureBeyondTheFedComponentsBoilingIsWarned) {
         const char* kind;
         double value;  // C
         const char* warning;  // empty: none
+        const char* boils;    // the warning's words on the component that boils at the end
     };
     const Row rows[] = {
         {"bottom_temperature", 200.0,
-         "specifications[1].value: \"bottom_temperature\" 200 C is above "},
-        {"bottom_temperature", 120.0, ""},
-        {"top_temperature", -20.0, "specifications[1].value: \"top_temperature\" -20 C is below "},
-        {"top_temperature", 40.0, ""},
+         "specifications[1].value: \"bottom_temperature\" 200 C is above ",
+         "\"NC6\", the fed component boiling highest, boils at the bottom stage's"},
+        {"bottom_temperature", 120.0, "", ""},
+        {"top_temperature", -20.0, "specifications[1].value: \"top_temperature\" -20 C is below ",
+         "\"C3\", the fed component boiling lowest, boils at the top stage's 7 bar"},
+        {"top_temperature", 40.0, "", ""},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.kind) + " " + std::to_string(r.value));
@@ -429,11 +432,7 @@ TEST_F(CaseValidation, EndTemperatureBeyondTheFedComponentsBoilingIsWarned) {
         }
         ASSERT_EQ(warnings.size(), 1u);
         EXPECT_EQ(warnings[0].rfind(r.warning, 0), 0u) << warnings[0];
-        const bool top = std::string(r.kind) == "top_temperature";
-        EXPECT_NE(warnings[0].find(top ? "\"C3\", the fed component boiling lowest, boils at the top stage's 7 bar"
-                                       : "\"NC6\", the fed component boiling highest, boils at the bottom stage's"),
-                  std::string::npos)
-            << warnings[0];
+        EXPECT_NE(warnings[0].find(r.boils), std::string::npos) << warnings[0];
     }
 }
 
