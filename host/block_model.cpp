@@ -291,6 +291,18 @@ FeedState bubble_state_near(const Case& c, const V& z, double p, const FeedState
     return stream_state(c, z, p, 0.0);
 }
 
+// A liquid of component flows z at its bubble point at p, searched for from
+// the state of the largest feed (bubble_state_near): a few Newton steps on
+// the bubble-point sum in place of a temperature search over
+// stability-tested flashes, ending on the flash's bubble point to within its
+// tolerance; flashed where the short search does not apply or fails.
+FeedState bubble_state_from_feeds(const Case& c, const V& z, double p, const std::vector<FeedState>& feeds) {
+    const FeedState* near = nullptr;
+    for (const FeedState& f : feeds)
+        if (f.ok && (near == nullptr || f.flow > near->flow)) near = &f;
+    return near != nullptr ? bubble_state_near(c, z, p, *near) : stream_state(c, z, p, 0.0);
+}
+
 // A short-cut model of a column with a condenser and a reboiler, for the
 // start of the product rate that a mole-fraction target holds: the
 // distribution of the feeds between the top product and the bottoms at
@@ -559,7 +571,7 @@ std::optional<ReboiledTop> reboiled_top(const Case& c, const HeadAndBottom& h, c
     const double d = total(s.top), b = total(s.bottom);
     if (!(d > 0) || !(b > 0)) return std::nullopt;
     const double pb = p[at(last - 1)], pt = p.front();
-    const FeedState bottoms = stream_state(c, s.bottom, pb, 0.0);
+    const FeedState bottoms = bubble_state_from_feeds(c, s.bottom, pb, feeds);
     const std::optional<TopVapour> dew = top_vapour(c, s.top, pt, top_feed_temperature(c, feeds));
     if (!bottoms.ok || !dew) return std::nullopt;
     const Properties props(c);
@@ -753,7 +765,8 @@ V temperature_estimates(const Case& c, const HeadAndBottom& h, const V& p,
     // product rate (start_free_slots), else the sharp split.
     const SharpSplit s = shortcut ? *shortcut : sharp_split(c, h, feeds);
     const auto saturated = [&](const V& z, double vf, double pressure) {
-        const FeedState st = stream_state(c, z, pressure, vf);
+        const FeedState st = vf == 0.0 ? bubble_state_from_feeds(c, z, pressure, feeds)
+                                       : stream_state(c, z, pressure, vf);
         if (st.ok) return st.t;
         if (own) return kR;
         throw BlockModelError("estimates: no temperatures are given and the estimated products' "

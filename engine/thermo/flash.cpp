@@ -214,9 +214,10 @@ void converge_trial(ComponentList comps, const double* z, const std::vector<doub
             sum += tr.w[i];
         }
         double far = 0.0;   // largest |ln(w_i / z_i)|
+        const double lnsum = std::log(sum);
         for (std::size_t i = 0; i < n; ++i) {
             tr.w[i] /= sum;
-            if (z[i] > 0.0) far = std::max(far, std::fabs(lnw[i] - std::log(sum) - lnz[i]));
+            if (z[i] > 0.0) far = std::max(far, std::fabs(lnw[i] - lnsum - lnz[i]));
         }
         if (step > 0 && far < 1e-4) {
             tr.trivial = true;
@@ -244,11 +245,11 @@ void converge_trial(ComponentList comps, const double* z, const std::vector<doub
 }
 
 // ln z and d_i = ln z_i + ln phi_i(z) of the feed z at its root of least
-// Gibbs energy, the two constants of the tangent-plane distance.
+// Gibbs energy, the two constants of the tangent-plane distance; the feed's
+// phase at that root is left in `feed`.
 void tangent_plane(ComponentList comps, const double* z, double t, double p, std::vector<double>& lnz,
-                   std::vector<double>& d) {
+                   std::vector<double>& d, PrPhase& feed) {
     const std::size_t n = comps.size();
-    thread_local PrPhase feed;
     d.assign(n, 0.0);
     lnz.assign(n, 0.0);
     pr_stable_phase(comps, t, p, z, feed);
@@ -270,13 +271,21 @@ void tangent_plane(ComponentList comps, const double* z, double t, double p, std
 // water is a gas, only its liquid-like trial reaches a hydrocarbon liquid),
 // each converged by converge_trial, each phase at its root of least Gibbs
 // energy. True when the feed is stable (no trial with a negative distance).
+// The feed's own phase at its root of least Gibbs energy is left in `feed`.
 bool stability_test(ComponentList comps, const double* z, double t, double p, int water, const double* whole,
-                    Trial trials[kTrials]) {
+                    Trial trials[kTrials], PrPhase& feed) {
     const std::size_t n = comps.size();
-    thread_local std::vector<double> d, lnw, lnz;
-    tangent_plane(comps, z, t, p, lnz, d);
+    thread_local std::vector<double> d, lnw, lnz, wilson;
+    tangent_plane(comps, z, t, p, lnz, d, feed);
     bool stable = true;
     const int count = water >= 0 ? kTrials : 2;
+    // Wilson's ln K of each component, the same for every trial.
+    wilson.assign(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (z[i] <= 0.0) continue;
+        const Component& c = *comps[i];
+        wilson[i] = std::log(c.pc / p) + 5.373 * (1.0 + c.omega) * (1.0 - c.tc / t);
+    }
     for (int k = 0; k < kTrials; ++k) {
         Trial& tr = trials[k];
         tr = Trial{};
@@ -284,8 +293,7 @@ bool stability_test(ComponentList comps, const double* z, double t, double p, in
         lnw.assign(n, 0.0);
         for (std::size_t i = 0; i < n; ++i) {
             if (z[i] <= 0.0) continue;
-            const Component& c = *comps[i];
-            const double lnk = std::log(c.pc / p) + 5.373 * (1.0 + c.omega) * (1.0 - c.tc / t);
+            const double lnk = wilson[i];
             const bool wet = static_cast<int>(i) == water;
             lnw[i] = k == 2   ? (wet ? 0.0 : lnz[i] + std::log(1e-5))
                      : k == 3 ? (wet ? std::log(1e-5) : std::log(std::max(whole[i], 1e-300)))
@@ -885,8 +893,11 @@ void Flasher::one_phase(bool liquid, const Trial& other, const std::vector<doubl
     acc.reset(n_);
     for (int step = 0; step < kIncipientSteps; ++step) {
         double sum = 0.0;
-        for (std::size_t i = 0; i < n_; ++i) sum += in_.z[i] > 0.0 ? std::exp(lnw[i]) : 0.0;
-        for (std::size_t i = 0; i < n_; ++i) inc[i] = in_.z[i] > 0.0 ? std::exp(lnw[i]) / sum : 0.0;
+        for (std::size_t i = 0; i < n_; ++i) {
+            inc[i] = in_.z[i] > 0.0 ? std::exp(lnw[i]) : 0.0;
+            sum += inc[i];
+        }
+        for (std::size_t i = 0; i < n_; ++i) inc[i] = in_.z[i] > 0.0 ? inc[i] / sum : 0.0;
         pr_phase(in_.comps, t_, in_.p, inc.data(), !liquid, true, false, false, pw);
         next.assign(n_, 0.0);
         double change = 0.0;
@@ -1039,9 +1050,9 @@ void Flasher::tp_two(double t) {
     water_ = 0.0;
     if (warm_ && water_ix_ < 0 && split_eos(kWarmSteps)) return;
     Trial trials[kTrials];
-    const bool stable = stability_test(in_.comps, in_.z, t, in_.p, water_ix_, in_.z, trials);
     thread_local PrPhase feed;
-    const bool liquid = pr_stable_phase(in_.comps, t, in_.p, in_.z, feed);
+    const bool stable = stability_test(in_.comps, in_.z, t, in_.p, water_ix_, in_.z, trials, feed);
+    const bool liquid = feed.liquid;
     // The side of the two-phase region the feed lies on: that of a liquid
     // when the nearest trial phase is the lighter, of a vapour when it is the
     // denser; by the feed's own root when every trial fell onto the feed.
@@ -1064,7 +1075,8 @@ void Flasher::tp_two(double t) {
     Trial hinted;
     if (stable && gap_ == 1.0 && searching_ && from_inside_ && hint_.size() == n_) {
         thread_local std::vector<double> lnz, d, lnw;
-        tangent_plane(in_.comps, in_.z, t, in_.p, lnz, d);
+        thread_local PrPhase hinted_feed;
+        tangent_plane(in_.comps, in_.z, t, in_.p, lnz, d, hinted_feed);
         lnw.assign(n_, 0.0);
         for (std::size_t i = 0; i < n_; ++i)
             if (in_.z[i] > 0.0 && hint_[i] > 0.0) lnw[i] = std::log(hint_[i]);
@@ -1148,7 +1160,8 @@ void Flasher::settle_phases() {
     for (Phase& p : ph) normalise(p.x);
     if (ph[1].beta > ph[0].beta) std::swap(ph[0], ph[1]);
     Trial trials[kTrials];
-    if (!stability_test(in_.comps, ph[0].x.data(), t_, in_.p, water_ix_, in_.z, trials)) {
+    thread_local PrPhase first;
+    if (!stability_test(in_.comps, ph[0].x.data(), t_, in_.p, water_ix_, in_.z, trials, first)) {
         int k = -1;
         for (int j = 0; j < kTrials; ++j)
             if (!trials[j].trivial && (k < 0 || trials[j].tpd < trials[k].tpd)) k = j;
