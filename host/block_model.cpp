@@ -1334,8 +1334,11 @@ BlockModel build_block_model(const Case& c) {
     // half step while the errors are large, stay. With free water on every
     // stage the outside variables are the stages' temperatures and
     // compositions themselves, whose secants damp what overshoots: there the
-    // bound stays 0.5.
-    DU_MFRAC3.outside_step_upper = c.free_water && c.free_water->every_stage ? 0.5 : 0.0;
+    // bound is 0.4. At 0.5 the wet stabilisers' outside error fell by only
+    // about two an outside iteration, each step keeping half of the last
+    // point where the refit kept moving; at 0.6 to 0.9 columns whose wet
+    // stages swing were lost.
+    DU_MFRAC3.outside_step_upper = c.free_water && c.free_water->every_stage ? 0.4 : 0.0;
     DU_MFRAC3.flash_parameter = 0.0;
     DU_MFRAC3.profile_reperturb_level = 1.0e-2;
     DU_MFRAC3.min_energy_step_factor = 0.5;

@@ -1246,6 +1246,17 @@ TEST_F(ColumnSolve, WetStabilisersHoldTheirWetStagesThroughAnInsideLoop) {
     }
 }
 
+// The wet stabiliser with 6 % water at 15 bar on 16 stages: its outside
+// variables are the stages' temperatures and compositions, stepped by the
+// bounded Wegstein step. With the Wegstein factor bounded by 0.5 each step
+// kept half of the last point while the refit kept moving, the outside error
+// fell by about two an outside iteration, and the column took 17 outside
+// iterations at 1e-7; with 0.4, 12.
+TEST_F(ColumnSolve, WetStabiliserStepsItsProfileWithoutHalving) {
+    const Case c = wet_stabiliser(read("free-water-decanter"), 0.06, 15.0, 16, 7);
+    solve_and_check(c, "water 0.06, 15 bar, 16 stages", 13);
+}
+
 // Wet stabilisers whose sections are coupled by an item: a pumparound drawn
 // from stage 4, or a side stripper drawn from stage 10 with its own
 // reboiler. Free water stands on every stage below the condenser, and the
