@@ -720,6 +720,42 @@ std::optional<double> wet_vapour_top(const Case& c, const HeadAndBottom& h,
     return t;
 }
 
+// Stage 2 of a column under a total condenser whose reflux ratio is given
+// and which draws liquid from its rectifying section: the dew point of the
+// estimated top product at stage 2's pressure. The condenser takes stage 2's
+// vapour whole and splits it into the reflux and the top product, so that
+// vapour is of the top product's composition. Without this estimate the
+// initialiser puts stage 2 at the bubble point of the combined feed and the
+// whole rectifying section near the feed's temperature; the draw then starts
+// on a stage some 20 K too hot, and the first inside loop carries its share
+// of the stage's liquid to the whole of it (the stages below dry) and stops
+// there. Where the reflux is free (a target in place of its ratio) the same
+// estimate, with the line from it down to the bottom, started the stages
+// above the feed too cold, and two such columns that converged before
+// failed. Kept no colder than stage 1, no hotter than 100 K above it or 10 K
+// below the bottom; left to the initialiser where the case gives a
+// temperature or the dew point cannot be found.
+void second_stage_below_total_condenser(const Case& c, const HeadAndBottom& h, const V& top, const V& p,
+                                        V& t) {
+    const I last = c.sections.front().stages;
+    int feed_stage = 0;
+    for (const Feed& f : c.feeds)
+        if (f.stage.section == 1 && (feed_stage == 0 || global_stage(c, f.stage) < feed_stage))
+            feed_stage = global_stage(c, f.stage);
+    const bool rectifying_draw = std::any_of(c.side_draws.begin(), c.side_draws.end(), [&](const SideDraw& sd) {
+        return sd.stage.section == 1 && sd.phase == Phase::liquid && global_stage(c, sd.stage) < feed_stage;
+    });
+    const bool ratio_given = h.reflux_ratio != nullptr && h.reflux_start == nullptr && !h.reflux_ratio_free;
+    if (c.condenser != CondenserKind::total || !rectifying_draw || !ratio_given || last < 3 || t[0] == kR ||
+        t[1] != kR || !(total(top) > 0))
+        return;
+    const FeedState dew = stream_state(c, top, p[1], 1.0);
+    if (!dew.ok) return;
+    double upper = t[0] + 100.0;
+    if (t[at(last - 1)] != kR) upper = std::min(upper, t[at(last - 1)] - 10.0);
+    t[1] = std::max(t[0], std::min(dew.t, upper));
+}
+
 // Temperature estimates: the case's, and one at each end of the main column
 // that the case leaves without one (a case that gives the top alone would
 // otherwise leave the initialiser a reboiled column without its hot end: the
@@ -733,7 +769,9 @@ std::optional<double> wet_vapour_top(const Case& c, const HeadAndBottom& h,
 // of its top stage's heat balance (reboiled_top), else the temperature of
 // the feed that enters highest; with a reboiler the bottom takes the bubble
 // point of the bottoms, without one the temperature of the feed that enters
-// lowest. A bubble or dew point that cannot be found is an error when the
+// lowest; under a total condenser with a liquid draw above the feed and a
+// given reflux ratio, stage 2 takes the dew point of the top product
+// (second_stage_below_total_condenser). A bubble or dew point that cannot be found is an error when the
 // case gives no temperatures, and leaves its end without an estimate when
 // it gives some.
 V temperature_estimates(const Case& c, const HeadAndBottom& h, const V& p,
@@ -786,6 +824,7 @@ V temperature_estimates(const Case& c, const HeadAndBottom& h, const V& p,
         t[at(last - 1)] = c.reboiler ? saturated(shortcut ? shortcut->bottom : bottoms_below_side_products(c, h, feeds),
                                                  0.0, p[at(last - 1)])
                                      : feeds[lowest].t;
+    if (fill_top) second_stage_below_total_condenser(c, h, s.top, p, t);
     return t;
 }
 

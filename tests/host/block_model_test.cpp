@@ -1000,6 +1000,26 @@ TEST_F(BlockModelTest, DecantedWaterLeavesTheSplitAsAProductOfItsOwn) {
     EXPECT_NEAR(m.t.back(), 430.2, 2.0);
 }
 
+// Under a total condenser stage 2's vapour is the top product's
+// composition, so a column whose reflux ratio is given and which draws
+// liquid above its feed starts stage 2 at the top product's dew point, not
+// at the combined feed's bubble point: three census columns, with the stage
+// 2 each converges to (tolerance 1e-4). From the feed's bubble point they
+// started 8.6-25 K hot, and purity-22's draw took its whole stage's liquid
+// in the first inside loop.
+TEST_F(BlockModelTest, RectifyingDrawUnderATotalCondenserStartsStageTwoAtTheTopProductsDewPoint) {
+    const struct {
+        const char* name;
+        double converged;
+    } rows[] = {{"purity-20", 369.30}, {"purity-22", 334.65}, {"sidedraw-04", 345.74}};
+    const std::string dir = examples_dir() + "/../bench/convergence/census/";
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const BlockModel m = build(host::read_case_file(dir + r.name + ".json"));
+        EXPECT_NEAR(m.t[1], r.converged, 1.0);
+    }
+}
+
 // A case that estimates some stage temperatures keeps the block model's
 // estimate of an end it leaves open: the stabiliser given its top alone
 // still starts with its reboiler at the bottoms' bubble point.
