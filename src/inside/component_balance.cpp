@@ -125,36 +125,71 @@ BalanceOutcome solve_range(const BalanceArrays& a, const BalanceViews& w,
 
     // The tridiagonal systems, component by component along the stages.
     // Only the first stage of a section has no multiplier and only its last
-    // no super-diagonal; every other element is written below.
-    Index feed_column = 0;
-    for (Index j = 1; j <= nstg; ++j) {
-        if (w.nofeed(j)) {
-            for (Index k = first; k <= last; ++k)
-                if (in_range(k)) w.rhs(j, k) = 0.0;
-            continue;
-        }
-        ++feed_column;
-        for (Index k = first; k <= last; ++k)
-            if (in_range(k)) w.rhs(j, k) = w.fi(k, feed_column);
-    }
+    // no super-diagonal; every other element is written below. The feed
+    // column of each stage is found once; each component's right-hand side
+    // is then filled along its stages.
+    const auto n = static_cast<std::size_t>(nstg);
+    std::vector<Index> feed_column(n, 0);
+    for (Index j = 1, column = 0; j <= nstg; ++j)
+        if (!w.nofeed(j)) feed_column[static_cast<std::size_t>(j - 1)] = ++column;
     for (Index k = first; k <= last; ++k) {
         if (!in_range(k)) continue;
+        double* const rk = &w.rhs(1, k);
+        for (std::size_t j = 0; j < n; ++j)
+            rk[j] = feed_column[j] > 0 ? w.fi(k, feed_column[j]) : 0.0;
+    }
+
+    // What the rows of every component share: RL(j), -RV(j+1) and whether the
+    // sub-diagonal term stands (the liquid or the vapour it meets is drawn).
+    // A component other than the water of water draws goes on with RL(j)
+    // alone (its going-on factor is 1), so its rows are formed in one
+    // branch-free loop along the stages; that water takes its factors.
+    std::vector<double> rl_j(n, 0.0), rv_next(n, 0.0);
+    std::vector<char> lower_stands(n, 0);
+    for (Index j = 1; j < nstg; ++j) {
+        const auto at = static_cast<std::size_t>(j - 1);
+        rl_j[at] = w.rl(j);
+        rv_next[at] = w.rv(j + 1);
+        lower_stands[at] = w.kwl(j) || w.kwv(j + 1);
+    }
+    const bool water_draws = o.water_draw_factors && w.iwd.data() != nullptr;
+    const double* const s_j = a.s;
+    for (Index k = first; k <= last; ++k) {
+        if (!in_range(k)) continue;
+        const bool factored = water_draws && k == iwr;
+        const double* const ak = &w.alpha(1, k);
+        double* const dk = &w.diag(1, k);
+        double* const uk = &w.upper(1, k);
+        double* const sk = &w.super(1, k);
+        double* const lk = &w.lower(1, k);
         for_each_section(a.nsec, w.nss, [&](Index, const StageRange& sec) {
             if (sec.empty()) return;
-            w.upper(sec.first, k) = 0.0;
-            w.super(sec.last, k) = 0.0;
-            for (Index j = sec.first; j <= sec.last; ++j) {
-                const double inv = 1.0 / w.strip(j, k);
-                w.diag(j, k) = inv;
-                if (j == sec.last) continue;
-                const double factor = water_draw_factor(w, o, iwr, j, k);
-                const double rlp = w.rl(j) * factor;
-                w.super(j, k) = -w.rv(j + 1);
-                w.upper(j + 1, k) = rlp * inv;
-                w.lower(j, k) = w.kwl(j) || w.kwv(j + 1) || factor != 1.0
+            uk[sec.first - 1] = 0.0;
+            sk[sec.last - 1] = 0.0;
+            if (factored) {
+                for (Index j = sec.first; j <= sec.last; ++j) {
+                    const double inv = 1.0 / w.strip(j, k);
+                    dk[j - 1] = inv;
+                    if (j == sec.last) continue;
+                    const double factor = water_draw_factor(w, o, iwr, j, k);
+                    const double rlp = w.rl(j) * factor;
+                    sk[j - 1] = -w.rv(j + 1);
+                    uk[j] = rlp * inv;
+                    lk[j - 1] = w.kwl(j) || w.kwv(j + 1) || factor != 1.0
                                     ? (1.0 - w.rv(j + 1) * rlp) * inv
                                     : 0.0;
+                }
+                return;
             }
+            for (Index j = sec.first - 1; j < sec.last - 1; ++j) {
+                const auto at = static_cast<std::size_t>(j);
+                const double inv = 1.0 / component_strip(s_j[j], ak[j]);
+                dk[j] = inv;
+                sk[j] = -rv_next[at];
+                uk[j + 1] = rl_j[at] * inv;
+                lk[j] = lower_stands[at] ? (1.0 - rv_next[at] * rl_j[at]) * inv : 0.0;
+            }
+            dk[sec.last - 1] = 1.0 / component_strip(s_j[sec.last - 1], ak[sec.last - 1]);
         });
     }
 
