@@ -80,6 +80,11 @@ struct SolverState {
     bool hold_wet = false;
     Index wet_redecisions = 0;
     double efirst = 0.0, ebest = 0.0;
+    // The inside vector of the last pass the bounded Broyden step measured:
+    // the point an inside loop hands on.
+    std::vector<double> evaluated;
+    // The point a failed loop's last step left, for the next loop's start.
+    std::vector<double> standing;
     // The inside iterations of the outside iteration before the nonlinear
     // solver's running solve began: each solve has the inside limit to itself.
     std::int64_t run_start = 0;
@@ -556,17 +561,51 @@ bool wet_stages_agree(const SolverArguments& sa) {
     return false;
 }
 
-// The inside loop of one outside iteration. Returns how it ended; `bad`
-// is the failure flag that the outside loop reads.
-InsideEnd inside_loop(const SolverArguments& sa, const Gates& g, bool& bad) {
+// Every step of the bounded Broyden method leaves XIL one step (or a
+// back-off) beyond the pass it measured, a point whose functions nobody has
+// seen. An inside loop that ends there puts XIL back on the pass whose
+// functions it judged, which is also where the profiles, the refit and the
+// volatility runs stand: the next loop starts from a column it knows.
+void back_to_evaluated(const SolverArguments& sa) {
+    const Index nil = DU_MFRAC1.inside_vars;
+    if (st.method != 1 || static_cast<Index>(st.evaluated.size()) != nil) return;
+    std::copy(st.evaluated.begin(), st.evaluated.end(), sa.column.xil);
+}
+
+// A run again starts a loop from the point the last one handed on, on new
+// volatilities: no back-off of a step that point never took, no update of
+// the Jacobian from functions of other volatilities, and no error of those
+// volatilities to compare against.
+void fresh_inside_start() {
+    st.nonimp = 0;
+    st.ebest = std::numeric_limits<double>::infinity();
+    st.backoff = kFalse;
+    st.nback = 0;
+    st.update = kFalse;
+    st.refrms = std::numeric_limits<double>::infinity();
+}
+
+// The passes and steps of one inside loop (see inside_loop).
+InsideEnd inside_iterations(const SolverArguments& sa, const Gates& g, bool& bad) {
     const ColumnArguments& a = sa.column;
     bad = false;
     bool count = true;
+    // The last pass met the tolerance. The loop does not end there: the
+    // step from it is measured first, and the loop ends on that pass when it
+    // meets the tolerance too. The inside tolerance follows the outside
+    // error down, so early in a solve a pass that meets it is still far from
+    // the loop's answer, and the Newton step from it, which the refit used to
+    // see only as an untried change of XIL, takes most of what is left: ended
+    // before it, the next outside iteration started from a column a step
+    // short, and absorbers took two outside iterations more.
+    bool met = false;
+    st.evaluated.clear();
     for (;;) {
         const InsideEnd pass = inside_pass(sa, count);
         if (pass != InsideEnd::converged) return pass;
         count = true;
         const std::int64_t nil = DU_MFRAC1.inside_vars;
+        if (st.npert == 0) st.evaluated.assign(a.xil, a.xil + nil);
         if (bool(st.perturb)) {
             const Vec<const double> fil(sa.fil, nil);
             double sum = 0.0;
@@ -604,6 +643,7 @@ InsideEnd inside_loop(const SolverArguments& sa, const Gates& g, bool& bad) {
 
         // The step.
         if (st.method == 1) {
+            st.evaluated.assign(a.xil, a.xil + nil);
             BRYLIM(DU_MFRAC9.new_jacobian, st.update, st.always_true, nil, a.xil, sa.dxil,
                    sa.fil, sa.filold, sa.hinv, DU_MFRERR.inside_error,
                    rws(a, sa.scratch.step_work), st.backoff_enable, st.refrms, st.backoff,
@@ -651,9 +691,21 @@ InsideEnd inside_loop(const SolverArguments& sa, const Gates& g, bool& bad) {
 
         const double tol = DU_MFRAC7.inside_tolerance;
         if (e < tol && (st.npert == 0 || n > 1)) {
-            if (wet_stages_agree(sa)) return InsideEnd::converged;
+            if (met || n >= DU_MFRAC2.inside_limit) {
+                // The wet stages are decided again at the answer the loop measured.
+                back_to_evaluated(sa);
+                if (wet_stages_agree(sa)) return InsideEnd::converged;
+                // On from that answer with a new Jacobian: a back-off the
+                // step from it had begun is no longer under way.
+                fresh_inside_start();
+                met = false;
+                continue;
+            }
+            met = true;
+            st.update = Logical::of(e > DU_MFRAC3.jacobian_update_level);
             continue;
         }
+        met = false;
         if (!(e < tol) && n > 1 && !bool(st.backoff)) {
             st.ebest = std::min(st.ebest, e);
             if (e > st.ebest) {
@@ -685,6 +737,36 @@ InsideEnd inside_loop(const SolverArguments& sa, const Gates& g, bool& bad) {
         }
         st.update = Logical::of(e > DU_MFRAC3.jacobian_update_level);
     }
+}
+
+// The inside loop of one outside iteration. Returns how it ended; `bad`
+// is the failure flag that the outside loop reads. Every loop ends on the
+// last point it measured (back_to_evaluated), so that XIL is the point of
+// the profiles the refit and the volatility runs take. A failed loop keeps
+// the point its last step left for the next outside iteration's loop to
+// start from (take_standing_step).
+InsideEnd inside_loop(const SolverArguments& sa, const Gates& g, bool& bad) {
+    st.standing.clear();
+    const InsideEnd end = inside_iterations(sa, g, bad);
+    if (end == InsideEnd::bad && st.method == 1)
+        st.standing.assign(sa.column.xil, sa.column.xil + DU_MFRAC1.inside_vars);
+    back_to_evaluated(sa);
+    return end;
+}
+
+// A loop that failed by stalling ended where a new Jacobian's Newton step
+// raised the error again and again: a kink of the inside functions (a stage
+// run dry, a fraction at its bound). Started there on the refitted models,
+// the next loop builds about the same Jacobian and stalls at the same point
+// outside iteration after outside iteration (a two-product column stalled
+// nine times in a row near one error, until the stall test ended it, and a
+// column with temperature targets found a spec row flat there). It starts
+// instead from the point the failed loop's last step left, measured by its
+// own first pass, unless the outside step packed XIL afresh.
+void take_standing_step(const SolverArguments& sa) {
+    if (st.standing.empty()) return;
+    std::copy(st.standing.begin(), st.standing.end(), sa.column.xil);
+    st.standing.clear();
 }
 
 // Rating inside the loop. A failed return-condition pass switches rating
@@ -1075,6 +1157,7 @@ extern "C" void DU_UDL09M(
         }
 
         bool bad = false;
+        take_standing_step(sa);
         const bool end_held = st.end_hold.begin_outside_iteration(a);
         if (profile && bq.start_vector_mode == 3) consistent_shares(sa);
         InsideEnd end = inside_loop(sa, g, bad);
@@ -1086,8 +1169,7 @@ extern "C" void DU_UDL09M(
             volatility_runs.take(a.stages(), a.components(), a.alpha);
             for (int run = 0; run < kVolatilityRuns && !bad && end == InsideEnd::converged; ++run) {
                 if (!(follow_temperatures(volatility_runs, a) > st.tole)) break;
-                st.nonimp = 0;
-                st.ebest = std::numeric_limits<double>::infinity();
+                fresh_inside_start();
                 if (st.method == 2) restart_nonlinear_solve(sa, largest_steps);
                 end = inside_loop(sa, g, bad);
             }
@@ -1301,6 +1383,7 @@ extern "C" void DU_UDL09M(
             if (bq.start_vector_mode == 3) {
                 DU_MFRAC1.inside_vars = st.entry_nil + st.nxtra;
                 driver::pack_inside_vector(a, true);
+                st.standing.clear();
             }
         }
     }

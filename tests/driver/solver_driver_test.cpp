@@ -671,5 +671,76 @@ TEST_F(SolverDriver, FailedInsideLoopGetsANewJacobianEvenWhenTheErrorsAreSmall) 
     EXPECT_LT(DU_MFRAC1.outside_iteration, 12);
 }
 
+
+// The point an inside loop hands on (to the refit, the volatility runs and
+// the next loop) is the last one whose functions it measured: after the
+// solve XIL is the XIL of the last inside pass that was not a Jacobian
+// perturbation.
+// Perturbation passes after it each move one variable off it. A loop that
+// converges, one stopped at the inside limit, and loops failing on a row no
+// step can close.
+struct Pass {
+    std::vector<double> x;
+};
+std::vector<Pass> passes;
+double pushed = 0.0;
+bool measuring_row(const SolverArguments& a, I) {
+    ++calls.spec_rows;
+    a.fil[0] += pushed;
+    const auto nil = static_cast<std::size_t>(DU_MFRAC1.inside_vars);
+    passes.push_back({std::vector<double>(a.column.xil, a.column.xil + nil)});
+    return true;
+}
+
+
+std::size_t moved(const std::vector<double>& a, const std::vector<double>& b) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) n += a[i] != b[i];
+    return n;
+}
+
+struct HandOnCase {
+    const char* name;
+    double push;
+    I inside_limit, outside_limit;   // 0: the column's
+    I status;
+};
+
+TEST_F(SolverDriver, InsideLoopHandsOnTheLastPointItMeasured) {
+    const HandOnCase cases[] = {
+        {"converged", 0.0, 0, 0, 0},
+        {"inside limit", 0.0, 2, 1, -3},
+        {"unreachable row", 1.0e6, 0, 0, -6},
+    };
+    for (const HandOnCase& k : cases) {
+        SCOPED_TRACE(k.name);
+        test::clear_library_blocks();
+        driver::solver_routines().spec_rows = measuring_row;
+        passes.clear();
+        pushed = k.push;
+        test::DriverColumn col;
+        col.set_up();
+        if (k.inside_limit > 0) DU_MFRAC2.inside_limit = k.inside_limit;
+        if (k.outside_limit > 0) DU_MFRAC2.outside_limit = k.outside_limit;
+        col.solve();
+        EXPECT_EQ(UU_MFRAC6.column_status, k.status);
+        ASSERT_FALSE(passes.empty());
+        // The last measured pass: the perturbation passes after it move one
+        // variable off it, each the next one (two from the pass before).
+        std::size_t base = passes.size() - 1;
+        std::size_t i = base;
+        while (i > 0 && moved(passes[i - 1].x, passes[i].x) == 2) --i;
+        if (i > 0 && moved(passes[i - 1].x, passes[i].x) == 1) base = i - 1;
+        for (std::size_t later = base + 1; later < passes.size(); ++later)
+            EXPECT_EQ(moved(passes[base].x, passes[later].x), 1u) << "pass " << later;
+        const auto nil = static_cast<std::size_t>(DU_MFRAC1.inside_vars);
+        ASSERT_EQ(passes[base].x.size(), nil);
+        EXPECT_EQ(moved(std::vector<double>(col.xil.begin(), col.xil.begin() + static_cast<std::ptrdiff_t>(nil)),
+                        passes[base].x),
+                  0u);
+    }
+    pushed = 0.0;
+}
+
 }  // namespace
 }  // namespace ducol
