@@ -771,9 +771,9 @@ void second_stage_below_total_condenser(const Case& c, const HeadAndBottom& h, c
 // point of the bottoms, without one the temperature of the feed that enters
 // lowest; under a total condenser with a liquid draw above the feed and a
 // given reflux ratio, stage 2 takes the dew point of the top product
-// (second_stage_below_total_condenser). A bubble or dew point that cannot be found is an error when the
-// case gives no temperatures, and leaves its end without an estimate when
-// it gives some.
+// (second_stage_below_total_condenser). A bubble or dew point that cannot be
+// found is an error when the case gives no temperatures, and leaves its end
+// without an estimate when it gives some.
 V temperature_estimates(const Case& c, const HeadAndBottom& h, const V& p,
                         const std::vector<FeedState>& feeds, const std::optional<SharpSplit>& shortcut) {
     const I nst = total_stages(c);

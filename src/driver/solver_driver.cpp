@@ -605,7 +605,9 @@ InsideEnd inside_iterations(const SolverArguments& sa, const Gates& g, bool& bad
         if (pass != InsideEnd::converged) return pass;
         count = true;
         const std::int64_t nil = DU_MFRAC1.inside_vars;
-        if (st.npert == 0) st.evaluated.assign(a.xil, a.xil + nil);
+        // Every pass but a Jacobian's perturbations is measured; the last
+        // perturbation puts XIL back on the pass it perturbed.
+        if (!bool(st.perturb) || st.npert == 0) st.evaluated.assign(a.xil, a.xil + nil);
         if (bool(st.perturb)) {
             const Vec<const double> fil(sa.fil, nil);
             double sum = 0.0;
@@ -643,7 +645,6 @@ InsideEnd inside_iterations(const SolverArguments& sa, const Gates& g, bool& bad
 
         // The step.
         if (st.method == 1) {
-            st.evaluated.assign(a.xil, a.xil + nil);
             BRYLIM(DU_MFRAC9.new_jacobian, st.update, st.always_true, nil, a.xil, sa.dxil,
                    sa.fil, sa.filold, sa.hinv, DU_MFRERR.inside_error,
                    rws(a, sa.scratch.step_work), st.backoff_enable, st.refrms, st.backoff,
@@ -762,9 +763,13 @@ InsideEnd inside_loop(const SolverArguments& sa, const Gates& g, bool& bad) {
 // nine times in a row near one error, until the stall test ended it, and a
 // column with temperature targets found a spec row flat there). It starts
 // instead from the point the failed loop's last step left, measured by its
-// own first pass, unless the outside step packed XIL afresh.
+// own first pass, unless the outside step packed XIL afresh or the inside
+// vector has another length now.
 void take_standing_step(const SolverArguments& sa) {
-    if (st.standing.empty()) return;
+    if (static_cast<Index>(st.standing.size()) != DU_MFRAC1.inside_vars) {
+        st.standing.clear();
+        return;
+    }
     std::copy(st.standing.begin(), st.standing.end(), sa.column.xil);
     st.standing.clear();
 }
