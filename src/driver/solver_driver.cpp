@@ -34,6 +34,7 @@
 #include "driver/partition.h"
 #include "driver/perturbation_jacobian.h"
 #include "driver/solver_routines.h"
+#include "driver/stage_change.h"
 #include "driver/stage_equilibrium.h"
 #include "driver/stalled_loops.h"
 #include "driver/varied_bounds.h"
@@ -898,37 +899,36 @@ constexpr double kStageChangeTolerances = 3.0;
 constexpr double kNearConvergedOutside = 30.0;
 constexpr double kNearConvergedInside = 0.5;
 
-// The stages' liquid and vapour enthalpy constants before the last refit.
+// The stages' enthalpy models before the last refit.
 struct EnthalpyConstants {
-    std::vector<double> hla, hva;
+    std::vector<driver::StageEnthalpyModels> stages;
     void take(const ColumnArguments& a) {
-        const Index nst = a.stages();
-        hla.assign(a.hla, a.hla + nst);
-        hva.assign(a.hva, a.hva + nst);
+        stages.resize(static_cast<std::size_t>(a.stages()));
+        for (std::size_t k = 0; k < stages.size(); ++k)
+            stages[k] = {a.hla[k], a.hlb[k], a.hva[k], a.hvb[k], a.tref[k]};
     }
 };
 
 // Whether every stage's models changed by no more than the stage allowance in
-// the last refit. The profile formulation's refit does not measure stages.
-//
-// RMSERR spreads a stage's change over its NC + 3 terms, yet the stage's
-// energy balance rests on its two enthalpy constants alone: one of them
-// moving by sqrt(NC + 3) times the allowance passed, and at a loose tolerance
-// left the stage's energy balance open by twice the allowance. Each constant's
-// own change, scaled as the outside error scales it, is held to the allowance
-// too.
+// the last refit (driver::stage_change: the stage's own change, and each of
+// its enthalpy models on its own, since its energy balance rests on those
+// two alone and RMSERR spreads them over NC + 3 terms: one of them moving by
+// sqrt(NC + 3) times the allowance passed, and at a loose tolerance left the
+// stage's energy balance open by twice the allowance). The profile
+// formulation's refit does not measure stages.
 bool stages_converged(const ColumnArguments& a, bool profile, const EnthalpyConstants& before) {
     if (profile) return true;
     const Index nst = a.stages();
     const double allowance = kStageChangeTolerances * st.tole;
-    const Vec<const double> change(a.per_stage_out, nst), hla(a.hla, nst), hva(a.hva, nst);
+    const Vec<const double> change(a.per_stage_out, nst);
     for (Index j = 1; j <= nst; ++j) {
-        if (!(change(j) <= allowance)) return false;
         const auto k = static_cast<std::size_t>(j - 1);
-        if (k >= before.hla.size()) continue;
-        const double scale = std::max(1.0e5, std::fabs(before.hla[k]));
-        if (!(std::fabs(hla(j) - before.hla[k]) <= allowance * scale) ||
-            !(std::fabs(hva(j) - before.hva[k]) <= allowance * scale))
+        if (k >= before.stages.size()) {
+            if (!(change(j) <= allowance)) return false;
+            continue;
+        }
+        const driver::StageEnthalpyModels after{a.hla[k], a.hlb[k], a.hva[k], a.hvb[k], a.tref[k]};
+        if (!driver::stage_change(change(j), a.components(), a.t[k], before.stages[k], after).within(allowance))
             return false;
     }
     return true;

@@ -107,8 +107,6 @@ constexpr double kFlattenedSlopeShare = 0.1;
 // leaves the answer as it is and only shortens the stage's moves.
 constexpr double kFlattestSlope = -700.0;
 
-// The scale of an enthalpy-model constant in a change term.
-double enthalpy_scale(double v) { return std::max(1.0e5, std::fabs(v)); }
 
 // True when an organic fraction leaves two liquids under `bound`.
 bool two_liquids(double organic_fraction, double bound) {
@@ -934,5 +932,7 @@ void UPDTMF(const std::int64_t& nc, const std::int64_t& nstg, const std::int64_t
         unused71, fstage, fflow, fcomp, ffactor, sflow, sfactor, zin);
     ColumnFit(kProfileRefit, a, nullptr).run();
 }
+
+double enthalpy_scale(double v) { return std::max(1.0e5, std::fabs(v)); }
 
 }  // namespace ducol

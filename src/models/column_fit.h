@@ -36,6 +36,10 @@
 
 namespace ducol {
 
+/// The scale of an enthalpy-model change in the refit's change terms (per
+/// mass): the old value, or 1e5 where it is smaller.
+double enthalpy_scale(double v);
+
 /// The temperature slopes of the volatilities, d ln ALPHA(j, i) / d(1/T) at
 /// the stage's current composition: `slope` is stage-major (NC per stage), 0
 /// where not measured (two liquids, free water on stage 1, component
