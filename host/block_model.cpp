@@ -720,23 +720,40 @@ std::optional<double> wet_vapour_top(const Case& c, const HeadAndBottom& h,
     return t;
 }
 
-// Stage 2 of a column under a total condenser whose reflux ratio is given
-// and which draws liquid from its rectifying section: the dew point of the
+// Whether the main section's bottom stage passes its liquid on to another
+// section with no reboiler of its own (a column built in two shells): its
+// bottom is then no end of the column.
+bool main_bottom_passes_on(const Case& c) {
+    const int last = c.sections.front().stages;
+    return !c.reboiler && std::any_of(c.attached_streams.begin(), c.attached_streams.end(), [&](const AttachedStream& a) {
+        return a.kind == AttachedKind::liquid_pass && a.to && a.from.section == 1 && global_stage(c, a.from) == last;
+    });
+}
+
+// Stage 2 of a column under a total condenser: the dew point of the
 // estimated top product at stage 2's pressure. The condenser takes stage 2's
 // vapour whole and splits it into the reflux and the top product, so that
 // vapour is of the top product's composition. Without this estimate the
 // initialiser puts stage 2 at the bubble point of the combined feed and the
-// whole rectifying section near the feed's temperature; the draw then starts
-// on a stage some 20 K too hot, and the first inside loop carries its share
-// of the stage's liquid to the whole of it (the stages below dry) and stops
-// there. Where the reflux is free (a target in place of its ratio) the same
-// estimate, with the line from it down to the bottom, started the stages
-// above the feed too cold, and two such columns that converged before
-// failed. Kept no colder than stage 1, no hotter than 100 K above it or 10 K
-// below the bottom; left to the initialiser where the case gives a
-// temperature or the dew point cannot be found.
-void second_stage_below_total_condenser(const Case& c, const HeadAndBottom& h, const V& top, const V& p,
-                                        V& t) {
+// whole rectifying section near the feed's temperature. Taken where
+// - the reflux ratio is given and the column draws liquid from its
+//   rectifying section: the draw started on a stage some 20 K too hot, and
+//   the first inside loop carried its share of the stage's liquid to the
+//   whole of it (the stages below dry) and stopped there. Where the reflux
+//   is free (a target in place of its ratio) the same estimate, with the
+//   line from it down to the bottom, started the stages above the feed too
+//   cold, and two such columns that converged before failed;
+// - the main section's bottom passes its liquid on to another section
+//   (main_bottom_passes_on): the splitters built in two shells. There the
+//   estimate is the answer's stage 2 within a few hundredths of a kelvin,
+//   and with the section's bottom left open the initialiser holds it down
+//   the whole section, a few kelvin from a close-boiling split's answer.
+// Kept no colder than stage 1, no hotter than 100 K above it or 10 K below
+// `bottom` (the section's bottom temperature where one is estimated, else
+// kR); empty where the case gives stage 2 a temperature or the dew point
+// cannot be found.
+std::optional<double> second_stage_below_total_condenser(const Case& c, const HeadAndBottom& h, const V& top,
+                                                         const V& p, const V& t, double bottom) {
     const I last = c.sections.front().stages;
     int feed_stage = 0;
     for (const Feed& f : c.feeds)
@@ -746,14 +763,14 @@ void second_stage_below_total_condenser(const Case& c, const HeadAndBottom& h, c
         return sd.stage.section == 1 && sd.phase == Phase::liquid && global_stage(c, sd.stage) < feed_stage;
     });
     const bool ratio_given = h.reflux_ratio != nullptr && h.reflux_start == nullptr && !h.reflux_ratio_free;
-    if (c.condenser != CondenserKind::total || !rectifying_draw || !ratio_given || last < 3 || t[0] == kR ||
-        t[1] != kR || !(total(top) > 0))
-        return;
+    if (c.condenser != CondenserKind::total || !((rectifying_draw && ratio_given) || main_bottom_passes_on(c)) ||
+        last < 3 || t[0] == kR || t[1] != kR || !(total(top) > 0))
+        return std::nullopt;
     const FeedState dew = stream_state(c, top, p[1], 1.0);
-    if (!dew.ok) return;
+    if (!dew.ok) return std::nullopt;
     double upper = t[0] + 100.0;
-    if (t[at(last - 1)] != kR) upper = std::min(upper, t[at(last - 1)] - 10.0);
-    t[1] = std::max(t[0], std::min(dew.t, upper));
+    if (bottom != kR) upper = std::min(upper, bottom - 10.0);
+    return std::max(t[0], std::min(dew.t, upper));
 }
 
 // Temperature estimates: the case's, and one at each end of the main column
@@ -770,8 +787,12 @@ void second_stage_below_total_condenser(const Case& c, const HeadAndBottom& h, c
 // the feed that enters highest; with a reboiler the bottom takes the bubble
 // point of the bottoms, without one the temperature of the feed that enters
 // lowest; under a total condenser with a liquid draw above the feed and a
-// given reflux ratio, stage 2 takes the dew point of the top product
-// (second_stage_below_total_condenser). A bubble or dew point that cannot be
+// given reflux ratio, or on a main section whose bottom passes its liquid on
+// to another section, stage 2 takes the dew point of the top product
+// (second_stage_below_total_condenser), and the bottom of such a section is
+// left to the initialiser: it is no end of the column, and the lowest feed's
+// temperature, at the feed's own pressure, started the upper shell of a
+// splitter 15 K hot at its bottom. A bubble or dew point that cannot be
 // found is an error when the case gives no temperatures, and leaves its end
 // without an estimate when it gives some.
 V temperature_estimates(const Case& c, const HeadAndBottom& h, const V& p,
@@ -820,11 +841,22 @@ V temperature_estimates(const Case& c, const HeadAndBottom& h, const V& p,
         else
             t.front() = feeds[highest].t;
     }
+    double bottom = t[at(last - 1)];
     if (fill_bottom)
-        t[at(last - 1)] = c.reboiler ? saturated(shortcut ? shortcut->bottom : bottoms_below_side_products(c, h, feeds),
-                                                 0.0, p[at(last - 1)])
-                                     : feeds[lowest].t;
-    if (fill_top) second_stage_below_total_condenser(c, h, s.top, p, t);
+        bottom = c.reboiler ? saturated(shortcut ? shortcut->bottom : bottoms_below_side_products(c, h, feeds), 0.0,
+                                        p[at(last - 1)])
+                            : feeds[lowest].t;
+    // The bottom of a section that passes its liquid on is no end of the
+    // column: where stage 2 is estimated it is left open (the estimate is
+    // not kept below it either).
+    const bool open_bottom = fill_bottom && main_bottom_passes_on(c);
+    if (fill_top) {
+        if (const auto t2 = second_stage_below_total_condenser(c, h, s.top, p, t, open_bottom ? kR : bottom)) {
+            t[1] = *t2;
+            if (open_bottom) return t;
+        }
+    }
+    t[at(last - 1)] = bottom;
     return t;
 }
 

@@ -568,10 +568,13 @@ TEST_F(BlockModelTest, PassOnsLinkTwoShellsWholeStreamByWholeStream) {
     EXPECT_EQ(DU_MFRC18.adjusted_count, 0);
     EXPECT_EQ(m.nil, 21 + 1);  // ln S per stage and the distillate's fraction
     EXPECT_EQ(inside_rows(m), m.nil);
-    // Estimates at both ends of the lower shell, hotter at its bottom; the
-    // boil-up of its heater rises on into the upper shell, the liquid of the
-    // upper shell's bottom comes down it, and what is left is its bottoms.
-    for (I j : {1, 11, 12, 21}) EXPECT_TRUE(given(m.t[static_cast<std::size_t>(j - 1)])) << j;
+    // Estimates at both ends of the lower shell, hotter at its bottom, and
+    // at the top two stages of the upper shell, whose bottom (no end of the
+    // column) is left to the initialiser; the boil-up of the lower shell's
+    // heater rises on into the upper shell, the liquid of the upper shell's
+    // bottom comes down it, and what is left is its bottoms.
+    for (I j : {1, 2, 12, 21}) EXPECT_TRUE(given(m.t[static_cast<std::size_t>(j - 1)])) << j;
+    EXPECT_FALSE(given(m.t[10]));
     EXPECT_GT(m.t[20], m.t[11]);
     EXPECT_GT(m.t[11], m.t[0]);
     EXPECT_EQ(m.v[10], m.v[11]);
@@ -1017,6 +1020,30 @@ TEST_F(BlockModelTest, RectifyingDrawUnderATotalCondenserStartsStageTwoAtTheTopP
         SCOPED_TRACE(r.name);
         const BlockModel m = build(host::read_case_file(dir + r.name + ".json"));
         EXPECT_NEAR(m.t[1], r.converged, 1.0);
+    }
+}
+
+// A splitter built in two shells: the upper shell's bottom passes its
+// liquid on to the lower shell, so it is no end of the column. Stage 2
+// starts at the top product's dew point (the stage 2 each converges to,
+// tolerance 1e-5) and the upper shell's bottom is left to the initialiser,
+// which holds stage 2's temperature down the shell: the lowest feed's
+// temperature there, taken at the feed's own pressure, started these shells
+// 3-20 K hot at their bottom, and two-shell columns then failed or took up
+// to twice the outside iterations by chance of their first inside loops.
+TEST_F(BlockModelTest, TwoShellSplitterStartsStageTwoAtTheTopProductsDewPointAndLeavesTheShellBottomOpen) {
+    const struct {
+        const char* name;
+        double converged;  // stage 2, K
+    } rows[] = {{"two-shell-01", 320.43}, {"two-shell-02", 316.57}, {"two-shell-03", 313.83},
+                {"two-shell-04", 311.69}, {"two-shell-05", 323.23}, {"two-shell-06", 315.16}};
+    const std::string dir = examples_dir() + "/../bench/convergence/cases/";
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const Case c = host::read_case_file(dir + r.name + ".json");
+        const BlockModel m = build(c);
+        EXPECT_NEAR(m.t[1], r.converged, 1.0);
+        EXPECT_EQ(m.t[static_cast<std::size_t>(c.sections.front().stages - 1)], kR);
     }
 }
 
