@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <stdexcept>
@@ -41,6 +42,34 @@ inline constexpr std::string_view kMissingId = "$MISSING";
 // converge (thermo::bubble_point_near): flash instead.
 bool bubble_point_near(std::int64_t n, const std::int64_t* idx, const double* z, double p,
                        const std::int64_t* optset, double& t, double* y, double& hl, double& hv);
+// The dew point of the vapour z the same way (thermo::dew_point_near): t
+// and x (n fractions) the near one's temperature and incipient liquid on
+// entry, this one's on success.
+bool dew_point_near(std::int64_t n, const std::int64_t* idx, const double* z, double p,
+                    const std::int64_t* optset, double& t, double* x, double& hl, double& hv);
+
+// Temperature flashes (FLSH_XFLASH of type 2, without free water) of the
+// mixture z (n components, engine numbers idx, the method of the option set)
+// at p, at a run of temperatures: each flash after a two-phase one starts
+// from its split (thermo::FlashRun), and each state agrees with
+// FLSH_XFLASH's to the flash's tolerance. Each counts, takes the test
+// hook's forced outcome and keeps its outcome as FLSH_XFLASH does.
+class TemperatureFlashes {
+public:
+    TemperatureFlashes(std::int64_t n, const std::int64_t* idx, const double* z, double p,
+                       const std::int64_t* optset);
+    ~TemperatureFlashes();
+    TemperatureFlashes(const TemperatureFlashes&) = delete;
+    TemperatureFlashes& operator=(const TemperatureFlashes&) = delete;
+    // The state at t: the status (0 success, 1 failure, 2 a warning) and,
+    // unless it failed, the liquid x and vapour y (n fractions each), the
+    // vapour fraction vf and the molar enthalpies hl and hv (J/kmol).
+    std::int64_t at(double t, double* x, double* y, double& vf, double& hl, double& hv);
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
 
 // Clears every engine block, the data area, scratch, brackets, captured output
 // and messages, and sets the global words to their defaults (RMISS, IMISS, the

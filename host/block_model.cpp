@@ -201,7 +201,9 @@ bool top_rate_known(const Case& c, const HeadAndBottom& h) {
 // temperatures and again for the flows, and its boilup for each product
 // rate a target tries), and a flash of one composition at one pressure and
 // vapour fraction or temperature gives the same state each time, so a state
-// asked for again is taken from here, bit for bit what the flash gave.
+// asked for again is taken from here, bit for bit what the flash gave. So
+// is a bubble or dew point of the short search asked for again from the
+// same start (`from`: the start's temperature and incipient phase).
 class StateMemo {
 public:
     class Scope;
@@ -209,20 +211,24 @@ public:
     static StateMemo* active() { return active_; }
 
     // The state of composition x (normalised) at p, with vf or t; null when not kept.
-    const FeedState* find(const V& x, double p, std::optional<double> vf, std::optional<double> t) const {
-        const auto it = states_.find(key(x, p, vf, t));
+    const FeedState* find(const V& x, double p, std::optional<double> vf, std::optional<double> t,
+                          const V& from = {}) const {
+        const auto it = states_.find(key(x, p, vf, t, from));
         return it == states_.end() ? nullptr : &it->second;
     }
-    void keep(const V& x, double p, std::optional<double> vf, std::optional<double> t, const FeedState& s) {
-        states_.emplace(key(x, p, vf, t), s);
+    void keep(const V& x, double p, std::optional<double> vf, std::optional<double> t, const FeedState& s,
+              const V& from = {}) {
+        states_.emplace(key(x, p, vf, t, from), s);
     }
 
 private:
-    // The flash's inputs, each to the bit; a missing vf or t is NaN, which no given one is.
-    static V key(const V& x, double p, std::optional<double> vf, std::optional<double> t) {
+    // The inputs, each to the bit; a missing vf or t is NaN, which no given
+    // one is. A search's key is longer than a flash's by its start.
+    static V key(const V& x, double p, std::optional<double> vf, std::optional<double> t, const V& from) {
         constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
         V k{p, vf.value_or(kNone), t.value_or(kNone)};
         k.insert(k.end(), x.begin(), x.end());
+        k.insert(k.end(), from.begin(), from.end());
         return k;
     }
     // Compares keys bit for bit (NaN equals NaN; -0 differs from +0).
@@ -282,25 +288,72 @@ FeedState stream_state(const Case& c, const V& z, double p, std::optional<double
     return s;
 }
 
-// A liquid of component flows z at its bubble point at p, found from
-// `near`, the bubble point at p of a liquid of nearby composition, by the
-// engine's short search (bubble_point_near); flashed (stream_state) where
-// that search does not apply.
-FeedState bubble_state_near(const Case& c, const V& z, double p, const FeedState& near) {
-    if (std::optional<FeedState> s = bubble_point_near(c, stream_feed(z, 0.0), p, near)) return *s;
-    return stream_state(c, z, p, 0.0);
+// A stream of component flows z at temperature t and pressure p from `run`,
+// the run of flashes of its composition at p (FeedFlashes), kept as
+// stream_state keeps its flashes.
+FeedState stream_state_in_run(const V& z, double p, double t, FeedFlashes& run) {
+    const Feed f = stream_feed(z, std::nullopt, t);
+    StateMemo* memo = StateMemo::active();
+    if (memo != nullptr) {
+        if (const FeedState* kept = memo->find(f.composition, p, std::nullopt, t)) {
+            FeedState s = *kept;
+            s.flow = f.flow.value;
+            return s;
+        }
+    }
+    FeedState s = run.at(t);
+    if (memo != nullptr) memo->keep(f.composition, p, std::nullopt, t, s);
+    return s;
 }
 
-// A liquid of component flows z at its bubble point at p, searched for from
-// the state of the largest feed (bubble_state_near): a few Newton steps on
-// the bubble-point sum in place of a temperature search over
-// stability-tested flashes, ending on the flash's bubble point to within its
+// A stream of component flows z at its bubble point (bubble) or dew point
+// at p, found from `near`, a state of nearby composition on that border at
+// p, by the engine's short search (bubble_point_near, dew_point_near);
+// flashed (stream_state) where that search does not apply.
+FeedState border_state_near(const Case& c, const V& z, double p, const FeedState& near, bool bubble) {
+    const double vf = bubble ? 0.0 : 1.0;
+    const Feed f = stream_feed(z, vf);
+    StateMemo* memo = StateMemo::active();
+    V from{near.t};
+    const V& start = bubble ? near.y : near.x;
+    from.insert(from.end(), start.begin(), start.end());
+    if (memo != nullptr) {
+        if (const FeedState* kept = memo->find(f.composition, p, vf, std::nullopt, from)) {
+            FeedState s = *kept;
+            s.flow = f.flow.value;
+            return s;
+        }
+    }
+    std::optional<FeedState> s = bubble ? bubble_point_near(c, f, p, near) : dew_point_near(c, f, p, near);
+    if (!s) s = stream_state(c, z, p, vf);
+    if (memo != nullptr) memo->keep(f.composition, p, vf, std::nullopt, *s, from);
+    return *s;
+}
+
+FeedState bubble_state_near(const Case& c, const V& z, double p, const FeedState& near) {
+    return border_state_near(c, z, p, near, true);
+}
+
+// A stream of component flows z at its bubble point (bubble) or dew point at
+// p, searched for from the state of the largest feed (border_state_near: its
+// temperature, and its vapour or its liquid as the incipient phase): a few
+// Newton steps on the border's sum in place of a temperature search over
+// stability-tested flashes, ending on the flash's border point to within its
 // tolerance; flashed where the short search does not apply or fails.
-FeedState bubble_state_from_feeds(const Case& c, const V& z, double p, const std::vector<FeedState>& feeds) {
+FeedState border_state_from_feeds(const Case& c, const V& z, double p, const std::vector<FeedState>& feeds,
+                                  bool bubble) {
     const FeedState* near = nullptr;
     for (const FeedState& f : feeds)
         if (f.ok && (near == nullptr || f.flow > near->flow)) near = &f;
-    return near != nullptr ? bubble_state_near(c, z, p, *near) : stream_state(c, z, p, 0.0);
+    return near != nullptr ? border_state_near(c, z, p, *near, bubble) : stream_state(c, z, p, bubble ? 0.0 : 1.0);
+}
+
+FeedState bubble_state_from_feeds(const Case& c, const V& z, double p, const std::vector<FeedState>& feeds) {
+    return border_state_from_feeds(c, z, p, feeds, true);
+}
+
+FeedState dew_state_from_feeds(const Case& c, const V& z, double p, const std::vector<FeedState>& feeds) {
+    return border_state_from_feeds(c, z, p, feeds, false);
 }
 
 // A short-cut model of a column with a condenser and a reboiler, for the
@@ -466,15 +519,17 @@ std::optional<double> top_feed_temperature(const Case& c, const std::vector<Feed
 }
 
 // A top product z (kmol/s) of a reboiled column without condenser as it
-// leaves at pressure p: a vapour at its dew point, or at the top feed's
+// leaves at pressure p: a vapour at its dew point (searched for from the
+// feeds' states, dew_state_from_feeds), or at the top feed's
 // temperature tfeed when that is hotter; a top product of light ends alone,
 // which has no dew point, leaves at tfeed. Its temperature and molar
 // enthalpy; empty when neither is found.
 struct TopVapour {
     double t = 0, h = 0;
 };
-std::optional<TopVapour> top_vapour(const Case& c, const V& z, double p, std::optional<double> tfeed) {
-    const FeedState dew = stream_state(c, z, p, 1.0);
+std::optional<TopVapour> top_vapour(const Case& c, const V& z, double p, std::optional<double> tfeed,
+                                    const std::vector<FeedState>& feeds) {
+    const FeedState dew = dew_state_from_feeds(c, z, p, feeds);
     std::optional<double> t;
     if (dew.ok) t = dew.t;
     if (tfeed && (!t || *t < *tfeed)) t = tfeed;
@@ -504,7 +559,7 @@ std::optional<double> heat_balanced_distillate(const Case& c, const std::vector<
     // The heat the products take away less the heat brought in, at top rate d.
     const auto excess = [&](double d) -> std::optional<double> {
         const SharpSplit s = split_at(c, feeds, d);
-        const std::optional<TopVapour> top = top_vapour(c, s.top, pt, tfeed);
+        const std::optional<TopVapour> top = top_vapour(c, s.top, pt, tfeed, feeds);
         const FeedState bottoms = stream_state(c, s.bottom, pb, 0.0);
         if (!top || !bottoms.ok) return std::nullopt;
         return d * top->h + bottoms.flow * bottoms.hl - heat_in;
@@ -572,7 +627,7 @@ std::optional<ReboiledTop> reboiled_top(const Case& c, const HeadAndBottom& h, c
     if (!(d > 0) || !(b > 0)) return std::nullopt;
     const double pb = p[at(last - 1)], pt = p.front();
     const FeedState bottoms = bubble_state_from_feeds(c, s.bottom, pb, feeds);
-    const std::optional<TopVapour> dew = top_vapour(c, s.top, pt, top_feed_temperature(c, feeds));
+    const std::optional<TopVapour> dew = top_vapour(c, s.top, pt, top_feed_temperature(c, feeds), feeds);
     if (!bottoms.ok || !dew) return std::nullopt;
     const Properties props(c);
     double hv_boilup = 0;
@@ -649,13 +704,17 @@ std::optional<ReboiledTop> reboiled_top(const Case& c, const HeadAndBottom& h, c
         if (at_dew_point) break;
         // The adiabatic mix, by bisection on its enthalpy between the coldest
         // and the hottest of what it mixes (rising_crossing: the bisection's
-        // answer with half its flashes; fewer from the last pass's mix).
+        // answer with half its flashes; fewer from the last pass's mix). The
+        // flashes of the mix form one run: each after a two-phase one starts
+        // from its split. The answer rests on the signs of the enthalpy
+        // differences alone, which the flash's tolerance does not move.
         V mix = top_feed;
         for (std::size_t i = 0; i < mix.size(); ++i) mix[i] += r.boilup * s.bottom[i] / b;
         const double target = (top_heat + r.boilup * hv_boilup) / total(mix);
+        FeedFlashes mix_flashes(c, stream_feed(mix, std::nullopt), pt);
         const auto t = rising_crossing(
             [&](double tt) -> std::optional<double> {
-                const FeedState m = stream_state(c, mix, pt, std::nullopt, tt);
+                const FeedState m = stream_state_in_run(mix, pt, tt, mix_flashes);
                 return m.ok ? std::optional<double>(m.enthalpy() - target) : std::nullopt;
             },
             tmin, tmax, 0.01, 30, last_mix);

@@ -87,24 +87,65 @@ FeedState flash_feed_at_enthalpy(const Case& c, const Feed& f, double p, double 
     return flash_composition(c, f, 1, engine::kRmiss, p, 0.0, h);
 }
 
-std::optional<FeedState> bubble_point_near(const Case& c, const Feed& f, double p, const FeedState& near) {
+namespace {
+
+// The bubble point (bubble) or the dew point of the feed's composition at p
+// by the engine's short search from near's temperature and its phase that
+// is incipient at that point (its vapour, or its liquid).
+std::optional<FeedState> border_point_near(const Case& c, const Feed& f, double p, const FeedState& near,
+                                           bool bubble) {
     const std::size_t nc = c.components.size();
-    if (!near.ok || near.y.size() != nc || f.composition.size() != nc) return std::nullopt;
+    const std::vector<double>& start = bubble ? near.y : near.x;
+    if (!near.ok || start.size() != nc || f.composition.size() != nc) return std::nullopt;
     std::vector<std::int64_t> idx(nc);
     std::iota(idx.begin(), idx.end(), std::int64_t{1});
     const std::vector<std::int64_t> options = option_set(c);
     FeedState s;
     s.t = near.t;
-    s.y = near.y;
-    if (!engine::bubble_point_near(static_cast<std::int64_t>(nc), idx.data(), f.composition.data(), p,
-                                   options.data(), s.t, s.y.data(), s.hl, s.hv))
+    std::vector<double>& incipient = bubble ? s.y : s.x;
+    incipient = start;
+    const auto search = bubble ? engine::bubble_point_near : engine::dew_point_near;
+    if (!search(static_cast<std::int64_t>(nc), idx.data(), f.composition.data(), p, options.data(), s.t,
+                incipient.data(), s.hl, s.hv))
         return std::nullopt;
     s.ok = true;
     s.flow = feed_moles(f, component_molar_masses(c));
-    s.vapour_fraction = 0.0;
+    s.vapour_fraction = bubble ? 0.0 : 1.0;
     const double sum = std::accumulate(f.composition.begin(), f.composition.end(), 0.0);
-    s.x = f.composition;
-    for (double& x : s.x) x /= sum;
+    std::vector<double>& feed = bubble ? s.x : s.y;
+    feed = f.composition;
+    for (double& z : feed) z /= sum;
+    return s;
+}
+
+}  // namespace
+
+std::optional<FeedState> bubble_point_near(const Case& c, const Feed& f, double p, const FeedState& near) {
+    return border_point_near(c, f, p, near, true);
+}
+
+std::optional<FeedState> dew_point_near(const Case& c, const Feed& f, double p, const FeedState& near) {
+    return border_point_near(c, f, p, near, false);
+}
+
+FeedFlashes::FeedFlashes(const Case& c, const Feed& f, double p)
+    : flow_(feed_moles(f, component_molar_masses(c))), nc_(c.components.size()) {
+    std::vector<std::int64_t> idx(nc_);
+    std::iota(idx.begin(), idx.end(), std::int64_t{1});
+    const std::vector<std::int64_t> options = option_set(c);
+    run_ = std::make_unique<engine::TemperatureFlashes>(static_cast<std::int64_t>(nc_), idx.data(),
+                                                        f.composition.data(), p, options.data());
+}
+
+FeedFlashes::~FeedFlashes() = default;
+
+FeedState FeedFlashes::at(double t) {
+    FeedState s;
+    s.x.assign(nc_, 0.0);
+    s.y.assign(nc_, 0.0);
+    s.flow = flow_;
+    s.ok = run_->at(t, s.x.data(), s.y.data(), s.vapour_fraction, s.hl, s.hv) != 1;
+    s.t = t;
     return s;
 }
 

@@ -4,11 +4,16 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "host/case.h"
+
+namespace ducol::engine {
+class TemperatureFlashes;
+}
 
 namespace ducol::host {
 
@@ -49,5 +54,30 @@ FeedState flash_feed_at_enthalpy(const Case& c, const Feed& f, double p, double 
 // of its cost. Empty where the short search does not apply or does not
 // converge (flash the feed then).
 std::optional<FeedState> bubble_point_near(const Case& c, const Feed& f, double p, const FeedState& near);
+
+// The feed's composition at its dew point at the pressure p, found the same
+// way from `near`, a state whose temperature and liquid start the search
+// (engine::dew_point_near): the dew point of flash_feed with a vapour
+// fraction of 1, to its tolerance. Empty where the short search does not
+// apply or does not converge.
+std::optional<FeedState> dew_point_near(const Case& c, const Feed& f, double p, const FeedState& near);
+
+// Flashes of the feed's composition at the pressure p at a run of
+// temperatures (engine::TemperatureFlashes): each the state flash_feed gives
+// at that temperature, to the flash's tolerance, a flash after a two-phase
+// one starting from that one's split.
+class FeedFlashes {
+public:
+    FeedFlashes(const Case& c, const Feed& f, double p);
+    ~FeedFlashes();
+    FeedFlashes(const FeedFlashes&) = delete;
+    FeedFlashes& operator=(const FeedFlashes&) = delete;
+    FeedState at(double t);
+
+private:
+    std::unique_ptr<engine::TemperatureFlashes> run_;
+    double flow_ = 0;
+    std::size_t nc_ = 0;
+};
 
 }  // namespace ducol::host

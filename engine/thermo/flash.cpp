@@ -1516,44 +1516,58 @@ double last_bit_crossing(const std::function<double(double, double&)>& g, double
     return 0.5 * (lo + hi);
 }
 
-bool bubble_point_near(const FlashInput& in, double& t, std::vector<double>& y, double& hl, double& hv) {
+namespace {
+
+// The border of the two-phase region through the feed in.z at in.p from a
+// point of that border near it: the bubble point (the feed a liquid, w its
+// incipient vapour) or the dew point (the feed a vapour, w its incipient
+// liquid). Newton's method on ln sum z_i K_i^s in T, s = 1 for a bubble
+// point and -1 for a dew point (the sum rises with T at a bubble point and
+// falls at a dew point), w = z K^s / sum z K^s following by substitution;
+// both phases by the method. See bubble_point_near.
+bool border_point_near(const FlashInput& in, bool bubble, double& t, std::vector<double>& w, double& hl,
+                       double& hv) {
     const std::size_t n = in.comps.size();
-    if (n == 0 || y.size() != n || in.free_water >= 0 || !(t > in.t_lower && t < in.t_upper)) return false;
+    if (n == 0 || w.size() != n || in.free_water >= 0 || !(t > in.t_lower && t < in.t_upper)) return false;
     if (*std::max_element(in.z, in.z + n) >= 1.0 - 1e-6) return false;
     for (std::size_t i = 0; i < n; ++i)
         if (in.comps[i]->is_water && in.z[i] > 0.0) return false;
-    thread_local std::vector<double> yy, zk;
-    yy = y;
-    if (!(std::accumulate(yy.begin(), yy.end(), 0.0) > 0.0)) return false;
-    normalise(yy);
+    thread_local std::vector<double> ww, zk;
+    ww = w;
+    if (!(std::accumulate(ww.begin(), ww.end(), 0.0) > 0.0)) return false;
+    normalise(ww);
     zk.resize(n);
     PhaseRequest rq;
     rq.fugacity = true;
     rq.derivatives = true;
     thread_local PhaseResult pl, pv;
+    const double sign = bubble ? 1.0 : -1.0;
+    const double* const liquid = bubble ? in.z : ww.data();
+    const double* const vapour = bubble ? ww.data() : in.z;
     double tt = t;
     bool converged = false;
     for (int step = 0; step < 50 && !converged; ++step) {
-        phase_properties(in.method, true, in.comps, tt, in.p, in.z, rq, pl);
-        phase_properties(in.method, false, in.comps, tt, in.p, yy.data(), rq, pv);
+        phase_properties(in.method, true, in.comps, tt, in.p, liquid, rq, pl);
+        phase_properties(in.method, false, in.comps, tt, in.p, vapour, rq, pv);
         double s = 0.0, ds = 0.0, apart = 0.0;
         for (std::size_t i = 0; i < n; ++i) {
             const double lnk = std::clamp(pl.lnphi[i] - pv.lnphi[i], -kMaxLnK, kMaxLnK);
-            zk[i] = in.z[i] * std::exp(lnk);
+            zk[i] = in.z[i] * std::exp(sign * lnk);
             s += zk[i];
-            ds += zk[i] * (pl.dlnphi_dt[i] - pv.dlnphi_dt[i]);
+            ds += zk[i] * (sign * (pl.dlnphi_dt[i] - pv.dlnphi_dt[i]));
             apart += in.z[i] * std::fabs(lnk);
         }
-        // About a bubble point sum z K rises with T; a vapour that fell onto
-        // the liquid has every K near 1.
-        if (!(s > 0.0) || !(ds > 0.0) || !std::isfinite(s) || !std::isfinite(ds) || apart < 1e-4) return false;
+        // About a border the sum moves with T the way s says; an incipient
+        // phase that fell onto the feed has every K near 1.
+        if (!(s > 0.0) || !(sign * ds > 0.0) || !std::isfinite(s) || !std::isfinite(ds) || apart < 1e-4)
+            return false;
         double change = 0.0;
         for (std::size_t i = 0; i < n; ++i) {
             const double next = zk[i] / s;
-            change = std::max(change, std::fabs(next - yy[i]));
-            yy[i] = next;
+            change = std::max(change, std::fabs(next - ww[i]));
+            ww[i] = next;
         }
-        // Newton's step on ln sum z K, whose slope in T is ds / s; at most
+        // Newton's step on ln sum z K^s, whose slope in T is ds / s; at most
         // 5 % of T.
         const double dt = std::clamp(-std::log(s) * s / ds, -0.05 * tt, 0.05 * tt);
         tt += dt;
@@ -1561,16 +1575,47 @@ bool bubble_point_near(const FlashInput& in, double& t, std::vector<double>& y, 
         converged = std::fabs(dt) < 1e-11 * tt && change < 1e-12;
     }
     if (!converged) return false;
-    // The enthalpies at the bubble point, each phase at its own root.
+    // The enthalpies at the border, each phase at its own root.
     thread_local std::vector<double> hig;
     hig.resize(n);
     for (std::size_t i = 0; i < n; ++i) hig[i] = ideal_gas_enthalpy(*in.comps[i], tt);
-    hl = phase_enthalpy(in.method, true, in.comps, tt, in.p, in.z, hig.data());
-    hv = phase_enthalpy(in.method, false, in.comps, tt, in.p, yy.data(), hig.data());
+    hl = phase_enthalpy(in.method, true, in.comps, tt, in.p, liquid, hig.data());
+    hv = phase_enthalpy(in.method, false, in.comps, tt, in.p, vapour, hig.data());
     t = tt;
-    y = yy;
+    w = ww;
     return true;
 }
+
+}  // namespace
+
+bool bubble_point_near(const FlashInput& in, double& t, std::vector<double>& y, double& hl, double& hv) {
+    return border_point_near(in, true, t, y, hl, hv);
+}
+
+bool dew_point_near(const FlashInput& in, double& t, std::vector<double>& x, double& hl, double& hv) {
+    return border_point_near(in, false, t, x, hl, hv);
+}
+
+namespace {
+
+// The outcome of a flash that ended on f's state: r's iterations, outcome
+// and message.
+void finish(const Flasher& f, bool solved, bool enthalpy_matched, FlashResult& r) {
+    r.iterations = f.steps();
+    if (f.change() < kInnerTol && solved && enthalpy_matched) {
+        r.outcome = 0;
+    } else if (f.change() < kLooseTol) {
+        r.outcome = 2;
+        r.message = enthalpy_matched
+                        ? format("FLASH CONVERGED TO A LOOSE TOLERANCE ONLY (T = %.2f K, CHANGE %.1E)", f.t(), f.change())
+                        : format("FLASH MATCHED THE ENTHALPY ONLY APPROXIMATELY (T = %.2f K)", f.t());
+    } else {
+        r.outcome = 1;
+        r.message = format("FLASH DID NOT CONVERGE (T = %.2f K, CHANGE %.1E)", f.t(), f.change());
+    }
+}
+
+}  // namespace
 
 FlashResult flash(const FlashInput& in) {
     FlashResult r;
@@ -1650,18 +1695,27 @@ FlashResult flash(const FlashInput& in) {
         }
     }
     if (in.spec == FlashSpec::temperature) f.fill(r);
-    r.iterations = f.steps();
-    if (f.change() < kInnerTol && solved && enthalpy_matched) {
-        r.outcome = 0;
-    } else if (f.change() < kLooseTol) {
-        r.outcome = 2;
-        r.message = enthalpy_matched
-                        ? format("FLASH CONVERGED TO A LOOSE TOLERANCE ONLY (T = %.2f K, CHANGE %.1E)", f.t(), f.change())
-                        : format("FLASH MATCHED THE ENTHALPY ONLY APPROXIMATELY (T = %.2f K)", f.t());
-    } else {
-        r.outcome = 1;
-        r.message = format("FLASH DID NOT CONVERGE (T = %.2f K, CHANGE %.1E)", f.t(), f.change());
-    }
+    finish(f, solved, enthalpy_matched, r);
+    return r;
+}
+
+struct FlashRun::State {
+    explicit State(const FlashInput& given)
+        : z(given.z, given.z + given.comps.size()), in(given), f((in.z = z.data(), in)) {}
+    std::vector<double> z;
+    FlashInput in;
+    Flasher f;
+};
+
+FlashRun::FlashRun(const FlashInput& in) : s_(std::make_unique<State>(in)) {}
+
+FlashRun::~FlashRun() = default;
+
+FlashResult FlashRun::at(double t) {
+    FlashResult r;
+    s_->f.tp(t);
+    s_->f.fill(r);
+    finish(s_->f, true, true, r);
     return r;
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,27 @@ double last_bit_crossing(const std::function<double(double, double&)>& g, double
 // so, with no temperature.
 FlashResult flash(const FlashInput& in);
 
+// Flashes of one feed at one pressure at a run of temperatures (in.spec and
+// in.t are not read; the feed is copied). Each flash after one that split
+// into two phases starts from that split's K-values, as the temperature
+// searches within one flash do, and keeps the split where it converges to
+// two phases; otherwise, and for the first, it is flash()'s own. A search
+// over the temperature of one mixture (an adiabatic mix) so takes a few
+// substitution steps a flash in place of a stability test and a split from
+// Wilson's K-values; each state agrees with flash()'s to its tolerance.
+class FlashRun {
+public:
+    explicit FlashRun(const FlashInput& in);
+    ~FlashRun();
+    FlashRun(const FlashRun&) = delete;
+    FlashRun& operator=(const FlashRun&) = delete;
+    FlashResult at(double t);
+
+private:
+    struct State;
+    std::unique_ptr<State> s_;
+};
+
 // The bubble point of the feed in.z at in.p (a mixture without water, not
 // in free-water mode) from the bubble point of a liquid near it: t its
 // temperature, y its incipient vapour (n fractions). Newton's method on
@@ -95,5 +117,13 @@ FlashResult flash(const FlashInput& in);
 // temperature limits, or falls onto the trivial solution (K near 1, as
 // beside a critical point): the caller then flashes.
 bool bubble_point_near(const FlashInput& in, double& t, std::vector<double>& y, double& hl, double& hv);
+
+// The dew point of the feed in.z at in.p (a vapour without water, not in
+// free-water mode) from the dew point of a vapour near it, the counterpart
+// of bubble_point_near: t its temperature, x its incipient liquid (n
+// fractions). Newton's method on ln sum z_i / K_i in T, the incipient liquid
+// x = (z / K) / sum z / K following by substitution, with the same stops and
+// refusals; hl and hv the molar enthalpies of that liquid and the vapour.
+bool dew_point_near(const FlashInput& in, double& t, std::vector<double>& x, double& hl, double& hv);
 
 }  // namespace ducol::engine::thermo

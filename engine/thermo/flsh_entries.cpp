@@ -304,19 +304,79 @@ void FLSH_FLSERR(const ducol::TextWord* name, const std::int64_t& code, const st
 
 namespace ducol::engine {
 
-bool bubble_point_near(std::int64_t n, const std::int64_t* idx, const double* z, double p,
-                       const std::int64_t* optset, double& t, double* y, double& hl, double& hv) {
+namespace {
+
+// The short search of thermo::bubble_point_near (bubble) or
+// thermo::dew_point_near on the engine's components; w the incipient phase.
+bool border_point_near(bool bubble, std::int64_t n, const std::int64_t* idx, const double* z, double p,
+                       const std::int64_t* optset, double& t, double* w, double& hl, double& hv) {
     thread_local thermo::Problem pb;
-    if (idx == nullptr || z == nullptr || y == nullptr || optset == nullptr ||
+    if (idx == nullptr || z == nullptr || w == nullptr || optset == nullptr ||
         !thermo::set_problem(pb, n, idx, z, p, optset))
         return false;
-    thread_local std::vector<double> vapour;
-    vapour.assign(y, y + n);
+    thread_local std::vector<double> incipient;
+    incipient.assign(w, w + n);
     double tt = t;
-    if (!thermo::bubble_point_near(pb.in, tt, vapour, hl, hv)) return false;
+    if (!(bubble ? thermo::bubble_point_near(pb.in, tt, incipient, hl, hv)
+                 : thermo::dew_point_near(pb.in, tt, incipient, hl, hv)))
+        return false;
     t = tt;
-    std::copy(vapour.begin(), vapour.end(), y);
+    std::copy(incipient.begin(), incipient.end(), w);
     return true;
+}
+
+}  // namespace
+
+bool bubble_point_near(std::int64_t n, const std::int64_t* idx, const double* z, double p,
+                       const std::int64_t* optset, double& t, double* y, double& hl, double& hv) {
+    return border_point_near(true, n, idx, z, p, optset, t, y, hl, hv);
+}
+
+bool dew_point_near(std::int64_t n, const std::int64_t* idx, const double* z, double p,
+                    const std::int64_t* optset, double& t, double* x, double& hl, double& hv) {
+    return border_point_near(false, n, idx, z, p, optset, t, x, hl, hv);
+}
+
+struct TemperatureFlashes::State {
+    thermo::Problem pb;
+    std::unique_ptr<thermo::FlashRun> run;   // null where the problem is refused
+};
+
+TemperatureFlashes::TemperatureFlashes(std::int64_t n, const std::int64_t* idx, const double* z, double p,
+                                       const std::int64_t* optset)
+    : s_(std::make_unique<State>()) {
+    if (idx == nullptr || z == nullptr || optset == nullptr || !thermo::set_problem(s_->pb, n, idx, z, p, optset))
+        return;
+    s_->pb.in.spec = thermo::FlashSpec::temperature;
+    s_->pb.in.free_water = -1;
+    s_->run = std::make_unique<thermo::FlashRun>(s_->pb.in);
+}
+
+TemperatureFlashes::~TemperatureFlashes() = default;
+
+std::int64_t TemperatureFlashes::at(double t, double* x, double* y, double& vf, double& hl, double& hv) {
+    thermo::count_call(thermo::Entry::xflash);
+    const std::int64_t forced = thermo::take_forced_outcome();
+    if (!s_->run) return thermo::record(thermo::kFailure, s_->pb.error);
+    thermo::set_estimate(s_->pb.in, t);
+    if (!s_->pb.in.t_given) return thermo::record(thermo::kFailure, "FLASH: TEMPERATURE NOT GIVEN OR OUTSIDE THE LIMITS");
+    thermo::FlashResult r;
+    if (forced == thermo::kFailure)
+        r.message = "FLASH FAILURE FORCED BY THE TEST HOOK";
+    else
+        r = s_->run->at(t);
+    if (forced > 1 && r.outcome != thermo::kFailure) {
+        r.outcome = forced;
+        r.message = "FLASH WARNING FORCED BY THE TEST HOOK";
+    }
+    const std::int64_t status = thermo::record(r.outcome, r.message);
+    if (status == thermo::kFailure) return status;
+    std::copy(r.x.begin(), r.x.end(), x);
+    std::copy(r.y.begin(), r.y.end(), y);
+    vf = r.vapour_fraction;
+    hl = r.h_liquid;
+    hv = r.h_vapour;
+    return status;
 }
 
 }  // namespace ducol::engine

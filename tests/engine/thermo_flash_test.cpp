@@ -126,37 +126,45 @@ INSTANTIATE_TEST_SUITE_P(Thermo, FlashConsistency,
 // The bubble point of a liquid found from that of a liquid near it by the
 // short search agrees with the flash's own bubble point of that liquid (its
 // stability-tested search, whose last check steps by 1e-9 of T; 3e-7 K
-// here): a lighter liquid, as the
-// liquid entering a reboiler holds the bottoms and the vapour boiled off
-// them.
-TEST_P(FlashConsistency, BubblePointFromANearOneIsTheFlashs) {
+// here): a lighter liquid, as the liquid entering a reboiler holds the
+// bottoms and the vapour boiled off them. So does the dew point of a heavier
+// vapour from a dew point near it, its incipient liquid in place of the
+// vapour.
+TEST_P(FlashConsistency, BorderPointFromANearOneIsTheFlashs) {
     const I opts[6] = {GetParam(), 0, 0, 0, 0, 0};
     const double p = 5e5, rmiss = engine::kRmiss;
-    const Result near = xflash(hc, z, 3, rmiss, p, 0.0, 0, opts);
-    ASSERT_EQ(near.status, 0);
-    for (const double share : {0.1, 0.5}) {
-        std::vector<double> lighter(z.size());
-        for (std::size_t i = 0; i < z.size(); ++i) lighter[i] = (z[i] + share * near.y[i]) / (1 + share);
-        const Result flashed = xflash(hc, lighter, 3, rmiss, p, 0.0, 0, opts);
-        ASSERT_EQ(flashed.status, 0);
-        ASSERT_LT(flashed.t, near.t - 1.0) << share;
-        double t = near.t, hl = 0, hv = 0;
-        std::vector<double> y = near.y;
-        ASSERT_TRUE(engine::bubble_point_near(static_cast<I>(hc.size()), hc.data(), lighter.data(), p, opts, t, y.data(),
-                                              hl, hv))
-            << share;
-        EXPECT_NEAR(t, flashed.t, 1e-6) << share;
-        // The enthalpies within the heat capacities (about 2e5 J/kmol K) times that.
-        EXPECT_NEAR(hl, flashed.hl, 1.0) << share;
-        EXPECT_NEAR(hv, flashed.hv, 1.0) << share;
-        for (std::size_t i = 0; i < z.size(); ++i) EXPECT_NEAR(y[i], flashed.y[i], 1e-8) << share << " i=" << i;
+    for (const bool bubble : {true, false}) {
+        const double vf = bubble ? 0.0 : 1.0;
+        const Result near = xflash(hc, z, 3, rmiss, p, vf, 0, opts);
+        ASSERT_EQ(near.status, 0);
+        const std::vector<double>& incipient_near = bubble ? near.y : near.x;
+        for (const double share : {0.1, 0.5}) {
+            const std::string what = std::string(bubble ? "bubble" : "dew") + " share " + std::to_string(share);
+            std::vector<double> moved(z.size());
+            for (std::size_t i = 0; i < z.size(); ++i) moved[i] = (z[i] + share * incipient_near[i]) / (1 + share);
+            const Result flashed = xflash(hc, moved, 3, rmiss, p, vf, 0, opts);
+            ASSERT_EQ(flashed.status, 0) << what;
+            // Lighter liquid, colder bubble point; heavier vapour, hotter dew point.
+            ASSERT_GT(bubble ? near.t - flashed.t : flashed.t - near.t, 1.0) << what;
+            double t = near.t, hl = 0, hv = 0;
+            std::vector<double> w = incipient_near;
+            const auto search = bubble ? engine::bubble_point_near : engine::dew_point_near;
+            ASSERT_TRUE(search(static_cast<I>(hc.size()), hc.data(), moved.data(), p, opts, t, w.data(), hl, hv))
+                << what;
+            EXPECT_NEAR(t, flashed.t, 1e-6) << what;
+            // The enthalpies within the heat capacities (about 2e5 J/kmol K) times that.
+            EXPECT_NEAR(hl, flashed.hl, 1.0) << what;
+            EXPECT_NEAR(hv, flashed.hv, 1.0) << what;
+            const std::vector<double>& incipient = bubble ? flashed.y : flashed.x;
+            for (std::size_t i = 0; i < z.size(); ++i) EXPECT_NEAR(w[i], incipient[i], 1e-8) << what << " i=" << i;
+        }
     }
 }
 
-// Where the short search does not apply it leaves the start as it was, for
-// the caller to flash: a liquid holding water (which may form a second
+// Where the short searches do not apply they leave the start as it was, for
+// the caller to flash: a mixture holding water (which may form a second
 // liquid), one component, a start outside the temperature limits.
-TEST_F(ThermoFlash, BubblePointFromANearOneRefusesWhatItCannotFind) {
+TEST_F(ThermoFlash, BorderPointFromANearOneRefusesWhatItCannotFind) {
     const I opts[6] = {engine::kMethodPengRobinson, 0, 0, 0, 0, 0};
     struct Row {
         const char* what;
@@ -165,20 +173,75 @@ TEST_F(ThermoFlash, BubblePointFromANearOneRefusesWhatItCannotFind) {
         double t;
     };
     const Row rows[] = {
-        {"water in the liquid", {1, 2, 5}, {0.3, 0.5, 0.2}, 320.0},
+        {"water in the mixture", {1, 2, 5}, {0.3, 0.5, 0.2}, 320.0},
         {"one component", {3}, {1.0}, 340.0},
         {"a start below the limits", {1, 2}, {0.4, 0.6}, 1.0},
     };
-    for (const Row& r : rows) {
-        double t = r.t, hl = -1, hv = -1;
-        std::vector<double> y(r.z.size(), 1.0 / static_cast<double>(r.z.size()));
-        const std::vector<double> y0 = y;
-        EXPECT_FALSE(engine::bubble_point_near(static_cast<I>(r.idx.size()), r.idx.data(), r.z.data(), 5e5, opts, t,
-                                               y.data(), hl, hv))
-            << r.what;
-        EXPECT_EQ(t, r.t) << r.what;
-        EXPECT_EQ(y, y0) << r.what;
+    for (const auto search : {engine::bubble_point_near, engine::dew_point_near}) {
+        for (const Row& r : rows) {
+            double t = r.t, hl = -1, hv = -1;
+            std::vector<double> w(r.z.size(), 1.0 / static_cast<double>(r.z.size()));
+            const std::vector<double> w0 = w;
+            EXPECT_FALSE(search(static_cast<I>(r.idx.size()), r.idx.data(), r.z.data(), 5e5, opts, t, w.data(), hl, hv))
+                << r.what;
+            EXPECT_EQ(t, r.t) << r.what;
+            EXPECT_EQ(w, w0) << r.what;
+        }
     }
+}
+
+// A run of temperature flashes of one mixture (each after a two-phase one
+// starting from its split) gives each state of FLSH_XFLASH's temperature
+// flash to the flash's tolerance, in whatever order the temperatures come:
+// into and out of the two-phase region, across it and back, and one-phase
+// states on either side.
+TEST_P(FlashConsistency, TemperatureRunGivesEachFlashsState) {
+    const I opts[6] = {GetParam(), 0, 0, 0, 0, 0};
+    const double p = 5e5, rmiss = engine::kRmiss;
+    const Result bub = xflash(hc, z, 3, rmiss, p, 0.0, 0, opts);
+    const Result dew = xflash(hc, z, 3, rmiss, p, 1.0, 0, opts);
+    ASSERT_EQ(bub.status, 0);
+    ASSERT_EQ(dew.status, 0);
+    const double lo = bub.t, hi = dew.t, span = hi - lo;
+    const double run[] = {lo + 0.5 * span, lo + 0.52 * span, lo + 0.9 * span, lo + 0.1 * span, hi + 5.0,
+                          lo + 0.3 * span, lo - 5.0, lo + 0.31 * span, lo + 1e-3, hi - 1e-3};
+    engine::TemperatureFlashes flashes(static_cast<I>(hc.size()), hc.data(), z.data(), p, opts);
+    for (const double t : run) {
+        const Result cold = xflash(hc, z, 2, t, p, 0, 0, opts);
+        ASSERT_EQ(cold.status, 0) << t;
+        std::vector<double> x(z.size(), -1.0), y(z.size(), -1.0);
+        double vf = -1, hl = 0, hv = 0;
+        ASSERT_EQ(flashes.at(t, x.data(), y.data(), vf, hl, hv), 0) << t;
+        EXPECT_NEAR(vf, cold.vf, 1e-8) << t;
+        EXPECT_NEAR(hl, cold.hl, 1e-2) << t;
+        EXPECT_NEAR(hv, cold.hv, 1e-2) << t;
+        for (std::size_t i = 0; i < z.size(); ++i) {
+            EXPECT_NEAR(x[i], cold.x[i], 1e-8) << t << " i=" << i;
+            EXPECT_NEAR(y[i], cold.y[i], 1e-8) << t << " i=" << i;
+        }
+    }
+}
+
+// A run's flash counts as a flash of the service: it takes the test hook's
+// forced outcome and leaves its outcome for FLSH_FLSERR; a run of a refused
+// mixture, or at a temperature outside the limits, fails.
+TEST_F(ThermoFlash, TemperatureRunFailsAsTheFlashDoes) {
+    const I opts[6] = {engine::kMethodPengRobinson, 0, 0, 0, 0, 0};
+    std::vector<double> x(z.size()), y(z.size());
+    double vf = 0, hl = 0, hv = 0;
+    engine::TemperatureFlashes flashes(static_cast<I>(hc.size()), hc.data(), z.data(), 5e5, opts);
+    engine::force_next_flash_outcome(1);
+    EXPECT_EQ(flashes.at(340.0, x.data(), y.data(), vf, hl, hv), 1);
+    EXPECT_EQ(engine::last_flash_outcome(), 1);
+    engine::force_next_flash_outcome(2);
+    EXPECT_EQ(flashes.at(340.0, x.data(), y.data(), vf, hl, hv), 2);
+    EXPECT_EQ(flashes.at(340.0, x.data(), y.data(), vf, hl, hv), 0);
+    EXPECT_EQ(engine::last_flash_outcome(), 0);
+    EXPECT_EQ(flashes.at(1.0, x.data(), y.data(), vf, hl, hv), 1);
+    const std::vector<double> empty(z.size(), 0.0);
+    engine::TemperatureFlashes refused(static_cast<I>(hc.size()), hc.data(), empty.data(), 5e5, opts);
+    EXPECT_EQ(refused.at(340.0, x.data(), y.data(), vf, hl, hv), 1);
+    EXPECT_NE(engine::last_flash_message().find("EMPTY"), std::string::npos);
 }
 
 class ThermoEquilibrium : public EngineTest {};
