@@ -255,6 +255,15 @@ TEST_F(PetroleumColumn, CrudeColumnWithThreeSideStrippersConvergesToACheckedStat
     }
 }
 
+// A crude column of 15 cuts on 40 main-column stages with one stripper and
+// two pumparounds, solved by the nonlinear inside solver: its inside loops
+// stall again and again on a profile with a cut trapped between the
+// pumparounds, and the bounded step that takes over carries the column to a
+// state the checker accepts.
+TEST_F(PetroleumColumn, CrudeColumnWhoseNonlinearInsideLoopsStallConverges) {
+    solve_and_check(read("crude-one-stripper-15-cuts"), 40);
+}
+
 // Design targets on the crude column: the kerosene's share of its lightest
 // cut held by the distillate rate and by the kerosene stripper's product
 // rate, and the residue's rate held by the distillate rate. Each target is the shipped column's own value, each
