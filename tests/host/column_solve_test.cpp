@@ -734,6 +734,16 @@ TEST_F(ColumnSolve, InsideJacobianAgreesWithCentralDifferences) {
     }
 }
 
+// A splitter in two shells fed in the lower one: the upper shell's bottom
+// is no end of the column, and the start that filled it with the feed's
+// temperature (at the feed's own pressure) stopped the column at its first
+// outside iteration (-11, an inside equation insensitive to every
+// variable). Started from the top product's dew point held down the upper
+// shell, it converges and passes the checker.
+TEST_F(ColumnSolve, SplitterInTwoShellsFedInTheLowerShellConverges) {
+    solve_and_check(read("two-shell-feed-in-lower-shell", host_data_dir()), "two shells, fed in the lower");
+}
+
 TEST_F(ColumnSolve, ColumnInTwoShellsLinkedByPassOnsSolvesAsOneShell) {
     const Case two = read("two-shell-column", host_data_dir());
     Case one = two;
