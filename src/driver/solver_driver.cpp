@@ -600,6 +600,10 @@ InsideEnd inside_iterations(const SolverArguments& sa, const Gates& g, bool& bad
     // short, and absorbers took two outside iterations more.
     bool met = false;
     st.evaluated.clear();
+    // The measured point of least error so far: a loop that stops improving
+    // builds its new Jacobian there (below).
+    std::vector<double> best;
+    double best_error = std::numeric_limits<double>::infinity();
     for (;;) {
         const InsideEnd pass = inside_pass(sa, count);
         if (pass != InsideEnd::converged) return pass;
@@ -674,6 +678,10 @@ InsideEnd inside_iterations(const SolverArguments& sa, const Gates& g, bool& bad
         // The first inside iteration of the outside iteration is the
         // reference of the divergence test, however the loop goes on.
         if (n == 1) st.efirst = st.ebest = e;
+        if (st.method == 1 && e < best_error && static_cast<Index>(st.evaluated.size()) == nil) {
+            best_error = e;
+            best = st.evaluated;
+        }
 
         if (st.method == 2) {
             st.lastpr = n;
@@ -713,10 +721,17 @@ InsideEnd inside_iterations(const SolverArguments& sa, const Gates& g, bool& bad
                 if (++st.nonimp >= 2) {
                     // A loop that steps on the Jacobian of an earlier outside
                     // iteration, updated since, stalls where that Jacobian no
-                    // longer fits the models: it builds a new one here, once,
-                    // and goes on. Ending it failed would cost a whole outside
-                    // iteration, which builds that Jacobian all the same.
+                    // longer fits the models: it builds a new one, once, and
+                    // goes on. Ending it failed would cost a whole outside
+                    // iteration, which builds that Jacobian all the same. It
+                    // builds it at the best point it measured, not at the
+                    // untried step the bounded Broyden step has moved XIL on
+                    // to: an absorber short of lean oil that stood at 0.0078
+                    // built it at 0.034, failed at 0.027, and the refit there
+                    // took the outside error from 0.055 to 0.96 and on to -6.
                     if (st.npert == 0) {
+                        if (static_cast<Index>(best.size()) == nil)
+                            std::copy(best.begin(), best.end(), a.xil);
                         request_new_jacobian();
                         st.nonimp = 0;
                         continue;

@@ -222,8 +222,14 @@ TEST_F(ColumnSolve, VolatilitiesAtTheInsideAnswersTemperaturesConvergeInFewerOut
 // further, and the outside loop followed until it diverged (both ended -6,
 // at the table's tolerance too). Runs again on a share of the volatilities'
 // move, cut where two moves in turn swing, converge them to a checked state.
+// The third has a fourteenth of the gas in oil over 24 stages: its second
+// inside loop stalled just above its tolerance and built its new Jacobian at
+// the untried step after its last pass, far worse than where it stood; it
+// failed there, and the outside loop ran away from the refit of that point
+// (-6). Built at the best point the loop measured, it converges.
 TEST_F(ColumnSolve, AbsorbersShortOfLeanOilConverge) {
-    for (const char* name : {"absorber-short-of-oil", "absorber-short-of-oil-intercooled"}) {
+    for (const char* name :
+         {"absorber-short-of-oil", "absorber-short-of-oil-intercooled", "absorber-far-short-of-oil"}) {
         SCOPED_TRACE(name);
         solve_and_check(read(name, host_data_dir() + "/lean-oil"), name);
     }
