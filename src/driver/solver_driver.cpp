@@ -109,6 +109,8 @@ struct SolverState {
     std::int64_t nxtra = 0, nxtra_fit = 0, nst_nc = 0;
     Index divergence = 0;
     std::int64_t last_limit = 0;
+    // The outside error of the outside iteration before.
+    double last_outside_error = std::numeric_limits<double>::infinity();
     bool rloop = false;
     std::int64_t t1mode = 0;
     // The errors failed inside loops ended at, and how many in a row repeat.
@@ -1385,6 +1387,15 @@ extern "C" void DU_UDL09M(
                           rwp(DU_MFRC22.outside_broyden_matrix), olmask, work);
             }
         }
+        // An outside Broyden step after which the outside error rose has a
+        // matrix that no longer fits the models: the next outside iteration
+        // starts the Broyden step afresh (a new set, the identity, a direct
+        // step). Kept on, it swung absorbers short of lean oil about their
+        // answer, the error rising and falling by twice to three times, for
+        // tens of outside iterations, and one of them past the limit.
+        if (!profile && st.broy && DU_MFRERR.outside_error > st.last_outside_error)
+            st.kstart = DU_MFRAC1.outside_iteration + 1;
+        st.last_outside_error = DU_MFRERR.outside_error;
         if (TPSR_MFRAC4.solver_driver > 8) DU_VPRINT(kTitle, xol, nol, 25);
 
         // Model update.
