@@ -885,34 +885,6 @@ double follow_temperatures(driver::VolatilityRuns& runs, const ColumnArguments& 
                                     a.alpha);
 }
 
-// A run again whose first pass stands worse than the first pass of its
-// outside iteration has been given too long a move of the volatilities: in
-// an absorber short of lean oil the loop converged at 0.006 from 0.020, the
-// whole move to its temperatures started the run again at 0.25, the run
-// failed at the inside limit and the outside loop diverged from the refit of
-// its last point. The move is halved (ln ALPHA midway to the volatilities
-// the loop converged on) up to this many times, each start measured by one
-// pass, uncounted, from the converged loop's stage temperatures (a pass
-// starts its temperatures from the stored profile, so each is put back).
-constexpr int kVolatilityMoveCuts = 3;
-void shorten_volatility_move(const SolverArguments& sa, const std::vector<double>& alpha_before,
-                             const std::vector<double>& t_before) {
-    const ColumnArguments& a = sa.column;
-    const Index nil = DU_MFRAC1.inside_vars;
-    for (int cut = 0; cut < kVolatilityMoveCuts; ++cut) {
-        std::copy(t_before.begin(), t_before.end(), a.t);
-        if (inside_pass(sa, false) != InsideEnd::converged) break;
-        const Vec<const double> fil(sa.fil, nil);
-        double sum = 0.0;
-        for (Index i = 1; i <= nil; ++i) sum += fil(i) * fil(i);
-        const double start = nil > 0 ? std::sqrt(sum / static_cast<double>(nil)) : 0.0;
-        if (!(start > st.efirst)) break;
-        for (std::size_t k = 0; k < alpha_before.size(); ++k)
-            a.alpha[k] = std::sqrt(a.alpha[k] * alpha_before[k]);
-    }
-    std::copy(t_before.begin(), t_before.end(), a.t);
-}
-
 // A run again of the nonlinear solver is a new solve from the converged
 // inside answer, with the largest steps of the outside iteration's start and
 // the inside limit to itself. Continued instead, the solver took the last
@@ -1217,12 +1189,8 @@ extern "C" void DU_UDL09M(
         // Each run again is a fresh loop on the Jacobian it has.
         if (!profile) {
             volatility_runs.take(a.stages(), a.components(), a.alpha);
-            std::vector<double> alpha_before, t_before;
             for (int run = 0; run < kVolatilityRuns && !bad && end == InsideEnd::converged; ++run) {
-                alpha_before.assign(a.alpha, a.alpha + a.stages() * a.components());
-                t_before.assign(a.t, a.t + a.stages());
                 if (!(follow_temperatures(volatility_runs, a) > st.tole)) break;
-                if (st.method == 1) shorten_volatility_move(sa, alpha_before, t_before);
                 fresh_inside_start();
                 if (st.method == 2) restart_nonlinear_solve(sa, largest_steps);
                 end = inside_loop(sa, g, bad);

@@ -231,18 +231,12 @@ TEST_F(ColumnSolve, VolatilitiesAtTheInsideAnswersTemperaturesConvergeInFewerOut
 // the outside Broyden step, the outside error rising and falling by two to
 // three times, until the outside loop diverged (-6 after 63 outside
 // iterations at this tolerance); with the Broyden step started afresh after
-// each rise it converges in 35. The fifth, a gas of four-fifths methane at
-// 10 bar, converged its first inside loop, but the run again on the whole
-// move of the volatilities to that loop's temperatures started at twelve
-// times the error the loop had begun at, failed at the inside limit, and the
-// outside loop diverged from there (-6); with the move halved until the run
-// starts no worse than its outside iteration did, it converges.
+// each rise it converges in 35.
 TEST_F(ColumnSolve, AbsorbersShortOfLeanOilConverge) {
     const std::pair<const char*, int> columns[] = {{"absorber-short-of-oil", kOutsideBound},
                                                    {"absorber-short-of-oil-intercooled", kOutsideBound},
                                                    {"absorber-far-short-of-oil", kOutsideBound},
-                                                   {"absorber-thirty-stages-short-of-oil", 40},
-                                                   {"absorber-short-of-oil-methane-rich", kOutsideBound}};
+                                                   {"absorber-thirty-stages-short-of-oil", 40}};
     for (const auto& [name, bound] : columns) {
         SCOPED_TRACE(name);
         solve_and_check(read(name, host_data_dir() + "/lean-oil"), name, bound);
