@@ -55,7 +55,8 @@ void DU_OLFLGM(const std::int64_t& nst, const std::int64_t& ofs, std::int64_t& n
 
 /// Bounded Wegstein step on every Wegstein variable: q = max(0, QMIN), or from
 /// ITER 2 on q = (1 + s)/s with s the secant slope of FOL over the last step
-/// (used when |s| >= 0.01; clamped to [QMIN, QMAX] while FOL keeps its sign);
+/// (used when |s| >= 0.01; clamped to [QMIN, QMAX] while FOL keeps its sign,
+/// to [-1, 0.9] where it changed sign);
 /// XOL(k) += (1 - q) FOL(k) after XOLD and FOLD take the current values.
 ///
 /// @param[in]     iter    step of the Broyden run, 1 at its start

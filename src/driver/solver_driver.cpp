@@ -110,6 +110,8 @@ struct SolverState {
     std::int64_t nxtra = 0, nxtra_fit = 0, nst_nc = 0;
     Index divergence = 0;
     std::int64_t last_limit = 0;
+    // The outside error of the outside iteration before.
+    double last_outside_error = std::numeric_limits<double>::infinity();
     bool rloop = false;
     std::int64_t t1mode = 0;
     // The errors failed inside loops ended at, and how many in a row repeat.
@@ -601,6 +603,10 @@ InsideEnd inside_iterations(const SolverArguments& sa, const Gates& g, bool& bad
     // short, and absorbers took two outside iterations more.
     bool met = false;
     st.evaluated.clear();
+    // The measured point of least error so far: a loop that stops improving
+    // builds its new Jacobian there (below).
+    std::vector<double> best;
+    double best_error = std::numeric_limits<double>::infinity();
     for (;;) {
         const InsideEnd pass = inside_pass(sa, count);
         if (pass != InsideEnd::converged) return pass;
@@ -675,6 +681,10 @@ InsideEnd inside_iterations(const SolverArguments& sa, const Gates& g, bool& bad
         // The first inside iteration of the outside iteration is the
         // reference of the divergence test, however the loop goes on.
         if (n == 1) st.efirst = st.ebest = e;
+        if (st.method == 1 && e < best_error && static_cast<Index>(st.evaluated.size()) == nil) {
+            best_error = e;
+            best = st.evaluated;
+        }
 
         if (st.method == 2) {
             st.lastpr = n;
@@ -714,10 +724,17 @@ InsideEnd inside_iterations(const SolverArguments& sa, const Gates& g, bool& bad
                 if (++st.nonimp >= 2) {
                     // A loop that steps on the Jacobian of an earlier outside
                     // iteration, updated since, stalls where that Jacobian no
-                    // longer fits the models: it builds a new one here, once,
-                    // and goes on. Ending it failed would cost a whole outside
-                    // iteration, which builds that Jacobian all the same.
+                    // longer fits the models: it builds a new one, once, and
+                    // goes on. Ending it failed would cost a whole outside
+                    // iteration, which builds that Jacobian all the same. It
+                    // builds it at the best point it measured, not at the
+                    // untried step the bounded Broyden step has moved XIL on
+                    // to: an absorber short of lean oil that stood at 0.0078
+                    // built it at 0.034, failed at 0.027, and the refit there
+                    // took the outside error from 0.055 to 0.96 and on to -6.
                     if (st.npert == 0) {
+                        if (static_cast<Index>(best.size()) == nil)
+                            std::copy(best.begin(), best.end(), a.xil);
                         request_new_jacobian();
                         st.nonimp = 0;
                         continue;
@@ -1399,6 +1416,15 @@ extern "C" void DU_UDL09M(
                           rwp(DU_MFRC22.outside_broyden_matrix), olmask, work);
             }
         }
+        // An outside Broyden step after which the outside error rose has a
+        // matrix that no longer fits the models: the next outside iteration
+        // starts the Broyden step afresh (a new set, the identity, a direct
+        // step). Kept on, it swung absorbers short of lean oil about their
+        // answer, the error rising and falling by twice to three times, for
+        // tens of outside iterations, and one of them past the limit.
+        if (!profile && st.broy && DU_MFRERR.outside_error > st.last_outside_error)
+            st.kstart = DU_MFRAC1.outside_iteration + 1;
+        st.last_outside_error = DU_MFRERR.outside_error;
         if (TPSR_MFRAC4.solver_driver > 8) DU_VPRINT(kTitle, xol, nol, 25);
 
         // Model update.

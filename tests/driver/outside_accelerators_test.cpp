@@ -71,7 +71,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, Wegstein, ::testing::Values(
     WegsteinCase{"slope -5: q = 0.8 inside the band", 2, 1.0, 1.1, 1.0, 0.5, 0.2 * 0.5},
     WegsteinCase{"slope 0.005 is too flat: q = QMIN", 2, 1.0, 2.0, 0.5, 0.505, 0.8 * 0.505},
     WegsteinCase{"change below 1e-7 of XOLD: q = QMIN", 2, 1.0, 1.0 + 1e-8, 1.0, 0.5, 0.8 * 0.5},
-    WegsteinCase{"sign change: q = (1 + s)/s = -2/3 unclamped", 2, 1.0, 2.0, 0.5, -0.1, -1.0 / 6.0}));
+    WegsteinCase{"sign change: q = (1 + s)/s = -2/3 within [-1, 0.9]", 2, 1.0, 2.0, 0.5, -0.1, -1.0 / 6.0},
+    WegsteinCase{"sign change, slope -0.3: q = -7/3 held at -1, twice the misfit", 2, 1.0, 2.0, 0.2, -0.1, -0.2},
+    WegsteinCase{"sign change, slope -20: q = 0.95 held at 0.9, a tenth of the misfit", 2, 1.0, 1.03, 0.5, -0.1, -0.01}));
 
 TEST_F(OutsideAccelerators, BroydenSetStartsFromMinusIdentityThenUpdates) {
     // Positions 1 and 3 form the set; 2 is a Wegstein variable and is left alone.

@@ -222,10 +222,24 @@ TEST_F(ColumnSolve, VolatilitiesAtTheInsideAnswersTemperaturesConvergeInFewerOut
 // further, and the outside loop followed until it diverged (both ended -6,
 // at the table's tolerance too). Runs again on a share of the volatilities'
 // move, cut where two moves in turn swing, converge them to a checked state.
+// The third has a fourteenth of the gas in oil over 24 stages: its second
+// inside loop stalled just above its tolerance and built its new Jacobian at
+// the untried step after its last pass, far worse than where it stood; it
+// failed there, and the outside loop ran away from the refit of that point
+// (-6). Built at the best point the loop measured, it converges. The fourth,
+// 30 stages with a sixteenth of the gas in oil, swung about its answer under
+// the outside Broyden step, the outside error rising and falling by two to
+// three times, until the outside loop diverged (-6 after 63 outside
+// iterations at this tolerance); with the Broyden step started afresh after
+// each rise it converges in 35.
 TEST_F(ColumnSolve, AbsorbersShortOfLeanOilConverge) {
-    for (const char* name : {"absorber-short-of-oil", "absorber-short-of-oil-intercooled"}) {
+    const std::pair<const char*, int> columns[] = {{"absorber-short-of-oil", kOutsideBound},
+                                                   {"absorber-short-of-oil-intercooled", kOutsideBound},
+                                                   {"absorber-far-short-of-oil", kOutsideBound},
+                                                   {"absorber-thirty-stages-short-of-oil", 40}};
+    for (const auto& [name, bound] : columns) {
         SCOPED_TRACE(name);
-        solve_and_check(read(name, host_data_dir() + "/lean-oil"), name);
+        solve_and_check(read(name, host_data_dir() + "/lean-oil"), name, bound);
     }
 }
 
