@@ -318,6 +318,11 @@ std::vector<std::string> failure_notes(const Case& c, const ColumnResult& r, std
     const std::vector<std::string> insensitive = insensitive_notes(c, r, advice);
     evidence.insert(evidence.end(), insensitive.begin(), insensitive.end());
     const std::vector<std::string> errors = error_notes(r, advice);
+    // A solve begun with the nonlinear solver whose inside loops stalled
+    // went on with the bounded step, which may diverge: trying the nonlinear
+    // solver, as the status's own advice says, is what it already did.
+    if (advice.empty() && r.status == -6 && c.solver.inside_method == InsideMethod::newton)
+        advice = "give estimates of stage temperatures and flows";
     if (!warned.empty()) advice = "change the specifications the warning names so that they can hold together";
     for (auto w = warned.rbegin(); w != warned.rend(); ++w) out.insert(out.begin(), "warned before the solve: " + *w);
     if (!evidence.empty()) {

@@ -578,6 +578,7 @@ TEST_F(CaseValidation, FailedSolveNotesTellWhatTheIterationsShowed) {
         const char* note;            // a fragment of one note; empty: none of the three kinds
         const char* advice;          // a fragment of the closing line
         const char* not_advice;      // must not be in the closing line
+        bool newton = false;         // the case asks for the nonlinear inside solver
     } rows[] = {
         {"an error that stopped falling", -3, cycling, 5.0, 0, {},
          "had stopped falling: over the last 10 outside iterations it stayed between 27.19 and 382.6 times the "
@@ -588,6 +589,9 @@ TEST_F(CaseValidation, FailedSolveNotesTellWhatTheIterationsShowed) {
          "within the tolerance on the last outside iteration (0.006256 of it), but the last inside loop ended at "
          "1057 times the tolerance: the column is not converged",
          "try:", "converged in"},
+        {"a diverged inside loop of a solve begun with the nonlinear solver", -6, {345.3, 3.9, 0.006256}, 1057.0, 0,
+         {}, "within the tolerance on the last outside iteration", "give estimates of stage temperatures and flows",
+         "inside_method", true},
         {"a specification's equation without effect", -11, {500.0, 41.17}, 3.0, 1, {},
          "one of the specifications' equations, not a stage's, stopped moving",
          "hold the column by other specifications", "design specification"},
@@ -606,7 +610,9 @@ TEST_F(CaseValidation, FailedSolveNotesTellWhatTheIterationsShowed) {
         r.inside_error_ratio = row.inside;
         r.insensitive_spec_row = row.spec_row;
         r.stages = row.stages;
-        r.notes = host::failure_notes(c, r, r.advice);
+        host::Case rc = c;
+        if (row.newton) rc.solver.inside_method = host::InsideMethod::newton;
+        r.notes = host::failure_notes(rc, r, r.advice);
         const auto has = [&](const char* fragment) {
             return std::any_of(r.notes.begin(), r.notes.end(),
                                [&](const std::string& n) { return n.find(fragment) != std::string::npos; });
