@@ -556,11 +556,12 @@ std::optional<double> heat_balanced_distillate(const Case& c, const std::vector<
     const double pt = p.front(), pb = p[at(c.sections.front().stages - 1)];
     const double heat_in = heat_brought(c, feeds) + duty;
     const std::optional<double> tfeed = top_feed_temperature(c, feeds);
-    // The heat the products take away less the heat brought in, at top rate d.
+    // The heat the products take away less the heat brought in, at top rate d
+    // (the bottoms' bubble point by the short search from the feeds' states).
     const auto excess = [&](double d) -> std::optional<double> {
         const SharpSplit s = split_at(c, feeds, d);
         const std::optional<TopVapour> top = top_vapour(c, s.top, pt, tfeed, feeds);
-        const FeedState bottoms = stream_state(c, s.bottom, pb, 0.0);
+        const FeedState bottoms = bubble_state_from_feeds(c, s.bottom, pb, feeds);
         if (!top || !bottoms.ok) return std::nullopt;
         return d * top->h + bottoms.flow * bottoms.hl - heat_in;
     };
