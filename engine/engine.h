@@ -65,6 +65,9 @@ public:
     // unless it failed, the liquid x and vapour y (n fractions each), the
     // vapour fraction vf and the molar enthalpies hl and hv (J/kmol).
     std::int64_t at(double t, double* x, double* y, double& vf, double& hl, double& hv);
+    // The next flash starts from the split of `before`'s last one where that
+    // was two-phase (thermo::FlashRun::follow): for a run of a nearby mixture.
+    void follow(const TemperatureFlashes& before);
 
 private:
     struct State;

@@ -690,6 +690,7 @@ std::optional<ReboiledTop> reboiled_top(const Case& c, const HeadAndBottom& h, c
         if (alone.ok && alone.t > r.t) r.t = 0.5 * (r.t + alone.t);
     }
     std::optional<double> last_mix;   // the mix temperature of the pass before
+    std::unique_ptr<FeedFlashes> last_flashes;   // the flashes of the pass before's mix
     for (int pass = 0; pass < 3; ++pass) {
         double duty = 0;
         if (h.reboiler_duty != nullptr) {
@@ -707,12 +708,16 @@ std::optional<ReboiledTop> reboiled_top(const Case& c, const HeadAndBottom& h, c
         // and the hottest of what it mixes (rising_crossing: the bisection's
         // answer with half its flashes; fewer from the last pass's mix). The
         // flashes of the mix form one run: each after a two-phase one starts
-        // from its split. The answer rests on the signs of the enthalpy
-        // differences alone, which the flash's tolerance does not move.
+        // from its split, the first from the last split of the pass before
+        // (whose mix differs only by the boilup, and whose last flashes lie
+        // next to this pass's first). The answer rests on the signs of the
+        // enthalpy differences alone, which the flash's tolerance does not move.
         V mix = top_feed;
         for (std::size_t i = 0; i < mix.size(); ++i) mix[i] += r.boilup * s.bottom[i] / b;
         const double target = (top_heat + r.boilup * hv_boilup) / total(mix);
-        FeedFlashes mix_flashes(c, stream_feed(mix, std::nullopt), pt);
+        auto flashes = std::make_unique<FeedFlashes>(c, stream_feed(mix, std::nullopt), pt);
+        if (last_flashes) flashes->follow(*last_flashes);
+        FeedFlashes& mix_flashes = *flashes;
         const auto t = rising_crossing(
             [&](double tt) -> std::optional<double> {
                 const FeedState m = stream_state_in_run(mix, pt, tt, mix_flashes);
@@ -722,6 +727,7 @@ std::optional<ReboiledTop> reboiled_top(const Case& c, const HeadAndBottom& h, c
         if (!t) return std::nullopt;
         r.t = *t;
         last_mix = r.t;
+        last_flashes = std::move(flashes);
     }
     return r;
 }

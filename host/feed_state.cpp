@@ -139,6 +139,8 @@ FeedFlashes::FeedFlashes(const Case& c, const Feed& f, double p)
 
 FeedFlashes::~FeedFlashes() = default;
 
+void FeedFlashes::follow(const FeedFlashes& before) { run_->follow(*before.run_); }
+
 FeedState FeedFlashes::at(double t) {
     FeedState s;
     s.x.assign(nc_, 0.0);

@@ -73,6 +73,9 @@ public:
     FeedFlashes(const FeedFlashes&) = delete;
     FeedFlashes& operator=(const FeedFlashes&) = delete;
     FeedState at(double t);
+    // The next flash starts from the split of `before`'s last one where that
+    // was two-phase (engine::TemperatureFlashes::follow).
+    void follow(const FeedFlashes& before);
 
 private:
     std::unique_ptr<engine::TemperatureFlashes> run_;

@@ -574,6 +574,21 @@ public:
         x_liq_ = y_liq_ = beta_ == 0.0;
     }
 
+    // Starts the next flash from other's two-phase split (its K-values), where
+    // both flashers take the stability-tested flash of a feed of as many
+    // components without a second liquid.
+    void take_split(const Flasher& other) {
+        if (!eos_ || water_ix_ >= 0 || !other.eos_ || other.water_ix_ >= 0 || !other.warm_ || other.n_ != n_) return;
+        lnk_ = other.lnk_;
+        warm_ = true;
+    }
+
+    // Whether the last flash ended on a two-phase split, the start of the
+    // next one (its ln K, lnk()); set_start replaces that start.
+    bool split_kept() const { return warm_ && eos_ && water_ix_ < 0; }
+    const std::vector<double>& lnk() const { return lnk_; }
+    void set_start(const std::vector<double>& lnk) { lnk_ = lnk; }
+
     // Whether the equation-of-state flash with its stability test is in use
     // (a mixture without free water); the other flashes substitute the
     // K-values of a fixed phase split.
@@ -1705,6 +1720,11 @@ struct FlashRun::State {
     std::vector<double> z;
     FlashInput in;
     Flasher f;
+    // The last two two-phase splits of this run: 1/T and ln K of each.
+    double inv_t[2] = {0.0, 0.0};
+    std::vector<double> lnk[2];
+    int kept = 0;
+    std::vector<double> start;
 };
 
 FlashRun::FlashRun(const FlashInput& in) : s_(std::make_unique<State>(in)) {}
@@ -1713,10 +1733,31 @@ FlashRun::~FlashRun() = default;
 
 FlashResult FlashRun::at(double t) {
     FlashResult r;
-    s_->f.tp(t);
+    State& st = *s_;
+    // ln K of a split is close to linear in 1/T: from two splits of this
+    // run, the next starts on the line through them rather than at the last
+    // one's K-values, and its substitution has less of the way to go.
+    if (st.kept == 2 && st.f.split_kept() && st.inv_t[0] != st.inv_t[1]) {
+        const double w = (1.0 / t - st.inv_t[1]) / (st.inv_t[1] - st.inv_t[0]);
+        st.start.resize(st.lnk[1].size());
+        for (std::size_t i = 0; i < st.start.size(); ++i)
+            st.start[i] = std::clamp(st.lnk[1][i] + w * (st.lnk[1][i] - st.lnk[0][i]), -kMaxLnK, kMaxLnK);
+        st.f.set_start(st.start);
+    }
+    st.f.tp(t);
+    if (st.f.split_kept()) {
+        if (st.kept == 2) std::swap(st.lnk[0], st.lnk[1]), st.inv_t[0] = st.inv_t[1];
+        const int k = st.kept == 2 ? 1 : st.kept++;
+        st.lnk[k] = st.f.lnk();
+        st.inv_t[k] = 1.0 / t;
+    } else {
+        st.kept = 0;
+    }
     s_->f.fill(r);
     finish(s_->f, true, true, r);
     return r;
 }
+
+void FlashRun::follow(const FlashRun& before) { s_->f.take_split(before.s_->f); }
 
 }  // namespace ducol::engine::thermo

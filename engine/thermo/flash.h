@@ -96,6 +96,13 @@ public:
     FlashRun(const FlashRun&) = delete;
     FlashRun& operator=(const FlashRun&) = delete;
     FlashResult at(double t);
+    // Starts this run's next flash from the split of `before`'s last flash,
+    // where that one split into two phases and both feeds take the
+    // stability-tested flash without a second liquid: a run of a nearby feed
+    // (the same mixture in slightly other proportions) so skips the stability
+    // test of its first flash. Where that split does not converge to two
+    // phases the flash is flash()'s own, as after any other failed warm start.
+    void follow(const FlashRun& before);
 
 private:
     struct State;

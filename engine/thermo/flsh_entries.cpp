@@ -354,6 +354,10 @@ TemperatureFlashes::TemperatureFlashes(std::int64_t n, const std::int64_t* idx, 
 
 TemperatureFlashes::~TemperatureFlashes() = default;
 
+void TemperatureFlashes::follow(const TemperatureFlashes& before) {
+    if (s_->run && before.s_->run) s_->run->follow(*before.s_->run);
+}
+
 std::int64_t TemperatureFlashes::at(double t, double* x, double* y, double& vf, double& hl, double& hv) {
     thermo::count_call(thermo::Entry::xflash);
     const std::int64_t forced = thermo::take_forced_outcome();

@@ -194,7 +194,7 @@ TEST_F(ThermoFlash, BorderPointFromANearOneRefusesWhatItCannotFind) {
 // starting from its split) gives each state of FLSH_XFLASH's temperature
 // flash to the flash's tolerance, in whatever order the temperatures come:
 // into and out of the two-phase region, across it and back, and one-phase
-// states on either side.
+// states on either side; so does a run of another feed that follows it.
 TEST_P(FlashConsistency, TemperatureRunGivesEachFlashsState) {
     const I opts[6] = {GetParam(), 0, 0, 0, 0, 0};
     const double p = 5e5, rmiss = engine::kRmiss;
@@ -205,20 +205,36 @@ TEST_P(FlashConsistency, TemperatureRunGivesEachFlashsState) {
     const double lo = bub.t, hi = dew.t, span = hi - lo;
     const double run[] = {lo + 0.5 * span, lo + 0.52 * span, lo + 0.9 * span, lo + 0.1 * span, hi + 5.0,
                           lo + 0.3 * span, lo - 5.0, lo + 0.31 * span, lo + 1e-3, hi - 1e-3};
-    engine::TemperatureFlashes flashes(static_cast<I>(hc.size()), hc.data(), z.data(), p, opts);
-    for (const double t : run) {
-        const Result cold = xflash(hc, z, 2, t, p, 0, 0, opts);
+    // Each state of a run against a cold flash of its feed.
+    const auto check = [&](engine::TemperatureFlashes& flashes, const std::vector<double>& feed, double t) {
+        const Result cold = xflash(hc, feed, 2, t, p, 0, 0, opts);
         ASSERT_EQ(cold.status, 0) << t;
-        std::vector<double> x(z.size(), -1.0), y(z.size(), -1.0);
+        std::vector<double> x(feed.size(), -1.0), y(feed.size(), -1.0);
         double vf = -1, hl = 0, hv = 0;
         ASSERT_EQ(flashes.at(t, x.data(), y.data(), vf, hl, hv), 0) << t;
         EXPECT_NEAR(vf, cold.vf, 1e-8) << t;
         EXPECT_NEAR(hl, cold.hl, 1e-2) << t;
         EXPECT_NEAR(hv, cold.hv, 1e-2) << t;
-        for (std::size_t i = 0; i < z.size(); ++i) {
+        for (std::size_t i = 0; i < feed.size(); ++i) {
             EXPECT_NEAR(x[i], cold.x[i], 1e-8) << t << " i=" << i;
             EXPECT_NEAR(y[i], cold.y[i], 1e-8) << t << " i=" << i;
         }
+    };
+    engine::TemperatureFlashes flashes(static_cast<I>(hc.size()), hc.data(), z.data(), p, opts);
+    for (const double t : run) check(flashes, z, t);
+    // A run of a nearby feed that starts from the last split of the one
+    // before (its last flash lies near the dew point), and of a feed whose
+    // two-phase region lies elsewhere: each state still the cold flash's.
+    std::vector<double> nearby = z, other = z;
+    nearby.front() *= 1.05;
+    other.front() *= 3.0;
+    for (std::vector<double>* feed : {&nearby, &other}) {
+        double sum = 0;
+        for (double v : *feed) sum += v;
+        for (double& v : *feed) v /= sum;
+        engine::TemperatureFlashes next(static_cast<I>(hc.size()), hc.data(), feed->data(), p, opts);
+        next.follow(flashes);
+        for (const double t : {hi - 1e-3, lo + 0.4 * span, hi + 5.0}) check(next, *feed, t);
     }
 }
 
