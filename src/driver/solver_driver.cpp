@@ -84,6 +84,9 @@ struct SolverState {
     // The inside vector of the last pass the bounded Broyden step measured:
     // the point an inside loop hands on.
     std::vector<double> evaluated;
+    // The nonlinear solver stalled and the bounded step took over; it failed
+    // in turn and started again from the solve's start.
+    bool handed_over = false, restarted = false;
     // The point a failed loop's last step left, for the next loop's start.
     std::vector<double> standing;
     // The inside iterations of the outside iteration before the nonlinear
@@ -873,6 +876,71 @@ void end_of_solve(const SolverArguments& sa, std::optional<PropertyBracket>& bra
     }
 }
 
+// The solve's start: the profiles, stripping factors and models the first
+// outside iteration began from, and the inside and outside vectors packed
+// from them.
+struct SolveStart {
+    std::vector<std::vector<double>> arrays;
+    std::vector<double> xil, xol;
+    FitMeasures fit;
+    struct Array {
+        double* at;
+        bool per_component;  // stage by component, else one entry a stage
+    };
+    static std::vector<Array> where(const SolverArguments& sa) {
+        const ColumnArguments& a = sa.column;
+        return {{a.t, false},    {a.l, false},    {a.v, false},    {a.li, true},
+                {a.vi, true},    {a.x, true},     {a.y, true},     {a.alpha, true},
+                {a.s, false},    {a.smin, false}, {a.smax, false}, {a.rl, false},
+                {a.rv, false},   {a.wl, false},   {a.wv, false},   {a.q, false},
+                {a.kb, false},   {a.kba, false},  {a.kbb, false},  {a.hla, false},
+                {a.hlb, false},  {a.hva, false},  {a.hvb, false},  {a.tref, false}};
+    }
+    void take(const SolverArguments& sa) {
+        const std::vector<Array> w = where(sa);
+        const auto nst = static_cast<std::size_t>(sa.column.stages());
+        const auto nc = static_cast<std::size_t>(sa.column.components());
+        arrays.resize(w.size());
+        for (std::size_t k = 0; k < w.size(); ++k)
+            arrays[k].assign(w[k].at, w[k].at + (w[k].per_component ? nst * nc : nst));
+        xil.assign(sa.column.xil, sa.column.xil + DU_MFRAC1.inside_vars);
+        xol.assign(sa.xol, sa.xol + DU_MFRAC1.outside_vars);
+        fit = st.fit;
+    }
+    // Whether the vectors still have the lengths they had at the start.
+    bool fits() const {
+        return static_cast<std::int64_t>(xil.size()) == DU_MFRAC1.inside_vars &&
+               static_cast<std::int64_t>(xol.size()) == DU_MFRAC1.outside_vars;
+    }
+    void put_back(const SolverArguments& sa) const {
+        const std::vector<Array> w = where(sa);
+        for (std::size_t k = 0; k < w.size(); ++k)
+            std::copy(arrays[k].begin(), arrays[k].end(), w[k].at);
+        std::copy(xil.begin(), xil.end(), sa.column.xil);
+        std::copy(xol.begin(), xol.end(), sa.xol);
+        st.fit = fit;
+    }
+};
+
+// The bounded Broyden step from here on, its limits and tests afresh, on a
+// new Jacobian.
+void start_bounded_step() {
+    st.method = 1;
+    st.fact = kTrue;
+    st.stagnation_limit = 3;
+    st.stalled = driver::StalledLoops(st.stagnation_limit);
+    st.divergence = 0;
+    st.last_limit = 0;
+    DU_MFRC27.limit_code = 0;
+    UU_MFRAC6.stagnation_count = 0;
+    request_new_jacobian();
+}
+
+void tell(const Gates& g, const char* line) {
+    if (g.diag) write_formatted(diagnostic_unit(), line, {});
+    if (g.det) to_terminal(line, {});
+}
+
 // The nonlinear solver's inside loops that fail again and again where they
 // failed before are handed to the bounded Broyden step for the rest of the
 // solve, once. On crude columns of few cuts and many stages, the failed
@@ -885,18 +953,35 @@ void end_of_solve(const SolverArguments& sa, std::optional<PropertyBracket>& bra
 // Jacobians leave that profile: 12 of the 15 such columns of 138 generated
 // crude columns then converge. A column that does not stall never switches.
 void continue_with_bounded_step(const Gates& g) {
-    st.method = 1;
-    st.fact = kTrue;
-    st.stagnation_limit = 3;
-    st.stalled = driver::StalledLoops(st.stagnation_limit);
-    st.divergence = 0;
-    st.last_limit = 0;
-    DU_MFRC27.limit_code = 0;
-    UU_MFRAC6.stagnation_count = 0;
-    request_new_jacobian();
-    const char* line = "(10X,'*** THE NONLINEAR SOLVER STALLS: THE BOUNDED STEP GOES ON ***')";
-    if (g.diag) write_formatted(diagnostic_unit(), line, {});
-    if (g.det) to_terminal(line, {});
+    start_bounded_step();
+    st.handed_over = true;
+    tell(g, "(10X,'*** THE NONLINEAR SOLVER STALLS: THE BOUNDED STEP GOES ON ***')");
+}
+
+// A bounded step that took over a stalled nonlinear solve and then fails in
+// turn (its stall, bound or divergence test would end the solve) starts
+// once more from the solve's start, once: the profile it took over can hold
+// a section it cannot leave either (a stripper stage run dry, a cut trapped
+// between a pumparound and a side draw), while from the start it finds the
+// column. The three crude columns of 138 that still failed after the
+// hand-over converge so; a solve that converges after the hand-over never
+// gets here, so it is unchanged.
+bool restart_from_solve_start(const SolverArguments& sa, const SolveStart& start, bool fresh,
+                              const Gates& g) {
+    if (!st.handed_over || st.restarted || !start.fits()) return false;
+    st.restarted = true;
+    start.put_back(sa);
+    start_bounded_step();
+    st.standing.clear();
+    st.evaluated.clear();
+    st.bndfirst = kTrue;
+    st.broy = false;
+    st.last_outside_error = std::numeric_limits<double>::infinity();
+    DU_MFRAC7.inside_tolerance =
+        fresh ? DU_MFRAC3.fresh_inside_tolerance
+              : std::max(DU_MFRAC3.adaptive_inside_factor * st.tole, st.tolfloor);
+    tell(g, "(10X,'*** THE BOUNDED STEP FAILS: IT STARTS AGAIN FROM THE SOLVE START ***')");
+    return true;
 }
 
 // A converged inside loop whose temperatures moved the volatilities (by
@@ -1177,6 +1262,8 @@ extern "C" void DU_UDL09M(
     EnthalpyConstants enthalpy_before;
     driver::VolatilityRuns volatility_runs;
     std::vector<double> largest_steps;  // the nonlinear solver's, at the outside iteration's start
+    SolveStart start;
+    if (st.method == 2) start.take(sa);
     for (;;) {
         ++DU_MFRAC1.outside_iteration;
         DMS_PPITER();
@@ -1326,6 +1413,7 @@ extern "C" void DU_UDL09M(
         const bool bound_repeats = code < 0 && code == st.last_limit;
         if (bound_repeats) {
             if (++UU_MFRAC6.stagnation_count > st.stagnation_limit) {
+                if (restart_from_solve_start(sa, start, fresh, g)) continue;
                 UU_MFRAC6.column_status = -4;
                 break;
             }
@@ -1336,6 +1424,7 @@ extern "C" void DU_UDL09M(
         if (st.method == 1 &&
             (DU_MFRERR.inside_error > st.efirst || DU_MFRERR.inside_error > 1e5)) {
             if (++st.divergence > 3) {
+                if (restart_from_solve_start(sa, start, fresh, g)) continue;
                 UU_MFRAC6.column_status = -6;
                 break;
             }
@@ -1346,6 +1435,7 @@ extern "C" void DU_UDL09M(
         // the bound test's.
         if (st.stalled.record(bad, !bound_repeats, DU_MFRERR.inside_error)) {
             if (st.method != 2) {
+                if (restart_from_solve_start(sa, start, fresh, g)) continue;
                 UU_MFRAC6.column_status = -4;
                 break;
             }

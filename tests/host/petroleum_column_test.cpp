@@ -7,6 +7,7 @@
 #include <cmath>
 #include <iostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/thermo/flash.h"
@@ -255,13 +256,22 @@ TEST_F(PetroleumColumn, CrudeColumnWithThreeSideStrippersConvergesToACheckedStat
     }
 }
 
-// A crude column of 15 cuts on 40 main-column stages with one stripper and
-// two pumparounds, solved by the nonlinear inside solver: its inside loops
-// stall again and again on a profile with a cut trapped between the
-// pumparounds, and the bounded step that takes over carries the column to a
+// Crude columns of 15 cuts with two pumparounds, solved by the nonlinear
+// inside solver: its inside loops stall again and again on a profile with a
+// cut trapped between the pumparounds, and the bounded step takes over. On
+// one stripper and 40 stages it carries the column from there; on three
+// strippers and 60 stages it stalls in turn (the kerosene stripper's stage 4
+// run dry) and starts again from the solve's start. Each column ends in a
 // state the checker accepts.
 TEST_F(PetroleumColumn, CrudeColumnWhoseNonlinearInsideLoopsStallConverges) {
-    solve_and_check(read("crude-one-stripper-15-cuts"), 40);
+    const std::pair<const char*, int> columns[] = {
+        {"crude-one-stripper-15-cuts", 40},
+        {"crude-three-strippers-15-cuts", 45},
+    };
+    for (const auto& [name, outside_bound] : columns) {
+        SCOPED_TRACE(name);
+        solve_and_check(read(name), outside_bound);
+    }
 }
 
 // Design targets on the crude column: the kerosene's share of its lightest
