@@ -1028,7 +1028,7 @@ constexpr double kNearConvergedOutside = 30.0;
 constexpr double kNearConvergedInside = 0.5;
 
 // The stages' enthalpy models before the last refit.
-struct EnthalpyConstants {
+struct StageEnthalpyModelsBefore {
     std::vector<driver::StageEnthalpyModels> stages;
     void take(const ColumnArguments& a) {
         stages.resize(static_cast<std::size_t>(a.stages()));
@@ -1044,7 +1044,7 @@ struct EnthalpyConstants {
 // sqrt(NC + 3) times the allowance passed, and at a loose tolerance left the
 // stage's energy balance open by twice the allowance). The profile
 // formulation's refit does not measure stages.
-bool stages_converged(const ColumnArguments& a, bool profile, const EnthalpyConstants& before) {
+bool stages_converged(const ColumnArguments& a, bool profile, const StageEnthalpyModelsBefore& before) {
     if (profile) return true;
     const Index nst = a.stages();
     const double allowance = kStageChangeTolerances * st.tole;
@@ -1259,7 +1259,7 @@ extern "C" void DU_UDL09M(
     st.backoff_enable = kTrue;
     st.always_true = kTrue;
 
-    EnthalpyConstants enthalpy_before;
+    StageEnthalpyModelsBefore enthalpy_before;
     driver::VolatilityRuns volatility_runs;
     std::vector<double> largest_steps;  // the nonlinear solver's, at the outside iteration's start
     SolveStart start;
