@@ -115,6 +115,10 @@ struct SolverState {
     std::int64_t last_limit = 0;
     // The outside error of the outside iteration before.
     double last_outside_error = std::numeric_limits<double>::infinity();
+    // The least outside error the direct outside steps have reached, and how
+    // many outside iterations in a row have not gone below it.
+    double least_direct_error = std::numeric_limits<double>::infinity();
+    Index direct_steps_since_least = 0;
     bool rloop = false;
     std::int64_t t1mode = 0;
     // The errors failed inside loops ended at, and how many in a row repeat.
@@ -977,6 +981,8 @@ bool restart_from_solve_start(const SolverArguments& sa, const SolveStart& start
     st.bndfirst = kTrue;
     st.broy = false;
     st.last_outside_error = std::numeric_limits<double>::infinity();
+    st.least_direct_error = std::numeric_limits<double>::infinity();
+    st.direct_steps_since_least = 0;
     DU_MFRAC7.inside_tolerance =
         fresh ? DU_MFRAC3.fresh_inside_tolerance
               : std::max(DU_MFRAC3.adaptive_inside_factor * st.tole, st.tolfloor);
@@ -1024,6 +1030,36 @@ constexpr double kStageChangeTolerances = 3.0;
 // when the inside error meets the tolerance too. A tenth of an outside error
 // of 12 tolerances let the inside loop stop at 1.1 tolerances, and the
 // converged models waited one more outside iteration for it.
+// Direct outside steps that stall: after this many outside iterations in a
+// row without a new least outside error, below this multiple of the Broyden
+// switch level, the outside loop takes the Broyden step (see
+// direct_steps_stalled).
+constexpr Index kStalledDirectSteps = 4;
+constexpr double kStalledDirectLevel = 10.0;
+
+// Whether the direct outside steps have stalled, with the outside error of
+// this outside iteration counted (a failed inside loop's error is not).
+// A composition front that must cross many stages to reach its place (a
+// polar component whose volatility changes several times over across the
+// front, which the inside model, with each stage's volatilities fixed,
+// cannot move) moves about a stage every five outside iterations under the
+// direct step: the outside error rises and falls by twice with each stage
+// crossed, and falls below the Broyden switch level only once the front has
+// arrived. Methanol-water columns held by a distillate purity took 31 to
+// 138 outside iterations so; with the Broyden step begun once the error has
+// not set a new low for four iterations they take 22 to 73.
+bool direct_steps_stalled(bool bad) {
+    if (st.broy || bad) return false;
+    if (DU_MFRERR.outside_error < st.least_direct_error) {
+        st.least_direct_error = DU_MFRERR.outside_error;
+        st.direct_steps_since_least = 0;
+        return false;
+    }
+    ++st.direct_steps_since_least;
+    return st.direct_steps_since_least >= kStalledDirectSteps &&
+           DU_MFRERR.outside_error < kStalledDirectLevel * DU_MFRAC3.broyden_switch_level;
+}
+
 constexpr double kNearConvergedOutside = 30.0;
 constexpr double kNearConvergedInside = 0.5;
 
@@ -1457,8 +1493,13 @@ extern "C" void DU_UDL09M(
         if (!st.broy) st.kstart = DU_MFRAC1.outside_iteration;
 
         // Broyden switch, inside tolerance and step parameters.
+        const bool stalled = !profile && direct_steps_stalled(bad);
         if (bad) st.broy = false;
         else if (DU_MFRAC3.broyden_switch_level > DU_MFRERR.outside_error) st.broy = true;
+        else if (stalled) {
+            st.broy = true;
+            st.qnstep = kTrue;
+        }
         DU_MFRAC7.inside_tolerance =
             std::max(std::min(DU_MFRAC3.fresh_inside_tolerance,
                               DU_MFRAC3.adaptive_inside_factor * DU_MFRERR.outside_error),

@@ -243,6 +243,27 @@ TEST_F(ColumnSolve, AbsorbersShortOfLeanOilConverge) {
     }
 }
 
+// Methanol-water columns held by their distillate's water fraction. Across
+// the composition front a stage's volatility changes about tenfold, which the
+// inside loop, holding each stage's volatilities, cannot move: under the
+// direct outside step the front crosses about a stage every five outside
+// iterations, the outside error rising and falling with each stage crossed
+// and staying above the Broyden switch level until the front has arrived.
+// At this tolerance they took 45, 56 and 67 outside iterations so; with the
+// Broyden step begun once the direct steps have set no new low for four
+// outside iterations, 31, 44 and 51.
+TEST_F(ColumnSolve, CreepingCompositionFrontsTakeTheBroydenStepWhenTheDirectStepStalls) {
+    const std::pair<const char*, int> columns[] = {{"methanol-water-10-stages", 38},
+                                                   {"methanol-water-18-stages", 50},
+                                                   {"methanol-water-20-stages", 58}};
+    for (const auto& [name, bound] : columns) {
+        SCOPED_TRACE(name);
+        Case c = read(name, host_data_dir() + "/purity");
+        c.solver.max_outside_iterations = 400;
+        solve_and_check(c, name, bound);
+    }
+}
+
 // A reference column held by other operating targets, each at the value
 // this solver reaches under the reference's own targets, must reach the
 // reference answer: the total condenser's duty in place of the reflux
