@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "driver/varied_search.h"
 #include "host/targets.h"
 #include "host/units.h"
 
@@ -68,15 +69,13 @@ bool solve_linear(std::vector<double> a, std::vector<double> b, std::vector<doub
 }
 
 // One target's error between two values of its varied quantity of opposite
-// signs, narrowed by the Anderson-Bjorck form of the false position: the
-// end kept twice has its error scaled down, so that a curved error (a
-// purity that rises steeply towards the least reflux) does not hold one end
-// fixed while the other creeps. A trial that ended further from the target
-// than the one it stepped from has left the part where the error is nearly
+// signs, narrowed by the Anderson-Bjorck form of the false position
+// (driver::FalsePosition). A trial that ended further from the target than
+// the one it stepped from has left the part where the error is nearly
 // straight: the next trial halves the bracket.
 struct Bracket {
     bool on = false, halve = false;
-    double a = 0, fa = 0, b = 0, fb = 0;  // b the latest trial
+    driver::FalsePosition fp;  // fp.b the latest trial
 
     // The trial at x with error f, after the trial at `from` (error ff).
     void take(double x, double f, double from, double ff) {
@@ -84,21 +83,14 @@ struct Bracket {
         if (!on) {
             if (f * ff < 0.0) {
                 on = true;
-                a = from, fa = ff;
-                b = x, fb = f;
+                fp = driver::FalsePosition{from, ff, x, f};
             }
             return;
         }
-        if (f * fb < 0.0) {
-            a = b, fa = fb;
-        } else {
-            const double m = 1.0 - f / fb;
-            fa *= m > 0.0 ? m : 0.5;
-        }
-        b = x, fb = f;
+        fp.take(x, f);
     }
 
-    double next() const { return halve ? 0.5 * (a + b) : (a * fb - b * fa) / (fb - fa); }
+    double next() const { return halve ? 0.5 * (fp.a + fp.b) : fp.next(); }
 };
 
 }  // namespace

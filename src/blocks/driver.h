@@ -346,10 +346,10 @@ enum VariedKind : std::int64_t {
 };
 // The bound word 3 names: none, the lower or the upper; or the start value, on which the
 // first outside iteration holds the quantity; or the lower or upper bound for one outside
-// iteration only.
+// iteration only; or a trial value of the solver's one-dimensional search within the bounds.
 enum VariedHeld : std::int64_t {
     kHeldNone = 0, kHeldLower = -1, kHeldUpper = 1, kHeldStart = 2,
-    kHeldLowerOnce = -3, kHeldUpperOnce = 3,
+    kHeldLowerOnce = -3, kHeldUpperOnce = 3, kHeldTrial = 4,
 };
 // When the start value holds the quantity: in the first outside iteration (the distillate a
 // purity target replaces, its start the short-cut column's); only in the outside iteration

@@ -38,6 +38,7 @@
 #include "driver/stage_equilibrium.h"
 #include "driver/stalled_loops.h"
 #include "driver/varied_bounds.h"
+#include "driver/varied_search.h"
 #include "driver/volatility_temperature.h"
 #include "inside/column_terms.h"
 #include "inside/component_balance.h"
@@ -107,6 +108,14 @@ struct SolverState {
     bool design_rows_settled = false;
     // Holds on a bound for one outside iteration begun so far in the solve.
     Index bound_holds_once = 0;
+    // The one-dimensional search of a design spec's varied quantity: the
+    // spec it searches (0 none), whether it has run in this solve, and the
+    // design-spec rows of the last inside pass and of the last measured one,
+    // before the holds replace them.
+    driver::VariedSearch search;
+    Index search_spec = 0;
+    bool searched = false;
+    std::vector<double> design_rows_pass, design_rows_measured;
     std::int64_t kstart = 0;
     std::int64_t nact = 0;
     Logical qnstep = kFalse;
@@ -169,6 +178,81 @@ void missing_routine(const char* what) {
     if (message_wanted("UDL09M", Severity::input_error, 1))
         write_message({std::string("      ") + what + " IS NOT AVAILABLE IN THIS BUILD",
                        "      THE COLUMN CANNOT BE SOLVED"});
+}
+
+// The design spec the search takes: the column's only one, its quantity of
+// a kind the inside loop holds and free; once in a solve, with the bounded
+// Broyden step.
+Index searchable_spec(const ColumnArguments& a) {
+    if (st.method != 1 || st.searched || DU_MFRC10.design_spec_count != 1) return 0;
+    if (driver::varied_kind(a, 1) == kVariedNone) return 0;
+    const std::optional<double> q = driver::varied_quantity(a, 1);
+    if (!q || !std::isfinite(*q)) return 0;
+    return 1;
+}
+
+// A design spec's error within which the quantity the joint step reached is
+// near the answer: the search starts there.
+constexpr double kNearTarget = 1e-2;
+
+// Hands the design spec's varied quantity to the search, held first where
+// the joint step carried it when its error there was small, otherwise on
+// the value the case gives it (the one the column was started on), the
+// first move towards where the joint step had carried it. The stall and
+// divergence tests count afresh.
+bool begin_search(const ColumnArguments& a) {
+    const Index i = searchable_spec(a);
+    if (i == 0) return false;
+    const double q = *driver::varied_quantity(a, i);
+    const std::optional<double> start = driver::start_value(a, i);
+    const auto k = static_cast<std::size_t>(i - 1);
+    const bool near = k < st.design_rows_measured.size() && std::abs(st.design_rows_measured[k]) <= kNearTarget;
+    st.search.begin(near || !start ? q : *start, driver::lower_bound(a, i), driver::upper_bound(a, i), q);
+    if (!driver::hold_on_trial(a, i, st.search.trial())) {
+        st.search.end();
+        return false;
+    }
+    st.search_spec = i;
+    st.searched = true;
+    st.stalled = driver::StalledLoops(st.stagnation_limit);
+    st.divergence = 0;
+    UU_MFRAC6.stagnation_count = 0;
+    return true;
+}
+
+// The search ends; the design spec's row takes over again.
+void end_search(const ColumnArguments& a) {
+    driver::release_trial(a, st.search_spec);
+    st.search.end();
+    st.search_spec = 0;
+}
+
+// After an inside loop, while the search runs: its next trial. True when
+// the loop's answer is not the column's (a new trial, or a loop that failed
+// at the trial); HELD_NOW is set when the search ends and the design spec's
+// row takes over again.
+bool search_step(const ColumnArguments& a, bool failed, bool& held_now) {
+    if (!st.search.on()) return false;
+    if (failed) {
+        if (st.search.failed_loop()) {
+            end_search(a);
+            held_now = true;
+        }
+        return true;
+    }
+    const auto i = static_cast<std::size_t>(st.search_spec - 1);
+    const double f = i < st.design_rows_measured.size() ? st.design_rows_measured[i]
+                                                       : std::numeric_limits<double>::quiet_NaN();
+    switch (st.search.take(f, st.tole)) {
+        case driver::VariedSearch::Next::met: return false;
+        case driver::VariedSearch::Next::moved:
+            driver::hold_on_trial(a, st.search_spec, st.search.trial());
+            return true;
+        case driver::VariedSearch::Next::exhausted: break;
+    }
+    end_search(a);
+    held_now = true;
+    return true;
 }
 
 // A solve that converged with a design spec's varied quantity held on one
@@ -427,6 +511,8 @@ InsideEnd inside_pass(const SolverArguments& sa, bool count_iteration) {
         }
         if (sa.specerr[0] > 0) return InsideEnd::side_item_failed;
         const Index room = std::max<Index>(DU_MFRAC1.inside_vars - first, 0);
+        const Index rows = std::min<Index>(DU_MFRC10.design_spec_count, room);
+        st.design_rows_pass.assign(sa.fil + first, sa.fil + first + rows);
         driver::held_rows(a, sa.fil, first, room);
     }
     if (TPSR_MFRAC4.solver_driver > 9) {
@@ -621,7 +707,10 @@ InsideEnd inside_iterations(const SolverArguments& sa, const Gates& g, bool& bad
         const std::int64_t nil = DU_MFRAC1.inside_vars;
         // Every pass but a Jacobian's perturbations is measured; the last
         // perturbation puts XIL back on the pass it perturbed.
-        if (!bool(st.perturb) || st.npert == 0) st.evaluated.assign(a.xil, a.xil + nil);
+        if (!bool(st.perturb) || st.npert == 0) {
+            st.evaluated.assign(a.xil, a.xil + nil);
+            st.design_rows_measured = st.design_rows_pass;
+        }
         if (bool(st.perturb)) {
             const Vec<const double> fil(sa.fil, nil);
             double sum = 0.0;
@@ -1386,6 +1475,7 @@ extern "C" void DU_UDL09M(
         const bool released = driver::release_start_holds(a, at_a_column);
         if (released) held_now = true;
         st.design_rows_settled = !released && !once.released;
+        const bool search_unmet = search_step(a, bad || end != InsideEnd::converged, held_now);
         if (st.method == 2) {
             std::int64_t ierr = 0;
             OBNDCK(DU_MFRC27.stage_count, DU_MFRAC1.inside_vars, xil, xlb, xub,
@@ -1406,7 +1496,7 @@ extern "C" void DU_UDL09M(
 
         // Stop tests.
         bool converged = st.tole > DU_MFRERR.outside_error && st.tole > DU_MFRERR.inside_error &&
-                         !bad && !held_now && stages_converged(a, profile, enthalpy_before);
+                         !bad && !held_now && !search_unmet && stages_converged(a, profile, enthalpy_before);
         // Nor is an answer beyond a bound taken: the loop goes on with the
         // quantity held on it.
         if (converged && driver::hold_varied_quantities(a)) {
@@ -1450,8 +1540,12 @@ extern "C" void DU_UDL09M(
         if (bound_repeats) {
             if (++UU_MFRAC6.stagnation_count > st.stagnation_limit) {
                 if (restart_from_solve_start(sa, start, fresh, g)) continue;
-                UU_MFRAC6.column_status = -4;
-                break;
+                if (begin_search(a)) {
+                    request_new_jacobian();
+                } else {
+                    UU_MFRAC6.column_status = -4;
+                    break;
+                }
             }
         } else {
             UU_MFRAC6.stagnation_count = 0;
@@ -1461,8 +1555,12 @@ extern "C" void DU_UDL09M(
             (DU_MFRERR.inside_error > st.efirst || DU_MFRERR.inside_error > 1e5)) {
             if (++st.divergence > 3) {
                 if (restart_from_solve_start(sa, start, fresh, g)) continue;
-                UU_MFRAC6.column_status = -6;
-                break;
+                if (begin_search(a)) {
+                    request_new_jacobian();
+                } else {
+                    UU_MFRAC6.column_status = -6;
+                    break;
+                }
             }
         }
         // Inside loops that fail again where failed loops ended before, at
@@ -1470,12 +1568,16 @@ extern "C" void DU_UDL09M(
         // the solve. A loop that stopped on the same bound as the last one is
         // the bound test's.
         if (st.stalled.record(bad, !bound_repeats, DU_MFRERR.inside_error)) {
-            if (st.method != 2) {
-                if (restart_from_solve_start(sa, start, fresh, g)) continue;
+            if (st.method == 2) {
+                continue_with_bounded_step(g);
+            } else if (restart_from_solve_start(sa, start, fresh, g)) {
+                continue;
+            } else if (begin_search(a)) {
+                request_new_jacobian();
+            } else {
                 UU_MFRAC6.column_status = -4;
                 break;
             }
-            continue_with_bounded_step(g);
         }
         DMS_TIMINT(1, t1, t2);
 

@@ -1,6 +1,8 @@
 #include "driver/varied_bounds.h"
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "blocks/driver.h"
 #include "services/data_words.h"
@@ -35,6 +37,13 @@ Varied record(const ColumnArguments& a, Index i) {
     r.has_start = given(bounds[2]);
     r.start = bounds[2];
     return r;
+}
+
+// The trial values of quantities held by the one-dimensional search, by
+// design spec (index i - 1); the solve's own, as the solver driver's state.
+std::vector<double>& trials() {
+    static std::vector<double> t;
+    return t;
 }
 
 // The distance of q from bound b, relative to the bound.
@@ -72,6 +81,7 @@ std::optional<double> varied_quantity(const ColumnArguments& a, Index i) {
 }
 
 void release_varied_quantities(const ColumnArguments& a) {
+    trials().assign(static_cast<std::size_t>(std::max<Index>(DU_MFRC10.design_spec_count, 0)), 0.0);
     for (Index i = 1; i <= DU_MFRC10.design_spec_count; ++i) {
         const Varied r = record(a, i);
         if (r.held != nullptr) *r.held = kHeldNone;
@@ -156,15 +166,48 @@ bool release_bound_holds(const ColumnArguments& a) {
     return released;
 }
 
+std::optional<double> lower_bound(const ColumnArguments& a, Index i) {
+    const Varied r = record(a, i);
+    return r.kind != kVariedNone && r.has_lower ? std::optional<double>(r.lower) : std::nullopt;
+}
+
+std::optional<double> upper_bound(const ColumnArguments& a, Index i) {
+    const Varied r = record(a, i);
+    return r.kind != kVariedNone && r.has_upper ? std::optional<double>(r.upper) : std::nullopt;
+}
+
+bool hold_on_trial(const ColumnArguments& a, Index i, double x) {
+    const Varied r = record(a, i);
+    if (r.held == nullptr || r.kind == kVariedNone || !std::isfinite(x)) return false;
+    if (*r.held != kHeldNone && *r.held != kHeldTrial) return false;
+    std::vector<double>& t = trials();
+    if (t.size() < static_cast<std::size_t>(i)) t.resize(static_cast<std::size_t>(i), 0.0);
+    t[static_cast<std::size_t>(i - 1)] = x;
+    *r.held = kHeldTrial;
+    return true;
+}
+
+bool release_trial(const ColumnArguments& a, Index i) {
+    const Varied r = record(a, i);
+    if (r.held == nullptr || *r.held != kHeldTrial) return false;
+    *r.held = kHeldNone;
+    return true;
+}
+
 void held_rows(const ColumnArguments& a, double* fil, Index first, Index room) {
     for (Index i = 1; i <= DU_MFRC10.design_spec_count && i <= room; ++i) {
         const Varied r = record(a, i);
         if (r.held == nullptr || *r.held == kHeldNone) continue;
         const std::optional<double> q = varied_quantity(a, i);
         if (!q) continue;
-        const double b = *r.held == kHeldStart                                  ? r.start
-                         : *r.held == kHeldUpper || *r.held == kHeldUpperOnce ? r.upper
-                                                                              : r.lower;
+        double b = r.lower;
+        if (*r.held == kHeldStart) b = r.start;
+        else if (*r.held == kHeldUpper || *r.held == kHeldUpperOnce) b = r.upper;
+        else if (*r.held == kHeldTrial) {
+            const std::vector<double>& t = trials();
+            if (t.size() < static_cast<std::size_t>(i)) continue;
+            b = t[static_cast<std::size_t>(i - 1)];
+        }
         fil[first + i - 1] = from_bound(*q, b);
     }
 }

@@ -94,9 +94,22 @@ bool hold_on_bounds_once(const ColumnArguments& a);
 /// specs' rows take over again. True when one ended.
 bool release_bound_holds(const ColumnArguments& a);
 
+/// The lower and upper bounds of design spec I's varied quantity; nullopt
+/// for none (or no record).
+std::optional<double> lower_bound(const ColumnArguments& a, Index i);
+std::optional<double> upper_bound(const ColumnArguments& a, Index i);
+
+/// Holds design spec I's quantity on trial value X (the one-dimensional
+/// search's, varied_search.h) until release_trial. False when it has no
+/// record of a kind the inside loop holds, or is held otherwise.
+bool hold_on_trial(const ColumnArguments& a, Index i, double x);
+
+/// Ends design spec I's hold on a trial value; true when it was so held.
+bool release_trial(const ColumnArguments& a, Index i);
+
 /// In an inside pass, after the design-spec rows: the row of design spec i,
 /// FIL(FIRST + i) for i <= ROOM, of a held quantity q on bound (or start
-/// value) b becomes (q - b) / |b| (or q - b for b = 0).
+/// value, or trial value) b becomes (q - b) / |b| (or q - b for b = 0).
 void held_rows(const ColumnArguments& a, double* fil, Index first, Index room);
 
 /// The first design spec whose quantity is held on a bound, 0 for none; BOUND receives

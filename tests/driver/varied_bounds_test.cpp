@@ -109,6 +109,38 @@ TEST_F(VariedBounds, QuantitiesBeyondABoundAreHeldOnItAndTheirRowsReplaced) {
     EXPECT_EQ(driver::first_held(col.a, bound, upper), 0);
 }
 
+// The one-dimensional search holds a quantity on its trial value: the row
+// is the relative distance from the trial, moved as the trial moves; no
+// bound hold is taken over, a trial hold is no bound hold, and released the
+// row is the design spec's own again. The bounds are read as given.
+TEST_F(VariedBounds, TrialValuesHoldAQuantityUntilReleased) {
+    Column col({{kVariedDistillate, 0, 1.0, 2.0}, {kVariedDistillate, 0, 1.0, 1.4}, {kVariedNone, 0, 1.0, 2.0}});
+    ASSERT_TRUE(driver::hold_varied_quantities(col.a));  // the second, 1.5 beyond 1.4
+    EXPECT_EQ(driver::lower_bound(col.a, 1), 1.0);
+    EXPECT_EQ(driver::upper_bound(col.a, 1), 2.0);
+    EXPECT_FALSE(driver::lower_bound(col.a, 3)) << "a kind the loop does not hold has no bounds to search in";
+
+    EXPECT_TRUE(driver::hold_on_trial(col.a, 1, 1.2));
+    EXPECT_FALSE(driver::hold_on_trial(col.a, 2, 1.2)) << "held on its bound";
+    EXPECT_FALSE(driver::hold_on_trial(col.a, 3, 1.2));
+    std::vector<double> fil{0.3, 0.2, 0.1};
+    driver::held_rows(col.a, fil.data(), 0, 3);
+    EXPECT_DOUBLE_EQ(fil[0], (1.5 - 1.2) / 1.2);
+    EXPECT_DOUBLE_EQ(fil[2], 0.1);
+    EXPECT_TRUE(driver::hold_on_trial(col.a, 1, 1.6));
+    driver::held_rows(col.a, fil.data(), 0, 3);
+    EXPECT_DOUBLE_EQ(fil[0], (1.5 - 1.6) / 1.6);
+
+    double bound = 0.0;
+    bool upper = false;
+    EXPECT_EQ(driver::first_held(col.a, bound, upper), 2);
+    EXPECT_TRUE(driver::release_trial(col.a, 1));
+    EXPECT_FALSE(driver::release_trial(col.a, 1));
+    std::vector<double> own{0.3, 0.2, 0.1};
+    driver::held_rows(col.a, own.data(), 0, 3);
+    EXPECT_DOUBLE_EQ(own[0], 0.3);
+}
+
 // A bound of zero gives an absolute row; a quantity on its bound to
 // round-off is not beyond it.
 TEST_F(VariedBounds, OnTheBoundIsNotBeyondItAndABoundOfZeroGivesAnAbsoluteRow) {

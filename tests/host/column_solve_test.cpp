@@ -2089,17 +2089,48 @@ TEST_F(ColumnSolve, WholeSolvesMeetAPurityInFewTrials) {
         SCOPED_TRACE(row.name);
         Case c = read(row.name, host_data_dir());
         c.solver.tolerance = row.tolerance;
-        const host::SolveOutcome out = host::solve_case(c);
-        ASSERT_TRUE(out.ran) << out.error;
-        const host::ColumnResult& r = out.result;
+        // The whole solves themselves (the column's own loop now meets these
+        // targets by its search of the varied quantity: see below).
+        const host::ColumnResult r =
+            host::solve_by_varying(c, [](const Case& t) { return host::solve_case(t).result; });
         ASSERT_EQ(r.status, 0) << r.message;
-        EXPECT_GE(r.trial_solves, 1) << "the column's own loop leaves the target";
+        EXPECT_GE(r.trial_solves, 1);
         EXPECT_LE(r.trial_solves, row.trials);
         // The checker's own evaluation of the target, within the case's tolerance.
         host::CheckTolerances tol;
         tol.spec = row.tolerance;
         const host::CheckReport rep = host::check_converged_state(c, r);
         EXPECT_TRUE(rep.passed(tol)) << ::testing::PrintToString(rep.failures(tol));
+    }
+}
+
+// Design targets whose joint step fails loop after loop in the column's own
+// loop (a purity that hardly moves with the reflux, one that falls by decades
+// across a per cent of distillate, a heavy trace whose distillate rate the
+// joint step could not find within its bounds) are met by the own loop's
+// one-dimensional search of the varied quantity, without whole solves; the
+// answer passes the independent check.
+TEST_F(ColumnSolve, TheOwnLoopSearchesTheVariedQuantityWhereTheJointStepFails) {
+    const struct {
+        const char* name;
+        double tolerance;
+    } rows[] = {{"flat-purity-by-reflux", 1.0e-4},
+                {"sharp-split-purity-by-distillate", 1.0e-7},
+                {"heavy-trace-by-distillate-two-feeds", 1.0e-7}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        Case c = read(row.name, host_data_dir());
+        c.solver.tolerance = row.tolerance;
+        const host::SolveOutcome out = host::solve_case(c);
+        ASSERT_TRUE(out.ran) << out.error;
+        const host::ColumnResult& r = out.result;
+        ASSERT_EQ(r.status, 0) << r.message;
+        EXPECT_EQ(r.trial_solves, 0) << "whole solves";
+        host::CheckTolerances tol;
+        tol.spec = row.tolerance;
+        const host::CheckReport rep = host::check_converged_state(c, r);
+        EXPECT_TRUE(rep.passed(tol)) << ::testing::PrintToString(rep.failures(tol));
+        EXPECT_TRUE(rep.bound_violations.empty()) << ::testing::PrintToString(rep.bound_violations);
     }
 }
 

@@ -1,0 +1,88 @@
+#include "driver/varied_search.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ducol::driver {
+namespace {
+
+// The first trial moves the quantity by this share of itself.
+constexpr double kProbe = 0.05;
+// No trial moves the quantity by more than this share of itself.
+constexpr double kLargestMove = 0.5;
+// Failed inside loops in a row at one trial that end the search.
+constexpr int kFailedLoops = 4;
+// Trials on one bound with the error of one sign that end the search.
+constexpr int kOnBound = 2;
+// Trials that move the quantity by less than this share of itself, in a
+// row, with the error still beyond the tolerance: the search has stopped.
+constexpr double kStill = 1e-10;
+constexpr int kStillTrials = 3;
+// Two trials closer than this share of the quantity give no slope.
+constexpr double kApart = 1e-4;
+
+}  // namespace
+
+double VariedSearch::clip(double x) const {
+    if (lo_ && x < *lo_) x = *lo_;
+    if (hi_ && x > *hi_) x = *hi_;
+    return x;
+}
+
+void VariedSearch::begin(double x0, std::optional<double> lower, std::optional<double> upper, double toward) {
+    *this = VariedSearch{};
+    on_ = true;
+    lo_ = lower;
+    hi_ = upper;
+    x_ = clip(x0);
+    direction_ = toward < x_ ? -1.0 : 1.0;
+}
+
+VariedSearch::Next VariedSearch::take(double f, double tolerance) {
+    failed_ = 0;
+    if (!std::isfinite(f)) return Next::exhausted;
+    if (std::abs(f) <= tolerance) return Next::met;
+    const double x = x_;
+    const double size = std::max(std::abs(x), 1e-12);
+    // The slope from the trial before, when the two lie far enough apart
+    // for the difference to be the quantity's and not the models' (each
+    // error is measured on the models of its own outside iteration); the
+    // last such slope otherwise.
+    if (has_last_ && std::abs(x - last_x_) > kApart * size) {
+        const double s = (f - last_f_) / (x - last_x_);
+        if (std::isfinite(s) && s != 0.0) slope_ = s;
+    }
+    double next;
+    if (bracket_) {
+        bracket_at_.take(x, f);
+        next = bracket_at_.next();
+    } else if (has_last_ && f * last_f_ < 0.0 && std::abs(x - last_x_) > kApart * size) {
+        bracket_ = true;
+        bracket_at_ = FalsePosition{last_x_, last_f_, x, f};
+        next = bracket_at_.next();
+    } else if (slope_ != 0.0) {
+        next = x - f / slope_;
+    } else {
+        next = x + kProbe * direction_ * size;
+    }
+    if (!std::isfinite(next)) next = x + kProbe * size;
+    next = std::clamp(next, x - kLargestMove * size, x + kLargestMove * size);
+    next = clip(next);
+    // On a bound again with an error of the same sign: the target is not met
+    // within the bounds.
+    if (next == x && ((lo_ && x == *lo_) || (hi_ && x == *hi_)) && has_last_ && f * last_f_ > 0.0) {
+        if (++on_bound_ >= kOnBound) return Next::exhausted;
+    }
+    still_ = std::abs(next - x) <= kStill * size ? still_ + 1 : 0;
+    if (still_ >= kStillTrials) return Next::exhausted;
+    if (std::abs(next - x) > kApart * size || !has_last_) {
+        has_last_ = true;
+        last_x_ = x, last_f_ = f;
+    }
+    x_ = next;
+    return Next::moved;
+}
+
+bool VariedSearch::failed_loop() { return ++failed_ >= kFailedLoops; }
+
+}  // namespace ducol::driver

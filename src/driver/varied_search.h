@@ -1,0 +1,78 @@
+// A design spec's varied quantity searched in one dimension across outside
+// iterations. Where the joint inside step, with the design spec's row among
+// the column's, fails loop after loop (a purity that hardly moves with the
+// reflux near its mass-balance limit, a stage temperature whose row is flat
+// over the quantity), the quantity is held on a trial value instead, so that
+// each inside loop solves a column with that value fixed, and the design
+// spec's error measured on that loop's answer moves the trial: a secant on
+// the last two trials, false position once the error has changed sign
+// (Anderson-Bjorck, so that a curved error does not hold one end fixed), and
+// never beyond the quantity's bounds.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <optional>
+
+namespace ducol::driver {
+
+/// The false position on a bracket [a, b] of an error that changed sign, b
+/// the latest trial, in the Anderson-Bjorck form: the end kept twice has its
+/// error scaled down, so that a curved error does not hold one end fixed
+/// while the other creeps. Shared with the host's whole-solve loop.
+struct FalsePosition {
+    double a = 0.0, fa = 0.0, b = 0.0, fb = 0.0;
+
+    /// The trial at x with error f.
+    void take(double x, double f) {
+        if (f * fb < 0.0) {
+            a = b, fa = fb;
+        } else {
+            const double m = 1.0 - f / fb;
+            fa *= m > 0.0 ? m : 0.5;
+        }
+        b = x, fb = f;
+    }
+    double next() const { return (a * fb - b * fa) / (fb - fa); }
+};
+
+class VariedSearch {
+public:
+    /// How a measured error moved the trial.
+    enum class Next {
+        met,        // within the tolerance: the trial stays
+        moved,      // a new trial
+        exhausted,  // the error kept its sign at a bound, or the search stopped moving
+    };
+
+    /// Starts on trial x0 within [lower, upper] (nullopt: no bound); while
+    /// no slope is known, trials move towards `toward` (up when it is x0).
+    void begin(double x0, std::optional<double> lower, std::optional<double> upper, double toward);
+    void end() { on_ = false; }
+    bool on() const { return on_; }
+    double trial() const { return x_; }
+
+    /// The design spec's error f at the current trial, measured on a
+    /// converged inside loop; met when |f| <= tolerance.
+    Next take(double f, double tolerance);
+
+    /// An inside loop at the current trial failed; true when too many have
+    /// failed since the last measured error for the search to go on.
+    bool failed_loop();
+
+private:
+    double clip(double x) const;
+
+    bool on_ = false;
+    // The trial, and the way the search moves it while it has no slope.
+    double x_ = 0.0, direction_ = 1.0;
+    std::optional<double> lo_, hi_;
+    // The trial before the current one and its error (has_last_), and the
+    // bracket once the error changed sign: a with fa, b the latest trial.
+    bool has_last_ = false, bracket_ = false;
+    double last_x_ = 0.0, last_f_ = 0.0, slope_ = 0.0;
+    FalsePosition bracket_at_;
+    int failed_ = 0, on_bound_ = 0, still_ = 0;
+};
+
+}  // namespace ducol::driver
