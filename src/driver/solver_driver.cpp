@@ -1112,13 +1112,6 @@ void restart_nonlinear_solve(const SolverArguments& sa, const std::vector<double
 // change (RMSERR of the refit) is within this many tolerances.
 constexpr double kStageChangeTolerances = 3.0;
 
-// The inside tolerance follows the outside error down, a tenth of it. An
-// outside step cuts the error by up to thirty times, so from within this many
-// tolerances the next outside iteration may meet the tolerance: its inside
-// loop is then held to half the tolerance, since the solve converges only
-// when the inside error meets the tolerance too. A tenth of an outside error
-// of 12 tolerances let the inside loop stop at 1.1 tolerances, and the
-// converged models waited one more outside iteration for it.
 // Direct outside steps that stall: after this many outside iterations in a
 // row without a new least outside error, below this multiple of the Broyden
 // switch level, the outside loop takes the Broyden step (see
@@ -1132,7 +1125,7 @@ constexpr double kStalledDirectLevel = 10.0;
 // polar component whose volatility changes several times over across the
 // front, which the inside model, with each stage's volatilities fixed,
 // cannot move) moves about a stage every five outside iterations under the
-// direct step: the outside error rises and falls by twice with each stage
+// direct step: the outside error rises and falls about twofold with each stage
 // crossed, and falls below the Broyden switch level only once the front has
 // arrived. Methanol-water columns held by a distillate purity took 31 to
 // 138 outside iterations so; with the Broyden step begun once the error has
@@ -1149,6 +1142,13 @@ bool direct_steps_stalled(bool bad) {
            DU_MFRERR.outside_error < kStalledDirectLevel * DU_MFRAC3.broyden_switch_level;
 }
 
+// The inside tolerance follows the outside error down, a tenth of it. An
+// outside step cuts the error by up to thirty times, so from within this many
+// tolerances the next outside iteration may meet the tolerance: its inside
+// loop is then held to half the tolerance, since the solve converges only
+// when the inside error meets the tolerance too. A tenth of an outside error
+// of 12 tolerances let the inside loop stop at 1.1 tolerances, and the
+// converged models waited one more outside iteration for it.
 constexpr double kNearConvergedOutside = 30.0;
 constexpr double kNearConvergedInside = 0.5;
 
