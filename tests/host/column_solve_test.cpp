@@ -1217,7 +1217,11 @@ double water_vapour_pressure(double t_kelvin) {
 // to the top and these columns failed (-3, -4, -6) or converged by chance.
 // The two with 6 % water at 15 bar ended "the inside loop diverged" while
 // each inside loop started from water-free shares that the balances
-// contradicted.
+// contradicted. The water beside free water is held to its solubility within
+// 1e-5 of it, a tenth of the check's tolerance: while the last inside loops
+// held each stage's organic share only to an absolute residual, the 2 %,
+// 2 bar column's dissolved water came out 1.5e-5 off, and a change of the
+// inside loops' path alone left it 1.8e-4 off, failing the check.
 TEST_F(ColumnSolve, WetStabilisersCarryTheWaterTheTopCannotDownToTheBottoms) {
     struct Variant {
         double water, bar;
@@ -1235,6 +1239,8 @@ TEST_F(ColumnSolve, WetStabilisersCarryTheWaterTheTopCannotDownToTheBottoms) {
         const CheckedSolve solved = solve_and_check(c, label);
         if (!solved.converged) continue;
         const host::ColumnResult& r = solved.out.result;
+        EXPECT_LE(std::fabs(solved.rep.saturation_beside_free_water.value), 1.0e-5)
+            << label << ", stage " << solved.rep.saturation_beside_free_water.stage;
         EXPECT_GT(r.stages.back().liquid_free_water, 0.0) << label;
         int wet = 0;
         for (std::size_t j = 1; j < r.stages.size(); ++j) {
