@@ -1254,6 +1254,22 @@ TEST_F(ColumnSolve, WetStabilisersCarryTheWaterTheTopCannotDownToTheBottoms) {
     }
 }
 
+// A stabiliser with 2 % water at 2 bar, solved at the default tolerance:
+// converged, its organic liquids beside free water hold the water they
+// dissolve within 1 % of it. While the inside loops held each wet stage's
+// organic share only to an absolute residual, the converged column's
+// dissolved water was 18 % off its solubility.
+TEST_F(ColumnSolve, TraceWaterAtTheDefaultToleranceDissolvesItsWater) {
+    Case c = host::read_case_file(host_data_dir() + "/trace-water-2bar-24-stages.json");
+    c.solver.diagnostic_level = c.solver.terminal_level = 0;
+    const host::SolveOutcome out = host::solve_case(c);
+    ASSERT_TRUE(out.ran) << out.error;
+    ASSERT_EQ(out.result.status, 0) << out.result.message;
+    const host::CheckReport rep = host::check_converged_state(c, out.result);
+    EXPECT_LE(std::fabs(rep.saturation_beside_free_water.value), 0.01)
+        << "stage " << rep.saturation_beside_free_water.stage;
+}
+
 // Wet stabilisers at 10 and 15 bar whose top vapour carries about all the
 // water fed, so that the stages below turn wet or dry on a few tenths of a
 // kelvin at the top. While the balances decided the wet stages in every
