@@ -725,8 +725,12 @@ InsideEnd inside_iterations(const SolverArguments& sa, const Gates& g, bool& bad
         // only on the share itself: the share's row is absolute, and where
         // the liquid dissolves 2e-4 of water a share off by 3e-8 left that
         // water 1.8e-4 off its solubility in a converged column. Earlier
-        // loops, whose answers the refit moves on from, are not held to it.
-        const bool near_answer = DU_MFRERR.outside_error < kNearConvergedOutside * st.tole;
+        // loops, whose answers the refit moves on from, are not held to it,
+        // but for the solve's first: its answer is the first profile the
+        // models are fitted to, and left loose there it cost the 60 columns
+        // of the wet table three outside iterations in all.
+        const bool near_answer = DU_MFRAC1.outside_iteration <= 1 ||
+                                 st.last_outside_error < kNearConvergedOutside * st.tole;
         const bool shares_met = !near_answer || share_misfit < tol;
         if (e < tol && shares_met && (st.npert == 0 || n > 1)) {
             if (met || n >= DU_MFRAC2.inside_limit) {
