@@ -668,6 +668,16 @@ void back_to_evaluated(const SolverArguments& sa) {
     std::copy(st.evaluated.begin(), st.evaluated.end(), sa.column.xil);
 }
 
+// The inside tolerance follows the outside error down, a tenth of it. An
+// outside step cuts the error by up to thirty times, so from within this many
+// tolerances the next outside iteration may meet the tolerance: its inside
+// loop is then held to half the tolerance, since the solve converges only
+// when the inside error meets the tolerance too. A tenth of an outside error
+// of 12 tolerances let the inside loop stop at 1.1 tolerances, and the
+// converged models waited one more outside iteration for it.
+constexpr double kNearConvergedOutside = 30.0;
+constexpr double kNearConvergedInside = 0.5;
+
 // A run again starts a loop from the point the last one handed on, on new
 // volatilities: no back-off of a step that point never took, no update of
 // the Jacobian from functions of other volatilities, and no error of those
@@ -700,6 +710,8 @@ InsideEnd inside_iterations(const SolverArguments& sa, const Gates& g, bool& bad
     // builds its new Jacobian there (below).
     std::vector<double> best;
     double best_error = std::numeric_limits<double>::infinity();
+    // The organic-share misfit of the measured pass (organic_share_misfit).
+    double share_misfit = 0.0;
     for (;;) {
         const InsideEnd pass = inside_pass(sa, count);
         if (pass != InsideEnd::converged) return pass;
@@ -710,6 +722,7 @@ InsideEnd inside_iterations(const SolverArguments& sa, const Gates& g, bool& bad
         if (!bool(st.perturb) || st.npert == 0) {
             st.evaluated.assign(a.xil, a.xil + nil);
             st.design_rows_measured = st.design_rows_pass;
+            share_misfit = organic_share_misfit();
         }
         if (bool(st.perturb)) {
             const Vec<const double> fil(sa.fil, nil);
@@ -798,7 +811,19 @@ InsideEnd inside_iterations(const SolverArguments& sa, const Gates& g, bool& bad
         }
 
         const double tol = DU_MFRAC7.inside_tolerance;
-        if (e < tol && (st.npert == 0 || n > 1)) {
+        // Near the answer the loop also holds each wet stage's organic share
+        // to the tolerance on the water its organic liquid dissolves, not
+        // only on the share itself: the share's row is absolute, and where
+        // the liquid dissolves 2e-4 of water a share off by 3e-8 left that
+        // water 1.8e-4 off its solubility in a converged column. Earlier
+        // loops, whose answers the refit moves on from, are not held to it,
+        // but for the solve's first: its answer is the first profile the
+        // models are fitted to, and left loose there it cost the 60 columns
+        // of the wet table three outside iterations in all.
+        const bool near_answer = DU_MFRAC1.outside_iteration <= 1 ||
+                                 st.last_outside_error < kNearConvergedOutside * st.tole;
+        const bool shares_met = !near_answer || share_misfit < tol;
+        if (e < tol && shares_met && (st.npert == 0 || n > 1)) {
             if (met || n >= DU_MFRAC2.inside_limit) {
                 // The wet stages are decided again at the answer the loop measured.
                 back_to_evaluated(sa);
@@ -1141,16 +1166,6 @@ bool direct_steps_stalled(bool bad) {
     return st.direct_steps_since_least >= kStalledDirectSteps &&
            DU_MFRERR.outside_error < kStalledDirectLevel * DU_MFRAC3.broyden_switch_level;
 }
-
-// The inside tolerance follows the outside error down, a tenth of it. An
-// outside step cuts the error by up to thirty times, so from within this many
-// tolerances the next outside iteration may meet the tolerance: its inside
-// loop is then held to half the tolerance, since the solve converges only
-// when the inside error meets the tolerance too. A tenth of an outside error
-// of 12 tolerances let the inside loop stop at 1.1 tolerances, and the
-// converged models waited one more outside iteration for it.
-constexpr double kNearConvergedOutside = 30.0;
-constexpr double kNearConvergedInside = 0.5;
 
 // The stages' enthalpy models before the last refit.
 struct StageEnthalpyModelsBefore {

@@ -22,7 +22,12 @@ namespace {
 
 constexpr Index kMaxTripletIndex = 32767;
 
+// What organic_share_misfit() reports, set by each EMBMFR call.
+thread_local double share_misfit = 0.0;
+
 }  // namespace
+
+double organic_share_misfit() { return share_misfit; }
 
 bool energy_column_usable(const char* routine, std::int64_t nstg, std::int64_t nc,
                           const std::int64_t* nss_) {
@@ -68,6 +73,7 @@ void EMBMFR(const std::int64_t& nstg, const std::int64_t& nc, const std::int64_t
             const double* rwork_, const Logical& lrwfix, const double* rwgiv_) {
     UU_MFRAC6.step_status = 0;
     nfil = 0;
+    share_misfit = 0.0;
     const HeldEnthalpies held = take_held_enthalpy_request();
     if (!energy_column_usable("EMBMFR", nstg, nc, nss_)) {
         UU_MFRAC6.column_status = kStatusInitialisationFailed;
@@ -334,6 +340,7 @@ void EMBMFR(const std::int64_t& nstg, const std::int64_t& nc, const std::int64_t
             // free water, the plain R - (1 - x) / (1 - xs) asked for R > 1.
             const double a = 1.0 - rw(j), b = (x(j, iw) - 1.0) / (xs - 1.0) - rw(j);
             fil(++nfil) = std::hypot(a, b) - a - b;
+            if (xs > 0.0) share_misfit = std::max(share_misfit, std::fabs(fil(nfil)) / xs);
         }
     }
     if (missing_water && message_wanted("EMBMFR", Severity::warning, 2))

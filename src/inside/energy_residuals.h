@@ -135,6 +135,16 @@ void EMBMFR(const std::int64_t& nstg, const std::int64_t& nc, const std::int64_t
             const std::int64_t* iwork, const double* rwork, const Logical& lrwfix,
             const double* rwgiv);
 
+// The largest misfit of a stage's organic share over the organic-share rows
+// of the last EMBMFR call, measured on the water its organic liquid
+// dissolves: the row's residual over the solubility xs (0 when the call formed
+// no such row). The row holds the share R to an absolute residual, and on a
+// wet stage the dissolved water is R's small remainder: an R off by 1e-8
+// where the liquid dissolves 1e-4 of water puts that water 1e-4 off. On a
+// wet stage the misfit is the dissolved water's relative error; on a dry one
+// the free water's share over the solubility.
+double organic_share_misfit();
+
 // True when the energy routines can lay out a column of nstg stages: the
 // triplet list's 16-bit numbers hold 2 NSTG columns and the order N, the
 // sections cover the stages, and the section vectors they read are located.

@@ -1238,7 +1238,11 @@ double water_vapour_pressure(double t_kelvin) {
 // to the top and these columns failed (-3, -4, -6) or converged by chance.
 // The two with 6 % water at 15 bar ended "the inside loop diverged" while
 // each inside loop started from water-free shares that the balances
-// contradicted.
+// contradicted. The water beside free water is held to its solubility within
+// 1e-5 of it, a tenth of the check's tolerance: while the last inside loops
+// held each stage's organic share only to an absolute residual, the 2 %,
+// 2 bar column's dissolved water came out 1.5e-5 off, and a change of the
+// inside loops' path alone left it 1.8e-4 off, failing the check.
 TEST_F(ColumnSolve, WetStabilisersCarryTheWaterTheTopCannotDownToTheBottoms) {
     struct Variant {
         double water, bar;
@@ -1256,6 +1260,8 @@ TEST_F(ColumnSolve, WetStabilisersCarryTheWaterTheTopCannotDownToTheBottoms) {
         const CheckedSolve solved = solve_and_check(c, label);
         if (!solved.converged) continue;
         const host::ColumnResult& r = solved.out.result;
+        EXPECT_LE(std::fabs(solved.rep.saturation_beside_free_water.value), 1.0e-5)
+            << label << ", stage " << solved.rep.saturation_beside_free_water.stage;
         EXPECT_GT(r.stages.back().liquid_free_water, 0.0) << label;
         int wet = 0;
         for (std::size_t j = 1; j < r.stages.size(); ++j) {
@@ -1267,6 +1273,22 @@ TEST_F(ColumnSolve, WetStabilisersCarryTheWaterTheTopCannotDownToTheBottoms) {
         }
         EXPECT_GE(wet, v.stages - v.feed_stage) << label << ": free water below the feed";
     }
+}
+
+// A stabiliser with 2 % water at 2 bar, solved at the default tolerance:
+// converged, its organic liquids beside free water hold the water they
+// dissolve within 1 % of it. While the inside loops held each wet stage's
+// organic share only to an absolute residual, the converged column's
+// dissolved water was 18 % off its solubility.
+TEST_F(ColumnSolve, TraceWaterAtTheDefaultToleranceDissolvesItsWater) {
+    Case c = host::read_case_file(host_data_dir() + "/trace-water-2bar-24-stages.json");
+    c.solver.diagnostic_level = c.solver.terminal_level = 0;
+    const host::SolveOutcome out = host::solve_case(c);
+    ASSERT_TRUE(out.ran) << out.error;
+    ASSERT_EQ(out.result.status, 0) << out.result.message;
+    const host::CheckReport rep = host::check_converged_state(c, out.result);
+    EXPECT_LE(std::fabs(rep.saturation_beside_free_water.value), 0.01)
+        << "stage " << rep.saturation_beside_free_water.stage;
 }
 
 // Wet stabilisers at 10 and 15 bar whose top vapour carries about all the
