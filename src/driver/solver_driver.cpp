@@ -85,9 +85,14 @@ struct SolverState {
     // The inside vector of the last pass the bounded Broyden step measured:
     // the point an inside loop hands on.
     std::vector<double> evaluated;
-    // The nonlinear solver stalled and the bounded step took over; it failed
-    // in turn and started again from the solve's start.
+    // The nonlinear solver's loop failed and the bounded step took over; it
+    // failed in turn and started again from the solve's start.
     bool handed_over = false, restarted = false;
+    // The solve went back to its start with the nonlinear solver, which now
+    // hands over only when its failed loops stall (continue_with_bounded_step).
+    bool second_newton = false;
+    // The nonlinear solver's inside loops that failed in a row.
+    Index failed_loops = 0;
     // The point a failed loop's last step left, for the next loop's start.
     std::vector<double> standing;
     // The inside iterations of the outside iteration before the nonlinear
@@ -1059,37 +1064,62 @@ void tell(const Gates& g, const char* line) {
     if (g.det) to_terminal(line, {});
 }
 
-// The nonlinear solver's inside loops that fail again and again where they
-// failed before are handed to the bounded Broyden step for the rest of the
-// solve, once. On crude columns of few cuts and many stages, the failed
-// loops end on a profile with a cut trapped between two sections (internal
-// flows ten times the column's feed on the stages between the top
-// pumparound and the first side draw); there the Newton direction from a
-// freshly built Jacobian changes the functions only to second order (the
-// error moved by 4e-5 on a step of 0.003 and by 4e-4 on one of 0.013), so
-// every step is cut back to nothing. The bounded step's back-offs and new
-// Jacobians leave that profile: 12 of the 15 such columns of 138 generated
-// crude columns then converge. A column that does not stall never switches.
+// A nonlinear-solver solve hands its inside loops to the bounded Broyden
+// step for the rest of the solve, once, when this many of its loops in a row
+// failed. On crude columns of few cuts and many stages a failed loop leaves
+// a profile with a cut trapped between two sections (internal flows ten
+// times the column's feed on the stages between the top pumparound and the
+// first side draw); there the Newton direction from a freshly built Jacobian
+// changes the functions only to second order (the error moved by 4e-5 on a
+// step of 0.003 and by 4e-4 on one of 0.013), so every step is cut back to
+// nothing, and each outside iteration's loop fails again while the outside
+// error creeps down by 10-30 % per iteration. Waiting for the stall test
+// (five failed loops ending within a per cent of each other) spent 5-60
+// outside iterations there. The bounded step's back-offs and new Jacobians
+// leave the profile: on 138 generated crude columns the outside iterations
+// summed fall from 1699 to 1354 (and on 72 more of other sizes from 799 to
+// 710), and the scaling benchmark's 25-cut column takes 13 in place of 26.
+// At the first failed loop the sums fell further (1330; 8 for the 25-cut
+// column), but one of the 72, which the bounded step had converged only by
+// the chance of its path, was lost.
+// A solve whose loops converge never switches. After the fall-back to the
+// nonlinear solver from the start (below) the hand-over waits for the stall
+// test instead.
+constexpr Index kFailedLoopsToHandOver = 2;
 void continue_with_bounded_step(const Gates& g) {
     start_bounded_step();
     st.handed_over = true;
-    tell(g, "(10X,'*** THE NONLINEAR SOLVER STALLS: THE BOUNDED STEP GOES ON ***')");
+    tell(g, "(10X,'*** THE NONLINEAR SOLVER FAILS: THE BOUNDED STEP GOES ON ***')");
 }
 
-// A bounded step that took over a stalled nonlinear solve and then fails in
+// A bounded step that took over from the nonlinear solver and then fails in
 // turn (its stall, bound or divergence test would end the solve) starts
 // once more from the solve's start, once: the profile it took over can hold
 // a section it cannot leave either (a stripper stage run dry, a cut trapped
 // between a pumparound and a side draw), while from the start it finds the
-// column. The three crude columns of 138 that still failed after the
-// hand-over converge so; a solve that converges after the hand-over never
-// gets here, so it is unchanged.
+// column. Where that fails too (one-stripper crude columns of 150 stages,
+// whose first loops start at inside errors of 1e9 and more), the solve goes
+// back to its start once more with the nonlinear solver, whose failed loops
+// then creep to a column before they stall: the way those columns converged
+// when the hand-over waited for the stall test. A solve that converges
+// after the hand-over never gets here, so it is unchanged.
 bool restart_from_solve_start(const SolverArguments& sa, const SolveStart& start, bool fresh,
                               const Gates& g) {
-    if (!st.handed_over || st.restarted || !start.fits()) return false;
-    st.restarted = true;
+    if (!st.handed_over || !start.fits()) return false;
+    // The bounded step failed from the start too.
+    const bool newton = st.restarted;
+    if (newton && st.second_newton) return false;
     start.put_back(sa);
     start_bounded_step();
+    if (newton) {
+        st.method = 2;
+        st.fact = kFalse;
+        st.stagnation_limit = 5;
+        st.stalled = driver::StalledLoops(st.stagnation_limit);
+        st.handed_over = false;
+        st.second_newton = true;
+    }
+    st.restarted = !newton;
     st.standing.clear();
     st.evaluated.clear();
     st.bndfirst = kTrue;
@@ -1100,7 +1130,8 @@ bool restart_from_solve_start(const SolverArguments& sa, const SolveStart& start
     DU_MFRAC7.inside_tolerance =
         fresh ? DU_MFRAC3.fresh_inside_tolerance
               : std::max(DU_MFRAC3.adaptive_inside_factor * st.tole, st.tolfloor);
-    tell(g, "(10X,'*** THE BOUNDED STEP FAILS: IT STARTS AGAIN FROM THE SOLVE START ***')");
+    tell(g, newton ? "(10X,'*** THE BOUNDED STEP FAILS AGAIN: THE NONLINEAR SOLVER STARTS AGAIN ***')"
+                   : "(10X,'*** THE BOUNDED STEP FAILS: IT STARTS AGAIN FROM THE SOLVE START ***')");
     return true;
 }
 
@@ -1593,6 +1624,9 @@ extern "C" void DU_UDL09M(
                 UU_MFRAC6.column_status = -4;
                 break;
             }
+        } else if (st.method == 2 && !st.second_newton) {
+            st.failed_loops = bad ? st.failed_loops + 1 : 0;
+            if (st.failed_loops >= kFailedLoopsToHandOver) continue_with_bounded_step(g);
         }
         DMS_TIMINT(1, t1, t2);
 

@@ -688,13 +688,13 @@ TEST_F(ColumnSolve, InsideJacobianAgreesWithCentralDifferences) {
         // Newton's method keeps the Jacobian as built; the bounded Broyden step
         // (the purity column) hands on its inverse H, whose columns are
         // checked as H times the central difference against the unit vector.
+        // A Newton-method solve whose loops fail twice in a row hands over to
+        // the bounded step: its inverses are not counted on those columns.
         if (!beyond_limit) c.solver.inside_method = host::InsideMethod::newton;
         int probed = 0, past_limit = 0;
         double worst = 0.0;
         set_inside_jacobian_probe([&](const InsideJacobianProbe& p) {
-            if (!beyond_limit) {
-                ASSERT_FALSE(p.inverted) << what;  // Newton's Jacobian is kept as built
-            }
+            if (!beyond_limit && p.inverted) return;
             const auto n = static_cast<std::size_t>(p.nil);
             const auto nst = static_cast<std::size_t>(host::total_stages(c));
             std::vector<bool> past_stage(n, false);
@@ -2265,16 +2265,18 @@ TEST_F(ColumnSolve, AColumnOnceBeyondTheDataAreaRunsToAStatus) {
 
 // With a reflux ratio of 0 and one vapour-flow estimate the inside functions
 // are not a number from the first pass on, and each inside loop of the
-// nonlinear solver fails; the outside error still falls below the tolerance.
-// At the iteration limit the error that is not a number is above the
-// tolerance: the solve is not converged (it once said it was).
+// nonlinear solver fails; the outside error still fell below the tolerance,
+// and the solve once said it was converged at its iteration limit. The
+// nonlinear solver now hands over to the bounded step after two failed
+// loops, which finds an inside equation insensitive to every variable and
+// stops there: the solve is not converged, and says why.
 TEST_F(ColumnSolve, AnInsideErrorThatIsNotANumberIsNotConverged) {
     const Case c = host::read_case_file(std::string(DUCOL_TEST_DATA_DIR) +
                                         "/../../fuzz/reproducers/column_solve/nan-inside-error-at-iteration-limit.json");
     const host::SolveOutcome out = host::solve_case(c);
     ASSERT_TRUE(out.ran) << out.error;
-    EXPECT_EQ(out.result.status, -3) << out.result.message;
-    EXPECT_EQ(out.result.outside_iterations, c.solver.max_outside_iterations);
+    EXPECT_NE(out.result.status, 0) << out.result.message;
+    EXPECT_FALSE(out.result.message.empty());
 }
 
 // At a loose tolerance the outside loop stops on the change of the models: the

@@ -257,16 +257,18 @@ TEST_F(PetroleumColumn, CrudeColumnWithThreeSideStrippersConvergesToACheckedStat
 }
 
 // Crude columns of 15 cuts with two pumparounds, solved by the nonlinear
-// inside solver: its inside loops stall again and again on a profile with a
-// cut trapped between the pumparounds, and the bounded step takes over. On
-// one stripper and 40 stages it carries the column from there; on three
-// strippers and 60 stages it stalls in turn (the kerosene stripper's stage 4
-// run dry) and starts again from the solve's start. Each column ends in a
-// state the checker accepts.
+// inside solver: its inside loops fail again and again on a profile with a
+// cut trapped between the pumparounds, and the bounded step takes over
+// after the second failed loop in a row. On one stripper and 40 stages it
+// carries the column from there; on three strippers and 60 stages it fails
+// in turn (the kerosene stripper's stage 4 run dry) and starts again from
+// the solve's start. Each column ends in a state the checker accepts, within
+// a bound on the outside iterations that a hand-over waiting for the stall
+// test (24 and 31 of them) exceeds.
 TEST_F(PetroleumColumn, CrudeColumnWhoseNonlinearInsideLoopsStallConverges) {
     const std::pair<const char*, int> columns[] = {
-        {"crude-one-stripper-15-cuts", 40},
-        {"crude-three-strippers-15-cuts", 45},
+        {"crude-one-stripper-15-cuts", 16},
+        {"crude-three-strippers-15-cuts", 28},
     };
     for (const auto& [name, outside_bound] : columns) {
         SCOPED_TRACE(name);
