@@ -295,12 +295,33 @@ struct Held {
     // Each component's bordered columns and coupling factors as
     // hold_coupling lays them out: (NCON, NSTG, NC) and (NCON, NCON, NC).
     std::vector<double> zt, g;
+    // Each component's ratios of its stage system's inverse (twisted_factors),
+    // (NSTG, NC) each; twisted is false where some component other than the
+    // water has none usable, and every column then sweeps.
+    std::vector<double> down, up, ginv;
+    bool twisted = false;
 };
 Held held;
 HeldBalances requested = HeldBalances::none;
 Index requested_stage = 0;
 std::int64_t from_held_count = 0;
 bool held_columns = true;
+
+// The column sums of component k's stage system, each formed from the
+// shares that leave the stage's column (1 - RV of its vapour, 1 - RL' of
+// its liquid) so that a column whose flows pass on whole sums to its
+// exact small remainder: twisted_factors reads them.
+void column_sums(const BalanceArrays& a, const BalanceViews& w, Index k, double* cs) {
+    const BalancePassOptions o{};
+    const Index iwr = free_water_position(w.nc);
+    for_each_section(a.nsec, w.nss, [&](Index l, const StageRange& sec) {
+        for (Index j = sec.first; j <= sec.last; ++j) {
+            const double vapour = j > sec.first ? 1.0 - w.rv(j) : l == 1 ? w.v(1) : 1.0;
+            const double rlp = j < sec.last ? w.rl(j) * water_draw_factor(w, o, iwr, j, k) : 0.0;
+            cs[j - 1] = vapour + (1.0 - rlp) / w.strip(j, k);
+        }
+    });
+}
 
 bool held_serves(const BalanceArrays& a, Index m) {
     if (!held.valid || held.nstg != a.nstg || held.nc != a.nc || held.ncon != *a.ncon) return false;
@@ -319,8 +340,10 @@ void column_from_held(const BalanceArrays& a, const BalanceViews& w, Index m, Fr
     // Where stage m's liquid goes besides its own row: the next stage of its
     // section, and the items of kinds 1 and 3 drawn from it.
     bool passes_on = false;
+    StageRange section{m, m};
     for_each_section(a.nsec, w.nss, [&](Index, const StageRange& sec) {
         if (m >= sec.first && m < sec.last) passes_on = true;
+        if (m >= sec.first && m <= sec.last) section = sec;
     });
     struct Share {
         Index row;
@@ -347,6 +370,19 @@ void column_from_held(const BalanceArrays& a, const BalanceViews& w, Index m, Fr
     const std::size_t zsize = static_cast<std::size_t>(ncon * nstg),
                       gsize = static_cast<std::size_t>(ncon * ncon);
     const double s_held = held.s[static_cast<std::size_t>(m - 1)], s_now = w.s(m);
+    // Where the liquid goes to its own row and the next stage's alone, each
+    // component's change is a column of its system's inverse and the next
+    // one's, carried outwards by the held ratios: one multiply per stage in
+    // place of a forward and a backward sweep. The items drawn from m put
+    // their rows in as well: those columns sweep. So do the columns of the
+    // profile formulation, whose inside loops turn on differences in the
+    // Jacobian far below its truncation error (as its stage enthalpies, it
+    // keeps the passes it had): a column wet on every stage went from 8 to
+    // 11 outside iterations on the columns' round-off alone.
+    const bool twisted =
+        held.twisted && shares.empty() && !static_cast<bool>(DU_MFRC13.profile_formulation);
+    double next[kBlock];
+    const double *down[kBlock], *up[kBlock], *ginv[kBlock];
     Index k = 1;
     while (k <= w.nc) {
         Index ks[kBlock];
@@ -366,13 +402,21 @@ void column_from_held(const BalanceArrays& a, const BalanceViews& w, Index m, Fr
             }
             // Where the liquid of stage m goes, per unit of it.
             double* const bk = &w.rhs(1, k);
-            std::fill_n(bk, nstg, 0.0);
             const double factor = water_draw_factor(w, o, iwr, m, k);
             const double rlp = w.rl(m) * factor;
-            bk[m - 1] = 1.0;
-            if (passes_on) bk[m] -= rlp;
-            for (const Share& sh : shares)
-                bk[sh.row - 1] -= sh.whole ? rlp : sh.ratio * (1.0 - w.rl(m)) * factor;
+            if (twisted) {
+                const std::size_t at = static_cast<std::size_t>((k - 1) * nstg);
+                next[nb] = -rlp;
+                down[nb] = held.down.data() + at;
+                up[nb] = held.up.data() + at;
+                ginv[nb] = held.ginv.data() + at;
+            } else {
+                std::fill_n(bk, nstg, 0.0);
+                bk[m - 1] = 1.0;
+                if (passes_on) bk[m] -= rlp;
+                for (const Share& sh : shares)
+                    bk[sh.row - 1] -= sh.whole ? rlp : sh.ratio * (1.0 - w.rl(m)) * factor;
+            }
             ks[nb] = k;
             ds[nb] = d;
             p[nb] = &w.upper(1, k);
@@ -384,7 +428,10 @@ void column_from_held(const BalanceArrays& a, const BalanceViews& w, Index m, Fr
             col[nb] = cols.data() + nb * nstg;
             ++nb;
         }
-        sweep_components(nstg, nb, p, q, rinv, b, first - 1);
+        if (twisted)
+            twisted_columns(nstg, nb, down, up, ginv, next, m, section.first, section.last, b);
+        else
+            sweep_components(nstg, nb, p, q, rinv, b, first - 1);
         solve_swept_components(nstg, ncon, a.icon, nb, zt, g, b, col, xp.data());
         for (Index c = 0; c < nb; ++c) {
             const Index kc = ks[c];
@@ -834,8 +881,23 @@ void CMBMFR(const std::int64_t& natt, const double* fi, const Logical* nofeed,
         held.zt.resize(zsize * static_cast<std::size_t>(nc));
         held.g.resize(gsize * static_cast<std::size_t>(nc));
         const Arr3<const double> z(border, nstg, natt > 0 ? natt : 1, nc);
+        held.down.resize(held.v.size());
+        held.up.resize(held.v.size());
+        held.ginv.resize(held.v.size());
+        held.twisted = true;
+        const BalanceViews views(a);
+        std::vector<double> colsum(static_cast<std::size_t>(nstg));
         for (Index k = 1; k <= nc; ++k) {
-            reciprocal_pivots(nstg, diag + (k - 1) * nstg, held.rinv.data() + (k - 1) * nstg);
+            const std::size_t at = static_cast<std::size_t>((k - 1) * nstg);
+            reciprocal_pivots(nstg, diag + at, held.rinv.data() + at);
+            // The water's columns are its own pass's; it needs no ratios.
+            if (k != fw.water) {
+                column_sums(a, views, k, colsum.data());
+                if (!twisted_factors(nstg, upper + at, super + at, diag + at, colsum.data(),
+                                     held.down.data() + at, held.up.data() + at,
+                                     held.ginv.data() + at))
+                    held.twisted = false;
+            }
             if (ncon > 0)
                 hold_coupling(nstg, ncon, icon, &z(1, 1, k),
                               held.zt.data() + static_cast<std::size_t>(k - 1) * zsize,

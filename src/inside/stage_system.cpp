@@ -1,6 +1,8 @@
 #include "inside/stage_system.h"
 
 #include <algorithm>
+#include <cmath>
+#include <vector>
 
 #include "common/views.h"
 #include "blocks/driver.h"
@@ -319,6 +321,71 @@ void solve_swept_components(Index n, Index ncon, const std::int64_t* icon, Index
         }
         for (Index c = 0; c < ncon; ++c) xb[icon[c] - 1] = xp[c * nb + b];
     }
+}
+
+bool twisted_factors(Index n, const double* p, const double* q, const double* r,
+                     const double* colsum, double* down, double* up, double* ginv) {
+    if (n < 1) return true;
+    // With B(i) = T(i, i - 1) = P(i) R(i - 1) and C(i) = T(i, i + 1) = Q(i),
+    // both at most 0, the pivots from the bottom E and the diagonal of the
+    // inverse go through the slacks of the reduced columns, sums of terms of
+    // one sign: from the top H(i) = R(i) + B(i + 1) = CS(i) - C(i - 1) H(i - 1)
+    // / R(i - 1), from the bottom G(i) = E(i) + C(i - 1) = CS(i) - B(i + 1)
+    // G(i + 1) / E(i + 1), with CS the column sums. Formed as differences of
+    // the diagonal and the eliminated terms they would cancel where a system
+    // is nearly singular (liquid and vapour passing on whole).
+    std::vector<double> h(static_cast<std::size_t>(n));
+    h[0] = colsum[0];
+    for (Index i = 1; i < n; ++i)
+        h[static_cast<std::size_t>(i)] =
+            colsum[i] - q[i - 1] * h[static_cast<std::size_t>(i - 1)] / r[i - 1];
+    bool usable = true;
+    down[0] = 0.0;
+    up[n - 1] = 0.0;
+    double g_next = 0.0, e_next = 1.0, b_next = 0.0;   // G, E and B of the stage below
+    for (Index i = n - 1; i >= 0; --i) {
+        const double g = i < n - 1 ? colsum[i] - b_next * g_next / e_next : colsum[i];
+        const double e = i > 0 ? g - q[i - 1] : g;
+        const double gamma =
+            i < n - 1 ? h[static_cast<std::size_t>(i)] - b_next * g_next / e_next : r[i];
+        ginv[i] = 1.0 / gamma;
+        if (i < n - 1) up[i] = -q[i] / r[i];
+        const double b = i > 0 ? p[i] * r[i - 1] : 0.0;
+        if (i > 0) down[i] = -b / e;
+        usable = usable && std::isfinite(e) && e != 0.0 && std::isfinite(ginv[i]) && gamma != 0.0;
+        g_next = g;
+        e_next = e;
+        b_next = b;
+    }
+    for (Index i = 0; i < n && usable; ++i) usable = std::isfinite(down[i]) && std::isfinite(up[i]);
+    return usable;
+}
+
+void twisted_columns(Index n, Index nb, const double* const* down, const double* const* up,
+                     const double* const* ginv, const double* next, Index m, Index lo, Index hi,
+                     double* const* d) {
+    if (n < 1 || m < lo || m > hi) return;
+    const Index im = m - 1, ilo = lo - 1, ihi = hi - 1;
+    // The elements at m and m + 1, then the chains outwards from them.
+    Index below = im + 1;
+    for (Index c = 0; c < nb; ++c) {
+        double* const dc = d[c];
+        for (Index i = 0; i < ilo; ++i) dc[i] = 0.0;
+        for (Index i = ihi + 1; i < n; ++i) dc[i] = 0.0;
+        const double gm = ginv[c][im];
+        if (im < ihi) {
+            const double gn = ginv[c][im + 1], beta = next[c];
+            dc[im] = gm + beta * (up[c][im] * gn);
+            dc[im + 1] = down[c][im + 1] * gm + beta * gn;
+        } else {
+            dc[im] = gm;
+        }
+    }
+    if (im < ihi) below = im + 2;
+    for (Index i = below; i <= ihi; ++i)
+        for (Index c = 0; c < nb; ++c) d[c][i] = down[c][i] * d[c][i - 1];
+    for (Index i = im - 1; i >= ilo; --i)
+        for (Index c = 0; c < nb; ++c) d[c][i] = up[c][i] * d[c][i + 1];
 }
 
 }  // namespace ducol

@@ -165,4 +165,33 @@ void solve_swept_components(Index n, Index ncon, const std::int64_t* icon, Index
                             const double* const* zt, const double* const* g,
                             const double* const* y, double* const* x, double* xp);
 
+/// Columns of a factored tridiagonal system's inverse without a sweep per
+/// column. For T = L U as TRISLV takes it (multipliers P, super-diagonal Q,
+/// pivots R), twisted_factors forms once, in O(N), the ratios that carry a
+/// column of T^-1 outwards from its diagonal element: above stage m every
+/// element is UP times the one below it (-Q / R, the elimination from the
+/// top), below stage m DOWN times the one above it (-T(i, i - 1) / E(i), with
+/// E the pivots of the elimination from the bottom), and the diagonal element
+/// is GINV(m) = 1 / (R(m) + Q(m) DOWN(m + 1)). E and 1 / GINV are formed from
+/// the column sums COLSUM of T (N) as sums of terms of one sign, the caller
+/// forming COLSUM from the flows' own shares (1 - RV, 1 - RL) so that a nearly
+/// singular system (flows passing on nearly whole) keeps its precision as
+/// LTRIDG's pivots keep it; formed as differences, they lost up to 1e-9 of
+/// the elements there. The off-diagonal elements are at most 0 and the column
+/// sums at least 0, as the balances give them. A section boundary (P or Q
+/// zero) gives a zero ratio, so a column ends with its section. Returns false when
+/// a pivot from the bottom or a diagonal element is zero or not finite: the
+/// ratios are then not to be used.
+///
+/// twisted_columns: for the NB systems of a block, D(c) := T(c)^-1 (e_m +
+/// NEXT(c) e_(m+1)) on the stages LO to HI of m's section (1 up, m + 1 taken
+/// only when it is within HI), zero elsewhere: one multiply per element, the
+/// systems side by side so that each chain of products overlaps the others'.
+/// The result agrees with a forward and backward sweep to round-off.
+bool twisted_factors(Index n, const double* p, const double* q, const double* r,
+                     const double* colsum, double* down, double* up, double* ginv);
+void twisted_columns(Index n, Index nb, const double* const* down, const double* const* up,
+                     const double* const* ginv, const double* next, Index m, Index lo, Index hi,
+                     double* const* d);
+
 }  // namespace ducol

@@ -664,7 +664,9 @@ TEST_F(ColumnSolve, JacobianColumnsFromHeldFactorsSolveAsFullPassesDo) {
 // truncation error. Columns with a side stripper, a pumparound, liquid and
 // vapour attached streams with a given duty and side draws, and the water
 // draw of a column with free water on every stage (whose passes evaluate
-// their enthalpies), and a purity column whose top stage's ln S passes 11.51
+// their enthalpies), the liquid and vapour pass-ons of a column in two
+// shells, a furnace's linked section and steam-stripped side strippers, and
+// a purity column whose top stage's ln S passes 11.51
 // (S above 1e5): a full pass at a Jacobian's base point gives the base pass's
 // functions, so the Jacobians and the steps see one function of the inside
 // variables there too.
@@ -676,15 +678,20 @@ TEST_F(ColumnSolve, InsideJacobianAgreesWithCentralDifferences) {
         const char* what;
         Case c;
         bool held_enthalpies, converges, beyond_limit;
+        int jacobians;   // the least number of Jacobians the solve builds
     };
     const std::string census = examples_dir() + "/../bench/convergence/census";
     const Column columns[] = {
-        {"side stripper, pumparound and attached streams", streams, true, true, false},
+        {"side stripper, pumparound and attached streams", streams, true, true, false, 2},
         {"free water on every stage", read("free-water-every-stage", host_data_dir()), false, true,
-         false},
-        {"ln S of the top stage past 11.51", read("purity-30", census), true, false, true}};
+         false, 2},
+        {"liquid and vapour pass-ons between two shells", read("two-shell-column", host_data_dir()),
+         true, true, false, 1},
+        {"furnace and steam-stripped side strippers",
+         host::read_case_file(examples_dir() + "/petroleum-furnace.json"), true, true, false, 2},
+        {"ln S of the top stage past 11.51", read("purity-30", census), true, false, true, 2}};
     constexpr double kLnSLimit = 11.51292546;
-    for (auto [what, c, held_enthalpies, converges, beyond_limit] : columns) {
+    for (auto [what, c, held_enthalpies, converges, beyond_limit, jacobians] : columns) {
         // Newton's method keeps the Jacobian as built; the bounded Broyden step
         // (the purity column) hands on its inverse H, whose columns are
         // checked as H times the central difference against the unit vector.
@@ -761,7 +768,7 @@ TEST_F(ColumnSolve, InsideJacobianAgreesWithCentralDifferences) {
         if (converges) {
             EXPECT_EQ(out.result.status, 0) << what << ": " << out.result.message;
         }
-        EXPECT_GE(probed, 2) << what;
+        EXPECT_GE(probed, jacobians) << what;
         EXPECT_EQ(past_limit > 0, beyond_limit) << what;
         EXPECT_EQ(enthalpies_from_held() > before, held_enthalpies) << what;
         std::cout << what << ": " << std::min(probed, 3) + past_limit

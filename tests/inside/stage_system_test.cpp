@@ -180,6 +180,123 @@ TEST_F(StageSystem, SectionStartsAndTheComponentSelection) {
     EXPECT_DOUBLE_EQ(dg[4], 0.5 + 3);
 }
 
+// Columns of each component's inverse carried outwards by the twisted
+// ratios, against a long-double dense solve of the same system, for the
+// right-hand sides the Jacobian's columns take (stage m's unit vector less a
+// share of the next stage's within m's section), element by element: on
+// stripping factors near 1 and far from it (where the elements fall by
+// orders of magnitude along a column), and on systems whose liquid and
+// vapour pass on whole or nearly whole, nearly singular, where ratios formed
+// as differences lose their digits. Columns of several components are formed
+// side by side, as the balances form them.
+TEST_F(StageSystem, TwistedColumnsAgreeWithADenseSolveElementByElement) {
+    std::mt19937 rng(11);
+    struct Case {
+        const char* what;
+        std::vector<I> nss;
+        double top, strip_low, strip_high, pass_low;   // pass-on fractions from pass_low to 1
+        I nc;
+    };
+    const Case cases[] = {
+        {"one stage, one component", {1}, 1.0, 0.5, 2.0, 0.3, 1},
+        {"one section, vapour top product", {9}, 1.0, 0.2, 5.0, 0.3, 3},
+        {"three sections, no vapour product", {6, 1, 4}, 0.0, 0.2, 5.0, 0.3, 2},
+        {"factors from 1e-4 to 1e4", {12, 3}, 1.0, 1e-4, 1e4, 0.3, 4},
+        {"flows passing on nearly whole", {30}, 1.0, 0.5, 2.0, 0.9999999, 3},
+        {"flows passing on whole, no vapour product", {25, 5}, 0.0, 0.3, 3.0, 1.0, 2},
+    };
+    using LMat = Eigen::Matrix<long double, Eigen::Dynamic, Eigen::Dynamic>;
+    using LVec = Eigen::Matrix<long double, Eigen::Dynamic, 1>;
+    for (const Case& c : cases) {
+        I n = 0;
+        for (I ns : c.nss) n += ns;
+        const I nsec = static_cast<I>(c.nss.size()), nc = c.nc;
+        std::uniform_real_distribution<double> lg(std::log(c.strip_low), std::log(c.strip_high)),
+            pass(c.pass_low, 1.0);
+        // The balances' terms, as the passes lay them out, the column sums
+        // from the shares that leave each column, and the dense matrices.
+        std::vector<double> upper(n * nc, 0.0), diag(n * nc), lower(n * nc, 0.0),
+            super(n * nc, 0.0), colsum(n * nc);
+        std::vector<LMat> dense(nc, LMat::Zero(n, n));
+        for (I k = 0; k < nc; ++k) {
+            I first = 0;
+            for (I s = 0; s < nsec; ++s) {
+                const I last = first + c.nss[s] - 1;
+                double rv = 0.0;   // RV of the stage, drawn with the row above
+                for (I j = first; j <= last; ++j) {
+                    const double strip = std::exp(lg(rng)), inv = 1.0 / strip;
+                    const double unit = j > first ? 1.0 : s == 0 ? c.top : 1.0;
+                    const double rl = j < last ? pass(rng) : 0.0;
+                    const double rv_next = j < last ? pass(rng) : 0.0;
+                    const std::size_t at = k * n + j;
+                    diag[at] = inv;
+                    if (j < last) {
+                        super[at] = -rv_next;
+                        upper[at + 1] = rl * inv;
+                        lower[at] = (1.0 - rv_next * rl) * inv;
+                    }
+                    colsum[at] = (j > first ? 1.0 - rv : unit) + (1.0 - rl) * inv;
+                    dense[k](j, j) = static_cast<long double>(unit) + inv;
+                    if (j > first) dense[k](j, j - 1) = -static_cast<long double>(upper[at]);
+                    if (j < last) dense[k](j, j + 1) = super[at];
+                    rv = rv_next;
+                }
+                first = last + 1;
+            }
+        }
+        std::vector<double> mult = upper, piv = diag;
+        LTRIDG(nc, n, nsec, c.nss.data(), mult.data(), piv.data(), mult.data(), piv.data(),
+               lower.data(), c.top, kFalse);
+        std::vector<double> down(n * nc), up(n * nc), ginv(n * nc);
+        std::vector<const double*> pd, pu, pg;
+        for (I k = 0; k < nc; ++k) {
+            const std::size_t at = k * n;
+            ASSERT_TRUE(twisted_factors(n, &mult[at], &super[at], &piv[at], &colsum[at],
+                                        &down[at], &up[at], &ginv[at]))
+                << c.what << ", component " << k + 1;
+            pd.push_back(&down[at]);
+            pu.push_back(&up[at]);
+            pg.push_back(&ginv[at]);
+        }
+        I first = 1;
+        for (I ns : c.nss) {
+            const I last = first + ns - 1;
+            for (I m = first; m <= last; ++m) {
+                std::vector<double> next(nc), cols(n * nc, -99.0);
+                std::vector<double*> d;
+                for (I k = 0; k < nc; ++k) {
+                    next[k] = -0.3 * (k + 1);
+                    d.push_back(&cols[k * n]);
+                }
+                twisted_columns(n, nc, pd.data(), pu.data(), pg.data(), next.data(), m, first,
+                                last, d.data());
+                for (I k = 0; k < nc; ++k) {
+                    LVec b = LVec::Zero(n);
+                    b(m - 1) = 1.0L;
+                    if (m < last) b(m) = next[k];
+                    const LVec x = dense[k].partialPivLu().solve(b);
+                    for (I j = 1; j <= n; ++j) {
+                        const double expected = static_cast<double>(x(j - 1));
+                        EXPECT_NEAR(d[k][j - 1], expected, 1e-12 * std::fabs(expected))
+                            << c.what << ", component " << k + 1 << ", column " << m
+                            << ", stage " << j;
+                    }
+                }
+            }
+            first = last + 1;
+        }
+    }
+}
+
+// A singular system has no twisted ratios (its inverse's diagonal elements
+// are infinite): the caller is told so and sweeps instead.
+TEST_F(StageSystem, TwistedFactorsRefuseASingularSystem) {
+    // T = [[1, 1], [1, 1]]: multiplier P(2) = 1, pivots 1 and 0.
+    const double p[2] = {0.0, 1.0}, q[2] = {1.0, 0.0}, r[2] = {1.0, 0.0}, colsum[2] = {2.0, 2.0};
+    double down[2], up[2], ginv[2];
+    EXPECT_FALSE(twisted_factors(2, p, q, r, colsum, down, up, ginv));
+}
+
 TEST_F(StageSystem, TrislvOfOrderOne) {
     const I n = 1;
     const double p = 9, q = 9, r = 4, d = 10;
