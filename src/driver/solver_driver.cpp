@@ -1135,6 +1135,18 @@ bool restart_from_solve_start(const SolverArguments& sa, const SolveStart& start
     return true;
 }
 
+// What a solve that its stall, bound or divergence test would end does
+// instead: it starts again from the solve's start (restart_from_solve_start)
+// or searches its design spec's varied quantity (begin_search), on a new
+// Jacobian; where neither is left, it ends.
+enum class LastResort { restarted, searching, none };
+LastResort last_resort(const SolverArguments& sa, const SolveStart& start, bool fresh, const Gates& g) {
+    if (restart_from_solve_start(sa, start, fresh, g)) return LastResort::restarted;
+    if (!begin_search(sa.column)) return LastResort::none;
+    request_new_jacobian();
+    return LastResort::searching;
+}
+
 // A converged inside loop whose temperatures moved the volatilities (by
 // the fitted temperature slopes) by more than the tolerance is run again on
 // the volatilities at its temperatures, at most this many times.
@@ -1585,10 +1597,9 @@ extern "C" void DU_UDL09M(
         const bool bound_repeats = code < 0 && code == st.last_limit;
         if (bound_repeats) {
             if (++UU_MFRAC6.stagnation_count > st.stagnation_limit) {
-                if (restart_from_solve_start(sa, start, fresh, g)) continue;
-                if (begin_search(a)) {
-                    request_new_jacobian();
-                } else {
+                const LastResort r = last_resort(sa, start, fresh, g);
+                if (r == LastResort::restarted) continue;
+                if (r == LastResort::none) {
                     UU_MFRAC6.column_status = -4;
                     break;
                 }
@@ -1600,10 +1611,9 @@ extern "C" void DU_UDL09M(
         if (st.method == 1 &&
             (DU_MFRERR.inside_error > st.efirst || DU_MFRERR.inside_error > 1e5)) {
             if (++st.divergence > 3) {
-                if (restart_from_solve_start(sa, start, fresh, g)) continue;
-                if (begin_search(a)) {
-                    request_new_jacobian();
-                } else {
+                const LastResort r = last_resort(sa, start, fresh, g);
+                if (r == LastResort::restarted) continue;
+                if (r == LastResort::none) {
                     UU_MFRAC6.column_status = -6;
                     break;
                 }
@@ -1616,13 +1626,13 @@ extern "C" void DU_UDL09M(
         if (st.stalled.record(bad, !bound_repeats, DU_MFRERR.inside_error)) {
             if (st.method == 2) {
                 continue_with_bounded_step(g);
-            } else if (restart_from_solve_start(sa, start, fresh, g)) {
-                continue;
-            } else if (begin_search(a)) {
-                request_new_jacobian();
             } else {
-                UU_MFRAC6.column_status = -4;
-                break;
+                const LastResort r = last_resort(sa, start, fresh, g);
+                if (r == LastResort::restarted) continue;
+                if (r == LastResort::none) {
+                    UU_MFRAC6.column_status = -4;
+                    break;
+                }
             }
         } else if (st.method == 2 && !st.second_newton) {
             st.failed_loops = bad ? st.failed_loops + 1 : 0;
