@@ -1561,13 +1561,16 @@ extern "C" void DU_UDL09M(
             converged = false;
             held_now = true;
         }
-        // Nor one with a stage off its bubble point: models that stopped
-        // moving with a stage the inside loop could not carry to the
-        // equilibrium they were fitted to. The loop goes on from a new
-        // Jacobian; at its limit the column is not converged.
+        // Nor one with a stage off its bubble point or a component off
+        // equilibrium: models that stopped moving with a stage the inside
+        // loop could not carry to the equilibrium they were fitted to, or
+        // with a scarce component's volatility left behind. The loop goes on
+        // from a new Jacobian; at its limit the column is not converged.
         const driver::OffBubblePoint off = driver::stage_off_bubble_point(
             st.fit.bubble_sums, driver::bubble_sum_tolerance(st.tole, kStageChangeTolerances, nc));
-        const bool off_now = converged && off.stage != 0;
+        const driver::OffEquilibrium off_eq = driver::stage_off_equilibrium(
+            st.fit.equilibrium_misfits, driver::equilibrium_tolerance(st.tole, kStageChangeTolerances, nc));
+        const bool off_now = converged && (off.stage != 0 || off_eq.stage != 0);
         if (off_now) converged = false;
         bool stop = DU_MFRAC1.outside_iteration >= st.nmax || converged;
         if (!stop) stop = DMS_IAPCBR(DMS_INITV.integer_cell) == 1;
@@ -1586,6 +1589,9 @@ extern "C" void DU_UDL09M(
             } else if (off.stage != 0) {
                 UU_MFRAC6.column_status = -3;
                 driver::report_off_bubble_point(off);
+            } else if (off_eq.stage != 0) {
+                UU_MFRAC6.column_status = -3;
+                driver::report_off_equilibrium(off_eq);
             }
             if (DU_MFRC27.limit_code < 0) UU_MFRAC6.column_status = -4;
             if (UU_MFRAC6.column_status == 0) design_target_on_a_bound(a);

@@ -11,6 +11,24 @@ namespace ducol::driver {
 namespace {
 
 constexpr double kBubbleSumFloor = 1.0e-2;
+constexpr double kEquilibriumTolerances = 1.0e3;
+
+// The stage (from 1; 0: none) whose value lies farthest beyond `limit` by
+// `distance`, passing over values that are not numbers.
+template <typename Distance>
+std::int64_t farthest_stage(std::span<const double> values, double limit, Distance distance) {
+    std::int64_t stage = 0;
+    double worst = limit;
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        if (std::isnan(values[k])) continue;
+        const double d = distance(values[k]);
+        if (d > worst) {
+            worst = d;
+            stage = static_cast<std::int64_t>(k + 1);
+        }
+    }
+    return stage;
+}
 
 }  // namespace
 
@@ -20,18 +38,10 @@ double bubble_sum_tolerance(double tolerance, double stage_allowance, std::int64
 }
 
 OffBubblePoint stage_off_bubble_point(std::span<const double> sums, double limit) {
-    OffBubblePoint off;
-    double worst = limit;
-    for (std::size_t k = 0; k < sums.size(); ++k) {
-        if (std::isnan(sums[k])) continue;
-        // A sum that is infinite is off by any measure.
-        const double d = std::fabs(sums[k] - 1.0);
-        if (d > worst) {
-            worst = d;
-            off = {static_cast<std::int64_t>(k + 1), sums[k]};
-        }
-    }
-    return off;
+    // A sum that is infinite is off by any measure.
+    const std::int64_t stage = farthest_stage(sums, limit, [](double s) { return std::fabs(s - 1.0); });
+    if (stage == 0) return {};
+    return {stage, sums[static_cast<std::size_t>(stage - 1)]};
 }
 
 void report_off_bubble_point(const OffBubblePoint& off) {
@@ -40,6 +50,28 @@ void report_off_bubble_point(const OffBubblePoint& off) {
                        " IS OFF ITS BUBBLE POINT: ITS RIGOROUS K-VALUES TIMES ITS",
                    "      LIQUID FRACTIONS SUM TO" + format_records("(1PG14.6)", {off.sum}).front() +
                        "; THE COLUMN IS NOT CONVERGED"});
+}
+
+double equilibrium_tolerance(double tolerance, double stage_allowance, std::int64_t components) {
+    const double terms = static_cast<double>(std::max<std::int64_t>(components, 0) + 3);
+    const double stage_test = stage_allowance * tolerance * std::sqrt(terms);
+    return std::max(std::min(bubble_sum_tolerance(tolerance, stage_allowance, components),
+                             kEquilibriumTolerances * tolerance),
+                    stage_test);
+}
+
+OffEquilibrium stage_off_equilibrium(std::span<const double> misfits, double limit) {
+    const std::int64_t stage = farthest_stage(misfits, limit, [](double m) { return m; });
+    if (stage == 0) return {};
+    return {stage, misfits[static_cast<std::size_t>(stage - 1)]};
+}
+
+void report_off_equilibrium(const OffEquilibrium& off) {
+    if (off.stage == 0 || !message_wanted("UDL09M", Severity::warning, 4)) return;
+    write_message({"      STAGE " + std::to_string(off.stage) +
+                       " IS OFF EQUILIBRIUM: A COMPONENT'S RIGOROUS K-VALUE TIMES ITS",
+                   "      LIQUID FRACTION IS ITS VAPOUR FRACTION TIMES EXP(+/-" +
+                       format_records("(1PG14.6)", {off.misfit}).front() + "); THE COLUMN IS NOT CONVERGED"});
 }
 
 }  // namespace ducol::driver

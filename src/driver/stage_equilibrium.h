@@ -4,7 +4,13 @@
 // stages satisfy them: a stage whose temperature the inside loop cannot move
 // (a base K-value slope capped at 0, a temperature held at a limit) keeps its
 // models, and the loop once accepted a column with one stage 16 % off its
-// bubble point as converged.
+// bubble point as converged. Nor does either see a component scarce on a
+// stage: its volatility weighs in the stage's change as it weighs in the
+// base K-value, and its K-value hardly moves the bubble sum. A column was
+// reported converged with its front stage's methanol, 4e-5 of the liquid,
+// 10 % off its rigorous K-value (a stage frozen before the front reached it;
+// the refit now refits such a stage). Each component on each measured stage
+// is therefore held to equilibrium too.
 #pragma once
 
 #include <cstdint>
@@ -32,5 +38,30 @@ OffBubblePoint stage_off_bubble_point(std::span<const double> sums, double limit
 /// Names the stage on the message chain: the column stopped with it off its
 /// bubble point.
 void report_off_bubble_point(const OffBubblePoint& off);
+
+/// The largest |ln(K_i x_i / y_i)| of a component that a converged column
+/// may show on a measured stage: what the bubble sum allows (1 %, or more
+/// at a loose outside tolerance `tolerance`), but no more than 1000
+/// tolerances, so that at the tight tolerances a column is checked at the
+/// components meet equilibrium as closely as the stage test holds the models
+/// (1e-4 at a tolerance of 1e-7); never below what the stage test lets a
+/// component's ln ALPHA move in the last refit.
+double equilibrium_tolerance(double tolerance, double stage_allowance, std::int64_t components);
+
+/// A stage with a component off equilibrium: its number (0: none) and its
+/// largest |ln(K x / y)|.
+struct OffEquilibrium {
+    std::int64_t stage = 0;
+    double misfit = 0.0;
+};
+
+/// The stage whose misfit (stage order, FitMeasures::equilibrium_misfits;
+/// NaN: not measured) is largest beyond `limit`, or stage 0 when every
+/// measured one is within it.
+OffEquilibrium stage_off_equilibrium(std::span<const double> misfits, double limit);
+
+/// Names the stage on the message chain: the column stopped with a component
+/// on it off equilibrium.
+void report_off_equilibrium(const OffEquilibrium& off);
 
 }  // namespace ducol::driver

@@ -177,9 +177,13 @@ public:
         if (m_) {
             // A frozen stage keeps the sum of its last fit.
             const auto n = static_cast<std::size_t>(std::max<std::int64_t>(a_.nstg, 0));
-            if (r_.fresh || m_->bubble_sums.size() != n)
+            if (r_.fresh || m_->bubble_sums.size() != n) {
                 m_->bubble_sums.assign(n, std::numeric_limits<double>::quiet_NaN());
+                m_->equilibrium_misfits.assign(n, std::numeric_limits<double>::quiet_NaN());
+            }
             const auto nnc = n * static_cast<std::size_t>(std::max<std::int64_t>(a_.nc, 0));
+            if (r_.fresh || m_->fitted_states.size() != nnc + n)
+                m_->fitted_states.assign(nnc + n, std::numeric_limits<double>::quiet_NaN());
             if (r_.fresh || m_->alpha_slopes.size() != nnc) {
                 m_->alpha_slopes.assign(nnc, 0.0);
                 m_->alpha_slope_temperatures.assign(n, 0.0);
@@ -238,11 +242,16 @@ private:
         const std::int64_t spl_before = a_.spl(j);
         if (r_.skip_frozen && a_.mflag(j) == 2) {
             // A frozen stage keeps its models and its split mark, which still
-            // counts among the split stages.
-            if (r_.measure) a_.rmserr(j) = 0.0;
-            if (a_.spl(j) == 1) ++*a_.nspl;
-            return;
+            // counts among the split stages, while it stays where it was
+            // fitted; one that moved since is refitted.
+            if (!moved_since_fit(j)) {
+                if (r_.measure) a_.rmserr(j) = 0.0;
+                if (a_.spl(j) == 1) ++*a_.nspl;
+                return;
+            }
+            a_.mflag(j) = 1;
         }
+        if (m_) record_fitted_state(j);
         const double kba_before = a_.kba(j), hva_before = a_.hva(j), hla_before = a_.hla(j);
         if (r_.measure)
             for (std::int64_t i = 1; i <= nc; ++i) a_.scratch(i) = a_.alpha(j, i);
@@ -414,21 +423,67 @@ private:
         a_.kbb(j) = slope;
     }
 
-    // The stage's sum of rigorous K-values times its liquid fractions, from
-    // the K-values the stage fit has just returned at the stage temperature.
-    // Measured only where a liquid at its bubble point holds it to 1: one
+    // A stage frozen by a refit whose models hardly moved keeps them only
+    // while its temperature and liquid stay those it was fitted at: the
+    // change that froze it weighs each volatility as the component weighs in
+    // the base K-value, so a stage of almost pure water froze before a
+    // composition front reached it, and when the front brought methanol down
+    // to it the stage kept its water-pure models and the column converged
+    // with that stage's methanol 10 % off its rigorous K-value. Moved means
+    // the temperature, or a liquid fraction above kEquilibriumTrace (now or
+    // at the fit), by more than the outside tolerance relative to itself.
+    bool moved_since_fit(std::int64_t j) const {
+        const auto width = static_cast<std::size_t>(a_.nc) + 1;
+        const auto row = static_cast<std::size_t>(j - 1) * width;
+        if (!m_ || m_->fitted_states.size() != static_cast<std::size_t>(a_.nstg) * width) return false;
+        const double* fitted = m_->fitted_states.data() + row;
+        const double tol = DU_MFRAC3.tolerance;
+        if (!(std::fabs(a_.t(j) - fitted[0]) <= tol * std::fabs(fitted[0]))) return true;
+        for (std::int64_t i = 1; i <= a_.nc; ++i) {
+            const double now = a_.x(j, i), then = fitted[i];
+            const double scale = std::max(std::fabs(now), std::fabs(then));
+            if (scale > kEquilibriumTrace && !(std::fabs(now - then) <= tol * scale)) return true;
+        }
+        return false;
+    }
+
+    // Stage j's temperature and liquid fractions as its fit takes them.
+    void record_fitted_state(std::int64_t j) const {
+        const auto width = static_cast<std::size_t>(a_.nc) + 1;
+        double* out = m_->fitted_states.data() + static_cast<std::size_t>(j - 1) * width;
+        out[0] = a_.t(j);
+        for (std::int64_t i = 1; i <= a_.nc; ++i) out[i] = a_.x(j, i);
+    }
+
+    // The stage's sum of rigorous K-values times its liquid fractions, and
+    // its components' largest distance from equilibrium, from the K-values
+    // the stage fit has just returned at the stage temperature. Measured
+    // only where a liquid at its bubble point holds them to 1 and 0: one
     // liquid, no free water beside it, every component at equilibrium.
     void record_bubble_sum(std::int64_t j, bool two_liquid_fit) const {
-        double& out = m_->bubble_sums[static_cast<std::size_t>(j - 1)];
-        out = std::numeric_limits<double>::quiet_NaN();
+        const auto at = static_cast<std::size_t>(j - 1);
+        double& out = m_->bubble_sums[at];
+        double& misfit = m_->equilibrium_misfits[at];
+        out = misfit = std::numeric_limits<double>::quiet_NaN();
         if (two_liquid_fit || (free_water_mode() && j == 1) || bool(DU_MFRC23.efficiency_switch))
             return;
-        double kx = 0.0, xs = 0.0;
+        double kx = 0.0, xs = 0.0, ys = 0.0;
         for (std::int64_t i = 1; i <= a_.nc; ++i) {
             kx += a_.kwork(i) * a_.xj(i);
             xs += a_.xj(i);
+            ys += a_.yj(i);
         }
-        if (xs > 0.0) out = kx / xs;
+        if (!(xs > 0.0)) return;
+        out = kx / xs;
+        if (!(ys > 0.0)) return;
+        misfit = 0.0;
+        for (std::int64_t i = 1; i <= a_.nc; ++i) {
+            const double x = a_.xj(i) / xs, y = a_.yj(i) / ys;
+            if (!(x > kEquilibriumTrace && y > kEquilibriumTrace)) continue;
+            const double d = std::fabs(std::log(a_.kwork(i) * x / y));
+            // A K-value that is not a number or not positive is off by any measure.
+            misfit = std::isnan(d) ? std::numeric_limits<double>::infinity() : std::max(misfit, d);
+        }
     }
 
     // The temperature slopes of the stage's volatilities, m_i - s, with m_i =

@@ -53,6 +53,9 @@ struct VolatilitySlopes {
 /// to every fit of one solve. The initial fit starts it afresh; a stage the
 /// refit froze keeps its last fit's values. A fit called without a record
 /// measures nothing.
+/// Fractions below it are not measured for equilibrium (FitMeasures).
+inline constexpr double kEquilibriumTrace = 1.0e-6;
+
 struct FitMeasures {
     /// Each stage's sum of rigorous K-values times liquid mole fractions at
     /// its temperature (stage order), from the K-values the last outside
@@ -60,6 +63,19 @@ struct FitMeasures {
     /// does not measure it (two liquids, free water, component efficiencies)
     /// and after the initial fit.
     std::vector<double> bubble_sums;
+    /// Each stage's largest |ln(K_i x_i / y_i)| over the components whose
+    /// liquid and vapour fractions (each phase's fractions normalised to sum
+    /// to 1) are both above kEquilibriumTrace, from the same K-values and on
+    /// the same stages as `bubble_sums` (NaN elsewhere): 0 on a stage whose
+    /// every component is at equilibrium. A component that is scarce on a
+    /// stage weighs little in the stage's change, so its volatility can stay
+    /// far from the rigorous one while the outside error meets the tolerance
+    /// and the bubble sum, which it hardly moves, is 1.
+    std::vector<double> equilibrium_misfits;
+    /// Each stage's temperature and liquid mole fractions as its last fit
+    /// took them (stage-major, NC + 1 per stage: T, then X): a stage the
+    /// refit froze is refitted once it has moved from them.
+    std::vector<double> fitted_states;
     /// The last fit's volatility slopes (stage-major) and the stage
     /// temperatures they were fitted at; see VolatilitySlopes.
     std::vector<double> alpha_slopes, alpha_slope_temperatures;

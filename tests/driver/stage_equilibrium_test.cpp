@@ -42,5 +42,42 @@ TEST(StageEquilibrium, AllowsOnePerCentOrWhatTheStageTestLetsPass) {
     EXPECT_DOUBLE_EQ(driver::bubble_sum_tolerance(1.0e-2, 3.0, 6), 0.09);
 }
 
+TEST(StageEquilibrium, NamesTheStageWithTheComponentFarthestFromEquilibrium) {
+    struct Row {
+        std::vector<double> misfits;
+        std::int64_t stage;
+    } rows[] = {
+        {{0.0, 5.0e-5, 1.0e-4}, 0},         // all within the limit
+        {{2.0e-4, 0.0, 9.3e-2, 1.0e-3}, 3},  // the farthest
+        {{kNaN, 0.5, 0.0}, 2},               // an unmeasured stage is passed over
+        {{kInf, 0.0}, 1},                    // a K-value not positive: off by any measure
+        {{}, 0},
+    };
+    for (const Row& r : rows) {
+        const driver::OffEquilibrium off = driver::stage_off_equilibrium(r.misfits, 1.0e-4);
+        EXPECT_EQ(off.stage, r.stage) << ::testing::PrintToString(r.misfits);
+        if (r.stage != 0) {
+            EXPECT_EQ(off.misfit, r.misfits[static_cast<std::size_t>(r.stage - 1)]);
+        }
+    }
+}
+
+// As the bubble sum at the usual and loose tolerances; 1000 tolerances at
+// tight ones, never below what the stage test lets one term move.
+TEST(StageEquilibrium, HoldsEachComponentAsTheTightToleranceAsks) {
+    const struct {
+        double tolerance;
+        std::int64_t components;
+        double allowed;
+    } rows[] = {
+        {1.0e-4, 50, 1.0e-2},
+        {1.0e-2, 6, 0.09},
+        {1.0e-7, 2, 1.0e-4},
+        {1.0e-6, 2, 1.0e-3},
+    };
+    for (const auto& r : rows)
+        EXPECT_DOUBLE_EQ(driver::equilibrium_tolerance(r.tolerance, 3.0, r.components), r.allowed) << r.tolerance;
+}
+
 }  // namespace
 }  // namespace ducol

@@ -52,6 +52,9 @@ protected:
     // distillate within the share `within` of it.
     static void expect_distillates(const std::string& folder, std::initializer_list<DistillateColumn> columns,
                                    double within);
+    // The columns of tests/host/data/purity, each with its bound on outside
+    // iterations, solved with a limit of 400 and checked.
+    static void solve_purity_columns(std::initializer_list<std::pair<const char*, int>> columns);
     // A shipped example, or with `dir` a case of another folder, at the
     // tight tolerance of these tests and without printing.
     static Case read(const std::string& name, const std::string& dir = examples_dir()) {
@@ -135,6 +138,15 @@ std::optional<double> checked_distillate(const Case& c, const std::string& label
     EXPECT_NE(top, r.products.end()) << label;
     if (top == r.products.end()) return std::nullopt;
     return top->flow;
+}
+
+void ColumnSolve::solve_purity_columns(std::initializer_list<std::pair<const char*, int>> columns) {
+    for (const auto& [name, bound] : columns) {
+        SCOPED_TRACE(name);
+        Case c = read(name, host_data_dir() + "/purity");
+        c.solver.max_outside_iterations = 400;
+        solve_and_check(c, name, bound);
+    }
 }
 
 void ColumnSolve::expect_distillates(const std::string& folder, std::initializer_list<DistillateColumn> columns,
@@ -253,15 +265,20 @@ TEST_F(ColumnSolve, AbsorbersShortOfLeanOilConverge) {
 // Broyden step begun once the direct steps have set no new low for four
 // outside iterations, 31, 44 and 51.
 TEST_F(ColumnSolve, CreepingCompositionFrontsTakeTheBroydenStepWhenTheDirectStepStalls) {
-    const std::pair<const char*, int> columns[] = {{"methanol-water-10-stages", 38},
-                                                   {"methanol-water-18-stages", 50},
-                                                   {"methanol-water-20-stages", 58}};
-    for (const auto& [name, bound] : columns) {
-        SCOPED_TRACE(name);
-        Case c = read(name, host_data_dir() + "/purity");
-        c.solver.max_outside_iterations = 400;
-        solve_and_check(c, name, bound);
-    }
+    solve_purity_columns({{"methanol-water-10-stages", 38},
+                          {"methanol-water-18-stages", 50},
+                          {"methanol-water-20-stages", 58}});
+}
+
+// Methanol-water columns whose composition front comes down onto stages of
+// almost pure water: those stages froze (their models stopped moving while
+// methanol was a trace, which weighs nothing in their change) before the
+// front reached them, kept their water-pure volatilities when it did, and
+// the columns were reported converged with the front stage's methanol 10 %
+// and 44 % off its rigorous K-value (65 and 56 outside iterations now, 78
+// and 141 then). Each must converge to an answer the check passes.
+TEST_F(ColumnSolve, StagesThatFrozeBeforeAFrontReachedThemAreRefitted) {
+    solve_purity_columns({{"methanol-water-26-stages-r2", 75}, {"methanol-water-26-stages-r4", 65}});
 }
 
 // A reference column held by other operating targets, each at the value

@@ -351,6 +351,66 @@ TEST_F(ColumnFitTest, StageFlagsFollowTheChangeAroundTheTolerance) {
     EXPECT_EQ(col.error, 0.0) << "nothing counted";
 }
 
+// A stage frozen by a refit that hardly moved its models keeps them only
+// while its temperature and liquid stay where it was fitted (within the
+// outside tolerance, 1e-4 here, relative; a liquid fraction below 1e-6 at
+// the fit and now is not compared). Stage 2 holds water at 1e-8 in its
+// liquid; its KBA is marked after it froze, so a refit shows.
+TEST_F(ColumnFitTest, AFrozenStageIsRefittedOnceItMoved) {
+    struct Move {
+        const char* what;
+        double dt, water;   // K; stage 2's liquid water fraction after the move
+        bool refitted;
+    };
+    const Move moves[] = {
+        {"nothing moved", 0.0, 1.0e-8, false},
+        {"temperature within the tolerance", 0.01, 1.0e-8, false},
+        {"temperature beyond it", 0.1, 1.0e-8, true},
+        {"a trace that stays below 1e-6", 0.0, 5.0e-7, false},
+        {"a trace that rises above 1e-6", 0.0, 4.0e-5, true},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.what);
+        Column col(3);
+        col.set_liquid(2, 1.0e-8);
+        col.smodin();
+        col.smodup();
+        ASSERT_EQ(col.mflag[1], 2);
+        const double marked = col.kba[1] + 0.5;
+        col.kba[1] = marked;
+        col.t[1] += m.dt;
+        col.set_liquid(2, m.water);
+        col.smodup();
+        EXPECT_EQ(col.kba[1] != marked, m.refitted);
+        EXPECT_EQ(col.mflag[1], m.refitted ? 1 : 2);
+    }
+}
+
+// The refit measures each stage's components against equilibrium by the
+// K-values it fitted (K = ALPHA KB at the stage temperature): the largest
+// |ln(K x / y)| of the components above 1e-6 in both phases.
+TEST_F(ColumnFitTest, RefitMeasuresEachComponentsDistanceFromEquilibrium) {
+    Column col(3);
+    col.set_liquid(2, 1.0e-8);   // stage 2's water is a trace: not measured
+    col.smodin();
+    col.smodup();
+    ASSERT_EQ(col.measures.equilibrium_misfits.size(), 3u);
+    for (I j = 1; j <= col.nstg; ++j) {
+        SCOPED_TRACE(j);
+        double sx = 0.0, sy = 0.0, worst = 0.0;
+        for (I i = 1; i <= col.nc; ++i) {
+            sx += col.X(j, i);
+            sy += col.Y(j, i);
+        }
+        for (I i = 1; i <= col.nc; ++i) {
+            if (col.X(j, i) / sx <= 1.0e-6) continue;
+            const double k = col.Alpha(j, i) * col.kb[static_cast<std::size_t>(j - 1)];
+            worst = std::max(worst, std::fabs(std::log(k * (col.X(j, i) / sx) / (col.Y(j, i) / sy))));
+        }
+        EXPECT_NEAR(col.measures.equilibrium_misfits[static_cast<std::size_t>(j - 1)], worst, 1e-9 * worst);
+    }
+}
+
 TEST_F(ColumnFitTest, SlopeSwitchKeepsOrRefitsEverySlope) {
     free_water(true);
     Column col(3, 1, 1);
