@@ -118,6 +118,7 @@ struct SolverState {
     // design-spec rows of the last inside pass and of the last measured one,
     // before the holds replace them.
     driver::VariedSearch search;
+    driver::JointStepWatch joint_step;
     Index search_spec = 0;
     bool searched = false;
     std::vector<double> design_rows_pass, design_rows_measured;
@@ -196,6 +197,15 @@ Index searchable_spec(const ColumnArguments& a) {
     return 1;
 }
 
+// A varied quantity within this share of one of its bounds lies next to it.
+constexpr double kNextToABound = 1e-3;
+
+bool next_to_a_bound(const ColumnArguments& a, Index i, double q) {
+    const double near = kNextToABound * std::max(std::abs(q), 1e-12);
+    const std::optional<double> lo = driver::lower_bound(a, i), hi = driver::upper_bound(a, i);
+    return (lo && q - *lo <= near) || (hi && *hi - q <= near);
+}
+
 // A design spec's error within which the quantity the joint step reached is
 // near the answer: the search starts there.
 constexpr double kNearTarget = 1e-2;
@@ -239,7 +249,7 @@ void end_search(const ColumnArguments& a) {
 bool search_step(const ColumnArguments& a, bool failed, bool& held_now) {
     if (!st.search.on()) return false;
     if (failed) {
-        if (st.search.failed_loop()) {
+        if (st.search.failed_loop(DU_MFRERR.inside_error)) {
             end_search(a);
             held_now = true;
         }
@@ -1643,6 +1653,17 @@ extern "C" void DU_UDL09M(
         } else if (st.method == 2 && !st.second_newton) {
             st.failed_loops = bad ? st.failed_loops + 1 : 0;
             if (st.failed_loops >= kFailedLoopsToHandOver) continue_with_bounded_step(g);
+        }
+        // A joint step that shows no headway on the design spec hands its
+        // varied quantity to the search now, without waiting for the solve's
+        // failure tests.
+        const bool design_row_free = st.design_rows_settled && !held_now && !st.search.on() &&
+                                     searchable_spec(a) != 0;
+        const double varied = design_row_free ? *driver::varied_quantity(a, 1) : NAN;
+        if (st.joint_step.record(bad || end != InsideEnd::converged, design_row_free, DU_MFRERR.inside_error,
+                                 varied, design_row_free && next_to_a_bound(a, 1, varied)) &&
+            begin_search(a)) {
+            request_new_jacobian();
         }
         DMS_TIMINT(1, t1, t2);
 

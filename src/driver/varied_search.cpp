@@ -10,8 +10,10 @@ namespace {
 constexpr double kProbe = 0.05;
 // No trial moves the quantity by more than this share of itself.
 constexpr double kLargestMove = 0.5;
-// Failed inside loops in a row at one trial that end the search.
+// Failed inside loops at one trial that end the search: those that did not
+// halve the error of the failed loop before, and all of them.
 constexpr int kFailedLoops = 4;
+constexpr int kAllFailedLoops = 10;
 // Trials on one bound with the error of one sign that end the search.
 constexpr int kOnBound = 2;
 // Trials that move the quantity by less than this share of itself, in a
@@ -21,7 +23,54 @@ constexpr int kStillTrials = 3;
 // Two trials closer than this share of the quantity give no slope.
 constexpr double kApart = 1e-4;
 
+// Failed loops in a row whose inside errors lie within this ratio of each
+// other: the joint step is stuck.
+constexpr int kStuckLoops = 3;
+constexpr double kStuckRatio = 1.1;
+// ... while the varied quantity moves by more than this share of itself, or
+// lies within that share of one of its bounds: a quantity frozen mid-range
+// with the rest is stopped by another variable's limit on the common step (a
+// stage's stripping factor on its bound), which the search would not lift.
+constexpr double kStuckMoves = 1e-3;
+// Failed loops in a row whose moves of the varied quantity alternate in
+// sign, each more than this share of the quantity: the joint step swings.
+constexpr int kSwingMoves = 4;
+constexpr double kSwingShare = 0.05;
+static_assert(JointStepWatch::kKept >= kStuckLoops && JointStepWatch::kKept > kSwingMoves);
+
 }  // namespace
+
+bool JointStepWatch::record(bool failed, bool counted, double error, double quantity, bool at_bound) {
+    if (!failed || !counted || !std::isfinite(error) || !std::isfinite(quantity)) {
+        count_ = 0;
+        return false;
+    }
+    if (count_ == kKept) {
+        std::copy(error_ + 1, error_ + kKept, error_);
+        std::copy(quantity_ + 1, quantity_ + kKept, quantity_);
+        --count_;
+    }
+    error_[count_] = error;
+    quantity_[count_] = quantity;
+    ++count_;
+    if (count_ >= kStuckLoops) {
+        const auto [lo, hi] = std::minmax_element(error_ + count_ - kStuckLoops, error_ + count_);
+        const auto [qlo, qhi] = std::minmax_element(quantity_ + count_ - kStuckLoops, quantity_ + count_);
+        const double size = std::max(std::abs(*qhi), 1e-12);
+        if (*lo > 0.0 && *hi <= kStuckRatio * *lo && (at_bound || *qhi - *qlo > kStuckMoves * size)) return true;
+    }
+    if (count_ > kSwingMoves) {
+        double sign = 0.0;
+        for (int k = count_ - kSwingMoves; k < count_; ++k) {
+            const double move = quantity_[k] - quantity_[k - 1];
+            const double size = std::max(std::abs(quantity_[k - 1]), 1e-12);
+            if (std::abs(move) <= kSwingShare * size || move * sign > 0.0) return false;
+            sign = move;
+        }
+        return true;
+    }
+    return false;
+}
 
 double VariedSearch::clip(double x) const {
     if (lo_ && x < *lo_) x = *lo_;
@@ -39,7 +88,8 @@ void VariedSearch::begin(double x0, std::optional<double> lower, std::optional<d
 }
 
 VariedSearch::Next VariedSearch::take(double f, double tolerance) {
-    failed_ = 0;
+    failed_ = failed_all_ = 0;
+    last_failed_error_ = 0.0;
     if (!std::isfinite(f)) return Next::exhausted;
     if (std::abs(f) <= tolerance) return Next::met;
     const double x = x_;
@@ -83,6 +133,11 @@ VariedSearch::Next VariedSearch::take(double f, double tolerance) {
     return Next::moved;
 }
 
-bool VariedSearch::failed_loop() { return ++failed_ >= kFailedLoops; }
+bool VariedSearch::failed_loop(double error) {
+    const bool falling = std::isfinite(error) && last_failed_error_ > 0.0 && error < 0.5 * last_failed_error_;
+    last_failed_error_ = std::isfinite(error) ? error : 0.0;
+    if (!falling) ++failed_;
+    return failed_ >= kFailedLoops || ++failed_all_ >= kAllFailedLoops;
+}
 
 }  // namespace ducol::driver

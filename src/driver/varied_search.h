@@ -56,9 +56,13 @@ public:
     /// converged inside loop; met when |f| <= tolerance.
     Next take(double f, double tolerance);
 
-    /// An inside loop at the current trial failed; true when too many have
-    /// failed since the last measured error for the search to go on.
-    bool failed_loop();
+    /// An inside loop at the current trial failed at inside error `error`;
+    /// true when too many have failed since the last measured error for the
+    /// search to go on. A loop that ends at under half the error of the
+    /// failed loop before it is on its way to the column at the trial (the
+    /// search may begin on models still far from the column's) and counts
+    /// only towards a larger limit.
+    bool failed_loop(double error);
 
 private:
     double clip(double x) const;
@@ -72,7 +76,36 @@ private:
     bool has_last_ = false, bracket_ = false;
     double last_x_ = 0.0, last_f_ = 0.0, slope_ = 0.0;
     FalsePosition bracket_at_;
-    int failed_ = 0, on_bound_ = 0, still_ = 0;
+    int failed_ = 0, failed_all_ = 0, on_bound_ = 0, still_ = 0;
+    double last_failed_error_ = 0.0;  // 0: no failed loop since the last measured error
+};
+
+/// Watches the joint inside step, with a design spec's row among the
+/// column's, for a sign that it cannot meet that design spec, so that the
+/// search can begin before the solve's own failure tests end it: failed
+/// inside loops in a row that end at one inside error while the outside
+/// loop moves the models, the quantity still moving or pressed against a
+/// bound (the step is stuck on the design spec's row), or that swing the
+/// varied quantity up and down by a sizeable share of itself with no loop
+/// converging (the step overshoots a flat or folded row each time). Columns whose failed loops fall in error or settle the quantity
+/// converge by themselves and are left to the joint step.
+class JointStepWatch {
+public:
+    /// Records the end of one outside iteration's inside loop: `failed` when
+    /// it failed, at inside error `error` with the varied quantity at
+    /// `quantity` (`at_bound` when that lies on or next to one of its
+    /// bounds); `counted` false when the design spec's row was not free in
+    /// it (held on a start value, a bound or a trial), which breaks the run.
+    /// @return true when the joint step shows no headway on the design spec
+    bool record(bool failed, bool counted, double error, double quantity, bool at_bound);
+
+    /// The failed loops it keeps.
+    static constexpr int kKept = 5;
+
+private:
+    int count_ = 0;              // failed, counted loops in a row (the newest last)
+    double error_[kKept] = {};
+    double quantity_[kKept] = {};
 };
 
 }  // namespace ducol::driver

@@ -93,15 +93,103 @@ TEST(VariedSearch, StartsWithinTheBoundsAndCountsFailedLoops) {
     s.begin(20.0, 1.0, 10.0, 5.0);
     EXPECT_TRUE(s.on());
     EXPECT_DOUBLE_EQ(s.trial(), 10.0);
-    EXPECT_FALSE(s.failed_loop());
-    EXPECT_FALSE(s.failed_loop());
-    EXPECT_FALSE(s.failed_loop());
-    EXPECT_TRUE(s.failed_loop());
+    EXPECT_FALSE(s.failed_loop(0.3));
+    EXPECT_FALSE(s.failed_loop(0.3));
+    EXPECT_FALSE(s.failed_loop(0.3));
+    EXPECT_TRUE(s.failed_loop(0.3));
     // A measured error starts the count again.
     EXPECT_EQ(s.take(0.0, 1e-6), Next::met);
-    EXPECT_FALSE(s.failed_loop());
+    EXPECT_FALSE(s.failed_loop(0.3));
     s.end();
     EXPECT_FALSE(s.on());
+}
+
+TEST(VariedSearch, FailedLoopsThatHalveTheirErrorGoOnUpToALargerLimit) {
+    driver::VariedSearch s;
+    s.begin(3.2, 0.3, 20.0, 3.2);
+    // A search begun on models far from the column's: the loops at the trial
+    // fail while their error falls (a column's own trace: 808, 44, 0.88, 0.011).
+    for (const double e : {808.0, 44.0, 0.88, 0.011, 1e-4}) EXPECT_FALSE(s.failed_loop(e)) << e;
+    // Then three that do not halve it reach the limit of four with the first.
+    EXPECT_FALSE(s.failed_loop(8e-5));
+    EXPECT_FALSE(s.failed_loop(7e-5));
+    EXPECT_TRUE(s.failed_loop(6e-5));
+
+    // Even errors that keep halving end the search after ten loops; an error
+    // that is not a number does not count as falling.
+    s.begin(3.2, 0.3, 20.0, 3.2);
+    double e = 1.0;
+    for (int k = 1; k < 10; ++k, e *= 0.25) EXPECT_FALSE(s.failed_loop(e)) << k;
+    EXPECT_TRUE(s.failed_loop(e));
+    s.begin(3.2, 0.3, 20.0, 3.2);
+    for (int k = 1; k < 4; ++k) EXPECT_FALSE(s.failed_loop(std::nan(""))) << k;
+    EXPECT_TRUE(s.failed_loop(std::nan("")));
+}
+
+// The joint step's watch, on the failed loops of traced columns: it fires on
+// loops stuck at one inside error and on a quantity swinging up and down, and
+// not on failed loops that fall in error or settle, nor where the design
+// spec's row was not free.
+TEST(JointStepWatch, FiresOnStuckOrSwingingLoopsOnly) {
+    struct Loop {
+        bool failed, counted;
+        double error, quantity;
+        bool at_bound = false;
+    };
+    struct Case {
+        std::string what;
+        std::vector<Loop> loops;
+        int fires_at;  // the loop (1-based) at which it first fires; 0 never
+    };
+    const std::vector<Case> cases = {
+        {"stuck at one error while the reflux creeps",
+         {{true, true, 0.195, 3.87}, {true, true, 0.208, 2.42}, {true, true, 0.174, 2.45}, {true, true, 0.154, 2.49},
+          {true, true, 0.142, 2.53}, {true, true, 0.137, 2.57}, {true, true, 0.137, 2.61}},
+         7},
+        {"swinging reflux",
+         {{true, true, 3.3e-3, 1.97}, {true, true, 8.1e-4, 2.23}, {true, true, 2.4e-3, 2.05}, {true, true, 2.4e-3, 2.25},
+          {true, true, 3.2e-3, 1.98}},
+         5},
+        // Frozen mid-range with the rest of the step: another variable's
+        // limit stops it, not the design spec.
+        {"stuck with the quantity frozen mid-range",
+         {{true, true, 0.0427, 0.0344164}, {true, true, 0.0426, 0.0344163}, {true, true, 0.0422, 0.0344163},
+          {true, true, 0.0420, 0.0344163}},
+         0},
+        {"stuck with the quantity pressed against a bound",
+         {{true, true, 0.0595, 0.0332817, true}, {true, true, 0.0606, 0.0332805, true},
+          {true, true, 0.0601, 0.0332803, true}},
+         3},
+        {"failed loops falling in error", {{true, true, 0.015, 9.4e-3}, {true, true, 5.6e-3, 9.41e-3},
+          {true, true, 3.7e-3, 9.41e-3}, {true, true, 2.8e-3, 9.44e-3}, {false, true, 1.8e-6, 9.44e-3}}, 0},
+        // Period three, not two: a distillate that converges by itself.
+        {"cycling over three loops",
+         {{true, true, 7.7e-3, 6.9e-3}, {true, true, 4.3e-3, 5.3e-5}, {true, true, 8.0e-3, 1.5e-2},
+          {true, true, 7.6e-3, 7.3e-3}, {true, true, 4.5e-3, 3.9e-5}, {true, true, 7.3e-3, 1.5e-2}},
+         0},
+        {"small moves of the quantity are no swing",
+         {{true, true, 0.04, 2.0}, {true, true, 0.003, 2.02}, {true, true, 0.2, 2.0}, {true, true, 0.09, 2.02},
+          {true, true, 14.0, 2.0}},
+         0},
+        {"a converged loop breaks the run",
+         {{true, true, 0.2, 3.0}, {true, true, 0.21, 3.1}, {false, true, 0.0, 3.1}, {true, true, 0.2, 3.2},
+          {true, true, 0.2, 3.3}},
+         0},
+        {"a loop with the row held breaks the run",
+         {{true, true, 0.2, 3.0}, {true, false, 0.2, 3.1}, {true, true, 0.2, 3.2}, {true, true, 0.2, 3.3}}, 0},
+        {"an error that is not a number breaks the run",
+         {{true, true, 0.2, 3.0}, {true, true, std::nan(""), 3.1}, {true, true, 0.2, 3.2}, {true, true, 0.2, 3.3}},
+         0},
+    };
+    for (const Case& c : cases) {
+        driver::JointStepWatch w;
+        int fired = 0;
+        for (std::size_t k = 0; k < c.loops.size() && fired == 0; ++k) {
+            const Loop& l = c.loops[k];
+            if (w.record(l.failed, l.counted, l.error, l.quantity, l.at_bound)) fired = static_cast<int>(k) + 1;
+        }
+        EXPECT_EQ(fired, c.fires_at) << c.what;
+    }
 }
 
 }  // namespace

@@ -2160,7 +2160,7 @@ TEST_F(ColumnSolve, TheOwnLoopSearchesTheVariedQuantityWhereTheJointStepFails) {
     const struct {
         const char* name;
         double tolerance;
-    } rows[] = {{"flat-purity-by-reflux", 1.0e-4},
+    } rows[] = {{"flat-purity-by-reflux", 1.0e-7},
                 {"sharp-split-purity-by-distillate", 1.0e-7},
                 {"heavy-trace-by-distillate-two-feeds", 1.0e-7}};
     for (const auto& row : rows) {
