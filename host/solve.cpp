@@ -25,6 +25,10 @@
 namespace ducol::host {
 namespace {
 
+// The share of the feed below which a converged column's end product counts
+// as vanished.
+constexpr double kVanishedShare = 1e-3;
+
 const ColumnSpec* spec_named(const Case& c, const std::string& name) {
     for (const ColumnSpec& s : c.specifications)
         if (s.name == name) return &s;
@@ -500,7 +504,11 @@ SolveOutcome solve_case(const Case& c, const SolveFiles& files, const ProgressSi
         if (out.refused) return out;
         if (out.ran) record_design(c, out.result);
         if (c.design_specifications.empty() || (out.ran && out.result.status == 0 && out.result.notes.empty())) {
-            if (out.ran) note_unevaluated(c, out.result);
+            if (out.ran) {
+                note_unevaluated(c, out.result);
+                const std::vector<std::string> v = vanished_product_notes(c, out.result);
+                out.result.notes.insert(out.result.notes.end(), v.begin(), v.end());
+            }
             return out;
         }
     }
@@ -535,10 +543,42 @@ SolveOutcome solve_case(const Case& c, const SolveFiles& files, const ProgressSi
         r.notes.insert(r.notes.end(), failed.begin(), failed.end());
     }
     note_unevaluated(c, r);
+    const std::vector<std::string> vanished = vanished_product_notes(c, r);
+    r.notes.insert(r.notes.end(), vanished.begin(), vanished.end());
     out.result = std::move(r);
     out.ran = true;
     out.refused = false;
     out.error.clear();
+    return out;
+}
+
+std::vector<std::string> vanished_product_notes(const Case& c, const ColumnResult& r) {
+    // A purity and a reflux ratio can both be met, to the solve's tolerance,
+    // by a column that passes next to nothing overhead as well as by the
+    // column they were meant for; a solve that lands there must not read as
+    // a plain success. At such flows the stages' balances are held loosely:
+    // a tighter tolerance tells the two apart.
+    std::vector<std::string> out;
+    if (r.status != 0) return out;
+    const std::vector<double> mm = component_molar_masses(c);
+    double fed = 0;
+    for (const Feed& f : c.feeds) fed += feed_moles(f, mm);
+    if (!(fed > 0)) return out;
+    const auto fixed = [&](bool top) {
+        return std::any_of(c.specifications.begin(), c.specifications.end(), [&](const ColumnSpec& s) {
+            return top ? s.kind == SpecKind::distillate_rate || s.kind == SpecKind::vapour_distillate_rate
+                       : s.kind == SpecKind::bottoms_rate;
+        });
+    };
+    for (const ProductResult& p : r.products) {
+        const bool top = p.name == "distillate";
+        if ((!top && p.name != "bottoms") || fixed(top) || !(p.flow < kVanishedShare * fed)) continue;
+        char share[32];
+        std::snprintf(share, sizeof share, "%.2g %%", 100.0 * p.flow / fed);
+        out.push_back("the " + p.name + " has all but vanished: " + flow_in_units(c, p.flow) + ", " + share +
+                      " of the " + flow_in_units(c, fed) + " fed. The specifications likely also hold at a column " +
+                      "with a real " + p.name + ": give estimates near it, or solve at a tighter tolerance");
+    }
     return out;
 }
 

@@ -43,6 +43,12 @@ SolveOutcome solve_case(const Case& c, const SolveFiles& files = {}, const Progr
 std::vector<std::string> failure_notes(const Case& c, const ColumnResult& r);
 std::vector<std::string> failure_notes(const Case& c, const ColumnResult& r, std::string& advice);
 
+// A note for each end product (distillate, bottoms) of a converged column
+// that has all but vanished, under 0.1 % of the feed, while no
+// specification fixes its rate; none for a failed solve. solve_case adds
+// them to a converged column's notes.
+std::vector<std::string> vanished_product_notes(const Case& c, const ColumnResult& r);
+
 // What a column status code means, as one line.
 std::string status_meaning(int status);
 

@@ -429,6 +429,68 @@ TEST_F(ColumnSolve, PurityHeldColumnsConvergeAtTheAnswersDistillateNotNearZero) 
                        0.01);
 }
 
+// An acetone-methanol-ethanol column held by the reflux ratio and the
+// ethanol in its distillate, the target read from the column with a
+// distillate of 30 kmol/h of its 100. At the case's tolerance of 1e-4 its
+// solve may also end at a distillate of about 0.005 kmol/h, where the
+// solver's measures are met while the stages' balances are held loosely (the
+// check finds a stage's energy balance 0.7 % open there). A column reported
+// converged with its distillate all but gone must say so; one converged at
+// the distillate meant must not.
+TEST_F(ColumnSolve, ConvergedColumnWhoseDistillateAllButVanishedSaysSo) {
+    Case c = read("ketone-alcohols-impurity-by-reflux", host_data_dir() + "/purity-held");
+    c.solver.tolerance = 1.0e-4;
+    const host::SolveOutcome out = host::solve_case(c);
+    ASSERT_TRUE(out.ran) << out.error;
+    if (out.result.status != 0) return;
+    const double fed = c.feeds.front().flow.value, top = out.result.products.front().flow;
+    const bool noted = std::any_of(out.result.notes.begin(), out.result.notes.end(), [](const std::string& n) {
+        return n.find("the distillate has all but vanished") != std::string::npos;
+    });
+    if (top < 1e-3 * fed) {
+        EXPECT_TRUE(noted) << ::testing::PrintToString(out.result.notes);
+    } else {
+        EXPECT_NEAR(top * 3600.0, 30.0, 0.3);
+        EXPECT_FALSE(noted) << ::testing::PrintToString(out.result.notes);
+    }
+}
+
+// The note's rule on a converged column's end products: under 0.1 % of the
+// feed and not fixed by a rate specification; never for a failed solve.
+TEST_F(ColumnSolve, VanishedProductsAreNotedOnlyOnConvergedColumnsWithoutTheirRateGiven) {
+    const Case base = read("ketone-alcohols-impurity-by-reflux", host_data_dir() + "/purity-held");
+    const double fed = base.feeds.front().flow.value;
+    struct Row {
+        const char* what;
+        int status;
+        double distillate_share, bottoms_share;
+        std::optional<host::SpecKind> rate_given;
+        std::vector<std::string> noted;  // the products named, in order
+    };
+    const std::vector<Row> rows = {
+        {"distillate gone", 0, 5e-5, 1.0, std::nullopt, {"distillate"}},
+        {"bottoms gone", 0, 0.9995, 5e-4, std::nullopt, {"bottoms"}},
+        {"both above the share", 0, 2e-3, 0.998, std::nullopt, {}},
+        {"failed solve", -3, 5e-5, 1.0, std::nullopt, {}},
+        {"distillate rate given", 0, 5e-5, 1.0, host::SpecKind::distillate_rate, {}},
+        {"bottoms rate given", 0, 0.9995, 5e-4, host::SpecKind::bottoms_rate, {}},
+        {"bottoms rate given, distillate gone", 0, 5e-5, 1.0, host::SpecKind::bottoms_rate, {"distillate"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Case c = base;
+        if (row.rate_given) c.specifications.back().kind = *row.rate_given;
+        host::ColumnResult r;
+        r.status = row.status;
+        r.products = {{"distillate", 1, host::Phase::liquid, row.distillate_share * fed, 330.0, 1.1e5, {}},
+                      {"bottoms", 31, host::Phase::liquid, row.bottoms_share * fed, 350.0, 1.2e5, {}}};
+        const std::vector<std::string> notes = host::vanished_product_notes(c, r);
+        ASSERT_EQ(notes.size(), row.noted.size()) << ::testing::PrintToString(notes);
+        for (std::size_t k = 0; k < notes.size(); ++k)
+            EXPECT_EQ(notes[k].rfind("the " + row.noted[k] + " has all but vanished: ", 0), 0u) << notes[k];
+    }
+}
+
 // A top temperature no distillate reaches: this propylene-propane column
 // at a reflux ratio of 5 has its top at 41.875 C or above for every
 // distillate from 0.01 to 70 kmol/h of its 100 (its least near 25), so 41 C
