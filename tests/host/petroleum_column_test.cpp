@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/engine.h"
 #include "engine/thermo/flash.h"
 #include "engine/thermo/state.h"
 #include "host/block_model.h"
@@ -273,6 +274,38 @@ TEST_F(PetroleumColumn, CrudeColumnWhoseNonlinearInsideLoopsStallConverges) {
     for (const auto& [name, outside_bound] : columns) {
         SCOPED_TRACE(name);
         solve_and_check(read(name), outside_bound);
+    }
+}
+
+// A crude column of 80 main-column stages with one stripper and two
+// pumparounds, solved by the nonlinear inside solver, takes the whole
+// fall-back path of a failing solve: its first two inside loops fail and the
+// bounded step takes over; the bounded step stalls and starts again from the
+// solve's start; it fails there too, and the nonlinear solver starts once
+// more from the start, its hand-over now waiting for the stall test. The
+// column converges on that last path to a state the checker accepts. The
+// messages of each switch, in order, show the path was taken: without the
+// last one the solve would have ended unconverged.
+TEST_F(PetroleumColumn, CrudeColumnThatFailsEveryPathButTheLastConverges) {
+    Case c = read("crude-one-stripper-80-stages");
+    c.solver.terminal_level = 7;  // the driver's switches reach the terminal lines
+    solve_and_check(c, 50);
+    const char* const switches[] = {
+        "THE NONLINEAR SOLVER FAILS: THE BOUNDED STEP GOES ON",
+        "THE BOUNDED STEP FAILS: IT STARTS AGAIN FROM THE SOLVE START",
+        "THE BOUNDED STEP FAILS AGAIN: THE NONLINEAR SOLVER STARTS AGAIN",
+    };
+    const std::vector<std::string>& lines = engine::terminal_lines();
+    auto from = lines.begin();
+    for (const char* sw : switches) {
+        SCOPED_TRACE(sw);
+        const auto at = std::find_if(from, lines.end(),
+                                     [&](const std::string& l) { return l.find(sw) != std::string::npos; });
+        ASSERT_NE(at, lines.end());
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& l) { return l.find(sw) != std::string::npos; }),
+                  1);
+        from = at + 1;
     }
 }
 
