@@ -48,7 +48,7 @@ void report_off_bubble_point(const OffBubblePoint& off) {
     if (off.stage == 0 || !message_wanted("UDL09M", Severity::warning, 4)) return;
     write_message({"      STAGE " + std::to_string(off.stage) +
                        " IS OFF ITS BUBBLE POINT: ITS RIGOROUS K-VALUES TIMES ITS",
-                   "      LIQUID FRACTIONS SUM TO" + format_records("(1PG14.6)", {off.sum}).front() +
+                   "      LIQUID FRACTIONS SUM TO" + format_records("(1PG14.6)", {off.value}).front() +
                        "; THE COLUMN IS NOT CONVERGED"});
 }
 
@@ -71,7 +71,7 @@ void report_off_equilibrium(const OffEquilibrium& off) {
     write_message({"      STAGE " + std::to_string(off.stage) +
                        " IS OFF EQUILIBRIUM: A COMPONENT'S RIGOROUS K-VALUE TIMES ITS",
                    "      LIQUID FRACTION IS ITS VAPOUR FRACTION TIMES EXP(+/-" +
-                       format_records("(1PG14.6)", {off.misfit}).front() + "); THE COLUMN IS NOT CONVERGED"});
+                       format_records("(1PG14.6)", {off.value}).front() + "); THE COLUMN IS NOT CONVERGED"});
 }
 
 }  // namespace ducol::driver

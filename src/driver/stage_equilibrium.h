@@ -25,11 +25,14 @@ namespace ducol::driver {
 /// tolerance over the NC + 3 change terms of `components` components).
 double bubble_sum_tolerance(double tolerance, double stage_allowance, std::int64_t components);
 
-/// A stage off its bubble point: its number (0: none) and its sum.
-struct OffBubblePoint {
+/// A stage that fails one of the tests: its number (0: none) and the value
+/// the test measured on it (its bubble sum, or its largest |ln(K x / y)|).
+struct OffStage {
     std::int64_t stage = 0;
-    double sum = 0.0;
+    double value = 0.0;
 };
+using OffBubblePoint = OffStage;
+using OffEquilibrium = OffStage;
 
 /// The stage whose sum (stage order; NaN: not measured) lies farthest from 1
 /// beyond `limit`, or stage 0 when every measured one is within it.
@@ -47,13 +50,6 @@ void report_off_bubble_point(const OffBubblePoint& off);
 /// (1e-4 at a tolerance of 1e-7); never below what the stage test lets a
 /// component's ln ALPHA move in the last refit.
 double equilibrium_tolerance(double tolerance, double stage_allowance, std::int64_t components);
-
-/// A stage with a component off equilibrium: its number (0: none) and its
-/// largest |ln(K x / y)|.
-struct OffEquilibrium {
-    std::int64_t stage = 0;
-    double misfit = 0.0;
-};
 
 /// The stage whose misfit (stage order, FitMeasures::equilibrium_misfits;
 /// NaN: not measured) is largest beyond `limit`, or stage 0 when every

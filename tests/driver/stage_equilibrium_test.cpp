@@ -30,7 +30,7 @@ TEST(StageEquilibrium, NamesTheStageFarthestFromItsBubblePoint) {
         const driver::OffBubblePoint off = driver::stage_off_bubble_point(r.sums, 1.0e-2);
         EXPECT_EQ(off.stage, r.stage) << ::testing::PrintToString(r.sums);
         if (r.stage != 0) {
-            EXPECT_EQ(off.sum, r.sums[static_cast<std::size_t>(r.stage - 1)]);
+            EXPECT_EQ(off.value, r.sums[static_cast<std::size_t>(r.stage - 1)]);
         }
     }
 }
@@ -57,7 +57,7 @@ TEST(StageEquilibrium, NamesTheStageWithTheComponentFarthestFromEquilibrium) {
         const driver::OffEquilibrium off = driver::stage_off_equilibrium(r.misfits, 1.0e-4);
         EXPECT_EQ(off.stage, r.stage) << ::testing::PrintToString(r.misfits);
         if (r.stage != 0) {
-            EXPECT_EQ(off.misfit, r.misfits[static_cast<std::size_t>(r.stage - 1)]);
+            EXPECT_EQ(off.value, r.misfits[static_cast<std::size_t>(r.stage - 1)]);
         }
     }
 }
