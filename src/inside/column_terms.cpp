@@ -113,10 +113,6 @@ std::int64_t SectionSpecs::head_balance(Index k) const {
     return Vec<const std::int64_t>(head_switches, nsec)(k);
 }
 
-Index AttachmentTable::count(Index kind, Index j) const {
-    return Vec<const std::int64_t>(ncnt[kind - 1], nstg)(j);
-}
-
 AttachedItem attached_item(const AttachmentTable& t, Index kind, Index j, Index pos,
                            const RatioBasis& b) {
     AttachedItem a{0, 0, 0.0, 0};

@@ -113,8 +113,11 @@ struct AttachmentTable {
     const std::int64_t* list;
     const std::int64_t* map;
 
-    // Number of items of kind 1 to 4 entering stage j.
-    Index count(Index kind, Index j) const;
+    // Number of items of kind 1 to 4 entering stage j. Inline: the energy
+    // rows ask it for every kind at every stage in every pass.
+    Index count(Index kind, Index j) const {
+        return Vec<const std::int64_t>(ncnt[kind - 1], nstg)(j);
+    }
 };
 
 // How the ratio of a share item (kinds 3 and 4) is formed.
