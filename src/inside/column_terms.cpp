@@ -113,10 +113,6 @@ std::int64_t SectionSpecs::head_balance(Index k) const {
     return Vec<const std::int64_t>(head_switches, nsec)(k);
 }
 
-Index AttachmentTable::count(Index kind, Index j) const {
-    return Vec<const std::int64_t>(ncnt[kind - 1], nstg)(j);
-}
-
 AttachedItem attached_item(const AttachmentTable& t, Index kind, Index j, Index pos,
                            const RatioBasis& b) {
     AttachedItem a{0, 0, 0.0, 0};
@@ -144,16 +140,6 @@ double mixture_molar_mass(const Composition& z, Index nc, const Vec<const std::i
     return mw;
 }
 
-double relative_enthalpy(double h, double hl_j, const Composition& z, Index nc,
-                         const Mat<const double>& hig, Index c, Index j) {
-    double e = h - hl_j;
-    if (nc < 1) return e;
-    const double* const hc = &hig(1, c);
-    const double* const hj = &hig(1, j);
-    for (Index i = 1; i <= nc; ++i) e += z(i) * (hc[i - 1] - hj[i - 1]);
-    return e;
-}
-
 DrawnStream drawn_stream(const StreamModels& m, Index stage, Index item, bool vapour,
                          Index water_draw, bool only23) {
     const Mat<const double> x(m.x, m.nstg, m.nc), y(m.y, m.nstg, m.nc), xwd(m.xwd, m.nc);
@@ -162,14 +148,6 @@ DrawnStream drawn_stream(const StreamModels& m, Index stage, Index item, bool va
                 Composition::column(xwd, water_draw)};
     return {stream_from_stage(m, stage, item, vapour, only23),
             vapour ? Composition::row(y, stage) : Composition::row(x, stage)};
-}
-
-double ideal_gas_sum(const Composition& z, Index nc, const Mat<const double>& hig, Index c) {
-    double s = 0.0;
-    if (nc < 1) return s;
-    const double* const hc = &hig(1, c);
-    for (Index i = 1; i <= nc; ++i) s += z(i) * hc[i - 1];
-    return s;
 }
 
 void ideal_gas_enthalpies_at(double t, Index nc, const std::int64_t* idx, double* out) {
@@ -449,8 +427,11 @@ void stage_enthalpies(const StagePropertyArrays& a, bool keep_fixed, HeldEnthalp
         base.scratch.resize(static_cast<std::size_t>(nc));
     }
     // The molar masses of every stage's liquid and vapour, summed component
-    // by component along the stages (as mixture_molar_mass sums them).
-    std::vector<double> mwl(static_cast<std::size_t>(nstg), 0.0), mwv(mwl);
+    // by component along the stages (as mixture_molar_mass sums them), in
+    // buffers kept between the passes (kept_buffer).
+    thread_local std::vector<double> mwl_kept, mwv_kept;
+    double* const mwl = kept_buffer(mwl_kept, static_cast<std::size_t>(nstg), 0.0);
+    double* const mwv = kept_buffer(mwv_kept, static_cast<std::size_t>(nstg), 0.0);
     for (Index i = 1; i <= nc; ++i) {
         const double mw = molar_mass(idx(i));
         const double* const xi = &x(1, i);

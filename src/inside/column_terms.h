@@ -22,6 +22,7 @@
 #include <cassert>
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 #include "common/views.h"
 #include "blocks/words.h"
@@ -112,8 +113,11 @@ struct AttachmentTable {
     const std::int64_t* list;
     const std::int64_t* map;
 
-    // Number of items of kind 1 to 4 entering stage j.
-    Index count(Index kind, Index j) const;
+    // Number of items of kind 1 to 4 entering stage j. Inline: the energy
+    // rows ask it for every kind at every stage in every pass.
+    Index count(Index kind, Index j) const {
+        return Vec<const std::int64_t>(ncnt[kind - 1], nstg)(j);
+    }
 };
 
 // How the ratio of a share item (kinds 3 and 4) is formed.
@@ -191,12 +195,29 @@ private:
     Index n_;   // elements there are, -1 unknown
 };
 
+// A per-pass buffer of n elements, each `fill`, kept between passes in the
+// caller's thread-local vector `kept` and handed out as a pointer: an access
+// to a thread-local of a shared library is a call, so each is reached once.
+template <class T>
+T* kept_buffer(std::vector<T>& kept, std::size_t n, T fill) {
+    kept.assign(n, fill);
+    return kept.data();
+}
+
 // MW(z) = sum z(i) MW(IDX(i)) over i = 1 to nc; 0 when nc < 1.
 double mixture_molar_mass(const Composition& z, Index nc, const Vec<const std::int64_t>& idx);
 
-// e(h, z, c; j) = h - hl_j + sum z(i) (HIG(i, c) - HIG(i, j)).
-double relative_enthalpy(double h, double hl_j, const Composition& z, Index nc,
-                         const Mat<const double>& hig, Index c, Index j);
+// e(h, z, c; j) = h - hl_j + sum z(i) (HIG(i, c) - HIG(i, j)). Inline: the
+// energy rows form one for every stream entering every stage in every pass.
+inline double relative_enthalpy(double h, double hl_j, const Composition& z, Index nc,
+                                const Mat<const double>& hig, Index c, Index j) {
+    double e = h - hl_j;
+    if (nc < 1) return e;
+    const double* const hc = &hig(1, c);
+    const double* const hj = &hig(1, j);
+    for (Index i = 1; i <= nc; ++i) e += z(i) * (hc[i - 1] - hj[i - 1]);
+    return e;
+}
 
 // An attached stream drawn from a stage as the energy equations count it: its
 // state and its composition.
@@ -221,7 +242,13 @@ inline double remaining_share(const Vec<const std::int64_t>& iwd, const Vec<cons
 }
 
 // sum z(i) HIG(i, c).
-double ideal_gas_sum(const Composition& z, Index nc, const Mat<const double>& hig, Index c);
+inline double ideal_gas_sum(const Composition& z, Index nc, const Mat<const double>& hig, Index c) {
+    double s = 0.0;
+    if (nc < 1) return s;
+    const double* const hc = &hig(1, c);
+    for (Index i = 1; i <= nc; ++i) s += z(i) * hc[i - 1];
+    return s;
+}
 
 // The ideal-gas molar enthalpies of the nc listed components at t, from the
 // property service, into out(1..nc). The service's status is not examined.

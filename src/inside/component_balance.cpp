@@ -129,11 +129,9 @@ BalanceOutcome solve_range(const BalanceArrays& a, const BalanceViews& w,
     // column of each stage is found once; each component's right-hand side
     // is then filled along its stages.
     const auto n = static_cast<std::size_t>(nstg);
-    // Each thread-local buffer is reached once, through a pointer: an access
-    // to a thread-local of a shared library is a call.
-    thread_local std::vector<Index> feed_column_buffer;
-    feed_column_buffer.assign(n, 0);
-    Index* const feed_column = feed_column_buffer.data();
+    // The buffers are kept between passes (kept_buffer).
+    thread_local std::vector<Index> feed_column_kept;
+    Index* const feed_column = kept_buffer(feed_column_kept, n, Index{0});
     for (Index j = 1, column = 0; j <= nstg; ++j)
         if (!w.nofeed(j)) feed_column[static_cast<std::size_t>(j - 1)] = ++column;
     for (Index k = first; k <= last; ++k) {
@@ -148,14 +146,11 @@ BalanceOutcome solve_range(const BalanceArrays& a, const BalanceViews& w,
     // A component other than the water of water draws goes on with RL(j)
     // alone (its going-on factor is 1), so its rows are formed in one
     // branch-free loop along the stages; that water takes its factors.
-    thread_local std::vector<double> rl_j_buffer, rv_next_buffer;
-    thread_local std::vector<char> lower_stands_buffer;
-    rl_j_buffer.assign(n, 0.0);
-    rv_next_buffer.assign(n, 0.0);
-    lower_stands_buffer.assign(n, 0);
-    double* const rl_j = rl_j_buffer.data();
-    double* const rv_next = rv_next_buffer.data();
-    char* const lower_stands = lower_stands_buffer.data();
+    thread_local std::vector<double> rl_j_kept, rv_next_kept;
+    thread_local std::vector<char> lower_stands_kept;
+    double* const rl_j = kept_buffer(rl_j_kept, n, 0.0);
+    double* const rv_next = kept_buffer(rv_next_kept, n, 0.0);
+    char* const lower_stands = kept_buffer(lower_stands_kept, n, char{0});
     for (Index j = 1; j < nstg; ++j) {
         const auto at = static_cast<std::size_t>(j - 1);
         rl_j[at] = w.rl(j);

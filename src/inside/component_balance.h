@@ -138,21 +138,27 @@ void stage_fractions(Index nstg, Index nc, const double* li_, const double* vi_,
     const Mat<double> x(x_, nstg, nc), y(y_, nstg, nc);
     const Vec<double> kb(kb_, nstg);
     const double tol = zero_tolerance();
-    // The sums of every stage, component by component along the stages.
-    std::vector<double> l(static_cast<std::size_t>(nstg), 0.0), v(l), sv(l);
+    // The sums of every stage, component by component along the stages, in
+    // buffers kept between the passes (kept_buffer).
+    const auto n = static_cast<std::size_t>(nstg);
+    thread_local std::vector<double> l_kept, v_kept, sv_kept;
+    thread_local std::vector<char> split_kept;
+    double* const l = kept_buffer(l_kept, n, 0.0);
+    double* const v = kept_buffer(v_kept, n, 0.0);
+    double* const sv = kept_buffer(sv_kept, n, 0.0);
+    char* const split = kept_buffer(split_kept, n, char{0});
     for (Index k = 1; k <= nc; ++k) {
         const double* const lk = &li(1, k);
         const double* const vk = &vi(1, k);
         const double* const ak = &alpha(1, k);
         // A component without vapour adds nothing (+0 or -0 here), whatever
         // its ALPHA: the division always runs, and the loop in vector form.
-        for (std::size_t j = 0; j < l.size(); ++j) {
+        for (std::size_t j = 0; j < n; ++j) {
             l[j] += lk[j];
             v[j] += vk[j];
             sv[j] += vk[j] / (vk[j] != 0.0 ? ak[j] : 1.0);
         }
     }
-    std::vector<char> split(l.size());
     bool every_stage = true;
     for (Index j = 1; j <= nstg; ++j) {
         const auto at = static_cast<std::size_t>(j - 1);
@@ -167,13 +173,13 @@ void stage_fractions(Index nstg, Index nc, const double* li_, const double* vi_,
         double* const xk = &x(1, k);
         double* const yk = &y(1, k);
         if (every_stage) {  // the usual case, in vector form
-            for (std::size_t j = 0; j < l.size(); ++j) {
+            for (std::size_t j = 0; j < n; ++j) {
                 xk[j] = lk[j] / l[j];
                 yk[j] = vk[j] / v[j];
             }
             continue;
         }
-        for (std::size_t j = 0; j < l.size(); ++j) {
+        for (std::size_t j = 0; j < n; ++j) {
             if (!split[j]) continue;
             xk[j] = lk[j] / l[j];
             yk[j] = vk[j] / v[j];
