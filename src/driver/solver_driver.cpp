@@ -120,7 +120,7 @@ struct SolverState {
     driver::VariedSearch search;
     driver::JointStepWatch joint_step;
     Index search_spec = 0;
-    bool searched = false;
+    std::uint64_t searched = 0;  // bit i-1: design spec i has been searched
     std::vector<double> design_rows_pass, design_rows_measured;
     std::int64_t kstart = 0;
     std::int64_t nact = 0;
@@ -186,15 +186,23 @@ void missing_routine(const char* what) {
                        "      THE COLUMN CANNOT BE SOLVED"});
 }
 
-// The design spec the search takes: the column's only one, its quantity of
-// a kind the inside loop holds and free; once in a solve, with the bounded
-// Broyden step.
+// Design specs the search can take, in the order of the case.
+constexpr Index kSearchableSpecs = 64;
+
+// The design spec the search takes: the first not yet searched in this
+// solve whose quantity is of a kind the inside loop holds, and free (with
+// several, the others' rows stay in the joint step, and the next is searched
+// where the solve would end failed again); with the bounded Broyden step.
 Index searchable_spec(const ColumnArguments& a) {
-    if (st.method != 1 || st.searched || DU_MFRC10.design_spec_count != 1) return 0;
-    if (driver::varied_kind(a, 1) == kVariedNone) return 0;
-    const std::optional<double> q = driver::varied_quantity(a, 1);
-    if (!q || !std::isfinite(*q)) return 0;
-    return 1;
+    if (st.method != 1) return 0;
+    const Index n = std::min<Index>(DU_MFRC10.design_spec_count, kSearchableSpecs);
+    for (Index i = 1; i <= n; ++i) {
+        if ((st.searched >> (i - 1)) & 1U) continue;
+        if (driver::varied_kind(a, i) == kVariedNone) continue;
+        const std::optional<double> q = driver::varied_quantity(a, i);
+        if (q && std::isfinite(*q)) return i;
+    }
+    return 0;
 }
 
 // A varied quantity within this share of one of its bounds lies next to it.
@@ -228,7 +236,7 @@ bool begin_search(const ColumnArguments& a) {
         return false;
     }
     st.search_spec = i;
-    st.searched = true;
+    st.searched |= std::uint64_t{1} << (i - 1);
     st.stalled = driver::StalledLoops(st.stagnation_limit);
     st.divergence = 0;
     UU_MFRAC6.stagnation_count = 0;
@@ -1654,14 +1662,17 @@ extern "C" void DU_UDL09M(
             st.failed_loops = bad ? st.failed_loops + 1 : 0;
             if (st.failed_loops >= kFailedLoopsToHandOver) continue_with_bounded_step(g);
         }
-        // A joint step that shows no headway on the design spec hands its
-        // varied quantity to the search now, without waiting for the solve's
-        // failure tests.
-        const bool design_row_free = st.design_rows_settled && !held_now && !st.search.on() &&
-                                     searchable_spec(a) != 0;
-        const double varied = design_row_free ? *driver::varied_quantity(a, 1) : NAN;
+        // A joint step that shows no headway on the column's only design
+        // spec hands its varied quantity to the search now, without waiting
+        // for the solve's failure tests. With several design specs the
+        // search waits for those tests: the joint steps of columns with two
+        // purity targets (methanol-water) stall for a while on their way to
+        // an answer.
+        const Index watched = st.search.on() || DU_MFRC10.design_spec_count != 1 ? 0 : searchable_spec(a);
+        const bool design_row_free = st.design_rows_settled && !held_now && watched != 0;
+        const double varied = design_row_free ? *driver::varied_quantity(a, watched) : NAN;
         if (st.joint_step.record(bad || end != InsideEnd::converged, design_row_free, DU_MFRERR.inside_error,
-                                 varied, design_row_free && next_to_a_bound(a, 1, varied)) &&
+                                 varied, design_row_free && next_to_a_bound(a, watched, varied)) &&
             begin_search(a)) {
             request_new_jacobian();
         }

@@ -2215,16 +2215,20 @@ TEST_F(ColumnSolve, WholeSolvesMeetAPurityInFewTrials) {
 // Design targets whose joint step fails loop after loop in the column's own
 // loop (a purity that hardly moves with the reflux, one that falls by decades
 // across a per cent of distillate, a heavy trace whose distillate rate the
-// joint step could not find within its bounds) are met by the own loop's
-// one-dimensional search of the varied quantity, without whole solves; the
-// answer passes the independent check.
+// joint step could not find within its bounds, a light recovery by the reflux
+// beside a second design spec) are met by the own loop's one-dimensional
+// search of the varied quantity, without whole solves; the answer passes the
+// independent check.
 TEST_F(ColumnSolve, TheOwnLoopSearchesTheVariedQuantityWhereTheJointStepFails) {
     const struct {
         const char* name;
         double tolerance;
     } rows[] = {{"flat-purity-by-reflux", 1.0e-7},
                 {"sharp-split-purity-by-distillate", 1.0e-7},
-                {"heavy-trace-by-distillate-two-feeds", 1.0e-7}};
+                {"heavy-trace-by-distillate-two-feeds", 1.0e-7},
+                // Two design specs: the reflux is searched while the
+                // distillate's row stays in the joint step.
+                {"light-recovery-and-bottoms-trace-by-reflux-and-distillate", 1.0e-7}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         Case c = read(row.name, host_data_dir());
