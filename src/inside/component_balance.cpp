@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -355,43 +354,40 @@ Index water_draws(const BalanceArrays& a) {
 // on every stage went from 8 to 12 outside iterations on the round-off of
 // the rank-one solves of its other columns).
 Index held_moved_stage(const BalanceArrays& a) {
-    if (!held.valid || held.nstg != a.nstg || held.nc != a.nc || held.ncon != *a.ncon) return -1;
-    const auto at = [](Index i) { return static_cast<std::size_t>(i - 1); };
-    // Bit patterns: a value that reads the same may still count as moved,
-    // which costs a rank-one solve with a zero change.
-    const auto same = [](const std::vector<double>& kept, const double* now, std::size_t n) {
-        return kept.size() == n && (n == 0 || std::memcmp(kept.data(), now, n * sizeof(double)) == 0);
-    };
-    const auto nstg = static_cast<std::size_t>(a.nstg);
-    if (!same(held.fi, a.fi, held.fi.size()) || !same(held.fwd, a.fwd, held.fwd.size()) ||
+    if (!held.valid || held.nstg != a.nstg || held.nc != a.nc || held.ncon != *a.ncon ||
         held.fatt.size() != static_cast<std::size_t>(a.natt))
         return -1;
-    const bool shares_held = same(held.rl, a.rl, nstg) && same(held.rv, a.rv, nstg) &&
-                             same(held.fatt, a.fatt, held.fatt.size());
+    if (!std::equal(held.fi.begin(), held.fi.end(), a.fi) ||
+        !std::equal(held.fwd.begin(), held.fwd.end(), a.fwd))
+        return -1;
+    // One pass along the stages: the stage whose S, RL or RV moved.
     Index m = 0;
-    const auto moved = [&m](Index j) {
-        if (m != 0 && m != j) return false;
-        m = j;
-        return true;
-    };
-    for (Index j = 1; j <= a.nstg; ++j)
-        if ((a.s[j - 1] != held.s[at(j)] ||
-             (!shares_held && (a.rl[j - 1] != held.rl[at(j)] || a.rv[j - 1] != held.rv[at(j)]))) &&
-            !moved(j))
-            return -1;
-    if (!shares_held)
-        for (Index p = 1; p <= a.natt; ++p)
-            if (a.fatt[p - 1] != held.fatt[at(p)] && !moved(a.table.map[p - 1])) return -1;
+    bool shares_moved = false;
+    const double *s0 = held.s.data(), *rl0 = held.rl.data(), *rv0 = held.rv.data();
+    for (Index j = 0; j < a.nstg; ++j) {
+        const bool shares = a.rl[j] != rl0[j] || a.rv[j] != rv0[j];
+        if (!(a.s[j] != s0[j] || shares)) continue;
+        if (m != 0) return -1;
+        m = j + 1;
+        shares_moved = shares;
+    }
+    for (Index p = 0; p < a.natt; ++p) {
+        if (a.fatt[p] == held.fatt[static_cast<std::size_t>(p)]) continue;
+        const Index draw = a.table.map[p];
+        if (m != 0 && m != draw) return -1;
+        m = draw;
+        shares_moved = true;
+    }
     const bool profile = static_cast<bool>(DU_MFRC13.profile_formulation);
     if (m == 0) return profile ? -1 : 0;
     if (m < 1 || m > a.nstg || !usable_stripping_factor(a.s[m - 1])) return -1;
-    if (shares_held) return m;
+    if (!shares_moved) return m;
     // Without items the full pass of such a column is one tridiagonal
     // factorisation and sweep per component, about what the rank-one solve
     // costs with this comparison: it stays a full pass. So it does in the
     // profile formulation (above).
     if (profile || *a.ncon == 0) return -1;
-    if (a.rl[m - 1] != held.rl[at(m)]) {
+    if (a.rl[m - 1] != rl0[m - 1]) {
         bool free_coupling = false;
         for_each_section(a.nsec, Vec<const std::int64_t>(a.nss, a.nsec),
                          [&](Index, const StageRange& sec) {
