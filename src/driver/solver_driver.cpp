@@ -444,23 +444,21 @@ InsideEnd inside_pass(const SolverArguments& sa, bool count_iteration) {
     driver::select_attached_values(a, rws(a, w.stream_values));
 
     // A Jacobian's base pass holds its balance factors and its stage
-    // enthalpies; every column is solved from the factors where it moves
-    // the quantities of one stage alone (CMBMFR decides), and the columns
-    // of the stripping factors, which XIL holds first, that were take their
+    // enthalpies; the columns of the stripping factors, which XIL holds
+    // first, are solved from the factors, and those that were take their
     // stage ideal-gas enthalpies from the base's too. Not the enthalpies in
     // the profile formulation: near the corner of its free-water rows its
     // inside loops turn on differences in the Jacobian far below the
     // truncation error (a wet stabiliser converged or diverged with them).
     const bool profile = bool(DU_MFRC13.profile_formulation);
     const std::int64_t columns_from_held = balances_from_held();
-    const bool stripping_column = bool(st.perturb) && st.npert >= 1 && st.npert <= *a.nst &&
-                                  a.iw_at(DU_MFRC26.inside_variable_codes)[st.npert - 1] == 0;
     if (bool(st.perturb)) {
         if (st.npert == 0) {
             if (!profile) request_held_enthalpies(HeldEnthalpies::hold);
             request_held_balances(HeldBalances::hold);
-        } else {
-            request_held_balances(HeldBalances::column);
+        } else if (st.npert <= *a.nst &&
+                   a.iw_at(DU_MFRC26.inside_variable_codes)[st.npert - 1] == 0) {
+            request_held_balances(HeldBalances::column, st.npert);
         }
     }
     // Every stage the case allows free water on may hold it, whether or not
@@ -486,7 +484,7 @@ InsideEnd inside_pass(const SolverArguments& sa, bool count_iteration) {
            a.rw2_at(bq.water_free_compositions), profile ? kIntTwo : kIntOne, nullptr, nullptr,
            nullptr);
     driver::set_top_liquid(a);
-    if (!profile && stripping_column && balances_from_held() > columns_from_held)
+    if (!profile && balances_from_held() > columns_from_held)
         request_held_enthalpies(HeldEnthalpies::linear);
 
     EMBMFR(*a.nst, *a.nc, a.nstg, a.f, a.fc, a.flag_section(3), a.uf, a.q, a.wl, a.wv,

@@ -295,13 +295,10 @@ struct Held {
     // water has none usable, and every column then sweeps.
     std::vector<double> down, up, ginv;
     bool twisted = false;
-    // The quantities the factors were formed from besides S: RL, RV (NSTG),
-    // the items' quantities (NATT), the feeds (NC, feed stages) and the
-    // water-draw going-on fractions (the largest water-draw number).
-    std::vector<double> rl, rv, fatt, fi, fwd;
 };
 Held held;
 HeldBalances requested = HeldBalances::none;
+Index requested_stage = 0;
 std::int64_t from_held_count = 0;
 bool held_columns = true;
 
@@ -321,117 +318,22 @@ void column_sums(const BalanceArrays& a, const BalanceViews& w, Index k, double*
     });
 }
 
-// The sizes of the feed and water-draw vectors a pass reads.
-Index feed_values(const BalanceArrays& a) {
-    Index columns = 0;
-    for (Index j = 0; j < a.nstg; ++j) columns += a.nofeed[j] ? 0 : 1;
-    return columns * a.nc;
-}
-Index water_draws(const BalanceArrays& a) {
-    Index n = 0;
-    if (a.iwd != nullptr)
-        for (Index j = 0; j < a.nstg; ++j) n = std::max<Index>(n, a.iwd[j]);
-    return a.fwd != nullptr ? n : 0;
+bool held_serves(const BalanceArrays& a, Index m) {
+    if (!held.valid || held.nstg != a.nstg || held.nc != a.nc || held.ncon != *a.ncon) return false;
+    if (m < 1 || m > a.nstg || !usable_stripping_factor(a.s[m - 1])) return false;
+    for (Index j = 1; j <= a.nstg; ++j)
+        if (j != m && a.s[j - 1] != held.s[j - 1]) return false;
+    return true;
 }
 
-// The stage whose own quantities alone differ from the held pass's: its
-// stripping factor, the shares of its liquid and vapour that go on and the
-// quantities of the items drawn from it, all of which stand in that stage's
-// column of every component's matrix alone. 0 when nothing the balances
-// read has moved; -1 when the held factors cannot serve: other sizes,
-// moved feeds or water-draw fractions, quantities of two stages moved, or a
-// liquid share moved where no draw keeps it out of the next column (the
-// coupling term of a stage without draws is formed from its share). Where
-// no items couple the sections, or in the profile formulation, only a
-// stripping factor moved alone is served. The profile formulation's
-// inside loops turn on differences in the Jacobian far below the truncation
-// error, and its other columns keep the full passes they had (a column wet
-// on every stage went from 8 to 12 outside iterations on the round-off of
-// the rank-one solves of its other columns).
-Index held_moved_stage(const BalanceArrays& a) {
-    if (!held.valid || held.nstg != a.nstg || held.nc != a.nc || held.ncon != *a.ncon ||
-        held.fatt.size() != static_cast<std::size_t>(a.natt))
-        return -1;
-    if (!std::equal(held.fi.begin(), held.fi.end(), a.fi) ||
-        !std::equal(held.fwd.begin(), held.fwd.end(), a.fwd))
-        return -1;
-    // One pass along the stages: the stage whose S, RL or RV moved.
-    Index m = 0;
-    bool shares_moved = false;
-    const double *s0 = held.s.data(), *rl0 = held.rl.data(), *rv0 = held.rv.data();
-    for (Index j = 0; j < a.nstg; ++j) {
-        const bool shares = a.rl[j] != rl0[j] || a.rv[j] != rv0[j];
-        if (!(a.s[j] != s0[j] || shares)) continue;
-        if (m != 0) return -1;
-        m = j + 1;
-        shares_moved = shares;
-    }
-    for (Index p = 0; p < a.natt; ++p) {
-        if (a.fatt[p] == held.fatt[static_cast<std::size_t>(p)]) continue;
-        const Index draw = a.table.map[p];
-        if (m != 0 && m != draw) return -1;
-        m = draw;
-        shares_moved = true;
-    }
-    const bool profile = static_cast<bool>(DU_MFRC13.profile_formulation);
-    if (m == 0) return profile ? -1 : 0;
-    if (m < 1 || m > a.nstg || !usable_stripping_factor(a.s[m - 1])) return -1;
-    if (!shares_moved) return m;
-    // Without items the full pass of such a column is one tridiagonal
-    // factorisation and sweep per component, about what the rank-one solve
-    // costs with this comparison: it stays a full pass. So it does in the
-    // profile formulation (above).
-    if (profile || *a.ncon == 0) return -1;
-    if (a.rl[m - 1] != rl0[m - 1]) {
-        bool free_coupling = false;
-        for_each_section(a.nsec, Vec<const std::int64_t>(a.nss, a.nsec),
-                         [&](Index, const StageRange& sec) {
-                             if (m >= sec.first && m < sec.last)
-                                 free_coupling = !a.kwl[m - 1] && !a.kwv[m];
-                         });
-        if (free_coupling) return -1;
-    }
-    return m;
-}
-
-void hold_quantities(const BalanceArrays& a) {
-    held.rl.assign(a.rl, a.rl + a.nstg);
-    held.rv.assign(a.rv, a.rv + a.nstg);
-    held.fatt.assign(a.fatt, a.fatt + a.natt);
-    held.fi.assign(a.fi, a.fi + feed_values(a));
-    held.fwd.assign(a.fwd, a.fwd + water_draws(a));
-}
-
-// The pass for the quantities of stage m moved alone (m = 0: none), by the
-// rank-one change of the held factors: they stand in column m of every
-// component's matrix alone. Where only S(m) moved, that column moves by d
-// times where stage m's liquid goes; where its shares or items moved too,
-// by the difference of the column's entries, each formed as the full pass
-// forms it.
+// The pass for S(m) moved alone, by the rank-one change of the held factors.
 void column_from_held(const BalanceArrays& a, const BalanceViews& w, Index m, FreeWaterPass& fw) {
     const BalancePassOptions o{};
     const Index nstg = w.nstg, ncon = *a.ncon;
     const Index iwr = free_water_position(w.nc);
-    const auto clip_all = [&] {
-        // Clipped as a full pass clips them.
-        for (Index kc = 1; kc <= w.nc; ++kc) {
-            if (kc == fw.water) continue;
-            clip_component(nstg, a.s, &w.alpha(1, kc), &w.vi(1, kc), &w.li(1, kc));
-            if (fw.water >= 1) fw.sumnw += w.li(1, kc);
-        }
-    };
-    if (m == 0) {
-        for (Index k = 1; k <= w.nc; ++k)
-            if (k != fw.water) std::copy_n(held.v.data() + (k - 1) * nstg, nstg, &w.vi(1, k));
-        clip_all();
-        return;
-    }
-    const auto at = static_cast<std::size_t>(m - 1);
-    const bool only_s = a.rl[m - 1] == held.rl[at] && a.rv[m - 1] == held.rv[at] &&
-                        std::equal(held.fatt.begin(), held.fatt.end(), a.fatt);
 
-    // Where stage m's liquid and vapour go besides its own row: the next and
-    // the stage above in its section, and the items drawn from it.
+    // Where stage m's liquid goes besides its own row: the next stage of its
+    // section, and the items of kinds 1 and 3 drawn from it.
     bool passes_on = false;
     StageRange section{m, m};
     for_each_section(a.nsec, w.nss, [&](Index, const StageRange& sec) {
@@ -439,49 +341,41 @@ void column_from_held(const BalanceArrays& a, const BalanceViews& w, Index m, Fr
         if (m >= sec.first && m <= sec.last) section = sec;
     });
     struct Share {
-        Index row, kind;
-        double ratio, held_ratio;
+        Index row;
+        bool whole;     // kind 1: RL' of it; kind 3: rho (1 - RL) of it
+        double ratio;
     };
     std::vector<Share> shares;
     const RatioBasis basis = pass_on_basis(a);
-    const RatioBasis held_basis{ItemRatio::of_remainder, held.fatt.data(), held.rl.data(),
-                                held.rv.data()};
-    // The first row where the column moves; the rows above it are zero.
-    Index first = only_s || m == section.first ? m : m - 1;
-    for (Index j = 1; j <= nstg; ++j) {
-        std::size_t n = shares.size();
+    // The first row where that liquid goes; the rows above it are zero.
+    Index first = m;
+    for (Index j = 1; j <= nstg; ++j)
         for_each_entering(a.table, j, basis, [&](Index kind, const AttachedItem& it) {
-            if (it.draw_stage == m && (!only_s || kind == 1 || kind == 3)) {
-                shares.push_back({j, kind, it.ratio, 0.0});
+            if (it.draw_stage == m && (kind == 1 || kind == 3)) {
+                shares.push_back({j, kind == 1, it.ratio});
                 first = std::min(first, j);
             }
         });
-        if (only_s) continue;
-        for_each_entering(a.table, j, held_basis, [&](Index kind, const AttachedItem& it) {
-            if (it.draw_stage == m) shares[n++].held_ratio = kind > 2 ? it.ratio : 0.0;
-        });
-    }
 
     // The components are swept a block at a time (sweep_components); a
-    // component whose column m does not move keeps the held flows.
+    // component whose factor at stage m does not move keeps the held flows.
     constexpr Index kBlock = 8;
     std::vector<double> cols(static_cast<std::size_t>(kBlock * nstg)),
         xp(static_cast<std::size_t>(kBlock * ncon));
     const std::size_t zsize = static_cast<std::size_t>(ncon * nstg),
                       gsize = static_cast<std::size_t>(ncon * ncon);
-    const double s_held = held.s[at], s_now = w.s(m);
+    const double s_held = held.s[static_cast<std::size_t>(m - 1)], s_now = w.s(m);
     // Where the liquid goes to its own row and the next stage's alone, each
     // component's change is a column of its system's inverse and the next
     // one's, carried outwards by the held ratios: one multiply per stage in
     // place of a forward and a backward sweep. The items drawn from m put
-    // their rows in as well: those columns sweep, as do those whose shares
-    // moved. So do the columns of the profile formulation, whose inside
-    // loops turn on differences in the Jacobian far below its truncation
-    // error (as its stage enthalpies, it keeps the passes it had): a column
-    // wet on every stage went from 8 to 11 outside iterations on the
-    // columns' round-off alone.
-    const bool twisted = held.twisted && only_s && shares.empty() &&
-                         !static_cast<bool>(DU_MFRC13.profile_formulation);
+    // their rows in as well: those columns sweep. So do the columns of the
+    // profile formulation, whose inside loops turn on differences in the
+    // Jacobian far below its truncation error (as its stage enthalpies, it
+    // keeps the passes it had): a column wet on every stage went from 8 to
+    // 11 outside iterations on the columns' round-off alone.
+    const bool twisted =
+        held.twisted && shares.empty() && !static_cast<bool>(DU_MFRC13.profile_formulation);
     double next[kBlock];
     const double *down[kBlock], *up[kBlock], *ginv[kBlock];
     Index k = 1;
@@ -493,67 +387,30 @@ void column_from_held(const BalanceArrays& a, const BalanceViews& w, Index m, Fr
         Index nb = 0;
         for (; k <= w.nc && nb < kBlock; ++k) {
             if (k == fw.water) continue;   // solved in its own pass after the others
-            const double inv_now = 1.0 / component_strip(s_now, w.alpha(m, k)),
-                         inv_held = 1.0 / component_strip(s_held, w.alpha(m, k));
+            const double d = 1.0 / component_strip(s_now, w.alpha(m, k)) -
+                             1.0 / component_strip(s_held, w.alpha(m, k));
             double* const vk = &w.vi(1, k);
             const double* const v0 = held.v.data() + (k - 1) * nstg;
+            if (d == 0.0) {
+                std::copy_n(v0, nstg, vk);
+                continue;
+            }
+            // Where the liquid of stage m goes, per unit of it.
             double* const bk = &w.rhs(1, k);
             const double factor = water_draw_factor(w, o, iwr, m, k);
             const double rlp = w.rl(m) * factor;
-            double d = inv_now - inv_held;
-            if (only_s) {
-                if (d == 0.0) {
-                    std::copy_n(v0, nstg, vk);
-                    continue;
-                }
-                // Where the liquid of stage m goes, per unit of it.
-                if (twisted) {
-                    const std::size_t h = static_cast<std::size_t>((k - 1) * nstg);
-                    next[nb] = -rlp;
-                    down[nb] = held.down.data() + h;
-                    up[nb] = held.up.data() + h;
-                    ginv[nb] = held.ginv.data() + h;
-                } else {
-                    std::fill_n(bk, nstg, 0.0);
-                    bk[m - 1] = 1.0;
-                    if (passes_on) bk[m] -= rlp;
-                    for (const Share& sh : shares)
-                        bk[sh.row - 1] -=
-                            sh.kind == 1 ? rlp : sh.ratio * (1.0 - w.rl(m)) * factor;
-                }
+            if (twisted) {
+                const std::size_t at = static_cast<std::size_t>((k - 1) * nstg);
+                next[nb] = -rlp;
+                down[nb] = held.down.data() + at;
+                up[nb] = held.up.data() + at;
+                ginv[nb] = held.ginv.data() + at;
             } else {
-                // Each entry of column m as the full pass forms it, now less
-                // held: the diagonal, the liquid to the next stage, the
-                // vapour to the stage above where a draw keeps the coupling
-                // term, and the items.
-                const double rlp_held = held.rl[at] * factor;
                 std::fill_n(bk, nstg, 0.0);
-                bk[m - 1] = d;
-                if (passes_on) bk[m] = -(rlp * inv_now - rlp_held * inv_held);
-                if (m > section.first &&
-                    (w.kwl(m - 1) || w.kwv(m) || water_draw_factor(w, o, iwr, m - 1, k) != 1.0))
-                    bk[m - 2] = -(w.rv(m) - held.rv[at]);
-                for (const Share& sh : shares) {
-                    double now = 0.0, was = 0.0;
-                    switch (sh.kind) {
-                    case 1: now = -rlp * inv_now; was = -rlp_held * inv_held; break;
-                    case 2: now = -w.rv(m); was = -held.rv[at]; break;
-                    case 3:
-                        now = -sh.ratio * (1.0 - w.rl(m)) * inv_now * factor;
-                        was = -sh.held_ratio * (1.0 - held.rl[at]) * inv_held * factor;
-                        break;
-                    default:
-                        now = -sh.ratio * (1.0 - w.rv(m));
-                        was = -sh.held_ratio * (1.0 - held.rv[at]);
-                        break;
-                    }
-                    bk[sh.row - 1] += now - was;
-                }
-                if (std::all_of(bk + first - 1, bk + nstg, [](double e) { return e == 0.0; })) {
-                    std::copy_n(v0, nstg, vk);
-                    continue;
-                }
-                d = 1.0;
+                bk[m - 1] = 1.0;
+                if (passes_on) bk[m] -= rlp;
+                for (const Share& sh : shares)
+                    bk[sh.row - 1] -= sh.whole ? rlp : sh.ratio * (1.0 - w.rl(m)) * factor;
             }
             ks[nb] = k;
             ds[nb] = d;
@@ -580,7 +437,12 @@ void column_from_held(const BalanceArrays& a, const BalanceViews& w, Index m, Fr
             for (Index j = 0; j < nstg; ++j) vk[j] = v0[j] - f * cc[j];
         }
     }
-    clip_all();
+    // Clipped as a full pass clips them.
+    for (Index kc = 1; kc <= w.nc; ++kc) {
+        if (kc == fw.water) continue;
+        clip_component(nstg, a.s, &w.alpha(1, kc), &w.vi(1, kc), &w.li(1, kc));
+        if (fw.water >= 1) fw.sumnw += w.li(1, kc);
+    }
 }
 
 // The water pass, with the non-water liquid of stage 1 known.
@@ -819,7 +681,10 @@ bool solve_wet_water(const BalanceArrays& a, const WetStages& wet, Index iw, con
 
 }  // namespace
 
-void request_held_balances(HeldBalances mode) { requested = mode; }
+void request_held_balances(HeldBalances mode, Index stage) {
+    requested = mode;
+    requested_stage = stage;
+}
 
 std::int64_t balances_from_held() { return from_held_count; }
 
@@ -970,11 +835,10 @@ void CMBMFR(const std::int64_t& natt, const double* fi, const Logical* nofeed,
     const HeldBalances request = requested;
     requested = HeldBalances::none;
     // Held factors belong to the connection list they were formed on, which
-    // served the items of the held pass; a column pass moves the quantities
-    // of one stage alone, so the list still serves them.
-    const Index moved = request == HeldBalances::column ? held_moved_stage(a) : -1;
+    // served the items of the held pass; a column pass moves a stripping
+    // factor alone, so the list still serves them.
     const bool from_held = held_columns && request == HeldBalances::column &&
-                           !DU_MFRAC5.rebuild_connections && moved >= 0;
+                           !DU_MFRAC5.rebuild_connections && held_serves(a, requested_stage);
 
     // The connection list is rebuilt on request, and also when the kept list
     // cannot serve the items as they stand.
@@ -998,7 +862,7 @@ void CMBMFR(const std::int64_t& natt, const double* fi, const Logical* nofeed,
         options.raw_solutions = held.v.data();
     }
     if (!from_held) held.valid = false;
-    const BalanceOutcome outcome = from_held ? column_pass(a, moved, fw)
+    const BalanceOutcome outcome = from_held ? column_pass(a, requested_stage, fw)
                                              : component_balance_pass(a, options, fw);
     if (options.raw_solutions != nullptr && outcome == BalanceOutcome::solved) {
         held.valid = true;
@@ -1006,7 +870,6 @@ void CMBMFR(const std::int64_t& natt, const double* fi, const Logical* nofeed,
         held.nc = nc;
         held.ncon = ncon;
         held.s.assign(s, s + nstg);
-        hold_quantities(a);
         held.rinv.resize(held.v.size());
         const std::size_t zsize = static_cast<std::size_t>(ncon * nstg),
                           gsize = static_cast<std::size_t>(ncon * ncon);

@@ -232,31 +232,25 @@ bool connection_list_usable(const BalanceArrays& a);
 BalanceOutcome component_balance_pass(const BalanceArrays& a, const BalancePassOptions& options,
                                       FreeWaterPass& fw);
 
-// Columns of the inside Jacobian from the factors a pass holds. A stage's
-// stripping factor S(m), the shares RL(m) and RV(m) of its liquid and
-// vapour that go on, and the quantities of the items drawn from it stand in
-// column m of every component's balance matrix alone: a pass that differs
-// from the held one in the quantities of stage m alone solves each
-// component by the rank-one change v' = v - w d v(m) / (1 + d w(m)), with w
-// the held system's solution for the column's change per unit d (for S(m)
-// alone d is the change of 1/s(m, k) and the unit change where stage m's
-// liquid goes): one sweep with the held factors in place of a factorisation
-// and a sweep per bordered column. A pass that differs in nothing the
-// balances read takes the held solutions as they stand.
+// Columns of the inside Jacobian for the stage stripping factors, from the
+// factors a pass holds. Column m of every component's balance matrix moves
+// with ln S(m) only through 1/s(m, k), times where stage m's liquid goes
+// (its own row, the next stage of its section, the items drawn from it): a
+// pass that differs from the held one in S(m) alone solves each component by
+// the rank-one change v' = v - w d v(m) / (1 + d w(m)), with w the held
+// system's solution for that liquid and d the change of 1/s(m, k): one sweep
+// with the held factors in place of a factorisation and a sweep per bordered
+// column.
 //
 // The request applies to the next call of CMBMFR alone. hold: that pass
-// keeps S, RL, RV, the item quantities, the feeds, the water-draw fractions
-// and each component's solution before it is clipped. column: that pass
-// takes the rank-one solve when a held pass stands for the same sizes and
-// connection list and it differs from it as above, but not where RL(m) moved
-// on a stage whose coupling with the next is formed from it (no draw on
-// either), nor, other than for S(m) moved alone, in the profile formulation
-// or where no items couple the stages (a full pass costs about as much);
-// otherwise, or with other quantities moved, it is a full pass. A
-// free-water component is solved in a full pass of its own after the others.
-// A full pass that is not asked to hold drops what is held.
+// keeps S and each component's solution before it is clipped. column: that
+// pass, for stage `stage`, takes the rank-one solve when a held pass stands
+// for the same sizes with every other S(j) unchanged, and the column has no
+// free-water component or water draws (whose passes depend on the flows they
+// solve); otherwise it is a full pass. A full pass that is not asked to hold
+// drops what is held.
 enum class HeldBalances { none, hold, column };
-void request_held_balances(HeldBalances mode);
+void request_held_balances(HeldBalances mode, Index stage = 0);
 // The calls of CMBMFR so far that took the rank-one solve.
 std::int64_t balances_from_held();
 // Off, every column request is a full pass (on by default): the reference

@@ -6,7 +6,6 @@
 
 #include <Eigen/Dense>
 #include <algorithm>
-#include <functional>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -545,68 +544,19 @@ TEST_F(ComponentBalances, ComponentWithZeroKValueLeavesWhollyInTheLiquid) {
     }
 }
 
-// The balances of each Jacobian column, solved from the factors the base
-// pass held, against a full pass at the same quantities: every flow, total,
-// fraction and base K-value equal to round-off, on every stage (section
-// ends, draw stages, a stage whose component is floored). A column moves
-// the stripping factor of one stage, the share of its liquid or vapour that
-// goes on, or an item's quantity, each from the rank-one solve; or nothing
-// the balances read (the held solutions as they stand). Where it moves the
-// liquid share of a stage without draws (which also forms that stage's
-// coupling with the next) or the quantities of two stages, the pass is a
-// full one; so it is, for every column but a stripping factor's, in the
-// profile formulation, and where no items couple the stages for every
-// column that moves something.
+// The balances of each Jacobian column of a stripping factor, solved from the
+// factors the base pass held, against a full pass at the same factors: every
+// flow, total, fraction and base K-value equal to round-off, on every stage
+// (section ends, draw stages, a stage whose component is floored), each from
+// the rank-one solve.
 void expect_held_columns_are_full_passes(const Column& base, const char* what) {
     const double h = 1e-3;   // the perturbation Jacobian's step in ln S
-    const bool profile = static_cast<bool>(DU_MFRC13.profile_formulation);
-    const bool others = !profile && !base.items.empty();
-    struct Move {
-        std::string name;
-        std::function<void(Column&)> apply;
-        bool held;
-    };
-    std::vector<Move> moves;
-    for (I m = 1; m <= base.nstg; ++m)
-        moves.push_back({"S(" + std::to_string(m) + ")",
-                         [m, h](Column& c) { c.s[m - 1] *= std::exp(h); }, true});
-    // The fraction steps of the perturbation Jacobian, towards the middle.
-    const auto step = [](double& f) { f += f > 0.5 ? -1e-4 : 1e-4; };
-    I at = 0;
-    for (I j = 1; j <= base.nss[0] && j <= base.nstg; ++j) at = j;
-    for (I m = 1; m <= base.nstg; ++m) {
-        // A stage without a draw of its own or on the next stage's vapour
-        // forms its coupling with the next from its liquid share.
-        const bool section_end = m == at || m == base.nstg;
-        const bool coupled_by_draw =
-            base.kwl[m - 1] || (m < base.nstg && base.kwv[static_cast<std::size_t>(m)]);
-        if (base.kwl[m - 1] || !coupled_by_draw)
-            moves.push_back({"RL(" + std::to_string(m) + ")",
-                             [m, step](Column& c) { step(c.rl[m - 1]); },
-                             others && (section_end || coupled_by_draw)});
-        if (base.kwv[m - 1])
-            moves.push_back({"RV(" + std::to_string(m) + ")",
-                             [m, step](Column& c) { step(c.rv[m - 1]); }, others});
-    }
-    for (std::size_t p = 0; p < base.items.size(); ++p)
-        if (base.items[p].quantity > 0.0)
-            moves.push_back({"item " + std::to_string(p + 1),
-                             [p](Column& c) { c.fatt[p] *= 1.001; }, others});
-    moves.push_back({"nothing", [](Column&) {}, !profile});
-    moves.push_back({"S(1) and S(2)",
-                     [h](Column& c) {
-                         c.s[0] *= std::exp(h);
-                         c.s[1] *= std::exp(h);
-                     },
-                     false});
-
     // The free-water words a pass reads on entry: as they stand before the
     // base pass, and as the base pass leaves them for the columns.
     const Mfrc12Block entry12 = DU_MFRC12;
     const Mfrc13Block entry13 = DU_MFRC13;
     Column held = base;
     held.layout();
-    const Column start = held;
     held.run();
     ASSERT_EQ(UU_MFRAC6.balance_not_converged, 0) << what;
     const Mfrc12Block w12 = DU_MFRC12;
@@ -614,10 +564,10 @@ void expect_held_columns_are_full_passes(const Column& base, const char* what) {
 
     // Full passes first: any full pass drops what is held.
     std::vector<Column> full;
-    for (const Move& mv : moves) {
+    for (I m = 1; m <= base.nstg; ++m) {
         full.push_back(base);
+        full.back().s[m - 1] *= std::exp(h);
         full.back().layout();
-        mv.apply(full.back());
         DU_MFRC12 = w12;
         DU_MFRC13 = w13;
         const std::int64_t before = balances_from_held();
@@ -625,32 +575,20 @@ void expect_held_columns_are_full_passes(const Column& base, const char* what) {
         ASSERT_EQ(balances_from_held(), before);
     }
 
-    // The quantities a column may move, taken from another column.
-    const auto take = [&held](const Column& from) {
-        held.s = from.s;
-        held.rl = from.rl;
-        held.rv = from.rv;
-        held.fatt = from.fatt;
-    };
-    const auto hold_base = [&] {
-        take(start);
-        DU_MFRC12 = entry12;
-        DU_MFRC13 = entry13;
-        request_held_balances(HeldBalances::hold);
-        held.run();
-    };
-    hold_base();
-    for (std::size_t i = 0; i < moves.size(); ++i) {
-        const Move& mv = moves[i];
-        const Column& want = full[i];
-        take(want);
+    DU_MFRC12 = entry12;
+    DU_MFRC13 = entry13;
+    request_held_balances(HeldBalances::hold);
+    held.run();
+    for (I m = 1; m <= base.nstg; ++m) {
+        const Column& want = full[static_cast<std::size_t>(m - 1)];
+        held.s = want.s;
         DU_MFRC12 = w12;
         DU_MFRC13 = w13;
         const std::int64_t before = balances_from_held();
-        request_held_balances(HeldBalances::column);
+        request_held_balances(HeldBalances::column, m);
         held.run();
-        ASSERT_EQ(balances_from_held(), before + (mv.held ? 1 : 0)) << what << ", " << mv.name;
-        EXPECT_EQ(UU_MFRAC6.balance_not_converged, 0) << what << ", " << mv.name;
+        ASSERT_EQ(balances_from_held(), before + 1) << what << ", stage " << m;
+        EXPECT_EQ(UU_MFRAC6.balance_not_converged, 0) << what << ", stage " << m;
         for (const auto& [name, got, expected] :
              {std::tuple{"VI", &held.vi, &want.vi}, std::tuple{"LI", &held.li, &want.li},
               std::tuple{"X", &held.x, &want.x}, std::tuple{"Y", &held.y, &want.y},
@@ -658,12 +596,10 @@ void expect_held_columns_are_full_passes(const Column& base, const char* what) {
               std::tuple{"KB", &held.kb, &want.kb}}) {
             double scale = 0.0;
             for (double value : *expected) scale = std::max(scale, std::fabs(value));
-            for (std::size_t e = 0; e < expected->size(); ++e)
-                EXPECT_NEAR((*got)[e], (*expected)[e], 1e-12 * scale)
-                    << what << ", " << mv.name << ", " << name << "[" << e << "]";
+            for (std::size_t i = 0; i < expected->size(); ++i)
+                EXPECT_NEAR((*got)[i], (*expected)[i], 1e-12 * scale)
+                    << what << ", stage " << m << ", " << name << "[" << i << "]";
         }
-        // A full pass drops the held factors: the next column holds them again.
-        if (!mv.held) hold_base();
         // The base stays held: the next column starts from it again.
     }
 
@@ -673,7 +609,7 @@ void expect_held_columns_are_full_passes(const Column& base, const char* what) {
     held.s = full[0].s;
     for (int pass = 0; pass < 2; ++pass) {
         DU_MFRAC5.rebuild_connections = Logical::of(pass == 0);
-        request_held_balances(HeldBalances::column);
+        request_held_balances(HeldBalances::column, 1);
         held.run();
     }
     EXPECT_EQ(balances_from_held(), before) << what;
@@ -682,10 +618,9 @@ void expect_held_columns_are_full_passes(const Column& base, const char* what) {
 TEST_F(ComponentBalances, JacobianColumnsFromTheHeldFactorsAreFullPasses) {
     struct Case {
         const char* what;
-        bool water_draw, floored, every_kind, no_items = false;
+        bool water_draw, floored, every_kind;
     };
     for (const Case& cs : {Case{"side draws, pumparound and side stripper", false, false, false},
-                           Case{"side draws without items", false, false, false, true},
                            Case{"and items of kinds 1 and 4", false, false, true},
                            Case{"with a water draw on stage 3", true, false, true},
                            Case{"with a component of K-value 0 on stage 3", false, true, true}}) {
@@ -693,7 +628,6 @@ TEST_F(ComponentBalances, JacobianColumnsFromTheHeldFactorsAreFullPasses) {
         DU_MFRC14.free_water_position = 0;
         DU_MFRC13.free_water_present = kFalse;
         Column c = side_draw_and_pumparound();
-        if (cs.no_items) c.items.clear();
         if (cs.every_kind) {
             // The whole liquid of stage 4 (the main column's bottom) feeds the
             // stripper's top, and a share of its vapour stage 3.
