@@ -72,7 +72,7 @@ std::vector<std::string> liquid_draws_at(const Case& c, const StageRef& at) {
 
 // Runs of stages that the last profile left almost without liquid passed
 // down or vapour passed up (below a thousandth of the section's largest
-// flow and of the feed),
+// flow and of the feed, with the stages beside them below a hundredth),
 // each with the draws that take the liquid there: the evidence of
 // specifications that cannot hold together. Sets `advice` to what to try.
 std::vector<std::string> dry_stages(const Case& c, const ColumnResult& r, std::string& advice) {
@@ -103,19 +103,27 @@ std::vector<std::string> dry_stages(const Case& c, const ColumnResult& r, std::s
         const bool condenser = k == 0 && c.condenser != CondenserKind::none;
         for (const bool liquid : {true, false}) {
             const double limit = 1e-3 * std::min(fed, liquid ? lmax : vmax);
+            // A run is found by its stages under the limit and takes in the
+            // stages beside it under ten times the limit: how far a failed
+            // solve's last inside step walked the flows at a run's edge
+            // should not move where the run is said to start.
+            const auto below = [&](int i, double f) {
+                if (!liquid && i == 1 && condenser) return false;
+                return (liquid ? stage(i).l : stage(i).v) < f * limit;
+            };
+            const auto dry = [&](int i) { return below(i, 1.0); };
+            const auto nearly_dry = [&](int i) { return below(i, 10.0); };
+            int run_end = 0;
             for (int j = 1; j <= n;) {
-                const auto dry = [&](int i) {
-                    if (!liquid && i == 1 && condenser) return false;
-                    return (liquid ? stage(i).l : stage(i).v) < limit;
-                };
                 if (!dry(j)) {
                     ++j;
                     continue;
                 }
+                while (j - 1 > run_end && nearly_dry(j - 1)) --j;
                 int last = j;
                 double most = 0;
                 std::vector<std::string> draws;
-                for (; last <= n && dry(last); ++last) {
+                for (; last <= n && nearly_dry(last); ++last) {
                     most = std::max(most, liquid ? stage(last).l : stage(last).v);
                     if (liquid) {
                         const auto d = liquid_draws_at(c, StageRef{static_cast<int>(k) + 1, last});
@@ -146,6 +154,7 @@ std::vector<std::string> dry_stages(const Case& c, const ColumnResult& r, std::s
                         advice = "raise the reflux or the distillate rate (or the boil-up), so that vapour rises through " + where;
                 }
                 out.push_back(note);
+                run_end = last;
                 j = last + 1;
             }
         }

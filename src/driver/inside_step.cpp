@@ -31,6 +31,18 @@ constexpr double kSmallestFactor = 1e-10;
 // The largest change of ln S in one step: a Newton step near a pinch can ask
 // for changes of ln S of tens or thousands, which take the flows to 1e13 and beyond.
 constexpr double kLargestLogStripChange = 1.0;
+// A Newton step that asks more than this change of ln S somewhere, while it
+// pushes a stripping factor on its widest bound (a stage run dry) further
+// out, is damped on the stripping factors that ask too much. The pushed
+// factor is held on its bound, so the rest of the step was formed for a move
+// that is not taken; the functions are flat in ln S there, the step's
+// direction is nearly singular, and the common step factor would otherwise
+// hold every variable to a hundredth of its move or less. A factor on its
+// bound that the step moves back inside (the stage wetted again) leaves the
+// step as it is: it is consistent, only long.
+constexpr double kStallingAsk = 100.0;
+// How close to its widest bound a ln S counts as pinned there.
+constexpr double kPinnedNear = 1e-3;
 // The range of a stage's water-free share of its liquid.
 constexpr double kExtraLow = 1e-6, kExtraHigh = 1.0;
 // How close to its bound a variable counts as sitting on it.
@@ -76,6 +88,81 @@ double standing_part(std::int64_t n) {
     double part = 1.0 - kBackoff * static_cast<double>(std::min(n, kLinearBackoffs));
     for (std::int64_t k = kLinearBackoffs; k < n; ++k) part *= 0.5;
     return part;
+}
+
+// Solves (I + mu G) v = b for the symmetric positive semidefinite G of order
+// m (row-major) by Cholesky; false where the factorisation fails.
+bool solve_shifted(const std::vector<double>& g, std::size_t m, double mu, const std::vector<double>& b,
+                   std::vector<double>& v) {
+    std::vector<double> a(m * m);
+    for (std::size_t r = 0; r < m; ++r)
+        for (std::size_t c = 0; c < m; ++c) a[r * m + c] = (r == c ? 1.0 : 0.0) + mu * g[r * m + c];
+    for (std::size_t k = 0; k < m; ++k) {
+        double d = a[k * m + k];
+        for (std::size_t p = 0; p < k; ++p) d -= a[k * m + p] * a[k * m + p];
+        if (!(d > 0.0)) return false;
+        d = std::sqrt(d);
+        a[k * m + k] = d;
+        for (std::size_t r = k + 1; r < m; ++r) {
+            double e = a[r * m + k];
+            for (std::size_t p = 0; p < k; ++p) e -= a[r * m + p] * a[k * m + p];
+            a[r * m + k] = e / d;
+        }
+    }
+    v = b;
+    for (std::size_t k = 0; k < m; ++k) {
+        for (std::size_t p = 0; p < k; ++p) v[k] -= a[k * m + p] * v[p];
+        v[k] /= a[k * m + k];
+    }
+    for (std::size_t k = m; k-- > 0;) {
+        for (std::size_t p = k + 1; p < m; ++p) v[k] -= a[p * m + k] * v[p];
+        v[k] /= a[k * m + k];
+    }
+    return true;
+}
+
+// The step that least-squares the linear model with a penalty mu on the
+// moves of the variables B only: min |J d + F|^2 + mu |d_B|^2. With H the
+// inverse of J and R = H(B,:), G = R R', the Newton step dN = -H F:
+// d_B = (I + mu G)^-1 dN_B, d = dN - mu H R' (I + mu G)^-1 dN_B.
+// mu is found so that the largest |d_B| is `largest`. Returns false (the
+// step left as it is) where no such mu is found.
+bool damp_block(Index nil, Mat<double> h, const std::vector<Index>& b, double largest, Vec<double> dxil) {
+    const std::size_t m = b.size();
+    const auto at = [](Index i) { return static_cast<std::size_t>(i); };
+    std::vector<double> g(m * m, 0.0), dn(m), v;
+    for (std::size_t r = 0; r < m; ++r) {
+        dn[r] = dxil(b[r]);
+        for (std::size_t c = 0; c <= r; ++c) {
+            double e = 0.0;
+            for (Index j = 1; j <= nil; ++j) e += h(b[r], j) * h(b[c], j);
+            g[r * m + c] = g[c * m + r] = e;
+        }
+    }
+    const auto widest_move = [&](double mu) {
+        if (!solve_shifted(g, m, mu, dn, v)) return std::numeric_limits<double>::infinity();
+        double w = 0.0;
+        for (const double x : v) w = std::max(w, std::abs(x));
+        return w;
+    };
+    double lo = 0.0, hi = 1.0;
+    for (int k = 0; k < 200 && widest_move(hi) > largest; ++k) hi *= 4.0;
+    if (!(widest_move(hi) <= largest)) return false;
+    for (int k = 0; k < 60; ++k) {
+        const double mid = lo == 0.0 ? hi / 1024.0 : std::sqrt(lo * hi);
+        if (widest_move(mid) > largest) lo = mid; else hi = mid;
+        if (lo > 0.0 && hi / lo < 1.01) break;
+    }
+    if (!solve_shifted(g, m, hi, dn, v)) return false;
+    // w = mu (I + mu G)^-1 dN_B; d -= H R' w.
+    std::vector<double> rw(at(nil), 0.0);  // R' w
+    for (std::size_t r = 0; r < m; ++r)
+        for (Index j = 1; j <= nil; ++j) rw[at(j - 1)] += h(b[r], j) * hi * v[r];
+    for (Index j = 1; j <= nil; ++j) {
+        const double x = rw[at(j - 1)];
+        for (Index i = 1; i <= nil; ++i) dxil(i) -= h(i, j) * x;
+    }
+    return true;
 }
 
 void newton_step(Index nil, Mat<double> h, Vec<const double> fil, Vec<double> dxil,
@@ -158,11 +245,6 @@ void BRYLIM(const Logical& newjac, const Logical& update, const Logical&, const 
         newton_step(nil, hinv, fil, dxil, filold);
     }
 
-    // The step factor over the five sections of the vector.
-    const Index t1 = tvar == 1 ? 1 : 0;
-    const Index e1 = nil - nxtra - t1 - nfv;
-    StepFactor f;
-    Index ks = 0, kf = 0, kl = 0, kt = 0, kx = 0, kq = 0;
     // The widest stripping-factor bounds of stage i: the bound-ratio limit
     // and its inverse (a limit of 0 or below sets none, rather than a cap of
     // 0 and an infinite floor). Stage 1 of a column with an all-liquid top
@@ -177,6 +259,28 @@ void BRYLIM(const Logical& newjac, const Logical& update, const Logical&, const 
         }
         return r;
     };
+    {
+        std::vector<Index> asking;
+        double most = 0.0;
+        bool pinned = false;
+        for (Index i = 1; i <= std::min(nst, nil); ++i) {
+            if (std::abs(dxil(i)) <= kLargestLogStripChange) continue;
+            asking.push_back(i);
+            most = std::max(most, std::abs(dxil(i)));
+            const Range w = widest(i);
+            pinned = pinned || (w.low > 0.0 && dxil(i) < 0.0 && xil(i) <= std::log(w.low) + kPinnedNear) ||
+                     (std::isfinite(w.high) && dxil(i) > 0.0 && xil(i) >= std::log(w.high) - kPinnedNear);
+        }
+        // Only on a fresh Jacobian's step or while the loop's error still
+        // falls: a loop that has stopped gaining keeps its plain step.
+        if (pinned && most > kStallingAsk && (newjac || rms < 0.99 * refrms))
+            damp_block(nil, hinv, asking, kLargestLogStripChange, dxil);
+    }
+    // The step factor over the five sections of the vector.
+    const Index t1 = tvar == 1 ? 1 : 0;
+    const Index e1 = nil - nxtra - t1 - nfv;
+    StepFactor f;
+    Index ks = 0, kf = 0, kl = 0, kt = 0, kx = 0, kq = 0;
     // A ln S that sits on a bound that can widen no further (a stage dry of
     // liquid or of vapour) and is pushed beyond it is held there and does
     // not stop the others, which a step factor of 1e-10 would hold too,

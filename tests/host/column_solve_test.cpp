@@ -491,6 +491,22 @@ TEST_F(ColumnSolve, VanishedProductsAreNotedOnlyOnConvergedColumnsWithoutTheirRa
     }
 }
 
+// A methanol-water column held by the water in its distillate and the
+// methanol in its bottoms (targets read from the column with a distillate of
+// about 36.7 kmol/h of its 100). Its inside loops start beside a stage run
+// dry, a stripping factor on its widest bound, and their Newton steps ask
+// changes of ln S of 1e3 to 1e5: the common step factor that caps ln S held
+// every variable to a hundred-thousandth of its move, and the solve ended -4
+// after 18 outside iterations. Damped on the stripping factors that ask too
+// much, the steps move the rest.
+TEST_F(ColumnSolve, ColumnWithAStageRunDryConvergesByTheDampedStep) {
+    const Case c = read("methanol-water-two-purities", host_data_dir() + "/purity");
+    const CheckedSolve s = solve_and_check(c, "methanol-water, two purities", 60);
+    if (s.converged) {
+        EXPECT_NEAR(s.out.result.products.front().flow * 3600.0, 36.7, 0.4);
+    }
+}
+
 // A top temperature no distillate reaches: this propylene-propane column
 // at a reflux ratio of 5 has its top at 41.875 C or above for every
 // distillate from 0.01 to 70 kmol/h of its 100 (its least near 25), so 41 C

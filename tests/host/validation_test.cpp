@@ -545,6 +545,54 @@ TEST_F(CaseValidation, FailedSolveNamesTheSpecificationsAtFaultWithTheirEvidence
     }
 }
 
+// A failed solve's run of dry stages is found by its stages under a
+// thousandth of the flow and takes in the stages beside it under a
+// hundredth, so that where the run starts (and so what the note says of the
+// reflux) does not hang on how far the last inside step walked the edge
+// flows. A stage above a hundredth ends the run, and stages under a
+// hundredth with none under a thousandth are no run.
+TEST_F(CaseValidation, DryStageRunTakesInTheNearlyDryStagesBesideIt) {
+    const host::Case c = host::parse_case(debutaniser().dump());   // 20 stages, a total condenser
+    const double fed = c.feeds.front().flow.value;
+    const double share = 1.0 / static_cast<double>(c.components.size());
+    const struct {
+        const char* what;
+        double top;     // the liquid of stages 1 and 2, over the feed
+        double below;   // the liquid of stages 3 to 9, over the feed
+        const char* note;   // a fragment of the dry-stage note; empty: none
+    } rows[] = {
+        {"a nearly dry top above a dry run", 1.2e-3, 5e-4, "stages 1-9 pass almost no liquid down"},
+        {"a wet top above a dry run", 5e-2, 5e-4, "stages 3-9 pass almost no liquid down"},
+        {"nearly dry stages without a dry one", 1.2e-3, 5e-3, ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<host::StageResult> stages(20);
+        for (std::size_t j = 0; j < stages.size(); ++j) {
+            host::StageResult& s = stages[j];
+            s.t = 273.15 + 60.0;
+            s.x.assign(c.components.size(), share);
+            s.y = s.x;
+            s.l = (j < 2 ? row.top : j < 9 ? row.below : 1.0) * fed;
+            s.v = j == 0 ? 0.0 : 0.5 * fed;
+        }
+        host::ColumnResult r;
+        r.status = -4;
+        r.message = host::status_meaning(r.status);
+        r.stages = stages;
+        const std::vector<std::string> notes = host::failure_notes(c, r);
+        const auto dry = std::find_if(notes.begin(), notes.end(), [](const std::string& n) {
+            return n.find("almost no liquid down") != std::string::npos;
+        });
+        if (std::string(row.note).empty()) {
+            EXPECT_EQ(dry, notes.end()) << *dry;
+            continue;
+        }
+        ASSERT_NE(dry, notes.end());
+        EXPECT_NE(dry->find(row.note), std::string::npos) << *dry;
+    }
+}
+
 // What a failed solve's own iterations tell goes into its notes: an outside
 // error that stopped falling before the iteration limit (and then the "try"
 // no longer asks for more iterations), models within the tolerance while the
