@@ -277,7 +277,7 @@ TEST_F(PetroleumColumn, CrudeColumnWhoseNonlinearInsideLoopsStallConverges) {
     }
 }
 
-// A crude column of 80 main-column stages with one stripper and two
+// A crude column of 44 main-column stages with one stripper and two
 // pumparounds, solved by the nonlinear inside solver, takes the whole
 // fall-back path of a failing solve: its first two inside loops fail and the
 // bounded step takes over; the bounded step stalls and starts again from the
@@ -287,7 +287,7 @@ TEST_F(PetroleumColumn, CrudeColumnWhoseNonlinearInsideLoopsStallConverges) {
 // messages of each switch, in order, show the path was taken: without the
 // last one the solve would have ended unconverged.
 TEST_F(PetroleumColumn, CrudeColumnThatFailsEveryPathButTheLastConverges) {
-    Case c = read("crude-one-stripper-80-stages");
+    Case c = read("crude-one-stripper-44-stages");
     c.solver.terminal_level = 7;  // the driver's switches reach the terminal lines
     solve_and_check(c, 50);
     const char* const switches[] = {
