@@ -14,20 +14,20 @@ constexpr double kBubbleSumFloor = 1.0e-2;
 constexpr double kEquilibriumTolerances = 1.0e3;
 
 // The stage (from 1; 0: none) whose value lies farthest beyond `limit` by
-// `distance`, passing over values that are not numbers.
+// `distance`, with that value, passing over values that are not numbers.
 template <typename Distance>
-std::int64_t farthest_stage(std::span<const double> values, double limit, Distance distance) {
-    std::int64_t stage = 0;
+OffStage farthest_stage(std::span<const double> values, double limit, Distance distance) {
+    OffStage off;
     double worst = limit;
     for (std::size_t k = 0; k < values.size(); ++k) {
         if (std::isnan(values[k])) continue;
         const double d = distance(values[k]);
         if (d > worst) {
             worst = d;
-            stage = static_cast<std::int64_t>(k + 1);
+            off = {static_cast<std::int64_t>(k + 1), values[k]};
         }
     }
-    return stage;
+    return off;
 }
 
 }  // namespace
@@ -39,9 +39,7 @@ double bubble_sum_tolerance(double tolerance, double stage_allowance, std::int64
 
 OffBubblePoint stage_off_bubble_point(std::span<const double> sums, double limit) {
     // A sum that is infinite is off by any measure.
-    const std::int64_t stage = farthest_stage(sums, limit, [](double s) { return std::fabs(s - 1.0); });
-    if (stage == 0) return {};
-    return {stage, sums[static_cast<std::size_t>(stage - 1)]};
+    return farthest_stage(sums, limit, [](double s) { return std::fabs(s - 1.0); });
 }
 
 void report_off_bubble_point(const OffBubblePoint& off) {
@@ -61,9 +59,7 @@ double equilibrium_tolerance(double tolerance, double stage_allowance, std::int6
 }
 
 OffEquilibrium stage_off_equilibrium(std::span<const double> misfits, double limit) {
-    const std::int64_t stage = farthest_stage(misfits, limit, [](double m) { return m; });
-    if (stage == 0) return {};
-    return {stage, misfits[static_cast<std::size_t>(stage - 1)]};
+    return farthest_stage(misfits, limit, [](double m) { return m; });
 }
 
 void report_off_equilibrium(const OffEquilibrium& off) {
