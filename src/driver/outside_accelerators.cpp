@@ -62,6 +62,36 @@ void OLFLGS(const std::int64_t& maxn, const std::int64_t& nol, const double& err
     select_by_bands(nol, err, w, olmask, maxn, 8, nact);
 }
 
+// The enthalpy constants of the stages (HLA and HVA of the standard
+// formulation's outside vector) are left out of DU_OLFLGM's set and take the
+// Wegstein step, which the block model bounds to plain substitution (QMIN =
+// QMAX = 0). On columns whose energy balances settle slowly after the inside
+// loops converge (ammonia-water, methanol-water) that step alone paced the
+// outside loop, about half the error per iteration: ammonia-water at 15 bar
+// took 15 outside iterations, 11 with them in the set. Their functions, in
+// J/kmol, always fall in the first band, so where the set cannot hold the
+// whole vector they would crowd the volatilities out of it (the crude
+// columns, above a thousand outside variables, took more iterations so):
+// there the selection is DU_OLFLGM's. The driver takes them in only for a
+// Broyden run begun below its switch level, near the answer: a run begun
+// early because the direct steps stalled, while a composition front still
+// crosses the stages (methanol-water held by a purity), learned a matrix
+// from those steps whose next step took the outside error from 0.03 to 12.
+void select_outside_broyden_set(const std::int64_t& nst, const std::int64_t& ofs, std::int64_t& nact,
+                                const std::int64_t& nol, const double& err, const double* fol, double* w,
+                                std::int64_t* olmask, const std::int64_t& maxn, const std::int64_t& modeq,
+                                bool enthalpy_constants) {
+    if (!enthalpy_constants || (maxn > 0 && nol > maxn)) {
+        DU_OLFLGM(nst, ofs, nact, nol, err, fol, w, olmask, maxn, modeq);
+        return;
+    }
+    const Vec<const double> f(fol, nol);
+    const Vec<double> wv(w, nol);
+    const Vec<std::int64_t> mask(olmask, nol);
+    mark_all_wegstein(nol, f, wv, mask);
+    select_by_bands(nol, err, wv, mask, maxn, 7, nact);
+}
+
 }  // namespace ducol
 
 using namespace ducol;

@@ -29,6 +29,18 @@ namespace ducol {
 void OLFLGS(const std::int64_t& maxn, const std::int64_t& nol, const double& err,
             const double* fol, double* w, std::int64_t& nact, std::int64_t* olmask);
 
+/// The solver driver's selection in the standard formulation. With
+/// `enthalpy_constants` and where the Broyden set can hold the whole outside
+/// vector (MAXN <= 0 or NOL <= MAXN), every variable is weighed by its
+/// function, the stages' enthalpy constants too; otherwise it is DU_OLFLGM's,
+/// which leaves those out.
+///
+/// The other arguments as DU_OLFLGM's.
+void select_outside_broyden_set(const std::int64_t& nst, const std::int64_t& ofs, std::int64_t& nact,
+                                const std::int64_t& nol, const double& err, const double* fol, double* w,
+                                std::int64_t* olmask, const std::int64_t& maxn, const std::int64_t& modeq,
+                                bool enthalpy_constants);
+
 }  // namespace ducol
 
 extern "C" {

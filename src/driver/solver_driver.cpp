@@ -1736,8 +1736,10 @@ extern "C" void DU_UDL09M(
                 if (profile)
                     OLFLGS(maxn, nol, DU_MFRERR.outside_error, fol, fold, st.nact, olmask);
                 else
-                    DU_OLFLGM(nst, st.nst_nc, st.nact, nol, DU_MFRERR.outside_error, fol, fold,
-                              olmask, maxn, bq.start_vector_mode);
+                    select_outside_broyden_set(
+                        nst, st.nst_nc, st.nact, nol, DU_MFRERR.outside_error, fol, fold, olmask, maxn,
+                        bq.start_vector_mode,
+                        DU_MFRERR.outside_error < DU_MFRAC3.broyden_switch_level);
             }
             DU_BWOL(k, nol, xold, xol, fold, fol, olmask, qmin, qmax);
             if (st.nact != 0) {

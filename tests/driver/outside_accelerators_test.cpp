@@ -43,6 +43,21 @@ TEST_F(OutsideAccelerators, SelectionTakesTheBandsFromTheLargest) {
     EXPECT_EQ(mask[3], -1);
     EXPECT_EQ(mask[4], 0);
     EXPECT_EQ(nact, 5);
+    // The solver driver's selection weighs those two as well where the set
+    // can hold the whole vector; where it cannot, or the driver asks without
+    // them, it leaves them out as DU_OLFLGM does.
+    for (const I maxn : {I{0}, nol}) {
+        select_outside_broyden_set(1, 2, nact, nol, 1.0, fol.data(), w.data(), mask.data(), maxn, 0, true);
+        EXPECT_EQ(nact, 7) << maxn;
+        EXPECT_EQ(mask, (std::vector<I>{-1, 0, 0, 0, 0, 0, 0, 0, -1, -1})) << maxn;
+    }
+    const std::vector<I> without{-1, 0, -1, -1, 0, 0, 0, 0, -1, -1};
+    select_outside_broyden_set(1, 2, nact, nol, 1.0, fol.data(), w.data(), mask.data(), 5, 0, true);
+    EXPECT_EQ(nact, 5);
+    EXPECT_EQ(mask, without);
+    select_outside_broyden_set(1, 2, nact, nol, 1.0, fol.data(), w.data(), mask.data(), 0, 0, false);
+    EXPECT_EQ(nact, 5);
+    EXPECT_EQ(mask, without);
 }
 
 struct WegsteinCase {

@@ -507,6 +507,20 @@ TEST_F(ColumnSolve, ColumnWithAStageRunDryConvergesByTheDampedStep) {
     }
 }
 
+// Ammonia-water columns whose inside loops converge from the third outside
+// iteration on while the stages' energy balances settle slowly. The stages'
+// enthalpy constants took the plain substitution step outside the outside
+// Broyden set, and that step set the pace: the outside error fell by about
+// half an iteration: at this tolerance 27 to 28 outside iterations (15 to
+// 17 at the table's). With them in the set the three take 18 to 20.
+TEST_F(ColumnSolve, AmmoniaWaterColumnsCloseTheirOutsideLoopWithTheEnthalpyModelsInTheBroydenSet) {
+    for (const char* name : {"ammonia-water-15bar-bottoms-purity", "ammonia-water-16bar-15-stages",
+                             "ammonia-water-19bar-18-stages"}) {
+        SCOPED_TRACE(name);
+        solve_and_check(read(name, host_data_dir() + "/ammonia-water"), name, 22);
+    }
+}
+
 // A top temperature no distillate reaches: this propylene-propane column
 // at a reflux ratio of 5 has its top at 41.875 C or above for every
 // distillate from 0.01 to 70 kmol/h of its 100 (its least near 25), so 41 C
