@@ -85,6 +85,10 @@ void VariedSearch::begin(double x0, std::optional<double> lower, std::optional<d
     hi_ = upper;
     x_ = clip(x0);
     direction_ = toward < x_ ? -1.0 : 1.0;
+    // From a bound the first move goes inwards: the answer lies within the
+    // bounds, and a move beyond is clipped back to no move at all.
+    if (hi_ && x_ >= *hi_ && direction_ > 0.0) direction_ = -1.0;
+    if (lo_ && x_ <= *lo_ && direction_ < 0.0) direction_ = 1.0;
 }
 
 VariedSearch::Next VariedSearch::take(double f, double tolerance) {

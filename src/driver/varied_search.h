@@ -46,7 +46,8 @@ public:
     };
 
     /// Starts on trial x0 within [lower, upper] (nullopt: no bound); while
-    /// no slope is known, trials move towards `toward` (up when it is x0).
+    /// no slope is known, trials move towards `toward` (up when it is x0),
+    /// and inwards from a bound that x0 lies on or was clipped to.
     void begin(double x0, std::optional<double> lower, std::optional<double> upper, double toward);
     void end() { on_ = false; }
     bool on() const { return on_; }

@@ -57,6 +57,13 @@ TEST(VariedSearch, MeetsTargetsOfEveryShapeWithinTheBounds) {
         {"flat, then crossing", [](double x) { return std::tanh(4.0 * (x - 6.5)) * 0.01 + 1e-4; }, 2.0, 0.6, 8.0, 2.5,
          6.5 - std::atanh(0.01) / 4.0, 30},
         {"root on the lower bound", [](double x) { return x - 1.0; }, 3.0, 1.0, 5.0, 2.0, 1.0, 8},
+        // Begun where a failed joint step left the quantity beyond its upper
+        // bound, moving further out: clipped to the bound, the first move
+        // goes inwards (outwards it would be no move at all).
+        {"begun beyond the upper bound, moving out", [](double x) { return 0.02 * (3.2 - x) / x; }, 13.9, 0.3, 12.8,
+         20.0, 3.2, 14},
+        {"begun beyond the lower bound, moving out", [](double x) { return (x - 4.0) / 4.0; }, 0.1, 0.5, 9.0, 0.05,
+         4.0, 10},
         {"negative quantity (a condenser duty)", [](double x) { return (x + 5.0e3) / 5.0e3; }, -4.0e3, -9.0e3,
          -1.0e3, -4.5e3, -5.0e3, 6},
     };
