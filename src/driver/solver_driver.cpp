@@ -1671,8 +1671,9 @@ extern "C" void DU_UDL09M(
             if (st.failed_loops >= kFailedLoopsToHandOver) continue_with_bounded_step(g);
         }
         // A joint step that shows no headway on the column's only design
-        // spec hands its varied quantity to the search now, without waiting
-        // for the solve's failure tests. With several design specs the
+        // spec (stuck, swinging, or drifting off its row) hands its varied
+        // quantity to the search now, without waiting for the solve's
+        // failure tests. With several design specs the
         // search waits for those tests: the joint steps of columns with two
         // purity targets (methanol-water) stall for a while on their way to
         // an answer.
@@ -1680,8 +1681,12 @@ extern "C" void DU_UDL09M(
         const bool design_row_free = st.design_rows_settled && !held_now && watched != 0;
         const double varied = design_row_free ? *driver::varied_quantity(a, watched) : NAN;
         const bool loop_failed = bad || end != InsideEnd::converged;
+        const auto row_at = static_cast<std::size_t>(watched - 1);
+        const double row = design_row_free && row_at < st.design_rows_measured.size()
+                               ? st.design_rows_measured[row_at]
+                               : NAN;
         const bool no_headway = st.joint_step.record(loop_failed, design_row_free, DU_MFRERR.inside_error, varied,
-                                                     design_row_free && next_to_a_bound(a, watched, varied));
+                                                     design_row_free && next_to_a_bound(a, watched, varied), row);
         // So does a failed loop that carried the quantity beyond its bounds
         // once the holds on them are spent: the design spec's answer lies
         // within them, and nothing holds the joint step there any more.
