@@ -1673,10 +1673,10 @@ extern "C" void DU_UDL09M(
         // A joint step that shows no headway on the column's only design
         // spec (stuck, swinging, or drifting off its row) hands its varied
         // quantity to the search now, without waiting for the solve's
-        // failure tests. With several design specs the
-        // search waits for those tests: the joint steps of columns with two
-        // purity targets (methanol-water) stall for a while on their way to
-        // an answer.
+        // failure tests. With several design specs the search waits for
+        // those tests (or a quantity beyond its bounds, below): the joint
+        // steps of columns with two purity targets (methanol-water) stall
+        // for a while on their way to an answer.
         const Index watched = st.search.on() || DU_MFRC10.design_spec_count != 1 ? 0 : searchable_spec(a);
         const bool design_row_free = st.design_rows_settled && !held_now && watched != 0;
         const double varied = design_row_free ? *driver::varied_quantity(a, watched) : NAN;
@@ -1687,11 +1687,14 @@ extern "C" void DU_UDL09M(
                                : NAN;
         const bool no_headway = st.joint_step.record(loop_failed, design_row_free, DU_MFRERR.inside_error, varied,
                                                      design_row_free && next_to_a_bound(a, watched, varied), row);
-        // So does a failed loop that carried the quantity beyond its bounds
-        // once the holds on them are spent: the design spec's answer lies
+        // So does a failed loop that carried the quantity of the first
+        // design spec not yet searched beyond its bounds once the holds on
+        // them are spent, with one design spec or several: its answer lies
         // within them, and nothing holds the joint step there any more.
-        const bool lost = design_row_free && loop_failed && st.bound_holds_once >= kBoundHoldsOnce &&
-                          beyond_its_bounds(a, watched, varied);
+        const Index first_free = st.search.on() ? 0 : searchable_spec(a);
+        const bool lost = first_free != 0 && st.design_rows_settled && !held_now && loop_failed &&
+                          st.bound_holds_once >= kBoundHoldsOnce &&
+                          beyond_its_bounds(a, first_free, *driver::varied_quantity(a, first_free));
         if ((no_headway || lost) && begin_search(a)) request_new_jacobian();
         DMS_TIMINT(1, t1, t2);
 

@@ -2246,7 +2246,9 @@ TEST_F(ColumnSolve, TheOwnLoopSearchesTheVariedQuantityWhereTheJointStepFails) {
                 {"heavies-by-reflux-run-past-its-bound", 1.0e-7},
                 // Two design specs: the reflux is searched while the
                 // distillate's row stays in the joint step.
-                {"light-recovery-and-bottoms-trace-by-reflux-and-distillate", 1.0e-7}};
+                {"light-recovery-and-bottoms-trace-by-reflux-and-distillate", 1.0e-7},
+                // Two design specs, the joint step running the reflux past its bound.
+                {"light-recovery-and-bottoms-trace-reflux-past-its-bound", 1.0e-7}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         Case c = read(row.name, host_data_dir());
