@@ -214,6 +214,14 @@ bool next_to_a_bound(const ColumnArguments& a, Index i, double q) {
     return (lo && q - *lo <= near) || (hi && *hi - q <= near);
 }
 
+// A varied quantity beyond one of its bounds by more than the share that
+// counts as next to it.
+bool beyond_its_bounds(const ColumnArguments& a, Index i, double q) {
+    const double near = kNextToABound * std::max(std::abs(q), 1e-12);
+    const std::optional<double> lo = driver::lower_bound(a, i), hi = driver::upper_bound(a, i);
+    return (lo && *lo - q > near) || (hi && q - *hi > near);
+}
+
 // A design spec's error within which the quantity the joint step reached is
 // near the answer: the search starts there.
 constexpr double kNearTarget = 1e-2;
@@ -1663,19 +1671,31 @@ extern "C" void DU_UDL09M(
             if (st.failed_loops >= kFailedLoopsToHandOver) continue_with_bounded_step(g);
         }
         // A joint step that shows no headway on the column's only design
-        // spec hands its varied quantity to the search now, without waiting
-        // for the solve's failure tests. With several design specs the
-        // search waits for those tests: the joint steps of columns with two
-        // purity targets (methanol-water) stall for a while on their way to
-        // an answer.
+        // spec (stuck, swinging, or drifting off its row) hands its varied
+        // quantity to the search now, without waiting for the solve's
+        // failure tests. With several design specs the search waits for
+        // those tests (or a quantity beyond its bounds, below): the joint
+        // steps of columns with two purity targets (methanol-water) stall
+        // for a while on their way to an answer.
         const Index watched = st.search.on() || DU_MFRC10.design_spec_count != 1 ? 0 : searchable_spec(a);
         const bool design_row_free = st.design_rows_settled && !held_now && watched != 0;
         const double varied = design_row_free ? *driver::varied_quantity(a, watched) : NAN;
-        if (st.joint_step.record(bad || end != InsideEnd::converged, design_row_free, DU_MFRERR.inside_error,
-                                 varied, design_row_free && next_to_a_bound(a, watched, varied)) &&
-            begin_search(a)) {
-            request_new_jacobian();
-        }
+        const bool loop_failed = bad || end != InsideEnd::converged;
+        const auto row_at = static_cast<std::size_t>(watched - 1);
+        const double row = design_row_free && row_at < st.design_rows_measured.size()
+                               ? st.design_rows_measured[row_at]
+                               : NAN;
+        const bool no_headway = st.joint_step.record(loop_failed, design_row_free, DU_MFRERR.inside_error, varied,
+                                                     design_row_free && next_to_a_bound(a, watched, varied), row);
+        // So does a failed loop that carried the quantity of the first
+        // design spec not yet searched beyond its bounds once the holds on
+        // them are spent, with one design spec or several: its answer lies
+        // within them, and nothing holds the joint step there any more.
+        const Index first_free = st.search.on() ? 0 : searchable_spec(a);
+        const bool lost = first_free != 0 && st.design_rows_settled && !held_now && loop_failed &&
+                          st.bound_holds_once >= kBoundHoldsOnce &&
+                          beyond_its_bounds(a, first_free, *driver::varied_quantity(a, first_free));
+        if ((no_headway || lost) && begin_search(a)) request_new_jacobian();
         DMS_TIMINT(1, t1, t2);
 
         // Re-perturbation. Small errors spare a new Jacobian only after a

@@ -36,11 +36,19 @@ constexpr double kStuckMoves = 1e-3;
 // sign, each more than this share of the quantity: the joint step swings.
 constexpr int kSwingMoves = 4;
 constexpr double kSwingShare = 0.05;
-static_assert(JointStepWatch::kKept >= kStuckLoops && JointStepWatch::kKept > kSwingMoves);
+// Failed loops in a row whose design spec error grows each time, from more
+// than this share of its target, while the last loop's inside error is not
+// under half the first's: the joint step drifts off the design spec's row
+// (loops on their way to a column halve their error, whatever the row does).
+constexpr int kDriftLoops = 3;
+constexpr double kDriftFrom = 1e-2;
+constexpr double kOnTheirWay = 0.5;
+static_assert(JointStepWatch::kKept >= kStuckLoops && JointStepWatch::kKept > kSwingMoves &&
+              JointStepWatch::kKept >= kDriftLoops);
 
 }  // namespace
 
-bool JointStepWatch::record(bool failed, bool counted, double error, double quantity, bool at_bound) {
+bool JointStepWatch::record(bool failed, bool counted, double error, double quantity, bool at_bound, double row) {
     if (!failed || !counted || !std::isfinite(error) || !std::isfinite(quantity)) {
         count_ = 0;
         return false;
@@ -48,16 +56,24 @@ bool JointStepWatch::record(bool failed, bool counted, double error, double quan
     if (count_ == kKept) {
         std::copy(error_ + 1, error_ + kKept, error_);
         std::copy(quantity_ + 1, quantity_ + kKept, quantity_);
+        std::copy(row_ + 1, row_ + kKept, row_);
         --count_;
     }
     error_[count_] = error;
     quantity_[count_] = quantity;
+    row_[count_] = std::abs(row);
     ++count_;
     if (count_ >= kStuckLoops) {
         const auto [lo, hi] = std::minmax_element(error_ + count_ - kStuckLoops, error_ + count_);
         const auto [qlo, qhi] = std::minmax_element(quantity_ + count_ - kStuckLoops, quantity_ + count_);
         const double size = std::max(std::abs(*qhi), 1e-12);
         if (*lo > 0.0 && *hi <= kStuckRatio * *lo && (at_bound || *qhi - *qlo > kStuckMoves * size)) return true;
+    }
+    if (count_ >= kDriftLoops) {
+        const int first = count_ - kDriftLoops;
+        bool growing = row_[first] > kDriftFrom;  // false for a row that is not a number
+        for (int k = first + 1; k < count_ && growing; ++k) growing = row_[k] > row_[k - 1];
+        if (growing && error_[count_ - 1] > kOnTheirWay * error_[first]) return true;
     }
     if (count_ > kSwingMoves) {
         double sign = 0.0;
@@ -85,6 +101,10 @@ void VariedSearch::begin(double x0, std::optional<double> lower, std::optional<d
     hi_ = upper;
     x_ = clip(x0);
     direction_ = toward < x_ ? -1.0 : 1.0;
+    // From a bound the first move goes inwards: the answer lies within the
+    // bounds, and a move beyond is clipped back to no move at all.
+    if (hi_ && x_ >= *hi_ && direction_ > 0.0) direction_ = -1.0;
+    if (lo_ && x_ <= *lo_ && direction_ < 0.0) direction_ = 1.0;
 }
 
 VariedSearch::Next VariedSearch::take(double f, double tolerance) {

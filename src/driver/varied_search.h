@@ -46,7 +46,8 @@ public:
     };
 
     /// Starts on trial x0 within [lower, upper] (nullopt: no bound); while
-    /// no slope is known, trials move towards `toward` (up when it is x0).
+    /// no slope is known, trials move towards `toward` (up when it is x0),
+    /// and inwards from a bound that x0 lies on or was clipped to.
     void begin(double x0, std::optional<double> lower, std::optional<double> upper, double toward);
     void end() { on_ = false; }
     bool on() const { return on_; }
@@ -85,19 +86,23 @@ private:
 /// search can begin before the solve's own failure tests end it: failed
 /// inside loops in a row that end at one inside error while the outside
 /// loop moves the models, the quantity still moving or pressed against a
-/// bound (the step is stuck on the design spec's row), or that swing the
+/// bound (the step is stuck on the design spec's row), that swing the
 /// varied quantity up and down by a sizeable share of itself with no loop
-/// converging (the step overshoots a flat or folded row each time). Columns whose failed loops fall in error or settle the quantity
-/// converge by themselves and are left to the joint step.
+/// converging (the step overshoots a flat or folded row each time), or that
+/// leave the design spec further from its target each time while their
+/// inside error does not halve (the step drifts off the design spec's row).
+/// Columns whose failed loops fall in error or settle the quantity converge
+/// by themselves and are left to the joint step.
 class JointStepWatch {
 public:
     /// Records the end of one outside iteration's inside loop: `failed` when
     /// it failed, at inside error `error` with the varied quantity at
     /// `quantity` (`at_bound` when that lies on or next to one of its
-    /// bounds); `counted` false when the design spec's row was not free in
-    /// it (held on a start value, a bound or a trial), which breaks the run.
+    /// bounds) and the design spec's error `row` measured there; `counted`
+    /// false when the design spec's row was not free in it (held on a start
+    /// value, a bound or a trial), which breaks the run.
     /// @return true when the joint step shows no headway on the design spec
-    bool record(bool failed, bool counted, double error, double quantity, bool at_bound);
+    bool record(bool failed, bool counted, double error, double quantity, bool at_bound, double row);
 
     /// The failed loops it keeps.
     static constexpr int kKept = 5;
@@ -106,6 +111,7 @@ private:
     int count_ = 0;              // failed, counted loops in a row (the newest last)
     double error_[kKept] = {};
     double quantity_[kKept] = {};
+    double row_[kKept] = {};  // the design spec's errors, as magnitudes
 };
 
 }  // namespace ducol::driver

@@ -57,6 +57,13 @@ TEST(VariedSearch, MeetsTargetsOfEveryShapeWithinTheBounds) {
         {"flat, then crossing", [](double x) { return std::tanh(4.0 * (x - 6.5)) * 0.01 + 1e-4; }, 2.0, 0.6, 8.0, 2.5,
          6.5 - std::atanh(0.01) / 4.0, 30},
         {"root on the lower bound", [](double x) { return x - 1.0; }, 3.0, 1.0, 5.0, 2.0, 1.0, 8},
+        // Begun where a failed joint step left the quantity beyond its upper
+        // bound, moving further out: clipped to the bound, the first move
+        // goes inwards (outwards it would be no move at all).
+        {"begun beyond the upper bound, moving out", [](double x) { return 0.02 * (3.2 - x) / x; }, 13.9, 0.3, 12.8,
+         20.0, 3.2, 14},
+        {"begun beyond the lower bound, moving out", [](double x) { return (x - 4.0) / 4.0; }, 0.1, 0.5, 9.0, 0.05,
+         4.0, 10},
         {"negative quantity (a condenser duty)", [](double x) { return (x + 5.0e3) / 5.0e3; }, -4.0e3, -9.0e3,
          -1.0e3, -4.5e3, -5.0e3, 6},
     };
@@ -127,14 +134,16 @@ TEST(VariedSearch, FailedLoopsThatHalveTheirErrorGoOnUpToALargerLimit) {
 }
 
 // The joint step's watch, on the failed loops of traced columns: it fires on
-// loops stuck at one inside error and on a quantity swinging up and down, and
-// not on failed loops that fall in error or settle, nor where the design
-// spec's row was not free.
-TEST(JointStepWatch, FiresOnStuckOrSwingingLoopsOnly) {
+// loops stuck at one inside error, on a quantity swinging up and down and on
+// a design spec's error growing with no loop nearer a column, and not on
+// failed loops that fall in error or settle, nor where the design spec's row
+// was not free.
+TEST(JointStepWatch, FiresOnStuckSwingingOrDriftingLoopsOnly) {
     struct Loop {
         bool failed, counted;
         double error, quantity;
         bool at_bound = false;
+        double row = std::nan("");  // the design spec's error
     };
     struct Case {
         std::string what;
@@ -171,6 +180,25 @@ TEST(JointStepWatch, FiresOnStuckOrSwingingLoopsOnly) {
          {{true, true, 0.04, 2.0}, {true, true, 0.003, 2.02}, {true, true, 0.2, 2.0}, {true, true, 0.09, 2.02},
           {true, true, 14.0, 2.0}},
          0},
+        // The design spec's error grows loop after loop, the loops no
+        // nearer a column (a heavies purity by the reflux).
+        {"drifting off the design spec's row",
+         {{true, true, 0.0954, 12.88, false, 0.132}, {true, true, 0.0831, 12.69, false, 0.131},
+          {true, true, 0.115, 6.40, false, 0.285}, {true, true, 0.14, 6.73, false, 0.394},
+          {true, true, 0.151, 7.02, false, 0.444}},
+         4},
+        // The design spec's error grows while the loops halve theirs on the
+        // way to a column (a splitter's purity by the distillate).
+        {"the row growing while the loops near a column",
+         {{true, true, 0.0362, 0.020825, false, 0.123}, {true, true, 0.00302, 0.0208084, false, 4.93e-4},
+          {true, true, 0.198, 0.0207005, false, 0.0972}, {true, true, 0.0933, 0.020884, false, 0.0756},
+          {true, true, 14.3, 0.0208889, false, 0.0122}, {true, true, 0.342, 0.0208888, false, 0.0746},
+          {true, true, 0.0405, 0.00939325, false, 0.227}, {true, true, 0.00545, 0.00237103, false, 0.00282},
+          {false, true, 3.1e-7, 0.00227547, false, 2.9e-7}},
+         0},
+        {"a row growing from near its target is no drift",
+         {{true, true, 0.2, 3.0, false, 0.004}, {true, true, 0.35, 3.5, false, 0.02}, {true, true, 0.3, 3.2, false, 0.05}},
+         0},
         {"a converged loop breaks the run",
          {{true, true, 0.2, 3.0}, {true, true, 0.21, 3.1}, {false, true, 0.0, 3.1}, {true, true, 0.2, 3.2},
           {true, true, 0.2, 3.3}},
@@ -186,7 +214,7 @@ TEST(JointStepWatch, FiresOnStuckOrSwingingLoopsOnly) {
         int fired = 0;
         for (std::size_t k = 0; k < c.loops.size() && fired == 0; ++k) {
             const Loop& l = c.loops[k];
-            if (w.record(l.failed, l.counted, l.error, l.quantity, l.at_bound)) fired = static_cast<int>(k) + 1;
+            if (w.record(l.failed, l.counted, l.error, l.quantity, l.at_bound, l.row)) fired = static_cast<int>(k) + 1;
         }
         EXPECT_EQ(fired, c.fires_at) << c.what;
     }

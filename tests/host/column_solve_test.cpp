@@ -2246,7 +2246,8 @@ TEST_F(ColumnSolve, WholeSolvesMeetAPurityInFewTrials) {
 // loop (a purity that hardly moves with the reflux, one that falls by decades
 // across a per cent of distillate, a heavy trace whose distillate rate the
 // joint step could not find within its bounds, a light recovery by the reflux
-// beside a second design spec) are met by the own loop's one-dimensional
+// beside a second design spec, heavies by a reflux that the joint step runs to
+// hundreds of times its upper bound) are met by the own loop's one-dimensional
 // search of the varied quantity, without whole solves; the answer passes the
 // independent check.
 TEST_F(ColumnSolve, TheOwnLoopSearchesTheVariedQuantityWhereTheJointStepFails) {
@@ -2256,9 +2257,12 @@ TEST_F(ColumnSolve, TheOwnLoopSearchesTheVariedQuantityWhereTheJointStepFails) {
     } rows[] = {{"flat-purity-by-reflux", 1.0e-7},
                 {"sharp-split-purity-by-distillate", 1.0e-7},
                 {"heavy-trace-by-distillate-two-feeds", 1.0e-7},
+                {"heavies-by-reflux-run-past-its-bound", 1.0e-7},
                 // Two design specs: the reflux is searched while the
                 // distillate's row stays in the joint step.
-                {"light-recovery-and-bottoms-trace-by-reflux-and-distillate", 1.0e-7}};
+                {"light-recovery-and-bottoms-trace-by-reflux-and-distillate", 1.0e-7},
+                // Two design specs, the joint step running the reflux past its bound.
+                {"light-recovery-and-bottoms-trace-reflux-past-its-bound", 1.0e-7}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         Case c = read(row.name, host_data_dir());
