@@ -309,6 +309,32 @@ TEST_F(PetroleumColumn, CrudeColumnThatFailsEveryPathButTheLastConverges) {
     }
 }
 
+// Tall one-stripper crude columns solved by the nonlinear inside solver: the
+// bounded step takes over after two failed loops and then wanders down for
+// twenty-odd outside iterations, many of its inside loops ending above their
+// first error while the outside error still sets new lows. Counted over the
+// whole run, the fourth such loop sent the solve back to its start a few
+// iterations from its answer (the 68-stage column then took 30-50 outside
+// iterations over feeds moved by 1e-10 to 1e-5; the 88-stage one failed on
+// some of them). A bounded step making headway keeps its profile: each
+// column converges on the bounded step it was handed, to a state the
+// checker accepts.
+TEST_F(PetroleumColumn, TallCrudeColumnMakingHeadwayIsNotStartedAgain) {
+    for (const char* name : {"crude-one-stripper-68-stages-10-cuts", "crude-one-stripper-88-stages-8-cuts"}) {
+        SCOPED_TRACE(name);
+        Case c = read(name);
+        c.solver.terminal_level = 7;  // the driver's switches reach the terminal lines
+        solve_and_check(c, 30);
+        const std::vector<std::string>& lines = engine::terminal_lines();  // this solve's
+        const auto has = [&](const char* sw) {
+            return std::any_of(lines.begin(), lines.end(),
+                               [&](const std::string& l) { return l.find(sw) != std::string::npos; });
+        };
+        EXPECT_TRUE(has("THE NONLINEAR SOLVER FAILS: THE BOUNDED STEP GOES ON"));
+        EXPECT_FALSE(has("STARTS AGAIN"));
+    }
+}
+
 // Design targets on the crude column: the kerosene's share of its lightest
 // cut held by the distillate rate and by the kerosene stripper's product
 // rate, and the residue's rate held by the distillate rate. Each target is the shipped column's own value, each
