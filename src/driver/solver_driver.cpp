@@ -1063,6 +1063,7 @@ struct SolveStart {
         std::copy(xil.begin(), xil.end(), sa.column.xil);
         std::copy(xol.begin(), xol.end(), sa.xol);
         st.fit = fit;
+        st.fit.measure_composition = !st.fronts_arrived;
     }
 };
 
@@ -1187,8 +1188,12 @@ double follow_temperatures(driver::VolatilityRuns& runs, const ColumnArguments& 
     const driver::CompositionMoves liquids{
         st.fit.alpha_composition_moves, st.fit.alpha_composition_changes, st.fit.fitted_states,
         std::span<const double>(a.x, ns * static_cast<std::size_t>(a.components()))};
-    if (DU_MFRAC1.outside_iteration > 1 && !(DU_MFRERR.outside_error > DU_MFRAC3.broyden_switch_level))
+    if (DU_MFRAC1.outside_iteration > 1 && !(DU_MFRERR.outside_error > DU_MFRAC3.broyden_switch_level)) {
         st.fronts_arrived = true;
+        // Nothing reads the liquids' measure from here on: the refits spare
+        // its K-value calls.
+        st.fit.measure_composition = false;
+    }
     return runs.follow_temperatures(a.stages(), a.components(), vs.slope, vs.temperature,
                                     std::span<const double>(a.t, ns), a.alpha,
                                     st.fronts_arrived ? nullptr : &liquids);

@@ -527,8 +527,8 @@ private:
         double* change = m_->alpha_composition_changes.data() + row;
         std::fill(move, move + nc, 0.0);
         std::fill(change, change + nc, 0.0);
-        const bool measured = slopes_ && r_.slope_from_current_composition && !two_liquid_fit &&
-                              !(free_water_mode() && j == 1) &&
+        const bool measured = m_->measure_composition && slopes_ && r_.slope_from_current_composition &&
+                              !two_liquid_fit && !(free_water_mode() && j == 1) &&
                               !bool(DU_MFRC23.efficiency_switch) && a_.nstg >= 2 && a_.nc >= 2;
         if (!measured) return;
         const std::int64_t next = j > 1 ? j - 1 : j + 1;
