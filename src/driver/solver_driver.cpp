@@ -144,6 +144,9 @@ struct SolverState {
     // What the solve's fits measured: the stages' bubble sums and the
     // volatilities' temperature slopes.
     FitMeasures fit;
+    // The outside error has come within the Broyden switch level: the
+    // volatility runs no longer follow the liquids (follow_temperatures).
+    bool fronts_arrived = false;
 };
 SolverState st;
 
@@ -1070,6 +1073,7 @@ struct SolveStart {
         std::copy(xil.begin(), xil.end(), sa.column.xil);
         std::copy(xol.begin(), xol.end(), sa.xol);
         st.fit = fit;
+        st.fit.measure_composition = !st.fronts_arrived;
     }
 };
 
@@ -1184,12 +1188,29 @@ LastResort last_resort(const SolverArguments& sa, const SolveStart& start, bool 
 // the volatilities at its temperatures, at most this many times.
 constexpr int kVolatilityRuns = 3;
 // Each run again takes a share of the volatilities' move, cut where two
-// moves in turn swing (driver::VolatilityRuns).
+// moves in turn swing (driver::VolatilityRuns). Until the outside error
+// first comes within the Broyden switch level the runs also take the
+// volatilities at the inside answer's liquids (a composition front crossing
+// the stages). Below it they would move the volatilities the outside
+// Broyden step sets on every iteration (on a methanol-water column the
+// outside error then circled at 8 to 35 tolerances), and taken up again
+// where the error rose past it later, they threw a 31-stage one back to
+// thousands of tolerances time after time.
 double follow_temperatures(driver::VolatilityRuns& runs, const ColumnArguments& a) {
     const VolatilitySlopes vs = st.fit.volatility_slopes();
+    const auto ns = static_cast<std::size_t>(a.stages());
+    const driver::CompositionMoves liquids{
+        st.fit.alpha_composition_moves, st.fit.alpha_composition_changes, st.fit.fitted_states,
+        std::span<const double>(a.x, ns * static_cast<std::size_t>(a.components()))};
+    if (DU_MFRAC1.outside_iteration > 1 && !(DU_MFRERR.outside_error > DU_MFRAC3.broyden_switch_level)) {
+        st.fronts_arrived = true;
+        // Nothing reads the liquids' measure from here on: the refits spare
+        // its K-value calls.
+        st.fit.measure_composition = false;
+    }
     return runs.follow_temperatures(a.stages(), a.components(), vs.slope, vs.temperature,
-                                    std::span<const double>(a.t, static_cast<std::size_t>(a.stages())),
-                                    a.alpha);
+                                    std::span<const double>(a.t, ns), a.alpha,
+                                    st.fronts_arrived ? nullptr : &liquids);
 }
 
 // A run again of the nonlinear solver is a new solve from the converged

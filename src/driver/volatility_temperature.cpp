@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
+#include <vector>
 
 #include "common/views.h"
 
@@ -37,6 +39,65 @@ double volatilities_at_temperatures(std::int64_t nst, std::int64_t nc,
     return largest;
 }
 
+std::int64_t volatilities_with_liquids(std::int64_t nst, std::int64_t nc,
+                                       std::span<const double> ln_base,
+                                       std::span<const double> slope,
+                                       std::span<const double> fit_t, std::span<const double> t,
+                                       const CompositionMoves& m, double* alpha_) {
+    if (nst < 1 || nc < 2) return 0;
+    const auto ncs = static_cast<std::size_t>(nc);
+    const auto stages = static_cast<std::size_t>(nst);
+    const std::size_t n = stages * ncs;
+    if (ln_base.size() != n || slope.size() != n || fit_t.size() != stages || t.size() < stages ||
+        m.moves.size() != n || m.changes.size() != n || m.fitted_states.size() != n + stages ||
+        m.x.size() < n)
+        return 0;
+    // Each stage's length of move in measured moves (NaN where not used).
+    const double farthest = 1.0 / kLiquidProbeShare;
+    std::vector<double> shares(stages, std::numeric_limits<double>::quiet_NaN());
+    double largest = 0.0;
+    for (std::size_t j = 0; j < stages; ++j) {
+        const double* d = m.moves.data() + j * ncs;
+        const double* fitted = m.fitted_states.data() + j * (ncs + 1) + 1;
+        double along = 0.0, measured = 0.0, liquid = 0.0;
+        for (std::size_t i = 0; i < ncs; ++i) {
+            const double e = m.x[i * stages + j] - fitted[i];
+            along += e * d[i];
+            measured += d[i] * d[i];
+            liquid += e * e;
+        }
+        if (!(measured > 0.0) || !std::isfinite(along) ||
+            !(along * along >= kAlongMeasuredMove * kAlongMeasuredMove * liquid * measured))
+            continue;
+        shares[j] = std::clamp(along / measured, -farthest, farthest);
+        for (std::size_t i = 0; i < ncs; ++i)
+            if (std::isfinite(ln_base[j * ncs + i]))
+                largest = std::max(largest, std::fabs(m.changes[j * ncs + i] * shares[j]));
+    }
+    if (nc > 2 && !(largest >= kLeastFrontMove)) return 0;
+    const Mat<double> alpha(alpha_, nst, nc);
+    std::int64_t moved = 0;
+    for (std::size_t j = 0; j < stages; ++j) {
+        const double share = shares[j];
+        if (std::isnan(share)) continue;
+        const double tf = fit_t[j], tj = t[j];
+        const double dt = tf > 0.0 && tj > 0.0 ? 1.0 / tj - 1.0 / tf : 0.0;
+        bool any = false;
+        for (std::size_t i = 0; i < ncs; ++i) {
+            const std::size_t k = j * ncs + i;
+            const double c = m.changes[k];
+            if (c == 0.0 || !std::isfinite(ln_base[k])) continue;
+            const double s = std::isfinite(slope[k]) ? slope[k] : 0.0;
+            const double term = std::clamp(c * share, -kLargestCompositionMove, kLargestCompositionMove);
+            alpha(static_cast<Index>(j + 1), static_cast<Index>(i + 1)) =
+                std::clamp(std::exp(ln_base[k] + s * dt + term), 1e-25, 1e25);
+            any = true;
+        }
+        if (any) ++moved;
+    }
+    return moved;
+}
+
 double swing_share(std::span<const double> earlier, std::span<const double> later, double share) {
     if (earlier.size() != later.size()) return share;
     double along = 0.0, square = 0.0;
@@ -60,10 +121,12 @@ void VolatilityRuns::take(std::int64_t nst, std::int64_t nc, const double* alpha
 double VolatilityRuns::follow_temperatures(std::int64_t nst, std::int64_t nc,
                                            std::span<const double> slope,
                                            std::span<const double> fit_t,
-                                           std::span<const double> t, double* alpha) {
+                                           std::span<const double> t, double* alpha,
+                                           const CompositionMoves* liquids) {
     const auto n = static_cast<std::size_t>(nst * nc);
     const std::vector<double> before(alpha, alpha + n);
     volatilities_at_temperatures(nst, nc, ln_alpha_, slope, fit_t, t, alpha);
+    if (liquids) volatilities_with_liquids(nst, nc, ln_alpha_, slope, fit_t, t, *liquids, alpha);
     std::vector<double> move(n);
     for (std::size_t k = 0; k < n; ++k) move[k] = std::log(alpha[k]) - std::log(before[k]);
     if (last_move_.size() == n) share_ = swing_share(last_move_, move, share_);

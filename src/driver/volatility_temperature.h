@@ -13,6 +13,8 @@
 #include <span>
 #include <vector>
 
+#include "models/column_fit.h"
+
 namespace ducol::driver {
 
 /// Sets ALPHA(j, i) (column-major, `nst` rows) to exp(ln_base(j, i) +
@@ -26,6 +28,50 @@ double volatilities_at_temperatures(std::int64_t nst, std::int64_t nc,
                                     std::span<const double> slope,
                                     std::span<const double> fit_t, std::span<const double> t,
                                     double* alpha);
+
+/// The volatilities' move with the stage liquids while the outside loop
+/// takes direct steps. Across a composition front a stage's volatilities
+/// change tenfold between the sides (methanol-water: the ratio 48 on a
+/// water-rich stage, 1.4 on a methanol-rich one), and the inside loop,
+/// holding them, moved the front about a stage every four outside
+/// iterations. Each fit measures how a stage's K-values move with its
+/// liquid, along the way to the next stage's liquid (FitMeasures), and the
+/// runs again add that move to the volatilities at the inside answer's
+/// liquid. What it needs: those moves and changes (stage-major), each
+/// stage's state as that fit took it (T, then the liquid; NC + 1 per stage)
+/// and the inside answer's liquid fractions (column-major, NST rows).
+struct CompositionMoves {
+    std::span<const double> moves, changes, fitted_states, x;
+};
+
+/// The largest change of a ln ALPHA that a stage's liquid makes in one run.
+inline constexpr double kLargestCompositionMove = 2.3;
+/// With more than two components the liquids move the volatilities only in
+/// a run where some stage's ln ALPHA would move by this much: a front
+/// crossing the stages. Below it the one-direction measure (a binary's is
+/// whole) gains nothing, and where it was taken for every small move it
+/// cost columns with partial condensers an outside iteration or two (3 to
+/// 4, 5 to 7).
+inline constexpr double kLeastFrontMove = 0.1;
+/// The least cosine between a stage liquid's move and the measured move for
+/// the measure to be used: it is one direction's slope, sound for a move
+/// along it (a binary's always is; a travelling front's nearly is).
+inline constexpr double kAlongMeasuredMove = 0.999;
+
+/// Sets ALPHA(j, i) (column-major, `nst` rows) of each stage whose inside
+/// liquid moved from its fitted liquid along the measured move to
+/// exp(ln_base(j, i) + slope(j, i) (1/t(j) - 1/fit_t(j)) + c): c is the
+/// measured change of ln K_i times the move's length in measured moves,
+/// that length held within the next stage's liquid (1 / kLiquidProbeShare)
+/// and c within kLargestCompositionMove, and the whole within [1e-25,
+/// 1e25]. Components without a measured change keep their value; with more
+/// than two components no stage is set when no c reaches kLeastFrontMove.
+/// Returns the number of stages set; 0 when the sizes disagree.
+std::int64_t volatilities_with_liquids(std::int64_t nst, std::int64_t nc,
+                                       std::span<const double> ln_base,
+                                       std::span<const double> slope,
+                                       std::span<const double> fit_t, std::span<const double> t,
+                                       const CompositionMoves& moves, double* alpha);
 
 /// Each run again takes a share of the volatilities' move (in ln ALPHA),
 /// from 1 down to this. Where stage temperatures turn on the volatilities,
@@ -54,11 +100,13 @@ public:
 
     /// Moves ALPHA the share of the way from its value to the volatilities
     /// at the temperatures `t` (volatilities_at_temperatures from the taken
-    /// ones); the share first follows the swing of this move against the
-    /// last one. Returns the largest change of a ln ALPHA taken.
+    /// ones), and with `liquids` also at the inside answer's liquids
+    /// (volatilities_with_liquids); the share first follows the swing of
+    /// this move against the last one. Returns the largest change of a
+    /// ln ALPHA taken.
     double follow_temperatures(std::int64_t nst, std::int64_t nc, std::span<const double> slope,
                                std::span<const double> fit_t, std::span<const double> t,
-                               double* alpha);
+                               double* alpha, const CompositionMoves* liquids = nullptr);
 
     double share() const { return share_; }
 

@@ -188,6 +188,10 @@ public:
                 m_->alpha_slopes.assign(nnc, 0.0);
                 m_->alpha_slope_temperatures.assign(n, 0.0);
             }
+            if (r_.fresh || m_->alpha_composition_changes.size() != nnc) {
+                m_->alpha_composition_moves.assign(nnc, 0.0);
+                m_->alpha_composition_changes.assign(nnc, 0.0);
+            }
         }
         if (a_.nstg >= 1 && a_.nc >= 1) {
             for (std::int64_t j = 1; j <= a_.nstg; ++j) fit_stage(j);
@@ -205,6 +209,8 @@ public:
     }
 
 private:
+    // Work of record_volatility_composition.
+    std::vector<double> liquid_, moved_liquid_, k_, moved_k_, unused_dk_;
     static bool free_water_mode() { return bool(DU_MFRC13.free_water_mode); }
     static bool profile_formulation() { return bool(DU_MFRC13.profile_formulation); }
 
@@ -302,6 +308,7 @@ private:
             fit_one_liquid(j, water_models, water_counted);
         if (m_ && r_.measure) record_bubble_sum(j, two_liquid_fit);
         if (m_) record_volatility_slopes(j, two_liquid_fit);
+        if (m_) record_volatility_composition(j, two_liquid_fit);
 
         // Volatilities, floored; their relative changes weigh as the components
         // weigh in the base K-value.
@@ -504,6 +511,53 @@ private:
         else
             std::fill(out.begin(), out.end(), 0.0);
         m_->alpha_slope_temperatures[static_cast<std::size_t>(j - 1)] = a_.t(j);
+    }
+
+    // How the stage's K-values move with its liquid: the rigorous K-values
+    // at the stage's liquid and at that liquid moved kLiquidProbeShare of the
+    // way toward the next stage's (the one above; the second for the top
+    // stage), at the stage's temperature against its vapour. Measured where
+    // the temperature slopes are, on stages whose liquid differs from the
+    // next one's; the change is each ln K's, as the inside model's base
+    // K-value depends on the temperature alone.
+    void record_volatility_composition(std::int64_t j, bool two_liquid_fit) {
+        const auto nc = static_cast<std::size_t>(a_.nc);
+        const auto row = static_cast<std::size_t>(j - 1) * nc;
+        double* move = m_->alpha_composition_moves.data() + row;
+        double* change = m_->alpha_composition_changes.data() + row;
+        std::fill(move, move + nc, 0.0);
+        std::fill(change, change + nc, 0.0);
+        const bool measured = m_->measure_composition && slopes_ && r_.slope_from_current_composition &&
+                              !two_liquid_fit && !(free_water_mode() && j == 1) &&
+                              !bool(DU_MFRC23.efficiency_switch) && a_.nstg >= 2 && a_.nc >= 2;
+        if (!measured) return;
+        const std::int64_t next = j > 1 ? j - 1 : j + 1;
+        liquid_.resize(nc);
+        moved_liquid_.resize(nc);
+        k_.resize(nc);
+        moved_k_.resize(nc);
+        unused_dk_.resize(nc);
+        double apart = 0.0;
+        for (std::int64_t i = 1; i <= a_.nc; ++i) {
+            const double here = a_.x(j, i), there = a_.x(next, i);
+            apart += std::fabs(there - here);
+            liquid_[static_cast<std::size_t>(i - 1)] = here;
+            moved_liquid_[static_cast<std::size_t>(i - 1)] = here + kLiquidProbeShare * (there - here);
+        }
+        if (!(apart > kLeastLiquidApart)) return;
+        std::int64_t status = 0, moved_status = 0;
+        PPMON_KVL(a_.t(j), a_.p(j), liquid_.data(), a_.yj.data(), a_.nc, a_.idx, optset(j),
+                  UU_MFRAC6.property_option1, kIntOne, k_.data(), unused_dk_.data(), status);
+        PPMON_KVL(a_.t(j), a_.p(j), moved_liquid_.data(), a_.yj.data(), a_.nc, a_.idx, optset(j),
+                  UU_MFRAC6.property_option1, kIntOne, moved_k_.data(), unused_dk_.data(),
+                  moved_status);
+        if (status != 0 || moved_status != 0) return;
+        for (std::size_t i = 0; i < nc; ++i)
+            if (!std::isfinite(std::log(moved_k_[i] / k_[i]))) return;
+        for (std::size_t i = 0; i < nc; ++i) {
+            move[i] = moved_liquid_[i] - liquid_[i];
+            change[i] = std::log(moved_k_[i] / k_[i]);
+        }
     }
 
     void fit_two_liquids(std::int64_t j, const Logical& water_counted, bool second_liquid) {

@@ -56,6 +56,12 @@ struct VolatilitySlopes {
 /// Fractions below it are not measured for equilibrium (FitMeasures).
 inline constexpr double kEquilibriumTrace = 1.0e-6;
 
+/// The share of the way to the next stage's liquid that a fit moves a
+/// stage's liquid to measure how its K-values move with it, and the least
+/// summed difference of the two liquids measured.
+inline constexpr double kLiquidProbeShare = 1.0e-2;
+inline constexpr double kLeastLiquidApart = 1.0e-6;
+
 struct FitMeasures {
     /// Each stage's sum of rigorous K-values times liquid mole fractions at
     /// its temperature (stage order), from the K-values the last outside
@@ -79,6 +85,16 @@ struct FitMeasures {
     /// The last fit's volatility slopes (stage-major) and the stage
     /// temperatures they were fitted at; see VolatilitySlopes.
     std::vector<double> alpha_slopes, alpha_slope_temperatures;
+    /// The last fit's measure of how each stage's K-values move with its
+    /// liquid (stage-major, NC per stage): the small move of the liquid it
+    /// was measured along (kLiquidProbeShare of the way to the next stage's
+    /// liquid) and each ln K's change along it, at the stage's temperature
+    /// and vapour. 0 where not measured (where the volatility slopes are
+    /// not, and on a stage whose liquid is the next one's).
+    std::vector<double> alpha_composition_moves, alpha_composition_changes;
+    /// Whether the fits take that measure (two K-value calls a stage): the
+    /// solve turns it off once it no longer reads it.
+    bool measure_composition = true;
 
     VolatilitySlopes volatility_slopes() const { return {alpha_slopes, alpha_slope_temperatures}; }
 };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "driver/volatility_temperature.h"
@@ -132,6 +133,78 @@ TEST(VolatilityTemperature, RunsTakeTheShareOfTheirSwingAndCarryItToTheNextItera
     // A move on in the same sense (1.6 -> 2.0 against +0.9) is steady: whole.
     EXPECT_NEAR(run(1.0), 0.4, 1e-12);
     EXPECT_NEAR(runs.share(), 1.0, 1e-15);
+}
+
+// A binary stage fitted at the liquid (0.2, 0.8) whose K-values follow
+// ln K_i = a_i + b_i x_1 (b = -3 and +2 per mole fraction), its next stage's
+// liquid at (0.8, 0.2): the fit measured a move of a hundredth of the way,
+// (0.006, -0.006), and the changes b_i 0.006 along it. Where the inside
+// liquid lies on the way, ln ALPHA must be ln K at that liquid; past the
+// next stage's liquid it is held there; a liquid that hardly moved (no ln
+// ALPHA moving by a tenth) leaves the volatilities as they are.
+TEST(VolatilityTemperature, VolatilitiesFollowTheLiquidsAlongTheMeasuredMove) {
+    const double b[] = {-3.0, 2.0};
+    const double ln_k0[] = {std::log(4.0), std::log(0.5)};  // at x_1 = 0.2
+    auto ln_k = [&](int i, double x1) { return ln_k0[i] + b[i] * (x1 - 0.2); };
+    const std::vector<double> ln_base{ln_k0[0], ln_k0[1]}, fitted{350.0, 0.2, 0.8},
+        moves{0.006, -0.006}, changes{b[0] * 0.006, b[1] * 0.006};
+    struct Row {
+        const char* what;
+        double x1;                 // the inside liquid's first fraction
+        double slope, t;           // both components' temperature slope, the stage's temperature
+        double ln_alpha1, ln_alpha2;
+    } rows[] = {
+        {"halfway", 0.5, 0.0, 350.0, ln_k(0, 0.5), ln_k(1, 0.5)},
+        {"back down", 0.1, 0.0, 350.0, ln_k(0, 0.1), ln_k(1, 0.1)},
+        {"past the next stage's liquid", 0.95, 0.0, 350.0, ln_k(0, 0.8), ln_k(1, 0.8)},
+        {"with the temperature's move", 0.5, 1000.0, 340.0,
+         ln_k(0, 0.5) + 1000.0 * (1.0 / 340.0 - 1.0 / 350.0), ln_k(1, 0.5) + 1000.0 * (1.0 / 340.0 - 1.0 / 350.0)},
+        {"a small move", 0.21, 0.0, 350.0, ln_k(0, 0.21), ln_k(1, 0.21)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::vector<double> alpha{std::exp(ln_base[0]), std::exp(ln_base[1])};
+        const std::vector<double> x{r.x1, 1.0 - r.x1};
+        const driver::CompositionMoves m{moves, changes, fitted, x};
+        driver::volatilities_with_liquids(1, 2, ln_base, std::vector<double>{r.slope, r.slope},
+                                          std::vector<double>{350.0}, std::vector<double>{r.t}, m,
+                                          alpha.data());
+        EXPECT_NEAR(std::log(alpha[0]), r.ln_alpha1, 1e-12);
+        EXPECT_NEAR(std::log(alpha[1]), r.ln_alpha2, 1e-12);
+    }
+}
+
+// With three components the measure is one direction's: a liquid that moved
+// across it is left alone, and so are small moves along it (no ln ALPHA
+// moving by kLeastFrontMove); one component's change is held to
+// kLargestCompositionMove in one run. Sizes of another column change
+// nothing.
+TEST(VolatilityTemperature, LiquidsMoveOnlyAlongTheMeasureAndByABoundedStep) {
+    const std::vector<double> ln_base{0.0, 0.0, 0.0}, slope{0.0, 0.0, 0.0}, fit_t{350.0}, t{350.0},
+        fitted{350.0, 0.4, 0.3, 0.3}, moves{0.002, -0.002, 0.0}, changes{-0.2, 0.1, 0.0};
+    const double top = driver::kLargestCompositionMove;
+    struct Row {
+        const char* what;
+        std::vector<double> x, fitted;
+        std::int64_t stages_set;
+        std::vector<double> ln_alpha;
+    } rows[] = {
+        // Cosine 1/2 with the measured move.
+        {"across the measured move", {0.45, 0.3, 0.25}, fitted, 0, {0.0, 0.0, 0.0}},
+        // 0.2 measured moves: -0.04 and +0.02.
+        {"along it, a small move", {0.4004, 0.2996, 0.3}, fitted, 0, {0.0, 0.0, 0.0}},
+        // 100 measured moves: -20 and +10, each held to the largest move.
+        {"along it, a whole stage's way", {0.6, 0.1, 0.3}, fitted, 1, {-top, top, 0.0}},
+        {"sizes of another column", {0.6, 0.1, 0.3}, {350.0, 0.4}, 0, {0.0, 0.0, 0.0}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::vector<double> alpha{1.0, 1.0, 1.0};
+        EXPECT_EQ(driver::volatilities_with_liquids(1, 3, ln_base, slope, fit_t, t,
+                                                    {moves, changes, r.fitted, r.x}, alpha.data()),
+                  r.stages_set);
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(std::log(alpha[i]), r.ln_alpha[i], 1e-12);
+    }
 }
 
 }  // namespace

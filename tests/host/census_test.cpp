@@ -24,7 +24,7 @@ class Census : public EngineTest {};
 // cause. Every other column must converge; one of these that comes to
 // converge must pass the check like the rest.
 const std::set<std::string> kNotYetConverging = {
-    "purity-27", "purity-30",
+    "purity-30",
 };
 
 // At the tight tolerance the check's own tolerances are set for, every

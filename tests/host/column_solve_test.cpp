@@ -263,11 +263,25 @@ TEST_F(ColumnSolve, AbsorbersShortOfLeanOilConverge) {
 // and staying above the Broyden switch level until the front has arrived.
 // At this tolerance they took 45, 56 and 67 outside iterations so; with the
 // Broyden step begun once the direct steps have set no new low for four
-// outside iterations, 31, 44 and 51.
+// outside iterations, 31, 44 and 51 (20, 44 and 46 since the volatilities
+// also follow the liquids while the front travels).
 TEST_F(ColumnSolve, CreepingCompositionFrontsTakeTheBroydenStepWhenTheDirectStepStalls) {
     solve_purity_columns({{"methanol-water-10-stages", 38},
                           {"methanol-water-18-stages", 50},
                           {"methanol-water-20-stages", 58}});
+}
+
+// Methanol-water columns of 25 to 30 stages whose start puts the front
+// near the top, far above its place: each stage it crosses changes its
+// volatility ratio from about 48 to 1.4. Holding them through the inside
+// loop, the direct outside step moved the front a stage every four outside
+// iterations (61, 83 and 81 at this tolerance). The runs again now take the
+// volatilities at the inside answer's liquids, by how each stage's K-values
+// moved with its liquid when it was fitted: 27, 35 and 43.
+TEST_F(ColumnSolve, CompositionFrontsCrossStagesWithTheVolatilitiesAtTheLiquids) {
+    solve_purity_columns({{"methanol-water-30-stages-r2.09", 40},
+                          {"methanol-water-29-stages-r2.33", 45},
+                          {"methanol-water-25-stages-r2.44", 55}});
 }
 
 // Methanol-water columns whose composition front comes down onto stages of
@@ -275,7 +289,7 @@ TEST_F(ColumnSolve, CreepingCompositionFrontsTakeTheBroydenStepWhenTheDirectStep
 // methanol was a trace, which weighs nothing in their change) before the
 // front reached them, kept their water-pure volatilities when it did, and
 // the columns were reported converged with the front stage's methanol 10 %
-// and 44 % off its rigorous K-value (65 and 56 outside iterations now, 78
+// and 44 % off its rigorous K-value (38 and 31 outside iterations now, 78
 // and 141 then). Each must converge to an answer the check passes.
 TEST_F(ColumnSolve, StagesThatFrozeBeforeAFrontReachedThemAreRefitted) {
     solve_purity_columns({{"methanol-water-26-stages-r2", 75}, {"methanol-water-26-stages-r4", 65}});
