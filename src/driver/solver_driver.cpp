@@ -42,6 +42,7 @@
 #include "driver/volatility_temperature.h"
 #include "inside/column_terms.h"
 #include "inside/component_balance.h"
+#include "inside/energy_changes.h"
 #include "inside/energy_post_step.h"
 #include "inside/energy_residuals.h"
 #include "models/column_fit.h"
@@ -444,6 +445,23 @@ void profile_vector(const SolverArguments& sa, bool pack, bool unpack, bool func
 
 enum class InsideEnd { converged, bad, insensitive, side_item_failed, unavailable };
 
+InsideEnd spec_and_item_rows(const SolverArguments& sa);
+
+// The arrays of the energy rows, for their changes from a Jacobian's base pass.
+EnergyChangeColumn energy_change_column(const SolverArguments& sa) {
+    const ColumnArguments& a = sa.column;
+    const MfquenBlock& bq = DU_MFQUEN;
+    return EnergyChangeColumn{
+        .nstg = *a.nst, .nc = *a.nc, .nss = a.nstg,
+        .sectyp = a.iw2_at(DU_MFRC11.section_bottom_codes),
+        .iqcal = a.iw_at(DU_MFRC11.stage_duty_codes), .idx = a.idx,
+        .iwd = a.iw2_at(bq.water_free_columns), .nofeed = a.flag_section(3),
+        .kwl = a.flag_section(1), .kwv = a.flag_section(2), .f = a.f, .fc = a.fc, .kb = a.kb,
+        .kba = a.kba, .kbb = a.kbb, .tref = a.tref, .hla = a.hla, .hlb = a.hlb, .hva = a.hva,
+        .hvb = a.hvb, .x = a.x, .y = a.y, .l = a.l, .v = a.v, .rl = a.rl, .rv = a.rv,
+        .iwork = a.iw, .rwork = a.rw, .t = a.t, .wl = a.wl, .wv = a.wv};
+}
+
 // One evaluation of FIL at the current XIL.
 InsideEnd inside_pass(const SolverArguments& sa, bool count_iteration) {
     const ColumnArguments& a = sa.column;
@@ -497,8 +515,18 @@ InsideEnd inside_pass(const SolverArguments& sa, bool count_iteration) {
            a.rw2_at(bq.water_free_compositions), profile ? kIntTwo : kIntOne, nullptr, nullptr,
            nullptr);
     driver::set_top_liquid(a);
-    if (!profile && balances_from_held() > columns_from_held)
-        request_held_enthalpies(HeldEnthalpies::linear);
+    // A stripping-factor column of a column whose energy rows are the plain
+    // stage balances forms them as changes from the base pass
+    // (energy_changes.h); its base pass holds what they need.
+    const EnergyChangeColumn change_column = energy_change_column(sa);
+    const bool held_column = !profile && balances_from_held() > columns_from_held;
+    const bool stripping_column =
+        held_column && bool(st.perturb) && st.npert >= 1 && st.npert <= *a.nst &&
+        a.iw_at(DU_MFRC26.inside_variable_codes)[st.npert - 1] == 0;
+    if (stripping_column &&
+        energy_rows_from_base(change_column, sa.fil, DU_MFRAC1.function_rows))
+        return spec_and_item_rows(sa);
+    if (held_column) request_held_enthalpies(HeldEnthalpies::linear);
 
     EMBMFR(*a.nst, *a.nc, a.nstg, a.f, a.fc, a.flag_section(3), a.uf, a.q, a.wl, a.wv,
            a.flag_section(1), a.flag_section(2), a.list_section(2), a.list_section(3),
@@ -534,6 +562,15 @@ InsideEnd inside_pass(const SolverArguments& sa, bool count_iteration) {
            a.iw2_at(bq.water_free_columns), nullptr, nullptr,
            a.rw2_at(bq.water_free_compositions), nullptr, nullptr,
            a.rw_at(bq.water_free_enthalpies), a.iw, a.rw);
+    if (bool(st.perturb) && st.npert == 0)
+        hold_energy_base(change_column, rws(a, w.hl_departures), rws(a, w.hv_departures),
+                         rws(a, w.ideal_gas), sa.fil, DU_MFRAC1.function_rows);
+    return spec_and_item_rows(sa);
+}
+
+// The spec rows and the side-item rows of a pass, after its energy rows.
+InsideEnd spec_and_item_rows(const SolverArguments& sa) {
+    const ColumnArguments& a = sa.column;
     const driver::SolverRoutines& r = driver::solver_routines();
     if (!r.spec_rows(sa, st.t1mode)) {
         missing_routine("THE SPEC ROWS OF THE INSIDE LOOP");

@@ -397,6 +397,47 @@ void head_free_water_enthalpies(double t1, double tref1, const double* tsec1,
     }
 }
 
+namespace {
+
+// stage_temperature_from_base_k, inlined in the stage enthalpy pass.
+inline double next_stage_temperature(double t_old, double kb, double kba, double kbb,
+                                     double tref) {
+    const double floor = std::max(t_old - kLargestTemperatureFall, DMS_RGLOB.lower_temperature);
+    const double ceiling = std::max(DMS_RGLOB.upper_temperature, floor);
+    double tk = 0.0, dtdkb = 0.0;
+    if (temperature_from_base_k(kb, kba, kbb, tref, tk, dtdkb))
+        return std::min(std::max(tk, floor), ceiling);
+    return t_old;
+}
+
+// The change of a held ideal-gas enthalpy dt0 from its base temperature, to
+// second order: CP0 dT + (CP1 - CP0) / kSlopeStep dT^2 / 2.
+inline double held_change(double cp0, double cp1, double dt0) {
+    return (cp0 + 0.5 * dt0 / kSlopeStep * (cp1 - cp0)) * dt0;
+}
+
+}  // namespace
+
+double stage_temperature_from_base_k(double t_old, double kb, double kba, double kbb,
+                                     double tref) {
+    return next_stage_temperature(t_old, kb, kba, kbb, tref);
+}
+
+bool held_ideal_gas_changes(Index nstg, Index nc, const double* t, double* dh) {
+    const HeldStageEnthalpies& base = held_enthalpies;
+    if (!base.valid || base.nstg != nstg || base.nc != nc) return false;
+    for (Index j = 0; j < nstg; ++j) {
+        const double dt0 = t[j] - base.t[static_cast<std::size_t>(j)];
+        if (!(std::fabs(dt0) <= kHeldSpan)) return false;
+        const std::size_t at = static_cast<std::size_t>(j * nc);
+        const double* const cp0 = base.cp.data() + at;
+        const double* const cp1 = base.cp1.data() + at;
+        double* const d = dh + at;
+        for (Index i = 0; i < nc; ++i) d[i] = held_change(cp0[i], cp1[i], dt0);
+    }
+    return true;
+}
+
 void stage_enthalpies(const StagePropertyArrays& a, bool keep_fixed, HeldEnthalpies held) {
     const Index nstg = a.nstg, nc = a.nc;
     const Vec<const double> kb(a.kb, nstg), kba(a.kba, nstg), kbb(a.kbb, nstg),
@@ -454,12 +495,7 @@ void stage_enthalpies(const StagePropertyArrays& a, bool keep_fixed, HeldEnthalp
             // inside loops diverge). A model that cannot be inverted (a slope
             // of 0 at a stage whose K-values all came out 1) keeps the
             // stage's temperature.
-            const double floor = std::max(t(j) - kLargestTemperatureFall,
-                                          DMS_RGLOB.lower_temperature);
-            const double ceiling = std::max(DMS_RGLOB.upper_temperature, floor);
-            double tk = 0.0, dtdkb = 0.0;
-            if (temperature_from_base_k(kb(j), kba(j), kbb(j), tref(j), tk, dtdkb))
-                t(j) = std::min(std::max(tk, floor), ceiling);
+            t(j) = next_stage_temperature(t(j), kb(j), kba(j), kbb(j), tref(j));
         }
         const double dt = t(j) - tref(j);
         hl(j) = mwl[static_cast<std::size_t>(j - 1)] * (hla(j) + hlb(j) * dt);
@@ -467,13 +503,11 @@ void stage_enthalpies(const StagePropertyArrays& a, bool keep_fixed, HeldEnthalp
         const std::size_t at = static_cast<std::size_t>((j - 1) * nc);
         const double dt0 = linear ? t(j) - base.t[static_cast<std::size_t>(j - 1)] : 0.0;
         if (nc > 0 && linear && std::fabs(dt0) <= kHeldSpan) {
-            // HIG0 + CP0 dT + (CP1 - CP0) / kSlopeStep dT^2 / 2
             const double* const h0 = base.hig.data() + at;
             const double* const cp0 = base.cp.data() + at;
             const double* const cp1 = base.cp1.data() + at;
             double* const h = &hig(1, j);
-            const double w = 0.5 * dt0 / kSlopeStep;
-            for (Index i = 0; i < nc; ++i) h[i] = h0[i] + (cp0[i] + w * (cp1[i] - cp0[i])) * dt0;
+            for (Index i = 0; i < nc; ++i) h[i] = h0[i] + held_change(cp0[i], cp1[i], dt0);
         } else if (nc > 0 && held == HeldEnthalpies::hold) {
             DU_IDLGMF(t(j), nc, a.idx, UU_MFRAC6.property_option1, UU_MFRAC6.property_option2,
                       values_and_slopes, &hig(1, j), base.cp.data() + at,

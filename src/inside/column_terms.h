@@ -449,6 +449,18 @@ HeldEnthalpies take_held_enthalpy_request();
 // The stage enthalpy passes so far that took the held enthalpies.
 std::int64_t enthalpies_from_held();
 
+// The changes of every stage's ideal-gas enthalpies from the held base at the
+// stage temperatures t (NSTG), into dh (NC, NSTG), as a linear pass takes
+// them: false when no base of nstg stages and nc components is held or a
+// stage lies beyond the span in which a linear pass takes them from the base.
+bool held_ideal_gas_changes(Index nstg, Index nc, const double* t, double* dh);
+
+// A stage's new temperature from its base K-value: the model's inverse,
+// falling by at most 100 degrees from t_old and within the engine's lower and
+// upper limits; t_old where the model cannot be inverted.
+double stage_temperature_from_base_k(double t_old, double kb, double kba, double kbb,
+                                     double tref);
+
 // T(j) from the base K-value of every stage, HL(j), HV(j), the ideal-gas
 // enthalpies HIG(., j) and HXWD of every water draw. A new temperature falls
 // by at most 100 degrees and stays within the engine's lower and upper

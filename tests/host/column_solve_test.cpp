@@ -29,6 +29,7 @@
 #include "driver/solver_driver.h"
 #include "inside/column_terms.h"
 #include "inside/component_balance.h"
+#include "inside/energy_changes.h"
 #include "engine/thermo/thermo.h"
 #include "services/pp.h"
 #include "support/engine_test.h"
@@ -792,7 +793,10 @@ TEST_F(ColumnSolve, JacobianColumnsFromHeldFactorsSolveAsFullPassesDo) {
 // a purity column whose top stage's ln S passes 11.51
 // (S above 1e5): a full pass at a Jacobian's base point gives the base pass's
 // functions, so the Jacobians and the steps see one function of the inside
-// variables there too.
+// variables there too. Two plain columns with side draws, a partial and a
+// total condenser, whose stripping-factor columns form their energy rows as
+// changes from the base pass; on every column the built Jacobian is the
+// full passes' forward difference to 1e-7.
 TEST_F(ColumnSolve, InsideJacobianAgreesWithCentralDifferences) {
     Case streams = read("side-stripper-attached-streams", host_data_dir());
     streams.side_draws.push_back({"light draw", {1, 3}, host::Phase::liquid, {4.0 / 3600}});
@@ -802,19 +806,31 @@ TEST_F(ColumnSolve, InsideJacobianAgreesWithCentralDifferences) {
         Case c;
         bool held_enthalpies, converges, beyond_limit;
         int jacobians;   // the least number of Jacobians the solve builds
+        // The stripping-factor columns' energy rows are formed as changes
+        // from the base pass (energy_changes.h) rather than by EMBMFR.
+        bool rows_from_base;
     };
     const std::string census = examples_dir() + "/../bench/convergence/census";
+    const std::string reference = examples_dir() + "/reference";
     const Column columns[] = {
-        {"side stripper, pumparound and attached streams", streams, true, true, false, 2},
+        {"side stripper, pumparound and attached streams", streams, true, true, false, 2, false},
         {"free water on every stage", read("free-water-every-stage", host_data_dir()), false, true,
-         false, 2},
+         false, 2, false},
         {"liquid and vapour pass-ons between two shells", read("two-shell-column", host_data_dir()),
-         true, true, false, 1},
+         true, true, false, 1, false},
         {"furnace and steam-stripped side strippers",
-         host::read_case_file(examples_dir() + "/petroleum-furnace.json"), true, true, false, 2},
-        {"ln S of the top stage past 11.51", read("purity-30", census), true, false, true, 2}};
+         host::read_case_file(examples_dir() + "/petroleum-furnace.json"), true, true, false, 2,
+         false},
+        {"ln S of the top stage past 11.51", read("purity-30", census), true, false, true, 2, false},
+        {"partial condenser and a liquid side draw",
+         host::read_case_file(examples_dir() + "/partial-condenser-side-draw.json"), false, true,
+         false, 1, true},
+        {"total condenser, liquid and vapour side draws",
+         host::read_case_file(reference + "/side-draws-30-stages.json"), false, true, false, 2,
+         true}};
     constexpr double kLnSLimit = 11.51292546;
-    for (auto [what, c, held_enthalpies, converges, beyond_limit, jacobians] : columns) {
+    for (auto [what, c, held_enthalpies, converges, beyond_limit, jacobians, rows_from_base] :
+         columns) {
         // Newton's method keeps the Jacobian as built; the bounded Broyden step
         // (the purity column) hands on its inverse H, whose columns are
         // checked as H times the central difference against the unit vector.
@@ -822,7 +838,7 @@ TEST_F(ColumnSolve, InsideJacobianAgreesWithCentralDifferences) {
         // the bounded step: its inverses are not counted on those columns.
         if (!beyond_limit) c.solver.inside_method = host::InsideMethod::newton;
         int probed = 0, past_limit = 0;
-        double worst = 0.0;
+        double worst = 0.0, worst_forward = 0.0;
         set_inside_jacobian_probe([&](const InsideJacobianProbe& p) {
             if (!beyond_limit && p.inverted) return;
             const auto n = static_cast<std::size_t>(p.nil);
@@ -871,22 +887,30 @@ TEST_F(ColumnSolve, InsideJacobianAgreesWithCentralDifferences) {
                 // inverse, beside the forward difference's truncation error
                 // in the same image.
                 const std::vector<double> fwd = image(error), hd = image(central);
-                double built = 0.0, forward = 0.0, scale = 0.0;
+                double built = 0.0, forward = 0.0, scale = 0.0, off = 0.0;
                 for (std::size_t i = 0; i < n; ++i) {
                     const double b = p.inverted ? hd[i] - (i == k ? 1.0 : 0.0)
                                                 : p.jacobian[k * n + i] - central[i];
                     built += b * b;
                     forward += fwd[i] * fwd[i];
                     scale += central[i] * central[i];
+                    if (!p.inverted) off += std::pow(b - error[i], 2);
                 }
                 EXPECT_LE(std::sqrt(built), 1.1 * std::sqrt(forward) + 1e-9 * std::sqrt(scale))
                     << what << ", Jacobian " << probed << ", column " << k + 1;
                 worst = std::max(worst, std::sqrt(built / std::max(forward, 1e-300)));
+                // Against the full passes' own forward difference.
+                worst_forward = std::max(worst_forward, std::sqrt(off / std::max(scale, 1e-300)));
             }
         });
         const std::int64_t before = enthalpies_from_held();
+        const std::int64_t before_rows = energy_rows_from_base_passes();
         const host::SolveOutcome out = host::solve_case(c);
         set_inside_jacobian_probe(nullptr);
+        EXPECT_EQ(energy_rows_from_base_passes() > before_rows, rows_from_base) << what;
+        // Each built column is the full passes' forward difference but for
+        // round-off and the held enthalpies' third-order terms.
+        EXPECT_LE(worst_forward, 1e-7) << what;
         ASSERT_TRUE(out.ran) << what << ": " << out.error;
         if (converges) {
             EXPECT_EQ(out.result.status, 0) << what << ": " << out.result.message;
@@ -895,7 +919,8 @@ TEST_F(ColumnSolve, InsideJacobianAgreesWithCentralDifferences) {
         EXPECT_EQ(past_limit > 0, beyond_limit) << what;
         EXPECT_EQ(enthalpies_from_held() > before, held_enthalpies) << what;
         std::cout << what << ": " << std::min(probed, 3) + past_limit
-                  << " Jacobians, worst ratio " << worst << "\n";
+                  << " Jacobians, worst ratio " << worst << ", worst off the forward difference "
+                  << worst_forward << "\n";
     }
 }
 
