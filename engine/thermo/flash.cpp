@@ -1405,6 +1405,8 @@ std::string no_state(double beta, double lo, double hi) {
 // How the temperature search of a vapour fraction ended.
 enum class Seek { found, no_change, jump };
 
+Seek hold_near(Flasher& f, double beta, double t);
+
 // The temperature search of a vapour fraction beta by the stability-tested
 // flash, from t0 within [lo, hi]: found (the state at t, held at beta),
 // no_change (the residual keeps its sign to the limits) or jump (it changes
@@ -1431,6 +1433,12 @@ Seek seek_fraction(Flasher& f, double beta, double t0, double lo, double hi, dou
                      },
                      &stopped);
     if (stopped) return Seek::jump;
+    return hold_near(f, beta, t);
+}
+
+// The state of vapour fraction beta at or next to t, where a search put the
+// border: found (held at beta in f) or jump (see seek_fraction).
+Seek hold_near(Flasher& f, double beta, double t) {
     // The sign change must be the border of the two-phase region at this
     // vapour fraction, not a jump between two one-phase states or to a
     // two-phase state of another vapour fraction. Near a critical point the
@@ -1630,6 +1638,35 @@ void finish(const Flasher& f, bool solved, bool enthalpy_matched, FlashResult& r
     }
 }
 
+// A border of the two-phase region (beta 0: the bubble point, 1: the dew
+// point) by Newton's method on the border's own equations from t0, the
+// incipient phase starting from Wilson's K-values there, then held by the
+// stability-tested flash as a temperature search holds the border it
+// brackets (hold_near). Empty where the method does not reach a border
+// within the limits or the state there is not the one sought.
+std::optional<FlashResult> border_by_newton(const FlashInput& in, double beta, double t0, double lo, double hi) {
+    if (beta != 0.0 && beta != 1.0) return std::nullopt;
+    const bool bubble = beta == 0.0;
+    const std::size_t n = in.comps.size();
+    double t = std::clamp(t0, lo, hi);
+    std::vector<double> w(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!(in.z[i] > 0.0)) continue;
+        const Component& c = *in.comps[i];
+        const double lnk = std::clamp(std::log(c.pc / in.p) + 5.373 * (1.0 + c.omega) * (1.0 - c.tc / t),
+                                      -kMaxLnK, kMaxLnK);
+        w[i] = in.z[i] * std::exp(bubble ? lnk : -lnk);
+    }
+    double hl = 0.0, hv = 0.0;
+    if (!border_point_near(in, bubble, t, w, hl, hv) || !(t >= lo && t <= hi)) return std::nullopt;
+    Flasher f(in);
+    if (hold_near(f, beta, t) != Seek::found) return std::nullopt;
+    FlashResult r;
+    f.fill(r);
+    finish(f, true, true, r);
+    return r;
+}
+
 }  // namespace
 
 FlashResult flash(const FlashInput& in) {
@@ -1669,7 +1706,12 @@ FlashResult flash(const FlashInput& in) {
                 f.search_from(edge == 1.0 ? 1 : 0);
                 s = seek_fraction(f, beta, from, lo, hi, t, solved);
             }
+            // A search can end without a state where a bubble or dew point
+            // exists (from a start far from the two-phase region: hexane with
+            // ethanol from 70 K above their bubble point). Newton's method on
+            // the border's own equations may still reach it.
             if (s != Seek::found) {
+                if (std::optional<FlashResult> border = border_by_newton(in, beta, t0, lo, hi)) return *border;
                 r.message = no_state(beta, lo, hi);
                 r.iterations = f.steps();
                 return r;
