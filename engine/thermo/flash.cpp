@@ -723,6 +723,10 @@ public:
 
     double change() const { return change_; }
     double t() const { return t_; }
+    // The change in ln K at which a split's substitution stops and its state
+    // counts as converged (the flash's own, or a run's, FlashRun).
+    double tolerance() const { return tol_; }
+    void set_tolerance(double tol) { tol_ = tol; }
     int steps() const { return total_steps_; }
 
 private:
@@ -782,6 +786,7 @@ private:
     bool spec_vf_ = false;
     double t_ = 0, beta_ = 0, lorg_ = 0, water_ = 0, s_ = 0, kaq_ = 0;
     double residual_ = 0, change_ = 1.0, hl_ = 0, hv_ = 0;
+    double tol_ = kInnerTol;
     int total_steps_ = 0;
     bool eos_ = false;
     bool x_liq_ = true, y_liq_ = false;   // root kinds of the two phases
@@ -970,7 +975,7 @@ bool Flasher::split_eos(int max_steps, bool accelerate) {
         if (accelerate) acc.step(next, lnk_);
         std::swap(lnk_, next);
         change_ = change;
-        if (change < kInnerTol) break;
+        if (change < tol_) break;
         // Substitution that has slowed (near the critical point its rate
         // tends to 1) hands over to Newton's method.
         // Newton's steps that end unconverged are dropped: their residual
@@ -981,7 +986,7 @@ bool Flasher::split_eos(int max_steps, bool accelerate) {
                 before = lnk_;
                 if (newton_split(substitute)) {
                     change_ = substitute(lnk_, next);
-                    if (change_ < kInnerTol) break;
+                    if (change_ < tol_) break;
                 } else {
                     lnk_ = before;
                 }
@@ -1625,7 +1630,7 @@ namespace {
 // and message.
 void finish(const Flasher& f, bool solved, bool enthalpy_matched, FlashResult& r) {
     r.iterations = f.steps();
-    if (f.change() < kInnerTol && solved && enthalpy_matched) {
+    if (f.change() < f.tolerance() && solved && enthalpy_matched) {
         r.outcome = 0;
     } else if (f.change() < kLooseTol) {
         r.outcome = 2;
@@ -1757,8 +1762,10 @@ FlashResult flash(const FlashInput& in) {
 }
 
 struct FlashRun::State {
-    explicit State(const FlashInput& given)
-        : z(given.z, given.z + given.comps.size()), in(given), f((in.z = z.data(), in)) {}
+    State(const FlashInput& given, double tolerance)
+        : z(given.z, given.z + given.comps.size()), in(given), f((in.z = z.data(), in)) {
+        if (tolerance > 0.0) f.set_tolerance(std::max(tolerance, kInnerTol));
+    }
     std::vector<double> z;
     FlashInput in;
     Flasher f;
@@ -1769,7 +1776,7 @@ struct FlashRun::State {
     std::vector<double> start;
 };
 
-FlashRun::FlashRun(const FlashInput& in) : s_(std::make_unique<State>(in)) {}
+FlashRun::FlashRun(const FlashInput& in, double tolerance) : s_(std::make_unique<State>(in, tolerance)) {}
 
 FlashRun::~FlashRun() = default;
 

@@ -222,6 +222,10 @@ TEST_P(FlashConsistency, TemperatureRunGivesEachFlashsState) {
     };
     engine::TemperatureFlashes flashes(static_cast<I>(hc.size()), hc.data(), z.data(), p, opts);
     for (const double t : run) check(flashes, z, t);
+    // A run whose splits stop at a change of 1e-9 in ln K: each state a
+    // success, within the same bounds of the cold flash's.
+    engine::TemperatureFlashes loose(static_cast<I>(hc.size()), hc.data(), z.data(), p, opts, 1e-9);
+    for (const double t : run) check(loose, z, t);
     // A run of a nearby feed that starts from the last split of the one
     // before (its last flash lies near the dew point), and of a feed whose
     // two-phase region lies elsewhere: each state still the cold flash's.
