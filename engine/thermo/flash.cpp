@@ -1764,7 +1764,8 @@ FlashResult flash(const FlashInput& in) {
 struct FlashRun::State {
     State(const FlashInput& given, double tolerance)
         : z(given.z, given.z + given.comps.size()), in(given), f((in.z = z.data(), in)) {
-        if (tolerance > 0.0) f.set_tolerance(std::max(tolerance, kInnerTol));
+        // No looser than the loosest state a split accepts at its end.
+        if (tolerance > 0.0) f.set_tolerance(std::clamp(tolerance, kInnerTol, kLooseTol));
     }
     std::vector<double> z;
     FlashInput in;

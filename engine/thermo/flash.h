@@ -92,7 +92,8 @@ FlashResult flash(const FlashInput& in);
 class FlashRun {
 public:
     // tolerance: the change in ln K at which each flash's split stops and
-    // counts as converged; 0 (or anything below it) the flash's own, 1e-12.
+    // counts as converged; 0 (or anything below it) the flash's own, 1e-12;
+    // at most 1e-7, the loosest state a split accepts.
     // A caller that reads only the signs of enthalpy differences may take a
     // looser one (its splits then stop a few substitutions sooner).
     explicit FlashRun(const FlashInput& in, double tolerance = 0.0);
