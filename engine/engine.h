@@ -52,12 +52,13 @@ bool dew_point_near(std::int64_t n, const std::int64_t* idx, const double* z, do
 // mixture z (n components, engine numbers idx, the method of the option set)
 // at p, at a run of temperatures: each flash after a two-phase one starts
 // from its split (thermo::FlashRun), and each state agrees with
-// FLSH_XFLASH's to the flash's tolerance. Each counts, takes the test
-// hook's forced outcome and keeps its outcome as FLSH_XFLASH does.
+// FLSH_XFLASH's to the flash's tolerance, or to `tolerance` on ln K where
+// that is given (above 1e-12). Each counts, takes the test hook's forced
+// outcome and keeps its outcome as FLSH_XFLASH does.
 class TemperatureFlashes {
 public:
     TemperatureFlashes(std::int64_t n, const std::int64_t* idx, const double* z, double p,
-                       const std::int64_t* optset);
+                       const std::int64_t* optset, double tolerance = 0.0);
     ~TemperatureFlashes();
     TemperatureFlashes(const TemperatureFlashes&) = delete;
     TemperatureFlashes& operator=(const TemperatureFlashes&) = delete;

@@ -290,19 +290,22 @@ FeedState stream_state(const Case& c, const V& z, double p, std::optional<double
 
 // A stream of component flows z at temperature t and pressure p from `run`,
 // the run of flashes of its composition at p (FeedFlashes), kept as
-// stream_state keeps its flashes.
+// stream_state keeps its flashes; the states of a run whose flashes stop
+// short of the flash's tolerance (reboiled_top's mix) are kept apart, under
+// that tolerance, for runs of the same tolerance only.
 FeedState stream_state_in_run(const V& z, double p, double t, FeedFlashes& run) {
     const Feed f = stream_feed(z, std::nullopt, t);
     StateMemo* memo = StateMemo::active();
+    const V apart = run.tolerance() > 0.0 ? V{run.tolerance()} : V{};
     if (memo != nullptr) {
-        if (const FeedState* kept = memo->find(f.composition, p, std::nullopt, t)) {
+        if (const FeedState* kept = memo->find(f.composition, p, std::nullopt, t, apart)) {
             FeedState s = *kept;
             s.flow = f.flow.value;
             return s;
         }
     }
     FeedState s = run.at(t);
-    if (memo != nullptr) memo->keep(f.composition, p, std::nullopt, t, s);
+    if (memo != nullptr) memo->keep(f.composition, p, std::nullopt, t, s, apart);
     return s;
 }
 
@@ -596,6 +599,13 @@ std::optional<double> heat_balanced_distillate(const Case& c, const std::vector<
     return d;
 }
 
+// The change in ln K at which the flashes of reboiled_top's adiabatic mix
+// stop (the flash's own: 1e-12): the bisection reads only the signs of their
+// enthalpy differences, which K-values this close can flip only at a
+// temperature far closer to the root than the bisection's 0.01 K. One to
+// three substitutions fewer a flash.
+constexpr double kMixTolerance = 1e-9;
+
 // The top of a reboiled column without condenser, from heat balances: the
 // boilup (kmol/s) and the temperature of the top stage.
 struct ReboiledTop {
@@ -715,7 +725,7 @@ std::optional<ReboiledTop> reboiled_top(const Case& c, const HeadAndBottom& h, c
         V mix = top_feed;
         for (std::size_t i = 0; i < mix.size(); ++i) mix[i] += r.boilup * s.bottom[i] / b;
         const double target = (top_heat + r.boilup * hv_boilup) / total(mix);
-        auto flashes = std::make_unique<FeedFlashes>(c, stream_feed(mix, std::nullopt), pt);
+        auto flashes = std::make_unique<FeedFlashes>(c, stream_feed(mix, std::nullopt), pt, kMixTolerance);
         if (last_flashes) flashes->follow(*last_flashes);
         FeedFlashes& mix_flashes = *flashes;
         const auto t = rising_crossing(

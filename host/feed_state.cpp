@@ -128,13 +128,13 @@ std::optional<FeedState> dew_point_near(const Case& c, const Feed& f, double p, 
     return border_point_near(c, f, p, near, false);
 }
 
-FeedFlashes::FeedFlashes(const Case& c, const Feed& f, double p)
-    : flow_(feed_moles(f, component_molar_masses(c))), nc_(c.components.size()) {
+FeedFlashes::FeedFlashes(const Case& c, const Feed& f, double p, double tolerance)
+    : tolerance_(tolerance), flow_(feed_moles(f, component_molar_masses(c))), nc_(c.components.size()) {
     std::vector<std::int64_t> idx(nc_);
     std::iota(idx.begin(), idx.end(), std::int64_t{1});
     const std::vector<std::int64_t> options = option_set(c);
     run_ = std::make_unique<engine::TemperatureFlashes>(static_cast<std::int64_t>(nc_), idx.data(),
-                                                        f.composition.data(), p, options.data());
+                                                        f.composition.data(), p, options.data(), tolerance);
 }
 
 FeedFlashes::~FeedFlashes() = default;

@@ -64,11 +64,12 @@ std::optional<FeedState> dew_point_near(const Case& c, const Feed& f, double p, 
 
 // Flashes of the feed's composition at the pressure p at a run of
 // temperatures (engine::TemperatureFlashes): each the state flash_feed gives
-// at that temperature, to the flash's tolerance, a flash after a two-phase
-// one starting from that one's split.
+// at that temperature, to the flash's tolerance or to `tolerance` on ln K
+// where that is given, a flash after a two-phase one starting from that
+// one's split.
 class FeedFlashes {
 public:
-    FeedFlashes(const Case& c, const Feed& f, double p);
+    FeedFlashes(const Case& c, const Feed& f, double p, double tolerance = 0.0);
     ~FeedFlashes();
     FeedFlashes(const FeedFlashes&) = delete;
     FeedFlashes& operator=(const FeedFlashes&) = delete;
@@ -76,9 +77,12 @@ public:
     // The next flash starts from the split of `before`'s last one where that
     // was two-phase (engine::TemperatureFlashes::follow).
     void follow(const FeedFlashes& before);
+    // The tolerance given (0: the flash's own).
+    double tolerance() const { return tolerance_; }
 
 private:
     std::unique_ptr<engine::TemperatureFlashes> run_;
+    double tolerance_ = 0;
     double flow_ = 0;
     std::size_t nc_ = 0;
 };

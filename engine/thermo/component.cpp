@@ -36,6 +36,8 @@ void set_derived_constants(Component& c) {
     const double w = c.omega;
     c.pr_kappa = w <= 0.49 ? 0.37464 + w * (1.54226 - 0.26992 * w)
                            : 0.379642 + w * (1.48503 + w * (-0.164423 + 0.016666 * w));
+    c.pr_sqrt_ac = std::sqrt(c.pr_ac);
+    c.sqrt_tc = std::sqrt(c.tc);
     c.lj_sigma = (2.3551 - 0.087 * w) * std::cbrt(c.tc / (c.pc / kPaPerAtm));
     c.lj_epsilon_k = (0.7915 + 0.1693 * w) * c.tc;
     c.volume_at_tb = 0.285 * std::pow(c.vc * 1000.0, 1.048) / 1000.0;

@@ -57,8 +57,10 @@ struct Component {
     double solubility_parameter = 0;  // (J/m3)^0.5
     double rs_volume = 0;             // m3/kmol
 
-    // Peng-Robinson constants: a = ac alpha(T), b; kappa of the alpha function.
+    // Peng-Robinson constants: a = ac alpha(T), b; kappa of the alpha function;
+    // the square roots of ac and Tc, which every evaluation of sqrt(a) takes.
     double pr_ac = 0, pr_b = 0, pr_kappa = 0;
+    double pr_sqrt_ac = 0, sqrt_tc = 0;
 
     // Lennard-Jones parameters (Chapman-Enskog gas diffusivity) and the liquid
     // molar volume at the normal boiling point with the association factor

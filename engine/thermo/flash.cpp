@@ -723,6 +723,10 @@ public:
 
     double change() const { return change_; }
     double t() const { return t_; }
+    // The change in ln K at which a split's substitution stops and its state
+    // counts as converged (the flash's own, or a run's, FlashRun).
+    double tolerance() const { return tol_; }
+    void set_tolerance(double tol) { tol_ = tol; }
     int steps() const { return total_steps_; }
 
 private:
@@ -782,6 +786,7 @@ private:
     bool spec_vf_ = false;
     double t_ = 0, beta_ = 0, lorg_ = 0, water_ = 0, s_ = 0, kaq_ = 0;
     double residual_ = 0, change_ = 1.0, hl_ = 0, hv_ = 0;
+    double tol_ = kInnerTol;
     int total_steps_ = 0;
     bool eos_ = false;
     bool x_liq_ = true, y_liq_ = false;   // root kinds of the two phases
@@ -970,7 +975,7 @@ bool Flasher::split_eos(int max_steps, bool accelerate) {
         if (accelerate) acc.step(next, lnk_);
         std::swap(lnk_, next);
         change_ = change;
-        if (change < kInnerTol) break;
+        if (change < tol_) break;
         // Substitution that has slowed (near the critical point its rate
         // tends to 1) hands over to Newton's method.
         // Newton's steps that end unconverged are dropped: their residual
@@ -981,7 +986,7 @@ bool Flasher::split_eos(int max_steps, bool accelerate) {
                 before = lnk_;
                 if (newton_split(substitute)) {
                     change_ = substitute(lnk_, next);
-                    if (change_ < kInnerTol) break;
+                    if (change_ < tol_) break;
                 } else {
                     lnk_ = before;
                 }
@@ -1405,6 +1410,8 @@ std::string no_state(double beta, double lo, double hi) {
 // How the temperature search of a vapour fraction ended.
 enum class Seek { found, no_change, jump };
 
+Seek hold_near(Flasher& f, double beta, double t);
+
 // The temperature search of a vapour fraction beta by the stability-tested
 // flash, from t0 within [lo, hi]: found (the state at t, held at beta),
 // no_change (the residual keeps its sign to the limits) or jump (it changes
@@ -1431,6 +1438,12 @@ Seek seek_fraction(Flasher& f, double beta, double t0, double lo, double hi, dou
                      },
                      &stopped);
     if (stopped) return Seek::jump;
+    return hold_near(f, beta, t);
+}
+
+// The state of vapour fraction beta at or next to t, where a search put the
+// border: found (held at beta in f) or jump (see seek_fraction).
+Seek hold_near(Flasher& f, double beta, double t) {
     // The sign change must be the border of the two-phase region at this
     // vapour fraction, not a jump between two one-phase states or to a
     // two-phase state of another vapour fraction. Near a critical point the
@@ -1617,7 +1630,7 @@ namespace {
 // and message.
 void finish(const Flasher& f, bool solved, bool enthalpy_matched, FlashResult& r) {
     r.iterations = f.steps();
-    if (f.change() < kInnerTol && solved && enthalpy_matched) {
+    if (f.change() < f.tolerance() && solved && enthalpy_matched) {
         r.outcome = 0;
     } else if (f.change() < kLooseTol) {
         r.outcome = 2;
@@ -1628,6 +1641,35 @@ void finish(const Flasher& f, bool solved, bool enthalpy_matched, FlashResult& r
         r.outcome = 1;
         r.message = format("FLASH DID NOT CONVERGE (T = %.2f K, CHANGE %.1E)", f.t(), f.change());
     }
+}
+
+// A border of the two-phase region (beta 0: the bubble point, 1: the dew
+// point) by Newton's method on the border's own equations from t0, the
+// incipient phase starting from Wilson's K-values there, then held by the
+// stability-tested flash as a temperature search holds the border it
+// brackets (hold_near). Empty where the method does not reach a border
+// within the limits or the state there is not the one sought.
+std::optional<FlashResult> border_by_newton(const FlashInput& in, double beta, double t0, double lo, double hi) {
+    if (beta != 0.0 && beta != 1.0) return std::nullopt;
+    const bool bubble = beta == 0.0;
+    const std::size_t n = in.comps.size();
+    double t = std::clamp(t0, lo, hi);
+    std::vector<double> w(n, 0.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!(in.z[i] > 0.0)) continue;
+        const Component& c = *in.comps[i];
+        const double lnk = std::clamp(std::log(c.pc / in.p) + 5.373 * (1.0 + c.omega) * (1.0 - c.tc / t),
+                                      -kMaxLnK, kMaxLnK);
+        w[i] = in.z[i] * std::exp(bubble ? lnk : -lnk);
+    }
+    double hl = 0.0, hv = 0.0;
+    if (!border_point_near(in, bubble, t, w, hl, hv) || !(t >= lo && t <= hi)) return std::nullopt;
+    Flasher f(in);
+    if (hold_near(f, beta, t) != Seek::found) return std::nullopt;
+    FlashResult r;
+    f.fill(r);
+    finish(f, true, true, r);
+    return r;
 }
 
 }  // namespace
@@ -1669,7 +1711,12 @@ FlashResult flash(const FlashInput& in) {
                 f.search_from(edge == 1.0 ? 1 : 0);
                 s = seek_fraction(f, beta, from, lo, hi, t, solved);
             }
+            // A search can end without a state where a bubble or dew point
+            // exists (from a start far from the two-phase region: hexane with
+            // ethanol from 70 K above their bubble point). Newton's method on
+            // the border's own equations may still reach it.
             if (s != Seek::found) {
+                if (std::optional<FlashResult> border = border_by_newton(in, beta, t0, lo, hi)) return *border;
                 r.message = no_state(beta, lo, hi);
                 r.iterations = f.steps();
                 return r;
@@ -1715,8 +1762,11 @@ FlashResult flash(const FlashInput& in) {
 }
 
 struct FlashRun::State {
-    explicit State(const FlashInput& given)
-        : z(given.z, given.z + given.comps.size()), in(given), f((in.z = z.data(), in)) {}
+    State(const FlashInput& given, double tolerance)
+        : z(given.z, given.z + given.comps.size()), in(given), f((in.z = z.data(), in)) {
+        // No looser than the loosest state a split accepts at its end.
+        if (tolerance > 0.0) f.set_tolerance(std::clamp(tolerance, kInnerTol, kLooseTol));
+    }
     std::vector<double> z;
     FlashInput in;
     Flasher f;
@@ -1727,7 +1777,7 @@ struct FlashRun::State {
     std::vector<double> start;
 };
 
-FlashRun::FlashRun(const FlashInput& in) : s_(std::make_unique<State>(in)) {}
+FlashRun::FlashRun(const FlashInput& in, double tolerance) : s_(std::make_unique<State>(in, tolerance)) {}
 
 FlashRun::~FlashRun() = default;
 

@@ -91,7 +91,12 @@ FlashResult flash(const FlashInput& in);
 // Wilson's K-values; each state agrees with flash()'s to its tolerance.
 class FlashRun {
 public:
-    explicit FlashRun(const FlashInput& in);
+    // tolerance: the change in ln K at which each flash's split stops and
+    // counts as converged; 0 (or anything below it) the flash's own, 1e-12;
+    // at most 1e-7, the loosest state a split accepts.
+    // A caller that reads only the signs of enthalpy differences may take a
+    // looser one (its splits then stop a few substitutions sooner).
+    explicit FlashRun(const FlashInput& in, double tolerance = 0.0);
     ~FlashRun();
     FlashRun(const FlashRun&) = delete;
     FlashRun& operator=(const FlashRun&) = delete;

@@ -343,13 +343,13 @@ struct TemperatureFlashes::State {
 };
 
 TemperatureFlashes::TemperatureFlashes(std::int64_t n, const std::int64_t* idx, const double* z, double p,
-                                       const std::int64_t* optset)
+                                       const std::int64_t* optset, double tolerance)
     : s_(std::make_unique<State>()) {
     if (idx == nullptr || z == nullptr || optset == nullptr || !thermo::set_problem(s_->pb, n, idx, z, p, optset))
         return;
     s_->pb.in.spec = thermo::FlashSpec::temperature;
     s_->pb.in.free_water = -1;
-    s_->run = std::make_unique<thermo::FlashRun>(s_->pb.in);
+    s_->run = std::make_unique<thermo::FlashRun>(s_->pb.in, tolerance);
 }
 
 TemperatureFlashes::~TemperatureFlashes() = default;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace ducol::engine::thermo {
@@ -58,10 +59,20 @@ enum class Choice { vapour, liquid, stable };
 // saturated liquid lies below about 1.5 b away from the critical point.
 constexpr double kLiquidVolumeOverB = 1.75;
 
+// The two logarithms of root Z that both its residual Gibbs energy and the
+// fugacity coefficients take: ln(Z - B) and ln((Z + d1 B) / (Z + d2 B)).
+struct RootLogs {
+    double z, lzb, l;
+};
+
+RootLogs root_logs(double z, double bb) {
+    return {z, std::log(z - bb), std::log((z + kD1 * bb) / (z + kD2 * bb))};
+}
+
 // Z - 1 - ln(Z - B) - A / (2 sqrt2 B) ln((Z + d1 B) / (Z + d2 B)): the
 // residual Gibbs energy over RT of the mixture at root Z.
-double residual_gibbs(double z, double aa, double bb) {
-    return z - 1.0 - std::log(z - bb) - aa / (2.0 * kSqrt2 * bb) * std::log((z + kD1 * bb) / (z + kD2 * bb));
+double residual_gibbs(const RootLogs& r, double aa, double bb) {
+    return r.z - 1.0 - r.lzb - aa / (2.0 * kSqrt2 * bb) * r.l;
 }
 
 void phase_at(std::span<const Component* const> comps, double t, double p, const double* x,
@@ -82,7 +93,7 @@ void phase_at(std::span<const Component* const> comps, double t, double p, const
     double* const ds = ds_buffer.data();
     for (std::size_t i = 0; i < n; ++i) {
         const Component& c = *comps[i];
-        const double sac = std::sqrt(c.pr_ac), stc = std::sqrt(c.tc);
+        const double sac = c.pr_sqrt_ac, stc = c.sqrt_tc;
         s[i] = sac * (1.0 + c.pr_kappa * (1.0 - sqrt_t / stc));
         ds[i] = -sac * c.pr_kappa / (2.0 * sqrt_t * stc);
         s_mix += x[i] * s[i];
@@ -106,6 +117,9 @@ void phase_at(std::span<const Component* const> comps, double t, double p, const
             break;
         }
     const double turn = c2 * c2 - 3.0 * c1;
+    // The logarithms of the root the stable choice weighed and kept (z NaN
+    // where it weighed none): the fugacities below take them again.
+    RootLogs kept{std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0};
     if (choice == Choice::stable) {
         // The root of least Gibbs energy, a liquid when it is the smallest
         // of three; one root is of the side of the cubic's turning points it
@@ -114,7 +128,9 @@ void phase_at(std::span<const Component* const> comps, double t, double p, const
         // co-volumes.
         const double zv = roots[nr - 1];
         if (zl != zv) {
-            liquid = residual_gibbs(zl, aa, bb) <= residual_gibbs(zv, aa, bb);
+            const RootLogs rl = root_logs(zl, bb), rv = root_logs(zv, bb);
+            liquid = residual_gibbs(rl, aa, bb) <= residual_gibbs(rv, aa, bb);
+            kept = liquid ? rl : rv;
         } else if (turn > 0.0) {
             liquid = zv < (-c2 - std::sqrt(turn)) / 3.0;
         } else {
@@ -168,7 +184,8 @@ void phase_at(std::span<const Component* const> comps, double t, double p, const
     }
     out.dz_dt = dz;
 
-    const double l = std::log((z + kD1 * bb) / (z + kD2 * bb));
+    const bool known = z == kept.z;
+    const double l = known ? kept.l : std::log((z + kD1 * bb) / (z + kD2 * bb));
     const double dl = (dz + kD1 * db_dt) / (z + kD1 * bb) - (dz + kD2 * db_dt) / (z + kD2 * bb);
 
     if (enthalpy) {
@@ -181,7 +198,7 @@ void phase_at(std::span<const Component* const> comps, double t, double p, const
         out.dlnphi_dt.resize(n);
         const double q = a / (2.0 * kSqrt2 * b * rt);  // A / (2 sqrt2 B)
         const double dq = q * (2.0 * ds_mix / s_mix - 1.0 / t);
-        const double lzb = std::log(z - bb);
+        const double lzb = known ? kept.lzb : std::log(z - bb);
         for (std::size_t i = 0; i < n; ++i) {
             const double bi = comps[i]->pr_b / b;
             const double g = 2.0 * s[i] / s_mix - bi;

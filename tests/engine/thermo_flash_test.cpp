@@ -222,6 +222,10 @@ TEST_P(FlashConsistency, TemperatureRunGivesEachFlashsState) {
     };
     engine::TemperatureFlashes flashes(static_cast<I>(hc.size()), hc.data(), z.data(), p, opts);
     for (const double t : run) check(flashes, z, t);
+    // A run whose splits stop at a change of 1e-9 in ln K: each state a
+    // success, within the same bounds of the cold flash's.
+    engine::TemperatureFlashes loose(static_cast<I>(hc.size()), hc.data(), z.data(), p, opts, 1e-9);
+    for (const double t : run) check(loose, z, t);
     // A run of a nearby feed that starts from the last split of the one
     // before (its last flash lies near the dew point), and of a feed whose
     // two-phase region lies elsewhere: each state still the cold flash's.
@@ -293,6 +297,28 @@ TEST_F(ThermoEquilibrium, BenzeneTolueneTable) {
             }
             before = r;
         }
+    }
+}
+
+// A bubble point does not depend on where its search starts. Hexane with
+// ethanol at 0.66 bar boils at 328.75 K; a search started in the vapour above
+// it (400, 500 or 585 K) once reported that the feed had no bubble point at
+// all. Just below the point the feed is all liquid, just above it boils.
+TEST_F(ThermoEquilibrium, BubblePointIsTheSameFromEveryStart) {
+    engine::set_thermo_components({"n-hexane", "ethanol"});
+    const std::vector<I> idx{1, 2};
+    const std::vector<double> x{0.444, 0.556};
+    const I opts[6] = {engine::kMethodPengRobinson, 0, 0, 0, 0, 0};
+    const double p = 65842.0;
+    const Result near = xflash(idx, x, 3, 330.0, p, 0.0, 0, opts);
+    ASSERT_EQ(near.status, 0);
+    EXPECT_NEAR(near.t, 328.75, 0.01);
+    for (const double start : {300.0, 400.0, 450.0, 500.0, 585.0}) {
+        const Result r = xflash(idx, x, 3, start, p, 0.0, 0, opts);
+        ASSERT_EQ(r.status, 0) << "start " << start;
+        EXPECT_NEAR(r.t, near.t, 1e-6) << "start " << start;
+        EXPECT_EQ(xflash(idx, x, 2, r.t - 0.01, p, 0, 0, opts).vf, 0.0) << "start " << start;
+        EXPECT_GT(xflash(idx, x, 2, r.t + 0.01, p, 0, 0, opts).vf, 0.0) << "start " << start;
     }
 }
 
