@@ -1242,7 +1242,7 @@ double follow_temperatures(driver::VolatilityRuns& runs, const ColumnArguments& 
     if (DU_MFRAC1.outside_iteration > 1 && !(DU_MFRERR.outside_error > DU_MFRAC3.broyden_switch_level)) {
         st.fronts_arrived = true;
         // Nothing reads the liquids' measure from here on: the refits spare
-        // its K-value calls.
+        // its property calls.
         st.fit.measure_composition = false;
     }
     return runs.follow_temperatures(a.stages(), a.components(), vs.slope, vs.temperature,

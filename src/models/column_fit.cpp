@@ -210,7 +210,7 @@ public:
 
 private:
     // Work of record_volatility_composition.
-    std::vector<double> liquid_, moved_liquid_, k_, moved_k_, unused_dk_;
+    std::vector<double> liquid_, moved_liquid_, phi_, moved_phi_;
     static bool free_water_mode() { return bool(DU_MFRC13.free_water_mode); }
     static bool profile_formulation() { return bool(DU_MFRC13.profile_formulation); }
 
@@ -513,13 +513,14 @@ private:
         m_->alpha_slope_temperatures[static_cast<std::size_t>(j - 1)] = a_.t(j);
     }
 
-    // How the stage's K-values move with its liquid: the rigorous K-values
-    // at the stage's liquid and at that liquid moved kLiquidProbeShare of the
-    // way toward the next stage's (the one above; the second for the top
-    // stage), at the stage's temperature against its vapour. Measured where
-    // the temperature slopes are, on stages whose liquid differs from the
-    // next one's; the change is each ln K's, as the inside model's base
-    // K-value depends on the temperature alone.
+    // How the stage's K-values move with its liquid, at the stage's
+    // temperature against its vapour: from the rigorous liquid fugacity
+    // coefficients at the stage's liquid and at that liquid moved
+    // kLiquidProbeShare of the way toward the next stage's (the one above;
+    // the second for the top stage). Measured where the temperature slopes
+    // are, on stages whose liquid differs from the next one's; the change is
+    // each ln K's, as the inside model's base K-value depends on the
+    // temperature alone.
     void record_volatility_composition(std::int64_t j, bool two_liquid_fit) {
         const auto nc = static_cast<std::size_t>(a_.nc);
         const auto row = static_cast<std::size_t>(j - 1) * nc;
@@ -534,9 +535,8 @@ private:
         const std::int64_t next = j > 1 ? j - 1 : j + 1;
         liquid_.resize(nc);
         moved_liquid_.resize(nc);
-        k_.resize(nc);
-        moved_k_.resize(nc);
-        unused_dk_.resize(nc);
+        phi_.resize(nc);
+        moved_phi_.resize(nc);
         double apart = 0.0;
         for (std::int64_t i = 1; i <= a_.nc; ++i) {
             const double here = a_.x(j, i), there = a_.x(next, i);
@@ -545,18 +545,21 @@ private:
             moved_liquid_[static_cast<std::size_t>(i - 1)] = here + kLiquidProbeShare * (there - here);
         }
         if (!(apart > kLeastLiquidApart)) return;
+        // At one temperature and vapour the K-values' ratio is the liquid
+        // fugacity coefficients' ratio: the vapour is not evaluated again.
         std::int64_t status = 0, moved_status = 0;
-        PPMON_KVL(a_.t(j), a_.p(j), liquid_.data(), a_.yj.data(), a_.nc, a_.idx, optset(j),
-                  UU_MFRAC6.property_option1, kIntOne, k_.data(), unused_dk_.data(), status);
-        PPMON_KVL(a_.t(j), a_.p(j), moved_liquid_.data(), a_.yj.data(), a_.nc, a_.idx, optset(j),
-                  UU_MFRAC6.property_option1, kIntOne, moved_k_.data(), unused_dk_.data(),
-                  moved_status);
+        const double unused = 0.0;
+        PPMON_FUGLY(a_.t(j), a_.p(j), liquid_.data(), liquid_.data(), a_.nc, a_.idx, optset(j),
+                    UU_MFRAC6.property_option1, kIntOne, phi_.data(), unused, status);
+        PPMON_FUGLY(a_.t(j), a_.p(j), moved_liquid_.data(), moved_liquid_.data(), a_.nc, a_.idx,
+                    optset(j), UU_MFRAC6.property_option1, kIntOne, moved_phi_.data(), unused,
+                    moved_status);
         if (status != 0 || moved_status != 0) return;
         for (std::size_t i = 0; i < nc; ++i)
-            if (!std::isfinite(std::log(moved_k_[i] / k_[i]))) return;
+            if (!std::isfinite(std::log(moved_phi_[i] / phi_[i]))) return;
         for (std::size_t i = 0; i < nc; ++i) {
             move[i] = moved_liquid_[i] - liquid_[i];
-            change[i] = std::log(moved_k_[i] / k_[i]);
+            change[i] = std::log(moved_phi_[i] / phi_[i]);
         }
     }
 

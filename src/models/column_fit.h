@@ -92,7 +92,7 @@ struct FitMeasures {
     /// and vapour. 0 where not measured (where the volatility slopes are
     /// not, and on a stage whose liquid is the next one's).
     std::vector<double> alpha_composition_moves, alpha_composition_changes;
-    /// Whether the fits take that measure (two K-value calls a stage): the
+    /// Whether the fits take that measure (two property calls a stage): the
     /// solve turns it off once it no longer reads it.
     bool measure_composition = true;
 
