@@ -211,6 +211,16 @@ bool top_product_all_liquid() {
     return zero_tolerance() > DU_MFRAC7.top_vapour_fraction_spec;
 }
 
+void top_product(double wl1, double v1, double& top, double& rdv) {
+    rdv = 0.0;
+    if (top_product_all_liquid()) {
+        top = wl1;
+        return;
+    }
+    top = wl1 + v1;
+    rdv = std::fabs(top) > zero_tolerance() ? v1 / top : 0.0;
+}
+
 void stage_duties(const DutyColumn& c, bool type8_end, double* q_) {
     const StreamModels& m = c.models;
     const Index nstg = m.nstg, nc = m.nc, natt = m.natt, nsec = m.nsec;

@@ -72,6 +72,12 @@ bool sections_cover(Index nsec, const Vec<const std::int64_t>& nss, Index nstg,
 // then WL(1) alone, and no vapour leaves stage 1.
 bool top_product_all_liquid();
 
+// The top product EVAR(1) from stage 1's liquid draw wl1 and vapour v1, and
+// its vapour fraction: WL(1) alone when the top product is all liquid (rdv
+// 0), else WL(1) + V(1) with rdv = V(1) / EVAR(1), 0 for an empty top
+// product rather than 0/0.
+void top_product(double wl1, double v1, double& top, double& rdv);
+
 // The per-section specifications that the block model keeps in its work
 // regions, located by DU_MFRC19 and DU_MFRC22: the head-liquid temperature
 // TSEC, the subcooling DTSEC, the switch SFLAG of the stream enthalpies, the

@@ -41,17 +41,6 @@ std::int64_t passes = 0;
 
 std::size_t at(Index i) { return static_cast<std::size_t>(i); }
 
-// EVAR(1) and RDV of a pass, as EMBMFR forms them.
-void top_product(double wl1, double v1, double& top, double& rdv) {
-    rdv = 0.0;
-    if (top_product_all_liquid()) {
-        top = wl1;
-        return;
-    }
-    top = wl1 + v1;
-    rdv = std::fabs(top) > zero_tolerance() ? v1 / top : 0.0;
-}
-
 }  // namespace
 
 bool energy_changes_apply(const EnergyChangeColumn& c) {

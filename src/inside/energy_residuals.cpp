@@ -122,15 +122,9 @@ void EMBMFR(const std::int64_t& nstg, const std::int64_t& nc, const std::int64_t
         if (kwv(j)) wv(j) = v(j) * (1.0 - rv(j));
     }
 
-    // 3. Top product and its vapour fraction. An empty top product has no
-    //    vapour fraction to speak of: RDV is 0 rather than 0/0.
+    // 3. Top product and its vapour fraction.
     double rdv = 0.0;
-    if (top_product_all_liquid()) {
-        evar(1) = wl(1);
-    } else {
-        evar(1) = wl(1) + v(1);
-        rdv = std::fabs(evar(1)) > tol ? v(1) / evar(1) : 0.0;
-    }
+    top_product(wl(1), v(1), evar(1), rdv);
     DU_MFRAC7.top_vapour_fraction = rdv;
 
     // 4. Item flows.
