@@ -1245,6 +1245,13 @@ double follow_temperatures(driver::VolatilityRuns& runs, const ColumnArguments& 
         // its property calls.
         st.fit.measure_composition = false;
     }
+    if (!st.fronts_arrived) {
+        // The liquids' measure is taken for the stages that read it.
+        const std::vector<double> shares = driver::liquid_move_shares(a.stages(), a.components(), liquids);
+        for (std::size_t j = 0; j < shares.size(); ++j)
+            if (!std::isnan(shares[j]))
+                st.fit.take_composition_changes(static_cast<std::int64_t>(j + 1), a.components(), a.idx);
+    }
     return runs.follow_temperatures(a.stages(), a.components(), vs.slope, vs.temperature,
                                     std::span<const double>(a.t, ns), a.alpha,
                                     st.fronts_arrived ? nullptr : &liquids);

@@ -39,23 +39,15 @@ double volatilities_at_temperatures(std::int64_t nst, std::int64_t nc,
     return largest;
 }
 
-std::int64_t volatilities_with_liquids(std::int64_t nst, std::int64_t nc,
-                                       std::span<const double> ln_base,
-                                       std::span<const double> slope,
-                                       std::span<const double> fit_t, std::span<const double> t,
-                                       const CompositionMoves& m, double* alpha_) {
-    if (nst < 1 || nc < 2) return 0;
+std::vector<double> liquid_move_shares(std::int64_t nst, std::int64_t nc,
+                                       const CompositionMoves& m) {
+    if (nst < 1 || nc < 1) return {};
     const auto ncs = static_cast<std::size_t>(nc);
     const auto stages = static_cast<std::size_t>(nst);
     const std::size_t n = stages * ncs;
-    if (ln_base.size() != n || slope.size() != n || fit_t.size() != stages || t.size() < stages ||
-        m.moves.size() != n || m.changes.size() != n || m.fitted_states.size() != n + stages ||
-        m.x.size() < n)
-        return 0;
-    // Each stage's length of move in measured moves (NaN where not used).
+    if (m.moves.size() != n || m.fitted_states.size() != n + stages || m.x.size() < n) return {};
     const double farthest = 1.0 / kLiquidProbeShare;
     std::vector<double> shares(stages, std::numeric_limits<double>::quiet_NaN());
-    double largest = 0.0;
     for (std::size_t j = 0; j < stages; ++j) {
         const double* d = m.moves.data() + j * ncs;
         const double* fitted = m.fitted_states.data() + j * (ncs + 1) + 1;
@@ -70,6 +62,28 @@ std::int64_t volatilities_with_liquids(std::int64_t nst, std::int64_t nc,
             !(along * along >= kAlongMeasuredMove * kAlongMeasuredMove * liquid * measured))
             continue;
         shares[j] = std::clamp(along / measured, -farthest, farthest);
+    }
+    return shares;
+}
+
+std::int64_t volatilities_with_liquids(std::int64_t nst, std::int64_t nc,
+                                       std::span<const double> ln_base,
+                                       std::span<const double> slope,
+                                       std::span<const double> fit_t, std::span<const double> t,
+                                       const CompositionMoves& m, double* alpha_) {
+    if (nst < 1 || nc < 2) return 0;
+    const auto ncs = static_cast<std::size_t>(nc);
+    const auto stages = static_cast<std::size_t>(nst);
+    const std::size_t n = stages * ncs;
+    if (ln_base.size() != n || slope.size() != n || fit_t.size() != stages || t.size() < stages ||
+        m.moves.size() != n || m.changes.size() != n || m.fitted_states.size() != n + stages ||
+        m.x.size() < n)
+        return 0;
+    // Each stage's length of move in measured moves (NaN where not used).
+    const std::vector<double> shares = liquid_move_shares(nst, nc, m);
+    double largest = 0.0;
+    for (std::size_t j = 0; j < stages; ++j) {
+        if (std::isnan(shares[j])) continue;
         for (std::size_t i = 0; i < ncs; ++i)
             if (std::isfinite(ln_base[j * ncs + i]))
                 largest = std::max(largest, std::fabs(m.changes[j * ncs + i] * shares[j]));

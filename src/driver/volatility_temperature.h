@@ -58,6 +58,15 @@ inline constexpr double kLeastFrontMove = 0.1;
 /// along it (a binary's always is; a travelling front's nearly is).
 inline constexpr double kAlongMeasuredMove = 0.999;
 
+/// Each stage's length of move in measured moves: the inside liquid's move
+/// from the fitted liquid projected on the measured move, where the two lie
+/// within kAlongMeasuredMove of one direction, held within the next stage's
+/// liquid (1 / kLiquidProbeShare); NaN on a stage without a measured move or
+/// whose liquid moved off it. Only those stages' changes are read. Empty
+/// when the sizes disagree.
+std::vector<double> liquid_move_shares(std::int64_t nst, std::int64_t nc,
+                                       const CompositionMoves& moves);
+
 /// Sets ALPHA(j, i) (column-major, `nst` rows) of each stage whose inside
 /// liquid moved from its fitted liquid along the measured move to
 /// exp(ln_base(j, i) + slope(j, i) (1/t(j) - 1/fit_t(j)) + c): c is the

@@ -191,6 +191,9 @@ public:
             if (r_.fresh || m_->alpha_composition_changes.size() != nnc) {
                 m_->alpha_composition_moves.assign(nnc, 0.0);
                 m_->alpha_composition_changes.assign(nnc, 0.0);
+                m_->composition_probes.assign(2 * nnc + 2 * n, 0.0);
+                m_->composition_probe_options.assign(6 * n, 0);
+                m_->composition_pending.assign(n, 0);
             }
         }
         if (a_.nstg >= 1 && a_.nc >= 1) {
@@ -209,8 +212,6 @@ public:
     }
 
 private:
-    // Work of record_volatility_composition.
-    std::vector<double> liquid_, moved_liquid_, phi_, moved_phi_;
     static bool free_water_mode() { return bool(DU_MFRC13.free_water_mode); }
     static bool profile_formulation() { return bool(DU_MFRC13.profile_formulation); }
 
@@ -520,47 +521,38 @@ private:
     // the second for the top stage). Measured where the temperature slopes
     // are, on stages whose liquid differs from the next one's; the change is
     // each ln K's, as the inside model's base K-value depends on the
-    // temperature alone.
+    // temperature alone. The fit keeps the move and the states to measure
+    // at; the property calls wait for FitMeasures::take_composition_changes.
     void record_volatility_composition(std::int64_t j, bool two_liquid_fit) {
         const auto nc = static_cast<std::size_t>(a_.nc);
         const auto row = static_cast<std::size_t>(j - 1) * nc;
+        const auto at = static_cast<std::size_t>(j - 1);
         double* move = m_->alpha_composition_moves.data() + row;
         double* change = m_->alpha_composition_changes.data() + row;
         std::fill(move, move + nc, 0.0);
         std::fill(change, change + nc, 0.0);
+        m_->composition_pending[at] = 0;
         const bool measured = m_->measure_composition && slopes_ && r_.slope_from_current_composition &&
                               !two_liquid_fit && !(free_water_mode() && j == 1) &&
                               !bool(DU_MFRC23.efficiency_switch) && a_.nstg >= 2 && a_.nc >= 2;
         if (!measured) return;
         const std::int64_t next = j > 1 ? j - 1 : j + 1;
-        liquid_.resize(nc);
-        moved_liquid_.resize(nc);
-        phi_.resize(nc);
-        moved_phi_.resize(nc);
+        double* probe = m_->composition_probes.data() + at * (2 * nc + 2);
+        double* liquid = probe + 2;
+        double* moved_liquid = liquid + nc;
         double apart = 0.0;
         for (std::int64_t i = 1; i <= a_.nc; ++i) {
             const double here = a_.x(j, i), there = a_.x(next, i);
             apart += std::fabs(there - here);
-            liquid_[static_cast<std::size_t>(i - 1)] = here;
-            moved_liquid_[static_cast<std::size_t>(i - 1)] = here + kLiquidProbeShare * (there - here);
+            liquid[i - 1] = here;
+            moved_liquid[i - 1] = here + kLiquidProbeShare * (there - here);
         }
         if (!(apart > kLeastLiquidApart)) return;
-        // At one temperature and vapour the K-values' ratio is the liquid
-        // fugacity coefficients' ratio: the vapour is not evaluated again.
-        std::int64_t status = 0, moved_status = 0;
-        const double unused = 0.0;
-        PPMON_FUGLY(a_.t(j), a_.p(j), liquid_.data(), liquid_.data(), a_.nc, a_.idx, optset(j),
-                    UU_MFRAC6.property_option1, kIntOne, phi_.data(), unused, status);
-        PPMON_FUGLY(a_.t(j), a_.p(j), moved_liquid_.data(), moved_liquid_.data(), a_.nc, a_.idx,
-                    optset(j), UU_MFRAC6.property_option1, kIntOne, moved_phi_.data(), unused,
-                    moved_status);
-        if (status != 0 || moved_status != 0) return;
-        for (std::size_t i = 0; i < nc; ++i)
-            if (!std::isfinite(std::log(moved_phi_[i] / phi_[i]))) return;
-        for (std::size_t i = 0; i < nc; ++i) {
-            move[i] = moved_liquid_[i] - liquid_[i];
-            change[i] = std::log(moved_phi_[i] / phi_[i]);
-        }
+        probe[0] = a_.t(j);
+        probe[1] = a_.p(j);
+        std::copy(optset(j), optset(j) + 6, m_->composition_probe_options.data() + at * 6);
+        for (std::size_t i = 0; i < nc; ++i) move[i] = moved_liquid[i] - liquid[i];
+        m_->composition_pending[at] = 1;
     }
 
     void fit_two_liquids(std::int64_t j, const Logical& water_counted, bool second_liquid) {
@@ -932,6 +924,39 @@ ColumnArgs column_args(
 }
 
 }  // namespace
+
+void FitMeasures::take_composition_changes(std::int64_t j, std::int64_t nc,
+                                           const std::int64_t* idx) {
+    const auto at = static_cast<std::size_t>(j - 1);
+    if (j < 1 || at >= composition_pending.size() || composition_pending[at] == 0) return;
+    composition_pending[at] = 0;
+    const auto n = static_cast<std::size_t>(nc);
+    const double* probe = composition_probes.data() + at * (2 * n + 2);
+    const double* liquid = probe + 2;
+    const double* moved_liquid = liquid + n;
+    const std::int64_t* options = composition_probe_options.data() + at * 6;
+    double* move = alpha_composition_moves.data() + at * n;
+    double* change = alpha_composition_changes.data() + at * n;
+    // At one temperature and vapour the K-values' ratio is the liquid
+    // fugacity coefficients' ratio: the vapour is not evaluated again.
+    thread_local std::vector<double> phi, moved_phi;
+    phi.resize(n);
+    moved_phi.resize(n);
+    std::int64_t status = 0, moved_status = 0;
+    const double unused = 0.0;
+    PPMON_FUGLY(probe[0], probe[1], liquid, liquid, nc, idx, options, UU_MFRAC6.property_option1,
+                kIntOne, phi.data(), unused, status);
+    PPMON_FUGLY(probe[0], probe[1], moved_liquid, moved_liquid, nc, idx, options,
+                UU_MFRAC6.property_option1, kIntOne, moved_phi.data(), unused, moved_status);
+    bool finite = status == 0 && moved_status == 0;
+    for (std::size_t i = 0; finite && i < n; ++i)
+        finite = std::isfinite(std::log(moved_phi[i] / phi[i]));
+    if (!finite) {
+        std::fill(move, move + n, 0.0);
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) change[i] = std::log(moved_phi[i] / phi[i]);
+}
 
 void SMODIN(const std::int64_t& nc, const std::int64_t& nstg, const double* p, const double* t,
             const double* tref, const double* x, const double* y, const std::int64_t* idx,

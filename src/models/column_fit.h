@@ -95,6 +95,22 @@ struct FitMeasures {
     /// Whether the fits take that measure (two property calls a stage): the
     /// solve turns it off once it no longer reads it.
     bool measure_composition = true;
+    /// Where the fit takes that measure, it keeps the states it is taken at
+    /// and leaves the changes to take_composition_changes: the solve reads
+    /// them only for stages whose inside liquid moved along the measured
+    /// move, and on most columns no stage's does. Stage-major: T, P, the
+    /// liquid and the moved liquid (2 NC + 2 per stage); the stage's option
+    /// set (6 per stage); 1 while a stage's changes are still to be taken.
+    std::vector<double> composition_probes;
+    std::vector<std::int64_t> composition_probe_options;
+    std::vector<unsigned char> composition_pending;
+
+    /// Takes stage j's (1-based) changes of ln K along its measured move,
+    /// if they are still to be taken: the rigorous liquid fugacity
+    /// coefficients at the kept liquid and moved liquid, `idx` the engine
+    /// component numbers the fit used. Where a call fails or a ratio is not
+    /// finite, the stage counts as not measured (its move and changes 0).
+    void take_composition_changes(std::int64_t j, std::int64_t nc, const std::int64_t* idx);
 
     VolatilitySlopes volatility_slopes() const { return {alpha_slopes, alpha_slope_temperatures}; }
 };

@@ -977,5 +977,57 @@ TEST_F(ColumnFitTest, FittedVolatilitySlopesMatchTheVolatilitiesMoveWithTemperat
     }
 }
 
+// A fit keeps the liquids' measure for later: each stage's move toward the
+// next stage's liquid at once, each ln K's change along it only when the
+// solve takes it, from the states the fit saw (not the column's later
+// ones), once. A stage whose property calls fail is left unmeasured.
+TEST_F(ColumnFitTest, LiquidsMeasureIsTakenLaterAtTheFittedStates) {
+    Column col(2);
+    col.optsets[0] = col.optsets[6] = engine::kMethodPengRobinson;
+    col.set_liquid(2, 0.2);
+    col.smodin();
+    FitMeasures& m = col.measures;
+    ASSERT_EQ(m.composition_pending.size(), 2u);
+    EXPECT_EQ(m.composition_pending[0], 1);
+    EXPECT_EQ(m.composition_pending[1], 1);
+    const V liquid{col.X(1, 1), col.X(1, 2), col.X(1, 3)};
+    V moved(3);
+    for (I i = 1; i <= 3; ++i) {
+        moved[i - 1] = col.X(1, i) + kLiquidProbeShare * (col.X(2, i) - col.X(1, i));
+        EXPECT_EQ(m.alpha_composition_moves[i - 1], moved[i - 1] - liquid[i - 1]);
+        EXPECT_EQ(m.alpha_composition_changes[i - 1], 0.0);
+    }
+    const double t = col.t[0], p = col.p[0];
+    col.t[0] += 20.0;
+    col.set_liquid(1, 0.5);
+
+    m.take_composition_changes(1, col.nc, col.idx.data());
+    double phi[3], moved_phi[3], unused = 0.0;
+    I status = 0;
+    PPMON_FUGLY(t, p, liquid.data(), liquid.data(), 3, col.idx.data(), col.optsets.data(), 0, 1,
+                phi, unused, status);
+    ASSERT_EQ(status, 0);
+    PPMON_FUGLY(t, p, moved.data(), moved.data(), 3, col.idx.data(), col.optsets.data(), 0, 1,
+                moved_phi, unused, status);
+    ASSERT_EQ(status, 0);
+    for (I i = 1; i <= 3; ++i) {
+        const double change = std::log(moved_phi[i - 1] / phi[i - 1]);
+        EXPECT_GT(std::fabs(change), 1e-6) << "component " << i;
+        EXPECT_EQ(m.alpha_composition_changes[static_cast<std::size_t>(i - 1)], change) << "component " << i;
+    }
+    EXPECT_EQ(m.composition_pending[0], 0);
+    const V taken = m.alpha_composition_changes;
+    m.take_composition_changes(1, col.nc, col.idx.data());
+    EXPECT_EQ(m.alpha_composition_changes, taken);
+
+    const IV unknown{1, 2, 999};
+    m.take_composition_changes(2, col.nc, unknown.data());
+    EXPECT_EQ(m.composition_pending[1], 0);
+    for (std::size_t k = 3; k < 6; ++k) {
+        EXPECT_EQ(m.alpha_composition_moves[k], 0.0);
+        EXPECT_EQ(m.alpha_composition_changes[k], 0.0);
+    }
+}
+
 }  // namespace
 }  // namespace ducol
