@@ -10,11 +10,13 @@
 
 namespace ducol::driver {
 
-double volatilities_at_temperatures(std::int64_t nst, std::int64_t nc,
-                                    std::span<const double> ln_base,
-                                    std::span<const double> slope,
-                                    std::span<const double> fit_t, std::span<const double> t,
-                                    double* alpha_) {
+namespace {
+
+// volatilities_at_temperatures; the largest change is measured only where
+// `measure` asks for it (two logarithms an entry).
+double set_at_temperatures(std::int64_t nst, std::int64_t nc, std::span<const double> ln_base,
+                           std::span<const double> slope, std::span<const double> fit_t,
+                           std::span<const double> t, double* alpha_, bool measure) {
     if (nst < 1 || nc < 1) return 0.0;
     const auto n = static_cast<std::size_t>(nst * nc);
     const auto stages = static_cast<std::size_t>(nst);
@@ -32,11 +34,21 @@ double volatilities_at_temperatures(std::int64_t nst, std::int64_t nc,
             const double c = slope[k];
             if (c == 0.0 || !std::isfinite(c) || !std::isfinite(ln_base[k])) continue;
             const double v = std::clamp(std::exp(ln_base[k] + c * d), 1e-25, 1e25);
-            largest = std::max(largest, std::fabs(std::log(v) - std::log(alpha(j, i))));
+            if (measure) largest = std::max(largest, std::fabs(std::log(v) - std::log(alpha(j, i))));
             alpha(j, i) = v;
         }
     }
     return largest;
+}
+
+}  // namespace
+
+double volatilities_at_temperatures(std::int64_t nst, std::int64_t nc,
+                                    std::span<const double> ln_base,
+                                    std::span<const double> slope,
+                                    std::span<const double> fit_t, std::span<const double> t,
+                                    double* alpha) {
+    return set_at_temperatures(nst, nc, ln_base, slope, fit_t, t, alpha, true);
 }
 
 std::vector<double> liquid_move_shares(std::int64_t nst, std::int64_t nc,
@@ -139,15 +151,20 @@ double VolatilityRuns::follow_temperatures(std::int64_t nst, std::int64_t nc,
                                            const CompositionMoves* liquids) {
     const auto n = static_cast<std::size_t>(nst * nc);
     const std::vector<double> before(alpha, alpha + n);
-    volatilities_at_temperatures(nst, nc, ln_alpha_, slope, fit_t, t, alpha);
+    set_at_temperatures(nst, nc, ln_alpha_, slope, fit_t, t, alpha, false);
     if (liquids) volatilities_with_liquids(nst, nc, ln_alpha_, slope, fit_t, t, *liquids, alpha);
-    std::vector<double> move(n);
-    for (std::size_t k = 0; k < n; ++k) move[k] = std::log(alpha[k]) - std::log(before[k]);
+    // A positive finite volatility left as it was has moved by 0 exactly.
+    std::vector<double> move(n), ln_before(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        if (alpha[k] == before[k] && before[k] > 0.0 && std::isfinite(before[k])) continue;
+        ln_before[k] = std::log(before[k]);
+        move[k] = std::log(alpha[k]) - ln_before[k];
+    }
     if (last_move_.size() == n) share_ = swing_share(last_move_, move, share_);
     double largest = 0.0;
     for (std::size_t k = 0; k < n; ++k) {
         if (move[k] == 0.0) continue;
-        alpha[k] = std::exp(std::log(before[k]) + share_ * move[k]);
+        alpha[k] = std::exp(ln_before[k] + share_ * move[k]);
         largest = std::max(largest, std::fabs(share_ * move[k]));
     }
     last_move_ = std::move(move);
