@@ -459,7 +459,15 @@ EnergyChangeColumn energy_change_column(const SolverArguments& sa) {
         .kwl = a.flag_section(1), .kwv = a.flag_section(2), .f = a.f, .fc = a.fc, .kb = a.kb,
         .kba = a.kba, .kbb = a.kbb, .tref = a.tref, .hla = a.hla, .hlb = a.hlb, .hva = a.hva,
         .hvb = a.hvb, .x = a.x, .y = a.y, .l = a.l, .v = a.v, .rl = a.rl, .rv = a.rv,
-        .iwork = a.iw, .rwork = a.rw, .t = a.t, .wl = a.wl, .wv = a.wv};
+        .iwork = a.iw, .rwork = a.rw, .t = a.t, .wl = a.wl, .wv = a.wv,
+        .ncnt = {a.list_section(2), a.list_section(3), a.list_section(4), a.list_section(5)},
+        .ptr = a.iw_at(DU_MFRC11.attachment_pointers), .list = a.iw_at(DU_MFRC11.attachment_list),
+        .map = a.iw_at(DU_MFRC11.attached_stages), .kind = a.iw2_at(DU_MFRC11.attached_spec_codes),
+        .dtype = a.iw2_at(DU_MFRC11.attached_kinds), .ispc = a.iw_at(DU_MFRC27.recode_flags),
+        .frac = a.rw2_at(DU_MFRC27.attached_fractions), .qatt = a.rw2_at(DU_MFRC11.attached_duties),
+        .ts = a.rw2_at(DU_MFRC11.attached_temperatures),
+        .dts = a.rw2_at(DU_MFRC11.attached_temperature_changes),
+        .rw = a.rw2_at(bq.non_water_fractions), .fatt = a.rw2_at(DU_MFRC11.attached_flows)};
 }
 
 // One evaluation of FIL at the current XIL.

@@ -221,6 +221,12 @@ void top_product(double wl1, double v1, double& top, double& rdv) {
     rdv = std::fabs(top) > zero_tolerance() ? v1 / top : 0.0;
 }
 
+SectionRowEnds energy_row_ends(std::int64_t code, const SectionSpecs& specs, Index k,
+                               const StageRange& sec) {
+    return {code_in(code, {2, 8, 12}) || specs.head_balance(k) != 0,
+            code_in(code, {4, 8, 14}) || sec.size() <= 1};
+}
+
 void stage_duties(const DutyColumn& c, bool type8_end, double* q_) {
     const StreamModels& m = c.models;
     const Index nstg = m.nstg, nc = m.nc, natt = m.natt, nsec = m.nsec;

@@ -78,6 +78,17 @@ bool top_product_all_liquid();
 // product rather than 0/0.
 void top_product(double wl1, double v1, double& top, double& rdv);
 
+// Which end stages of a section keep an energy row: the head stage of a
+// section of type 2, 8 or 12 or whose head-balance switch is set, the last
+// stage of a section of type 4, 8 or 14 or of one stage.
+struct SectionRowEnds {
+    bool head, end;
+    // Stage j of the section has no row as one of its ends.
+    bool skips(const StageRange& sec, Index j) const {
+        return (j == sec.first && !head) || (j == sec.last && !end);
+    }
+};
+
 // The per-section specifications that the block model keeps in its work
 // regions, located by DU_MFRC19 and DU_MFRC22: the head-liquid temperature
 // TSEC, the subcooling DTSEC, the switch SFLAG of the stream enthalpies, the
@@ -105,6 +116,10 @@ struct SectionSpecs {
 // The section specifications of a column of nsec sections, from the bases of
 // the block model's work regions.
 SectionSpecs section_specs(Index nsec, const std::int64_t* iwork, const double* rwork);
+
+// The row ends of section k of type `code` over the stages sec.
+SectionRowEnds energy_row_ends(std::int64_t code, const SectionSpecs& specs, Index k,
+                               const StageRange& sec);
 
 // ---------------------------------------------------------------------------
 // Attached items entering a stage

@@ -8,6 +8,8 @@
 #include "blocks/inside.h"
 #include "common/data_area.h"
 #include "inside/column_terms.h"
+#include "inside/energy_residuals.h"
+#include "inside/stream_enthalpy.h"
 #include "services/uu.h"
 
 namespace ducol {
@@ -28,6 +30,12 @@ struct EnergyBase {
     std::vector<double> mw;          // (NC)
     std::vector<double> fil;         // the energy rows (NFIL)
     double top = 0.0, rdv = 0.0;     // EVAR(1), the top product, and its vapour fraction
+    // With attached items or free water: the ideal-gas enthalpies (NC,
+    // NSTG + 1), each stage row's item and free-water terms, and the number
+    // of stage rows (the duty-spec rows follow them).
+    bool extras = false;
+    std::vector<double> hig, extra;
+    Index rows = 0;
 };
 EnergyBase base;
 
@@ -35,20 +43,107 @@ EnergyBase base;
 // the ideal-gas enthalpies, the new rows.
 struct EnergyWork {
     std::vector<double> t, dhl, dhv, dhig, rows;
+    std::vector<double> hl, hv, hig;   // the pass's enthalpies, for the items' terms
 };
 EnergyWork work;
 std::int64_t passes = 0;
 
 std::size_t at(Index i) { return static_cast<std::size_t>(i); }
 
+bool has_extras(const EnergyChangeColumn& c) {
+    return DU_MFRC10.attached_count > 0 || free_water_position(c.nc) >= 1 ||
+           bool(DU_MFRC13.free_water_present);
+}
+
+// Calls f(r, j, feed_column) for each stage j with an energy row, r its row
+// (from 1), feed_column the feed column of j, as EMBMFR lays the rows out.
+// Returns the number of rows.
+template <class F>
+Index for_each_energy_row(const EnergyChangeColumn& c, const SectionSpecs& specs, F&& f) {
+    const Index nsec = DU_MFRC10.section_count;
+    const Vec<const std::int64_t> nss(c.nss, nsec), sectyp(c.sectyp, nsec),
+        iqcal(c.iqcal, c.nstg);
+    const Vec<const Logical> nofeed(c.nofeed, c.nstg);
+    Index r = 0;
+    Index feed_column = 0;
+    for_each_section(nsec, nss, [&](Index k, const StageRange& sec) {
+        const std::int64_t code = sectyp(k);
+        const SectionRowEnds ends = energy_row_ends(code, specs, k, sec);
+        for (Index j = sec.first; j <= sec.last; ++j) {
+            if (!nofeed(j)) ++feed_column;
+            if (ends.skips(sec, j) || iqcal(j) != 0) continue;
+            f(++r, j, sec, feed_column);
+        }
+    });
+    return r;
+}
+
+// The stream models of the energy rows at temperatures t, departures hl, hv
+// and ideal-gas enthalpies hig (NC, NSTG + 1; column NSTG + 1 is written).
+StreamModels stream_models(const EnergyChangeColumn& c, const SectionSpecs& specs,
+                           const double* t, const double* x, const double* y, const double* hl,
+                           const double* hv, double* hig) {
+    return StreamModels{.natt = DU_MFRC10.attached_count, .nstg = c.nstg, .nc = c.nc,
+                        .nsec = DU_MFRC10.section_count, .kind = c.kind, .idx = c.idx,
+                        .ts = c.ts, .dts = c.dts, .t = t, .tref = c.tref, .x = x, .y = y,
+                        .hla = c.hla, .hlb = c.hlb, .hva = c.hva, .hvb = c.hvb, .hl = hl,
+                        .hv = hv, .hig = hig, .nss = c.nss, .tsec = specs.tsec,
+                        .dtsec = specs.dtsec, .sflag = specs.sflag, .xwd = nullptr,
+                        .hxwd = nullptr};
+}
+
+// The flows an energy row reads: L, V, WL, WV (NSTG).
+struct RowFlows {
+    const double *l, *v, *wl, *wv;
+};
+
+// The terms of stage j's energy row (unscaled, in EMBMFR's sign) that the
+// attached items entering it and the head stages' free water add, at the
+// state of m and the flows fl: each item's flow times its relative
+// enthalpy. The given duties of the items are left out: they do not move
+// between the passes of a stripping-factor column.
+double item_and_water_terms(const EnergyChangeColumn& c, const StreamModels& m,
+                            const RowFlows& fl, Index j) {
+    const Index nstg = c.nstg, nc = c.nc;
+    const Vec<const double> l(fl.l, nstg), v(fl.v, nstg), wl(fl.wl, nstg), wv(fl.wv, nstg),
+        hl(m.hl, nstg);
+    const Vec<const Logical> kwl(c.kwl, nstg), kwv(c.kwv, nstg);
+    const Mat<const double> hig(m.hig, nc, nstg + 1), x(m.x, nstg, nc);
+    const AttachmentTable table{DU_MFRC10.attached_count, nstg,
+                                {c.ncnt[0], c.ncnt[1], c.ncnt[2], c.ncnt[3]},
+                                c.ptr, c.list, c.map};
+    const RatioBasis basis{ItemRatio::of_remainder, c.frac, c.rl, c.rv};
+    double u = 0.0;
+    if (j == 1 && DU_MFRC13.free_water_present) u += free_water_stage1_term(hl(1));
+    if (j == 2 && free_water_returns_to_stage2(nc, DU_MFRC10.section_count,
+                                               Vec<const std::int64_t>(c.nss, DU_MFRC10.section_count))) {
+        const double e = relative_enthalpy(hl(1), hl(2), Composition::row(x, 1), nc, hig, 1, 2);
+        u += free_water_stage2_term(hl(2), hig(free_water_position(nc), 2), e);
+    }
+    for (Index kd = 1; kd <= 4; ++kd)
+        for_each_entering(table, kd, j, basis, [&](const AttachedItem& it) {
+            const Index s = it.draw_stage;
+            const bool vapour = kd == 2 || kd == 4;
+            const DrawnStream d = drawn_stream(m, s, it.item, vapour, 0, true);
+            const double e = relative_enthalpy(d.state.h, hl(j), d.z, nc, hig, d.state.column, j);
+            double flow = 0.0;
+            switch (kd) {
+            case 1: flow = l(s) - (kwl(s) ? wl(s) : 0.0); break;
+            case 2: flow = v(s) - (kwv(s) ? wv(s) : 0.0); break;
+            case 3: flow = it.ratio * wl(s); break;
+            default: flow = it.ratio * wv(s); break;
+            }
+            u -= flow * e;
+        });
+    return u;
+}
+
 }  // namespace
 
 bool energy_changes_apply(const EnergyChangeColumn& c) {
     const Index nsec = DU_MFRC10.section_count;
-    if (c.nstg < 1 || c.nc < 1 || nsec < 1 || DU_MFRC10.attached_count != 0 ||
-        DU_MFRAC1.connection_count != 0 || DU_MFRC10.side_item_count != 0 ||
-        DU_MFRC13.profile_formulation || DU_MFRC13.free_water_present ||
-        DU_MFRC13.free_water_mode)
+    if (c.nstg < 1 || c.nc < 1 || nsec < 1 ||
+        DU_MFRC10.side_item_count != 0 || DU_MFRC13.profile_formulation)
         return false;
     const Vec<const std::int64_t> iwd(c.iwd, c.nstg);
     for (Index j = 1; j <= c.nstg; ++j)
@@ -112,6 +207,21 @@ void hold_energy_base(const EnergyChangeColumn& c, const double* hl_, const doub
         }
     }
     top_product(base.wl[0], base.v[0], base.top, base.rdv);
+    base.extras = has_extras(c);
+    const SectionSpecs specs = section_specs(DU_MFRC10.section_count, c.iwork, c.rwork);
+    if (base.extras) {
+        base.hig.assign(hig_, hig_ + nc * (nstg + 1));
+        const StreamModels m = stream_models(c, specs, base.t.data(), base.x.data(),
+                                             base.y.data(), base.hl.data(), base.hv.data(),
+                                             base.hig.data());
+        const RowFlows fl{base.l.data(), base.v.data(), base.wl.data(), base.wv.data()};
+        base.extra.clear();
+        for_each_energy_row(c, specs, [&](Index, Index j, const StageRange&, Index) {
+            base.extra.push_back(item_and_water_terms(c, m, fl, j));
+        });
+    }
+    base.rows = for_each_energy_row(c, specs, [](Index, Index, const StageRange&, Index) {});
+    if (base.rows > nfil) return;
     base.valid = true;
 }
 
@@ -125,7 +235,6 @@ bool energy_rows_from_base(const EnergyChangeColumn& c, double* fil_, std::int64
         f(c.f, nstg);
     const Vec<const Logical> nofeed(c.nofeed, nstg), kwl(c.kwl, nstg), kwv(c.kwv, nstg);
     const Mat<const double> fc(c.fc, nc);
-    const Vec<const std::int64_t> iqcal(c.iqcal, nstg);
 
     // Temperatures and the changes of the enthalpies; a stage beyond the held
     // span leaves the pass to EMBMFR.
@@ -184,69 +293,83 @@ bool energy_rows_from_base(const EnergyChangeColumn& c, double* fil_, std::int64
         return sign * de;
     };
 
-    // The rows, stage by stage as EMBMFR lays them out. Each row's change
-    // is formed unscaled, dU, and scaled by the new S_H = HV(1) - HL(1):
-    // FIL - FIL0 = (dU - FIL0 S_F dS_H) / (S_H S_F).
+    // The items' and the free water's terms at the pass's state: its
+    // enthalpies whole, the item flows, the head stage's water enthalpies.
     const double sf = DU_MFRAC7.total_feed_flow;
     const double dsh = dhv[0] - dhl[0];
     const double sh = base.hv[0] - base.hl[0] + dsh;
-    const Index nsec = DU_MFRC10.section_count;
-    const Vec<const std::int64_t> nss(c.nss, nsec), sectyp(c.sectyp, nsec);
-    const SectionSpecs specs = section_specs(nsec, c.iwork, c.rwork);
-    work.rows.resize(at(nfil));
-    Index r = 0;
-    Index feed_column = 0;
-    bool fits = true;
-    for_each_section(nsec, nss, [&](Index k, const StageRange& sec) {
-        const std::int64_t code = sectyp(k);
-        const bool first_row = code_in(code, {2, 8, 12}) || specs.head_balance(k) != 0;
-        const bool last_row = code_in(code, {4, 8, 14}) || sec.size() <= 1;
-        for (Index j = sec.first; j <= sec.last; ++j) {
-            if (!nofeed(j)) ++feed_column;
-            if ((j == sec.first && !first_row) || (j == sec.last && !last_row) || iqcal(j) != 0)
-                continue;
-            if (++r > nfil) {
-                fits = false;
-                return;
-            }
-            const auto s = at(j - 1);
-            // Vapour leaving: (HL - HV) times V(j), or RDV D on stage 1.
-            const double out = j == 1 ? rdv * top : v(j);
-            const double out0 = j == 1 ? base.rdv * base.top : base.v[s];
-            double du = -((dhl[s] - dhv[s]) * out + (base.hl[s] - base.hv[s]) * (out - out0));
-            // Vapour from below, less its side draw.
-            if (j < sec.last) {
-                const double de =
-                    dhv[s + 1] - dhl[s] + relative(c.y, base.y.data(), j, j - 1, 1.0);
-                const double b = (kwv(j + 1) ? wv(j + 1) : 0.0) - v(j + 1);
-                const double b0 = (kwv(j + 1) ? base.wv[s + 1] : 0.0) - base.v[s + 1];
-                du += de * b + base.ev[s] * (b - b0);
-            }
-            // Liquid from above, less its side draw (the top product on
-            // stage 2).
-            if (j > sec.first) {
-                const double de =
-                    dhl[s - 1] - dhl[s] + relative(c.x, base.x.data(), j - 2, j - 2, -1.0);
-                const bool draw = kwl(j - 1) && j != 2;
-                double b = -l(j - 1) + (draw ? wl(j - 1) : 0.0);
-                double b0 = -base.l[s - 1] + (draw ? base.wl[s - 1] : 0.0);
-                if (j == 2) {
-                    b += (1.0 - rdv) * top;
-                    b0 += (1.0 - base.rdv) * base.top;
-                }
-                du += de * b + base.el[s] * (b - b0);
-            }
-            // The feed: F HL(j) - FH + sum FC(i) HIG(i, j).
-            if (!nofeed(j)) {
-                du += f(j) * dhl[s];
-                const double* const hj = dhig + (j - 1) * nc;
-                for (Index i = 1; i <= nc; ++i) du += fc(i, feed_column) * hj[i - 1];
-            }
-            const double f0 = base.fil[at(r - 1)];
-            work.rows[at(r - 1)] = f0 + (du - f0 * sf * dsh) / (sh * sf);
+    const SectionSpecs specs = section_specs(DU_MFRC10.section_count, c.iwork, c.rwork);
+    StreamModels models{};
+    if (base.extras) {
+        work.hl.resize(at(nstg));
+        work.hv.resize(at(nstg));
+        for (Index s = 0; s < nstg; ++s) {
+            work.hl[at(s)] = base.hl[at(s)] + dhl[s];
+            work.hv[at(s)] = base.hv[at(s)] + dhv[s];
         }
+        work.hig.resize(at(nc * (nstg + 1)));
+        for (Index k = 0; k < nc * nstg; ++k) work.hig[at(k)] = base.hig[at(k)] + dhig[k];
+        models = stream_models(c, specs, tn, c.x, c.y, work.hl.data(), work.hv.data(),
+                               work.hig.data());
+        attached_item_flows(DU_MFRC10.attached_count, nstg, c.map, c.dtype, c.frac, c.iwd, c.rw,
+                            c.l, c.v, c.rl, c.rv, c.fatt);
+        head_free_water_enthalpies(tn[0], tref(1), specs.tsec, specs.dtsec);
+    }
+    const RowFlows flows{c.l, c.v, c.wl, c.wv};
+
+    // The rows, stage by stage as EMBMFR lays them out. Each row's change
+    // is formed unscaled, dU, and scaled by the new S_H = HV(1) - HL(1):
+    // FIL - FIL0 = (dU - FIL0 S_F dS_H) / (S_H S_F).
+    work.rows.resize(at(nfil));
+    bool fits = true;
+    const Index rows = for_each_energy_row(c, specs, [&](Index r, Index j, const StageRange& sec,
+                                                         Index feed_column) {
+        if (r > base.rows) {
+            fits = false;
+            return;
+        }
+        const auto s = at(j - 1);
+        // Vapour leaving: (HL - HV) times V(j), or RDV D on stage 1.
+        const double out = j == 1 ? rdv * top : v(j);
+        const double out0 = j == 1 ? base.rdv * base.top : base.v[s];
+        double du = -((dhl[s] - dhv[s]) * out + (base.hl[s] - base.hv[s]) * (out - out0));
+        // Vapour from below, less its side draw.
+        if (j < sec.last) {
+            const double de = dhv[s + 1] - dhl[s] + relative(c.y, base.y.data(), j, j - 1, 1.0);
+            const double b = (kwv(j + 1) ? wv(j + 1) : 0.0) - v(j + 1);
+            const double b0 = (kwv(j + 1) ? base.wv[s + 1] : 0.0) - base.v[s + 1];
+            du += de * b + base.ev[s] * (b - b0);
+        }
+        // Liquid from above, less its side draw (the top product on
+        // stage 2).
+        if (j > sec.first) {
+            const double de =
+                dhl[s - 1] - dhl[s] + relative(c.x, base.x.data(), j - 2, j - 2, -1.0);
+            const bool draw = kwl(j - 1) && j != 2;
+            double b = -l(j - 1) + (draw ? wl(j - 1) : 0.0);
+            double b0 = -base.l[s - 1] + (draw ? base.wl[s - 1] : 0.0);
+            if (j == 2) {
+                b += (1.0 - rdv) * top;
+                b0 += (1.0 - base.rdv) * base.top;
+            }
+            du += de * b + base.el[s] * (b - b0);
+        }
+        // The feed: F HL(j) - FH + sum FC(i) HIG(i, j).
+        if (!nofeed(j)) {
+            du += f(j) * dhl[s];
+            const double* const hj = dhig + (j - 1) * nc;
+            for (Index i = 1; i <= nc; ++i) du += fc(i, feed_column) * hj[i - 1];
+        }
+        if (base.extras) du += item_and_water_terms(c, models, flows, j) - base.extra[at(r - 1)];
+        const double f0 = base.fil[at(r - 1)];
+        work.rows[at(r - 1)] = f0 + (du - f0 * sf * dsh) / (sh * sf);
     });
-    if (!fits || r != nfil) return false;
+    if (!fits || rows != base.rows) return false;
+    std::int64_t nrows = rows;
+    if (DU_MFRC10.attached_count > 0)
+        duty_spec_rows(models, c.map, c.dtype, c.ispc, c.iwd, c.qatt, c.fatt, sh,
+                       work.rows.data(), nrows);
+    if (nrows != nfil) return false;
 
     std::copy(work.t.begin(), work.t.end(), c.t);
     std::copy(work.rows.begin(), work.rows.end(), fil_);

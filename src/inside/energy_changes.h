@@ -7,15 +7,18 @@
 // (request_held_enthalpies). What EMBMFR then does for every column (the
 // triplet list, the attachment walk, the relative enthalpies of every inflow
 // from scratch) is the bulk of such a pass. On a column whose energy rows are
-// the plain stage balances (no items, no free water, no water draws, no
-// subcooled head liquid, no design specifications, which read the duties the
-// post-step forms), each row is instead its base value plus its change:
+// the stage balances with their attached items and head-stage free water (no
+// water draws, no subcooled head liquid, no design specifications, which
+// read the duties the post-step forms), each row is instead its base value
+// plus its change:
 // every product of an enthalpy and a flow a(1) b(1) - a(0) b(0) is taken as
 // (a(1) - a(0)) b(1) + a(0) (b(1) - b(0)), the departures' changes from the
 // molar masses' and temperatures' changes, the ideal-gas enthalpies' from the
 // held heat capacities as the linear pass takes them. The rows are the ones
 // EMBMFR forms at the same flows to round-off, but the change is formed
 // directly rather than as the difference of two rows of far larger terms.
+// The attached items' and the free water's terms are few: they are evaluated
+// whole at the pass's state and enter as their differences from the base's.
 #pragma once
 
 #include <cstdint>
@@ -58,12 +61,32 @@ struct EnergyChangeColumn {
     double* t = nullptr;                   // stage temperatures (NSTG), in and out
     double* wl = nullptr;                  // side draws (NSTG), written where KWL / KWV
     double* wv = nullptr;
+    // The attached items (DU_MFRC10.attached_count of them), as EMBMFR reads
+    // them: the items of each kind entering each stage, PTR, LIST and MAP
+    // (common/attachments.h); per item its temperature kind, draw type,
+    // recode flag, fraction, duty, temperature and temperature change; the
+    // pass-on shares after the water draws (NSTG); the item flows FATT,
+    // written.
+    const std::int64_t* ncnt[4] = {};
+    const std::int64_t* ptr = nullptr;
+    const std::int64_t* list = nullptr;
+    const std::int64_t* map = nullptr;
+    const std::int64_t* kind = nullptr;
+    const std::int64_t* dtype = nullptr;
+    const std::int64_t* ispc = nullptr;
+    const double* frac = nullptr;
+    const double* qatt = nullptr;
+    const double* ts = nullptr;
+    const double* dts = nullptr;
+    const double* rw = nullptr;
+    double* fatt = nullptr;
 };
 
-// True when the column's energy rows are the plain stage balances this
-// routine forms: no items, no connections, no free water or water draws, no
-// subcooled head liquid, no design specifications, and not the profile
-// formulation.
+// True when the column's energy rows are the ones this routine forms: the
+// stage balances with the attached items entering them, the free water of
+// the head stages and the items' duty-spec rows; no connections, no water
+// draws, no subcooled head liquid, no design specifications, and not the
+// profile formulation.
 bool energy_changes_apply(const EnergyChangeColumn& c);
 
 // At a Jacobian's base pass, after EMBMFR: holds the pass's flows,
@@ -75,9 +98,13 @@ void hold_energy_base(const EnergyChangeColumn& c, const double* hl, const doubl
                       const double* hig, const double* fil, Index nfil);
 
 // A stripping-factor column's pass after its balances: the stage
-// temperatures from the base K-values, the side draws, the top product's
-// vapour fraction (word 2 of DU_MFRAC7) and the energy rows of fil, as their
-// changes from the held base, their number in nfil (as EMBMFR leaves it).
+// temperatures from the base K-values, the side draws, the item flows, the
+// top product's vapour fraction (word 2 of DU_MFRAC7) and the energy rows of
+// fil, as their changes from the held base, their number in nfil (as EMBMFR
+// leaves it). The terms of the attached items and of the head stages' free
+// water are evaluated at the pass's state as EMBMFR evaluates them and
+// enter as their differences from the base's; the duty-spec rows are formed
+// as EMBMFR forms them.
 // Returns false, with the temperatures, rows and nfil untouched, when no base of this column is held or a stage's
 // temperature moved beyond the span of the held ideal-gas enthalpies: the
 // caller then runs EMBMFR (which forms the same side draws).

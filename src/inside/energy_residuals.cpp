@@ -52,6 +52,45 @@ bool energy_column_usable(const char* routine, std::int64_t nstg, std::int64_t n
     return false;
 }
 
+void attached_item_flows(Index natt, Index nstg, const std::int64_t* map_,
+                         const std::int64_t* dtype_, const double* frac_, const std::int64_t* iwd_,
+                         const double* rw_, const double* l_, const double* v_, const double* rl_,
+                         const double* rv_, double* fatt_) {
+    const Vec<const std::int64_t> mapv(map_, natt), dtype(dtype_, natt), iwd(iwd_, nstg);
+    const Vec<const double> frac(frac_, natt), rw(rw_, nstg), l(l_, nstg), v(v_, nstg),
+        rl(rl_, nstg), rv(rv_, nstg);
+    const Vec<double> fatt(fatt_, natt);
+    for (Index p = 1; p <= natt; ++p) {
+        const Index s = mapv(p);
+        switch (dtype(p)) {
+        case 1: fatt(p) = rl(s) * remaining_share(iwd, rw, s) * l(s); break;
+        case 2: fatt(p) = rv(s) * v(s); break;
+        case 3: fatt(p) = frac(p) * remaining_share(iwd, rw, s) * l(s); break;
+        default: fatt(p) = frac(p) * v(s); break;
+        }
+    }
+}
+
+void duty_spec_rows(const StreamModels& models, const std::int64_t* map_,
+                    const std::int64_t* dtype_, const std::int64_t* ispc_, const std::int64_t* iwd_,
+                    const double* qatt_, const double* fatt_, double sh, double* fil_,
+                    std::int64_t& nfil) {
+    const Index natt = models.natt;
+    const double tol = zero_tolerance();
+    const Vec<const std::int64_t> mapv(map_, natt), dtype(dtype_, natt), ispc(ispc_, natt),
+        kind(models.kind, natt), iwd(iwd_, models.nstg);
+    const Vec<const double> qatt(qatt_, natt), fatt(fatt_, natt);
+    const Vec<double> fil(fil_);
+    for (Index p = 1; p <= natt; ++p) {
+        if (kind(p) < 4 || ispc(p) > 0) continue;
+        const Index s = mapv(p);
+        const bool liquid = dtype(p) == 1 || dtype(p) == 3;
+        const double dh = return_change(models, s, p, liquid, liquid ? iwd(s) : 0, false).dh;
+        const double d = std::fabs(qatt(p)) > tol ? qatt(p) : sh;
+        fil(++nfil) = (qatt(p) - dh * fatt(p)) / d;
+    }
+}
+
 void EMBMFR(const std::int64_t& nstg, const std::int64_t& nc, const std::int64_t* nss_,
             const double* f_, const double* fc_, const Logical* nofeed_, const double* fh_,
             const double* q_, double* wl_, double* wv_, const Logical* kwl_, const Logical* kwv_,
@@ -83,7 +122,6 @@ void EMBMFR(const std::int64_t& nstg, const std::int64_t& nc, const std::int64_t
     const Index nsec = DU_MFRC10.section_count;
     const Index natt = DU_MFRC10.attached_count;
     const Index nslot = nstg + natt + nsec;
-    const double tol = zero_tolerance();
 
     const Vec<const std::int64_t> nss(nss_, nsec), sectyp(sectyp_, nsec);
     const Vec<const double> f(f_, nstg), fh(fh_, nstg), q(q_, nstg);
@@ -128,15 +166,7 @@ void EMBMFR(const std::int64_t& nstg, const std::int64_t& nc, const std::int64_t
     DU_MFRAC7.top_vapour_fraction = rdv;
 
     // 4. Item flows.
-    for (Index p = 1; p <= natt; ++p) {
-        const Index s = mapv(p);
-        switch (dtype(p)) {
-        case 1: fatt(p) = rl(s) * remaining_share(iwd, rw, s) * l(s); break;
-        case 2: fatt(p) = rv(s) * v(s); break;
-        case 3: fatt(p) = frac(p) * remaining_share(iwd, rw, s) * l(s); break;
-        default: fatt(p) = frac(p) * v(s); break;
-        }
-    }
+    attached_item_flows(natt, nstg, map, dtype_, frac_, iwd_, rw_, l_, v_, rl_, rv_, fatt_);
 
     // 5. Stage temperatures from the base K-values, departures and ideal-gas
     //    enthalpies.
@@ -170,16 +200,14 @@ void EMBMFR(const std::int64_t& nstg, const std::int64_t& nc, const std::int64_t
 
     for_each_section(nsec, nss, [&](Index k, const StageRange& sec) {
         const std::int64_t code = sectyp(k);
-        const bool first_row = code_in(code, {2, 8, 12}) || specs.head_balance(k) != 0;
-        const bool last_row = code_in(code, {4, 8, 14}) || sec.size() <= 1;
+        const SectionRowEnds ends = energy_row_ends(code, specs, k, sec);
         double tsub = 0.0;
         const bool subcooled =
             !sec.empty() && specs.head_liquid_temperature(k, t(sec.first), tsub);
 
         for (Index j = sec.first; j <= sec.last; ++j) {
             if (!nofeed(j)) ++feed_column;
-            if ((j == sec.first && !first_row) || (j == sec.last && !last_row) || iqcal(j) != 0)
-                continue;
+            if (ends.skips(sec, j) || iqcal(j) != 0) continue;
             const Index r = ++nfil;
             erhs(r) = 0.0;
             const auto entry = [&](Index col, double val) {
@@ -285,14 +313,7 @@ void EMBMFR(const std::int64_t& nstg, const std::int64_t& nc, const std::int64_t
 
     // 9. Duty-spec rows: the given duty against the enthalpy change
     //    between the draw and the return of the item.
-    for (Index p = 1; p <= natt; ++p) {
-        if (kind(p) < 4 || ispc(p) > 0) continue;
-        const Index s = mapv(p);
-        const bool liquid = dtype(p) == 1 || dtype(p) == 3;
-        const double dh = return_change(models, s, p, liquid, liquid ? iwd(s) : 0, false).dh;
-        const double d = std::fabs(qatt(p)) > tol ? qatt(p) : sh;
-        fil(++nfil) = (qatt(p) - dh * fatt(p)) / d;
-    }
+    duty_spec_rows(models, map, dtype_, ispc_, iwd_, qatt_, fatt_, sh, fil_, nfil);
 
     // 10. Water-draw rows of the profile formulation. Rows that need the
     //     free-water component cannot be formed without one.

@@ -37,6 +37,8 @@
 #include <cstdint>
 
 #include "blocks/words.h"
+#include "common/views.h"
+#include "inside/stream_enthalpy.h"
 
 namespace ducol {
 
@@ -151,5 +153,24 @@ double organic_share_misfit();
 // Otherwise writes the message of `routine` and returns false.
 bool energy_column_usable(const char* routine, std::int64_t nstg, std::int64_t nc,
                           const std::int64_t* nss);
+
+// The flows of the attached items, FATT(P) by draw type DTYPE(P): the pass-on
+// share RL of the liquid the draw stage passes on past its water draw (1),
+// the pass-on share RV of its vapour (2), the fraction FRAC(P) of either (3
+// and 4). map, dtype, frac: (NATT); iwd, rw, l, v, rl, rv: (NSTG).
+void attached_item_flows(Index natt, Index nstg, const std::int64_t* map,
+                         const std::int64_t* dtype, const double* frac, const std::int64_t* iwd,
+                         const double* rw, const double* l, const double* v, const double* rl,
+                         const double* rv, double* fatt);
+
+// The duty-spec rows of the attached items whose duty is given (temperature
+// kind 4 and above) and not recoded (ISPC(P) <= 0): the given duty QATT(P)
+// against the item's enthalpy change between its draw and its return times
+// its flow FATT(P), over QATT(P) (over sh for a duty of 0), appended to fil
+// after its nfil rows.
+void duty_spec_rows(const StreamModels& models, const std::int64_t* map,
+                    const std::int64_t* dtype, const std::int64_t* ispc, const std::int64_t* iwd,
+                    const double* qatt, const double* fatt, double sh, double* fil,
+                    std::int64_t& nfil);
 
 }  // namespace ducol

@@ -797,9 +797,10 @@ TEST_F(ColumnSolve, JacobianColumnsFromHeldFactorsSolveAsFullPassesDo) {
 // (S above 1e5): a full pass at a Jacobian's base point gives the base pass's
 // functions, so the Jacobians and the steps see one function of the inside
 // variables there too. Two plain columns with side draws, a partial and a
-// total condenser, whose stripping-factor columns form their energy rows as
-// changes from the base pass; on every column the built Jacobian is the
-// full passes' forward difference to 1e-7.
+// total condenser. The stripping-factor columns of every column but the wet
+// and the purity ones form their energy rows as changes from the base pass,
+// the attached items' terms among them; on every column the built Jacobian
+// is the full passes' forward difference to 1e-7.
 TEST_F(ColumnSolve, InsideJacobianAgreesWithCentralDifferences) {
     Case streams = read("side-stripper-attached-streams", host_data_dir());
     streams.side_draws.push_back({"light draw", {1, 3}, host::Phase::liquid, {4.0 / 3600}});
@@ -816,14 +817,14 @@ TEST_F(ColumnSolve, InsideJacobianAgreesWithCentralDifferences) {
     const std::string census = examples_dir() + "/../bench/convergence/census";
     const std::string reference = examples_dir() + "/reference";
     const Column columns[] = {
-        {"side stripper, pumparound and attached streams", streams, true, true, false, 2, false},
+        {"side stripper, pumparound and attached streams", streams, false, true, false, 2, true},
         {"free water on every stage", read("free-water-every-stage", host_data_dir()), false, true,
          false, 2, false},
         {"liquid and vapour pass-ons between two shells", read("two-shell-column", host_data_dir()),
-         true, true, false, 1, false},
+         false, true, false, 1, true},
         {"furnace and steam-stripped side strippers",
-         host::read_case_file(examples_dir() + "/petroleum-furnace.json"), true, true, false, 2,
-         false},
+         host::read_case_file(examples_dir() + "/petroleum-furnace.json"), false, true, false, 2,
+         true},
         {"ln S of the top stage past 11.51", read("purity-30", census), true, false, true, 2, false},
         {"partial condenser and a liquid side draw",
          host::read_case_file(examples_dir() + "/partial-condenser-side-draw.json"), false, true,
