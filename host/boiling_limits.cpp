@@ -66,4 +66,55 @@ std::optional<PureBoiling> lowest_boiling(const Case& c, double p) {
     return out;
 }
 
+namespace {
+
+// The vapour's excess over the liquid in `first` at the liquid's bubble
+// point: y1 - x1; none where the bubble point is not found.
+std::optional<double> vapour_excess(const Case& c, std::size_t first, std::size_t second, double x, double p) {
+    Feed liquid;
+    liquid.flow = Flow{1.0, FlowBasis::mole};
+    liquid.composition.assign(c.components.size(), 0.0);
+    liquid.composition[first] = x;
+    liquid.composition[second] = 1.0 - x;
+    liquid.vapour_fraction = 0.0;
+    const FeedState s = flash_feed(c, liquid, p);
+    if (!s.ok || s.y.size() != c.components.size()) return std::nullopt;
+    return s.y[first] - x;
+}
+
+}  // namespace
+
+std::optional<BinaryAzeotrope> binary_azeotrope(const Case& c, double p) {
+    std::vector<std::size_t> fed_ones;
+    for (std::size_t i = 0; i < c.components.size(); ++i)
+        if (fed(c, i)) fed_ones.push_back(i);
+    if (fed_ones.size() != 2) return std::nullopt;
+    const std::size_t a = fed_ones[0], b = fed_ones[1];
+    // Finer near the ends, where an azeotrope of a wide-boiling pair sits.
+    static constexpr double kGrid[] = {0.002, 0.01, 0.03, 0.06, 0.1, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4,
+                                       0.45, 0.5, 0.55, 0.6, 0.65, 0.7, 0.75, 0.8, 0.85, 0.9, 0.94,
+                                       0.97, 0.99, 0.998};
+    double lo = 0.0, dlo = 0.0;
+    for (const double x : kGrid) {
+        const std::optional<double> d = vapour_excess(c, a, b, x, p);
+        if (!d) return std::nullopt;
+        if (x != kGrid[0] && (*d > 0.0) != (dlo > 0.0) && *d != 0.0 && dlo != 0.0) {
+            double left = lo, right = x;
+            const bool rises = dlo > 0.0;
+            for (int k = 0; k < 40 && right - left > 1e-9; ++k) {
+                const double mid = 0.5 * (left + right);
+                // At the azeotrope itself the bubble point may not be
+                // found (liquid and vapour one): the bracket then holds it.
+                const std::optional<double> dm = vapour_excess(c, a, b, mid, p);
+                if (!dm) break;
+                ((*dm > 0.0) == rises ? left : right) = mid;
+            }
+            return BinaryAzeotrope{a, b, 0.5 * (left + right), rises};
+        }
+        lo = x;
+        dlo = *d;
+    }
+    return std::nullopt;
+}
+
 }  // namespace ducol::host

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -109,6 +110,7 @@ public:
         if (!feed_varied()) {
             products_against_feed();
             vapour_to_the_condenser();
+            products_beside_azeotrope();
         }
         end_temperatures_within_boiling_points();
     }
@@ -609,6 +611,60 @@ private:
                                 " (with equal molar overflow), leaves no reflux: lower the distillate rate or "
                                 "raise the boil-up");
         }
+    }
+
+    // A plain two-product column of two components that form an azeotrope:
+    // its products lie on the feed's side of the azeotrope, the product the
+    // vapour enriches between the feed and the azeotrope (or the pure
+    // component the region ends at), the other between the feed and the
+    // region's other end. A distillate or bottoms rate that only a product
+    // beyond the azeotrope meets is met by no column. The azeotrope moves
+    // with pressure: the bound judged is the looser of the top's and the
+    // bottom's, and where either pressure shows none nothing is judged.
+    void products_beside_azeotrope() {
+        if (c_.sections.size() != 1 || c_.condenser == CondenserKind::none || !c_.reboiler || c_.free_water ||
+            !c_.side_draws.empty() || !c_.heaters.empty() || !c_.pumparounds.empty() ||
+            !c_.attached_streams.empty() || !c_.side_strippers.empty() || c_.furnace || !(fed_.moles > 0.0))
+            return;
+        const auto d = given(SpecKind::distillate_rate);
+        const auto b = given(SpecKind::bottoms_rate);
+        if (!d && !b) return;
+        const double distillate = d ? d->second : fed_.moles - b->second;
+        const std::vector<double> p = stage_pressures(c_);
+        const double top = p.front(), bottom = p[static_cast<std::size_t>(c_.sections.front().stages - 1)];
+        double least = std::numeric_limits<double>::infinity();
+        std::optional<BinaryAzeotrope> shown;
+        double shown_at = top;
+        for (const double at : {top, bottom}) {
+            const std::optional<BinaryAzeotrope> az = binary_azeotrope(c_, at);
+            if (!az) return;
+            const double z = fed_.component[az->first] / fed_.moles;
+            // The feed's region [lo, hi] in the first component's fraction,
+            // and whether the vapour carries that component up within it.
+            const bool below = z < az->x;
+            const double lo = below ? 0.0 : az->x, hi = below ? az->x : 1.0;
+            const bool rises = below == az->first_rises_below;
+            const double need = fed_.moles * (rises ? z - lo : hi - z) / (hi - lo);
+            if (need < least) least = need, shown = az, shown_at = at;
+            if (bottom == top) break;
+        }
+        if (!shown || !(distillate < least * (1.0 - 1e-6))) return;
+        const std::size_t k = d ? d->first : b->first;
+        const ColumnSpec& s = c_.specifications[k];
+        const std::string first = quoted(c_.components[shown->first].id);
+        const std::string second = quoted(c_.components[shown->second].id);
+        const double z = fed_.component[shown->first] / fed_.moles;
+        warnings_.push_back("specifications[" + std::to_string(k) + "].value: " + quoted(s.name) + " " +
+                            spec_in_units(c_, s, s.value) + " leaves a distillate of " +
+                            flow_text(distillate, FlowBasis::mole) + ", less than the " +
+                            flow_text(least, FlowBasis::mole) + " that the feeds' mole fraction " + number(z) +
+                            " of " + first + " needs with its products on the feeds' side of the azeotrope of " +
+                            first + " and " + second + " (a mole fraction " + number(shown->x) + " of " + first +
+                            " at " + in_units(shown_at, c_.units.pressure) +
+                            "); no column carries a product across an azeotrope: " +
+                            (d ? "raise the distillate rate to at least that"
+                               : "lower the bottoms rate to at most " +
+                                     flow_text(fed_.moles - least, FlowBasis::mole)));
     }
 
     // An end stage's liquid boils between the boiling points of the fed

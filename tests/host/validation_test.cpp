@@ -398,6 +398,69 @@ TEST_F(CaseValidation, LikelyInfeasibleSpecificationsAreWarnedAndSolved) {
     }
 }
 
+// The case's check warns of nothing (`start` empty), or once, beginning with
+// `start` and naming `names`.
+void expect_warning(const json& j, const std::string& start, const std::string& names) {
+    const host::Case c = host::parse_case(j.dump());
+    host::set_up_engine(c);
+    const std::vector<std::string> warnings = host::check_case(c);
+    if (start.empty()) {
+        EXPECT_TRUE(warnings.empty()) << warnings.front();
+        return;
+    }
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind(start, 0), 0u) << warnings[0];
+    EXPECT_NE(warnings[0].find(names), std::string::npos) << warnings[0];
+}
+
+// Two components that form an azeotrope: a column's products stay on the
+// feed's side of it. Acetone and water on Peng-Robinson without interaction
+// parameters split into two liquids at 1.5 bar and boil there to one vapour
+// of about 0.83 acetone (the heterogeneous azeotrope), so a feed of half
+// acetone gives a distillate of at most that: at least about 60 of the 100
+// kmol/h go overhead. Methanol and water split into two liquids too but form
+// no azeotrope (the vapour is the richer in methanol everywhere), and any
+// rate holds there.
+json binary_column(const char* light, double distillate_or_bottoms, const char* kind) {
+    return {{"title", "binary"}, {"units", "metric"}, {"components", {light, "H2O"}}, {"method", "peng-robinson"},
+            {"sections", {{{"name", "main"}, {"stages", 20}, {"top_pressure", 1.5}, {"pressure_drop", 0.005}}}},
+            {"condenser", "total"}, {"reboiler", true},
+            {"feeds", {{{"name", "feed"}, {"stage", 10}, {"flow", 100.0}, {"vapour_fraction", 0.0},
+                        {"composition", {{light, 0.5}, {"H2O", 0.5}}}}}},
+            {"specifications", {{{"type", "reflux_ratio"}, {"value", 2.0}},
+                                {{"type", kind}, {"value", distillate_or_bottoms}}}}};
+}
+
+TEST_F(CaseValidation, ARateThatNeedsAProductBeyondAnAzeotropeIsWarned) {
+    struct Row {
+        const char* light;
+        const char* kind;
+        double value;         // kmol/h
+        const char* warning;  // the warning's start; empty: none
+    };
+    const Row rows[] = {
+        {"ACETONE", "distillate_rate", 45.0,
+         "specifications[1].value: \"distillate_rate\" 45 kmol/h leaves a distillate of 45 kmol/h, less than the "},
+        {"ACETONE", "bottoms_rate", 55.0,
+         "specifications[1].value: \"bottoms_rate\" 55 kmol/h leaves a distillate of 45 kmol/h, less than the "},
+        {"ACETONE", "distillate_rate", 65.0, ""},
+        {"METHANOL", "distillate_rate", 45.0, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.light) + " " + r.kind + " " + std::to_string(r.value));
+        expect_warning(binary_column(r.light, r.value, r.kind), r.warning, "azeotrope of \"ACETONE\" and \"H2O\"");
+    }
+    // The azeotrope found is the vapour over the two liquids: its liquid
+    // boils to a vapour of its own composition.
+    const host::Case c = host::parse_case(binary_column("ACETONE", 45.0, "distillate_rate").dump());
+    host::set_up_engine(c);
+    const std::optional<host::BinaryAzeotrope> az = host::binary_azeotrope(c, 1.5e5);
+    ASSERT_TRUE(az);
+    EXPECT_TRUE(az->first_rises_below);
+    EXPECT_GT(az->x, 0.7);
+    EXPECT_LT(az->x, 0.9);
+}
+
 // An end temperature target beyond where the fed components boil, pure, at
 // the end stage's pressure is met by no column of these components. The
 // debutaniser's bottom stage is at about 7.4 bar, where n-hexane, its
@@ -422,17 +485,8 @@ TEST_F(CaseValidation, EndTemperatureBeyondTheFedComponentsBoilingIsWarned) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.kind) + " " + std::to_string(r.value));
-        const json j = debutaniser_with({{"type", "reflux_ratio"}, {"value", 2.5}}, {{"type", r.kind}, {"value", r.value}});
-        const host::Case c = host::parse_case(j.dump());
-        host::set_up_engine(c);
-        const std::vector<std::string> warnings = host::check_case(c);
-        if (std::string(r.warning).empty()) {
-            EXPECT_TRUE(warnings.empty()) << warnings.front();
-            continue;
-        }
-        ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_EQ(warnings[0].rfind(r.warning, 0), 0u) << warnings[0];
-        EXPECT_NE(warnings[0].find(r.boils), std::string::npos) << warnings[0];
+        expect_warning(debutaniser_with({{"type", "reflux_ratio"}, {"value", 2.5}}, {{"type", r.kind}, {"value", r.value}}),
+                       r.warning, r.boils);
     }
 }
 
