@@ -1,6 +1,7 @@
 #include "host/boiling_limits.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -68,9 +69,9 @@ std::optional<PureBoiling> lowest_boiling(const Case& c, double p) {
 
 namespace {
 
-// The vapour's excess over the liquid in `first` at the liquid's bubble
-// point: y1 - x1; none where the bubble point is not found.
-std::optional<double> vapour_excess(const Case& c, std::size_t first, std::size_t second, double x, double p) {
+// The vapour's fraction of `first` at the bubble point of the liquid x of
+// `first` and `second`; none where the bubble point is not found.
+std::optional<double> bubble_vapour(const Case& c, std::size_t first, std::size_t second, double x, double p) {
     Feed liquid;
     liquid.flow = Flow{1.0, FlowBasis::mole};
     liquid.composition.assign(c.components.size(), 0.0);
@@ -79,7 +80,32 @@ std::optional<double> vapour_excess(const Case& c, std::size_t first, std::size_
     liquid.vapour_fraction = 0.0;
     const FeedState s = flash_feed(c, liquid, p);
     if (!s.ok || s.y.size() != c.components.size()) return std::nullopt;
-    return s.y[first] - x;
+    return s.y[first];
+}
+
+// The vapour's excess over the liquid in `first`: y1 - x1.
+std::optional<double> vapour_excess(const Case& c, std::size_t first, std::size_t second, double x, double p) {
+    const std::optional<double> y = bubble_vapour(c, first, second, x, p);
+    return y ? std::optional<double>(*y - x) : std::nullopt;
+}
+
+// From the azeotrope az towards `end`, the last liquid whose bubble point
+// still gives the azeotrope's vapour, by bisection: the edge of the
+// two-liquid split, or az itself where the liquid does not split.
+double edge_of_vapour(const Case& c, std::size_t first, std::size_t second, double az, double end, double p) {
+    // The azeotrope's vapour: that of a liquid just beside it (at the
+    // azeotrope itself the bubble point may not be found).
+    const double beside = az + 1e-4 * (end - az);
+    const std::optional<double> vapour = bubble_vapour(c, first, second, beside, p);
+    if (!vapour) return az;
+    double in = az, out = end;
+    for (int k = 0; k < 30 && std::abs(out - in) > 1e-6; ++k) {
+        const double mid = 0.5 * (in + out);
+        const std::optional<double> y = bubble_vapour(c, first, second, mid, p);
+        if (!y) break;
+        (std::abs(*y - *vapour) < 1e-5 ? in : out) = mid;
+    }
+    return in;
 }
 
 }  // namespace
@@ -109,7 +135,10 @@ std::optional<BinaryAzeotrope> binary_azeotrope(const Case& c, double p) {
                 if (!dm) break;
                 ((*dm > 0.0) == rises ? left : right) = mid;
             }
-            return BinaryAzeotrope{a, b, 0.5 * (left + right), rises};
+            BinaryAzeotrope az{a, b, 0.5 * (left + right), rises};
+            az.from = edge_of_vapour(c, a, b, az.x, 1e-6, p);
+            az.to = edge_of_vapour(c, a, b, az.x, 1.0 - 1e-6, p);
+            return az;
         }
         lo = x;
         dlo = *d;

@@ -37,10 +37,16 @@ struct BinaryAzeotrope {
     // Below x the vapour is richer in `first` than its liquid (a
     // minimum-boiling azeotrope); above x, poorer.
     bool first_rises_below = true;
+    // The liquids whose bubble points give the azeotrope's vapour: from
+    // `from` to `to` (fractions of `first`) the liquid splits into two
+    // liquids (a heterogeneous azeotrope); both x where it does not.
+    double from = 0, to = 0;
+    bool heterogeneous() const { return to - from > 1.0e-2; }
 };
 
 // The azeotrope of the two fed components at p from their bubble points on
-// a grid of liquids, the crossing found by bisection; none where exactly two
+// a grid of liquids, the crossing found by bisection, and the span of
+// liquids that boil to its vapour by bisection from it outwards; none where exactly two
 // components are not fed, where no crossing shows on the grid, or where a
 // bubble point on the grid is not found. The engine must be set up for the
 // case.

@@ -613,14 +613,17 @@ private:
         }
     }
 
-    // A plain two-product column of two components that form an azeotrope:
-    // its products lie on the feed's side of the azeotrope, the product the
-    // vapour enriches between the feed and the azeotrope (or the pure
-    // component the region ends at), the other between the feed and the
-    // region's other end. A distillate or bottoms rate that only a product
-    // beyond the azeotrope meets is met by no column. The azeotrope moves
-    // with pressure: the bound judged is the looser of the top's and the
-    // bottom's, and where either pressure shows none nothing is judged.
+    // A plain two-product column of two components whose liquid splits into
+    // two liquids that boil to one vapour (a heterogeneous azeotrope, which
+    // Peng-Robinson without interaction parameters gives acetone or ethanol
+    // with water): its products lie on the feed's side of the azeotrope, the
+    // distillate at most at the azeotrope and the bottoms, a liquid of one
+    // phase, short of the split. A distillate or bottoms rate that leaves the
+    // bottoms within the split asks for liquids a stage of one liquid phase
+    // does not hold; such columns fail or end on liquids the flash splits.
+    // A homogeneous azeotrope bounds no rate: both products may lie between
+    // it and the feed. Judged at the top's and the bottom's pressure, the
+    // looser bound; where either shows no such azeotrope nothing is judged.
     void products_beside_azeotrope() {
         if (c_.sections.size() != 1 || c_.condenser == CondenserKind::none || !c_.reboiler || c_.free_water ||
             !c_.side_draws.empty() || !c_.heaters.empty() || !c_.pumparounds.empty() ||
@@ -637,14 +640,14 @@ private:
         double shown_at = top;
         for (const double at : {top, bottom}) {
             const std::optional<BinaryAzeotrope> az = binary_azeotrope(c_, at);
-            if (!az) return;
+            if (!az || !az->heterogeneous() || !az->first_rises_below) return;
+            // The distillate at the azeotrope, the bottoms at the split's
+            // edge on the feed's side: the least distillate that keeps the
+            // bottoms a liquid of one phase.
             const double z = fed_.component[az->first] / fed_.moles;
-            // The feed's region [lo, hi] in the first component's fraction,
-            // and whether the vapour carries that component up within it.
-            const bool below = z < az->x;
-            const double lo = below ? 0.0 : az->x, hi = below ? az->x : 1.0;
-            const bool rises = below == az->first_rises_below;
-            const double need = fed_.moles * (rises ? z - lo : hi - z) / (hi - lo);
+            double need = 0.0;
+            if (z < az->x && z > az->from) need = fed_.moles * (z - az->from) / (az->x - az->from);
+            if (z > az->x && z < az->to) need = fed_.moles * (az->to - z) / (az->to - az->x);
             if (need < least) least = need, shown = az, shown_at = at;
             if (bottom == top) break;
         }
@@ -653,15 +656,15 @@ private:
         const ColumnSpec& s = c_.specifications[k];
         const std::string first = quoted(c_.components[shown->first].id);
         const std::string second = quoted(c_.components[shown->second].id);
-        const double z = fed_.component[shown->first] / fed_.moles;
         warnings_.push_back("specifications[" + std::to_string(k) + "].value: " + quoted(s.name) + " " +
                             spec_in_units(c_, s, s.value) + " leaves a distillate of " +
                             flow_text(distillate, FlowBasis::mole) + ", less than the " +
-                            flow_text(least, FlowBasis::mole) + " that the feeds' mole fraction " + number(z) +
-                            " of " + first + " needs with its products on the feeds' side of the azeotrope of " +
-                            first + " and " + second + " (a mole fraction " + number(shown->x) + " of " + first +
-                            " at " + in_units(shown_at, c_.units.pressure) +
-                            "); no column carries a product across an azeotrope: " +
+                            flow_text(least, FlowBasis::mole) + " that keeps the bottoms a liquid of one phase: " +
+                            "liquids of " + first + " and " + second + " from " + number(shown->from) + " to " +
+                            number(shown->to) + " of " + first + " split into two liquids at " +
+                            in_units(shown_at, c_.units.pressure) + " and boil to one vapour, their azeotrope (" +
+                            number(shown->x) + " of " + first + "), which no distillate passes; a stage holds one "
+                            "liquid phase: " +
                             (d ? "raise the distillate rate to at least that"
                                : "lower the bottoms rate to at most " +
                                      flow_text(fed_.moles - least, FlowBasis::mole)));
