@@ -26,4 +26,30 @@ std::optional<PureBoiling> highest_boiling(const Case& c, double p);
 // lowest then is not known).
 std::optional<PureBoiling> lowest_boiling(const Case& c, double p);
 
+// An azeotrope of a case's two fed components at p: the liquid whose
+// bubble point gives a vapour of its own composition. A liquid that splits
+// into two liquids boils at one temperature to one vapour across the split,
+// and that vapour is the azeotrope (a heterogeneous one). Products of one
+// column lie on the feed's side of it: no column carries a product across.
+struct BinaryAzeotrope {
+    std::size_t first = 0, second = 0;  // the fed components, indices into the case's
+    double x = 0;                       // mole fraction of `first` in the azeotrope
+    // Below x the vapour is richer in `first` than its liquid (a
+    // minimum-boiling azeotrope); above x, poorer.
+    bool first_rises_below = true;
+    // The liquids whose bubble points give the azeotrope's vapour: from
+    // `from` to `to` (fractions of `first`) the liquid splits into two
+    // liquids (a heterogeneous azeotrope); both x where it does not.
+    double from = 0, to = 0;
+    bool heterogeneous() const { return to - from > 1.0e-2; }
+};
+
+// The azeotrope of the two fed components at p from their bubble points on
+// a grid of liquids, the crossing found by bisection, and the span of
+// liquids that boil to its vapour by bisection from it outwards; none where exactly two
+// components are not fed, where no crossing shows on the grid, or where a
+// bubble point on the grid is not found. The engine must be set up for the
+// case.
+std::optional<BinaryAzeotrope> binary_azeotrope(const Case& c, double p);
+
 }  // namespace ducol::host

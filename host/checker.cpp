@@ -34,6 +34,13 @@ namespace {
 
 using Vector = std::vector<double>;
 
+// A stage whose every K-value, composition difference and enthalpy
+// difference (over RT) is within this of 1, 0 and 0 holds one fluid: the
+// trivial root, not two phases near a critical point, which still part by
+// far more.
+constexpr double kOneFluid = 1.0e-6;
+constexpr double kGas = 8314.462618;  // J/(kmol K)
+
 
 // The balance terms of one stage: component inflow and outflow, enthalpy flows.
 struct StageBalance {
@@ -701,6 +708,14 @@ CheckReport check_converged_state(const Case& case_given, const ColumnResult& r,
             rep.property_errors.push_back("stage " + std::to_string(j) + ": the water monitor failed");
             continue;
         }
+        // At an azeotrope too x = y and every K is 1, but the two phases part
+        // by the heat of vaporisation; one fluid has one enthalpy.
+        const auto u = static_cast<std::size_t>(j - 1);
+        bool one_fluid = nc > 1 && s.v > 0.0 && s.l > 0.0 &&
+                         std::abs(hv[u] - hl[u]) < kOneFluid * kGas * s.t;
+        for (std::size_t i = 0; i < nc && one_fluid; ++i)
+            one_fluid = std::abs(std::log(k[i])) < kOneFluid && std::abs(s.x[i] - s.y[i]) < kOneFluid;
+        if (one_fluid) rep.one_fluid_stages.push_back(j);
         for (std::size_t i = 0; i < nc; ++i)
             if (s.x[i] > trace && s.y[i] > trace)
                 rep.equilibrium.take(std::log(s.y[i] / (efficiency[static_cast<std::size_t>(j - 1)] * k[i] * s.x[i])), j,
@@ -836,6 +851,8 @@ std::vector<std::string> CheckReport::failures(const CheckTolerances& tol) const
     const auto test = [&](const char* what, const Worst& w, double limit) {
         if (!(std::abs(w.value) <= limit)) f.push_back(std::string(what) + " " + where(w));
     };
+    for (const int j : one_fluid_stages)
+        f.push_back("stage " + std::to_string(j) + ": liquid and vapour are one fluid (every K-value 1)");
     test("component balance", component_balance, tol.component_balance);
     test("energy balance", energy_balance, tol.energy_balance);
     test("equilibrium", equilibrium, tol.equilibrium);

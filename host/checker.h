@@ -80,6 +80,11 @@ struct CheckReport {
     // stage's free water holds more or less water than it dissolves,
     // relative to the solubility (beside free water it is saturated).
     Worst saturation_beside_free_water;
+    // Stages whose liquid and vapour are one fluid: both of one composition
+    // and every K-value 1, the trivial root above the mixture's critical
+    // point. Such a stage satisfies y = K x and its balances, but holds no
+    // two phases: the state is no column's answer.
+    std::vector<int> one_fluid_stages;
     std::vector<SpecCheck> specifications;
     std::optional<SpecCheck> furnace;  // the furnace's target, when the case has a furnace
     std::vector<std::string> bound_violations;  // varied quantities outside their design spec's bounds

@@ -401,6 +401,8 @@ SolveOutcome solve_column(const Case& c, const SolveFiles& files, const Progress
         out.refused = true;
         return out;
     }
+    // The start's top temperature, for a start again (below).
+    const double start_top = m.t.empty() ? engine::kRmiss : m.t.front();
     const auto start = std::chrono::steady_clock::now();
     // A run that shows its progress is an interactive one: the solver then
     // writes its iteration lines to the terminal from print level 4 on.
@@ -434,6 +436,23 @@ SolveOutcome solve_column(const Case& c, const SolveFiles& files, const Progress
     out.result.message = status_meaning(out.result.status);
     rate_and_size(c, m, out.result);
     read_off_bubble_point(messages_before, out.result);
+    // A start from which the first inside loop meets an equation that no
+    // inside variable moves (-11 at the first outside iteration) has split
+    // the column completely: the line between the sharp split's bubble
+    // points gives the stripping section stripping factors so large that no
+    // inside step brings the light component back into the bottoms. A
+    // wide-boiling pair (ammonia and water) with a distillate rate near the
+    // light component fed starts so; its answer holds the light component
+    // down the stripping section, near the top's temperature, and only the
+    // reboiler hot. Such a column, started on the estimates of its own, is
+    // started again once with the top's estimate on both ends.
+    if (out.result.status == -11 && out.result.outside_iterations == 1 && c.estimates.temperatures.empty() &&
+        start_top != engine::kRmiss) {
+        Case again = c;
+        again.estimates.temperatures = {StageEstimate{StageRef{1, 1}, start_top},
+                                        StageEstimate{StageRef{1, c.sections.front().stages}, start_top}};
+        return solve_column(again, files, progress, true);
+    }
     if (out.result.status != 0) out.result.notes = failure_notes(c, out.result, out.result.advice);
     out.ran = true;
     return out;

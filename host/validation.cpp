@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -109,6 +110,7 @@ public:
         if (!feed_varied()) {
             products_against_feed();
             vapour_to_the_condenser();
+            products_beside_azeotrope();
         }
         end_temperatures_within_boiling_points();
     }
@@ -609,6 +611,63 @@ private:
                                 " (with equal molar overflow), leaves no reflux: lower the distillate rate or "
                                 "raise the boil-up");
         }
+    }
+
+    // A plain two-product column of two components whose liquid splits into
+    // two liquids that boil to one vapour (a heterogeneous azeotrope, which
+    // Peng-Robinson without interaction parameters gives acetone or ethanol
+    // with water): its products lie on the feed's side of the azeotrope, the
+    // distillate at most at the azeotrope and the bottoms, a liquid of one
+    // phase, short of the split. A distillate or bottoms rate that leaves the
+    // bottoms within the split asks for liquids a stage of one liquid phase
+    // does not hold; such columns fail or end on liquids the flash splits.
+    // A homogeneous azeotrope bounds no rate: both products may lie between
+    // it and the feed. Judged at the top's and the bottom's pressure, the
+    // looser bound; where either shows no such azeotrope nothing is judged.
+    void products_beside_azeotrope() {
+        if (c_.sections.size() != 1 || c_.condenser == CondenserKind::none || !c_.reboiler || c_.free_water ||
+            !c_.side_draws.empty() || !c_.heaters.empty() || !c_.pumparounds.empty() ||
+            !c_.attached_streams.empty() || !c_.side_strippers.empty() || c_.furnace || !(fed_.moles > 0.0))
+            return;
+        const auto d = given(SpecKind::distillate_rate);
+        const auto b = given(SpecKind::bottoms_rate);
+        if (!d && !b) return;
+        const double distillate = d ? d->second : fed_.moles - b->second;
+        const std::vector<double> p = stage_pressures(c_);
+        const double top = p.front(), bottom = p[static_cast<std::size_t>(c_.sections.front().stages - 1)];
+        double least = std::numeric_limits<double>::infinity();
+        std::optional<BinaryAzeotrope> shown;
+        double shown_at = top;
+        for (const double at : {top, bottom}) {
+            const std::optional<BinaryAzeotrope> az = binary_azeotrope(c_, at);
+            if (!az || !az->heterogeneous() || !az->first_rises_below) return;
+            // The distillate at the azeotrope, the bottoms at the split's
+            // edge on the feed's side: the least distillate that keeps the
+            // bottoms a liquid of one phase.
+            const double z = fed_.component[az->first] / fed_.moles;
+            double need = 0.0;
+            if (z < az->x && z > az->from) need = fed_.moles * (z - az->from) / (az->x - az->from);
+            if (z > az->x && z < az->to) need = fed_.moles * (az->to - z) / (az->to - az->x);
+            if (need < least) least = need, shown = az, shown_at = at;
+            if (bottom == top) break;
+        }
+        if (!shown || !(distillate < least * (1.0 - 1e-6))) return;
+        const std::size_t k = d ? d->first : b->first;
+        const ColumnSpec& s = c_.specifications[k];
+        const std::string first = quoted(c_.components[shown->first].id);
+        const std::string second = quoted(c_.components[shown->second].id);
+        warnings_.push_back("specifications[" + std::to_string(k) + "].value: " + quoted(s.name) + " " +
+                            spec_in_units(c_, s, s.value) + " leaves a distillate of " +
+                            flow_text(distillate, FlowBasis::mole) + ", less than the " +
+                            flow_text(least, FlowBasis::mole) + " that keeps the bottoms a liquid of one phase: " +
+                            "liquids of " + first + " and " + second + " from " + number(shown->from) + " to " +
+                            number(shown->to) + " of " + first + " split into two liquids at " +
+                            in_units(shown_at, c_.units.pressure) + " and boil to one vapour, their azeotrope (" +
+                            number(shown->x) + " of " + first + "), which no distillate passes; a stage holds one "
+                            "liquid phase: " +
+                            (d ? "raise the distillate rate to at least that"
+                               : "lower the bottoms rate to at most " +
+                                     flow_text(fed_.moles - least, FlowBasis::mole)));
     }
 
     // An end stage's liquid boils between the boiling points of the fed

@@ -188,6 +188,37 @@ TEST_F(RoutingCheck, BrokenProfilesFail) {
     EXPECT_FALSE(rep.passed(CheckTolerances{}));
 }
 
+// A stage whose liquid and vapour are one fluid satisfies y = K x with
+// every K-value 1: ammonia-water of 13 % ammonia at 15 bar and 900 K lies
+// above its critical point (water's own is 647 K), where both phases take the
+// one root. The checker names such a stage; the same fluid at 340 K (two
+// phases part there) or two compositions at 900 K are not one fluid.
+TEST_F(RoutingCheck, AStageOfOneFluidFails) {
+    const host::Case c = host::parse_case(R"({
+      "components": ["NH3", "H2O"], "method": "peng-robinson",
+      "sections": [{"name": "main", "stages": 3, "top_pressure": 15e5}],
+      "condenser": "none", "reboiler": false,
+      "feeds": [{"stage": 1, "flow": 360, "composition": [0.13, 0.87], "vapour_fraction": 0}]
+    })");
+    host::set_up_engine(c);
+    host::ColumnResult r;
+    const double t[] = {340, 900, 900};
+    for (int j = 0; j < 3; ++j) {
+        host::StageResult s;
+        s.t = t[j];
+        s.p = 15e5;
+        s.l = s.v = 0.05;
+        s.x = s.y = {0.13, 0.87};
+        r.stages.push_back(s);
+    }
+    r.stages[2].y = {0.2, 0.8};
+    const CheckReport rep = host::check_converged_state(c, r);
+    EXPECT_EQ(rep.one_fluid_stages, std::vector<int>{2});
+    const std::vector<std::string> f = rep.failures(CheckTolerances{});
+    EXPECT_NE(std::find(f.begin(), f.end(), "stage 2: liquid and vapour are one fluid (every K-value 1)"), f.end())
+        << ::testing::PrintToString(f);
+}
+
 // An operating spec that a design spec varies is listed but not held
 // against its value, which only started the solve; the design target is.
 TEST_F(RoutingCheck, AVariedSpecIsListedNotEvaluated) {

@@ -398,6 +398,84 @@ TEST_F(CaseValidation, LikelyInfeasibleSpecificationsAreWarnedAndSolved) {
     }
 }
 
+// The case's check warns of nothing (`start` empty), or once, beginning with
+// `start` and naming `names`.
+void expect_warning(const json& j, const std::string& start, const std::string& names) {
+    const host::Case c = host::parse_case(j.dump());
+    host::set_up_engine(c);
+    const std::vector<std::string> warnings = host::check_case(c);
+    if (start.empty()) {
+        EXPECT_TRUE(warnings.empty()) << warnings.front();
+        return;
+    }
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_EQ(warnings[0].rfind(start, 0), 0u) << warnings[0];
+    EXPECT_NE(warnings[0].find(names), std::string::npos) << warnings[0];
+}
+
+// Two components whose liquid splits into two liquids that boil to one
+// vapour: a column's products stay on the feed's side of that azeotrope,
+// and a bottoms of one liquid phase short of the split. Acetone and water on
+// Peng-Robinson without interaction parameters split from about 0.001 to
+// 0.9 acetone at 1.5 bar and boil there to a vapour of about 0.83, so a feed
+// of half acetone sends at least about 60 of its 100 kmol/h overhead.
+// Acetone and methanol form an azeotrope of one liquid: it bounds no rate
+// (both products may lie between it and the feed). Methanol and water split
+// into two liquids but form no azeotrope.
+json binary_column(const char* light, const char* heavy, double rate, const char* kind) {
+    return {{"title", "binary"}, {"units", "metric"}, {"components", {light, heavy}}, {"method", "peng-robinson"},
+            {"sections", {{{"name", "main"}, {"stages", 20}, {"top_pressure", 1.5}, {"pressure_drop", 0.005}}}},
+            {"condenser", "total"}, {"reboiler", true},
+            {"feeds", {{{"name", "feed"}, {"stage", 10}, {"flow", 100.0}, {"vapour_fraction", 0.0},
+                        {"composition", {{light, 0.5}, {heavy, 0.5}}}}}},
+            {"specifications", {{{"type", "reflux_ratio"}, {"value", 2.0}}, {{"type", kind}, {"value", rate}}}}};
+}
+
+TEST_F(CaseValidation, ARateThatLeavesTheBottomsWithinATwoLiquidAzeotropesSplitIsWarned) {
+    struct Row {
+        const char* light;
+        const char* heavy;
+        const char* kind;
+        double value;         // kmol/h
+        const char* warning;  // the warning's start; empty: none
+    };
+    const Row rows[] = {
+        {"ACETONE", "H2O", "distillate_rate", 45.0,
+         "specifications[1].value: \"distillate_rate\" 45 kmol/h leaves a distillate of 45 kmol/h, less than the "},
+        {"ACETONE", "H2O", "bottoms_rate", 55.0,
+         "specifications[1].value: \"bottoms_rate\" 55 kmol/h leaves a distillate of 45 kmol/h, less than the "},
+        {"ACETONE", "H2O", "distillate_rate", 65.0, ""},
+        {"ACETONE", "METHANOL", "distillate_rate", 45.0, ""},
+        {"METHANOL", "H2O", "distillate_rate", 45.0, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.light) + "-" + r.heavy + " " + r.kind + " " + std::to_string(r.value));
+        expect_warning(binary_column(r.light, r.heavy, r.value, r.kind), r.warning,
+                       "liquids of \"ACETONE\" and \"H2O\" from ");
+    }
+    // The split's span and the azeotrope within it; the azeotrope of one
+    // liquid has no span.
+    struct Pair {
+        const char* heavy;
+        bool split;
+    };
+    for (const Pair& pair : {Pair{"H2O", true}, Pair{"METHANOL", false}}) {
+        SCOPED_TRACE(pair.heavy);
+        const host::Case c = host::parse_case(binary_column("ACETONE", pair.heavy, 45.0, "distillate_rate").dump());
+        host::set_up_engine(c);
+        const std::optional<host::BinaryAzeotrope> az = host::binary_azeotrope(c, 1.5e5);
+        ASSERT_TRUE(az);
+        EXPECT_TRUE(az->first_rises_below);
+        EXPECT_EQ(az->heterogeneous(), pair.split);
+        EXPECT_GT(az->x, 0.6);
+        EXPECT_LT(az->x, 0.9);
+        if (pair.split) {
+            EXPECT_LT(az->from, 0.01);
+            EXPECT_GT(az->to, az->x);
+        }
+    }
+}
+
 // An end temperature target beyond where the fed components boil, pure, at
 // the end stage's pressure is met by no column of these components. The
 // debutaniser's bottom stage is at about 7.4 bar, where n-hexane, its
@@ -422,17 +500,8 @@ TEST_F(CaseValidation, EndTemperatureBeyondTheFedComponentsBoilingIsWarned) {
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.kind) + " " + std::to_string(r.value));
-        const json j = debutaniser_with({{"type", "reflux_ratio"}, {"value", 2.5}}, {{"type", r.kind}, {"value", r.value}});
-        const host::Case c = host::parse_case(j.dump());
-        host::set_up_engine(c);
-        const std::vector<std::string> warnings = host::check_case(c);
-        if (std::string(r.warning).empty()) {
-            EXPECT_TRUE(warnings.empty()) << warnings.front();
-            continue;
-        }
-        ASSERT_EQ(warnings.size(), 1u);
-        EXPECT_EQ(warnings[0].rfind(r.warning, 0), 0u) << warnings[0];
-        EXPECT_NE(warnings[0].find(r.boils), std::string::npos) << warnings[0];
+        expect_warning(debutaniser_with({{"type", "reflux_ratio"}, {"value", 2.5}}, {{"type", r.kind}, {"value", r.value}}),
+                       r.warning, r.boils);
     }
 }
 
