@@ -22,6 +22,8 @@ constexpr double kStill = 1e-10;
 constexpr int kStillTrials = 3;
 // Two trials closer than this share of the quantity give no slope.
 constexpr double kApart = 1e-4;
+// A bracket narrower than this share of the quantity has collapsed.
+constexpr double kCollapsed = 1e-6;
 
 // Failed loops in a row whose inside errors lie within this ratio of each
 // other: the joint step is stuck.
@@ -125,6 +127,11 @@ VariedSearch::Next VariedSearch::take(double f, double tolerance) {
     double next;
     if (bracket_) {
         bracket_at_.take(x, f);
+        // A bracket narrowed to a point with the error there still beyond the
+        // tolerance: the sign change was not the quantity's (an end measured
+        // on models refitted since, or a step in the error), and false
+        // position would only creep onto that end. The joint step takes over.
+        if (std::abs(bracket_at_.b - bracket_at_.a) <= kCollapsed * size) return Next::exhausted;
         next = bracket_at_.next();
     } else if (has_last_ && f * last_f_ < 0.0 && std::abs(x - last_x_) > kApart * size) {
         bracket_ = true;

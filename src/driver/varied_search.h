@@ -42,7 +42,8 @@ public:
     enum class Next {
         met,        // within the tolerance: the trial stays
         moved,      // a new trial
-        exhausted,  // the error kept its sign at a bound, or the search stopped moving
+        exhausted,  // the error kept its sign at a bound, the search stopped moving, or its
+                    // bracket narrowed to a point without meeting the target
     };
 
     /// Starts on trial x0 within [lower, upper] (nullopt: no bound); while

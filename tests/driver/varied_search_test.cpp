@@ -95,6 +95,46 @@ TEST(VariedSearch, GivesUpOnTargetsBeyondTheBoundsAndUnmeasurableErrors) {
     EXPECT_TRUE(dead.within);
 }
 
+TEST(VariedSearch, EndsOnABracketThatNarrowsToAPointWithoutMeetingTheTarget) {
+    // A stage temperature target varied by the distillate (a column's own
+    // trace): the probe's error was measured on models still far off and
+    // changed sign; measured on the models since, the error keeps its sign
+    // over the whole bracket. False position creeps onto the stale end; once
+    // the bracket has narrowed to a point the search hands back to the joint
+    // step at once instead of sitting there until its trials stop moving.
+    const auto settled = [](double x) { return -0.005 + 2.0 * (x - 0.0372); };
+    struct Case {
+        std::string what;
+        double stale;  // the probe's error
+        Next last;
+        int most;
+    };
+    const std::vector<Case> cases = {
+        {"sign change from stale models", 0.00134, Next::exhausted, 3},
+        // The same errors with a real crossing are met, the check being the
+        // bracket's width and not the number of trials in it.
+        {"a real crossing", 0.00134, Next::met, 12},
+    };
+    for (const Case& c : cases) {
+        const bool real = c.last == Next::met;
+        const auto f = [&](double x) { return real ? 0.1 * (x - 0.03724) : settled(x); };
+        driver::VariedSearch s;
+        s.begin(0.0355, 0.0106, 0.0398, 0.0365);
+        ASSERT_EQ(s.take(-0.0718, 1e-6), Next::moved) << c.what;
+        ASSERT_EQ(s.take(c.stale, 1e-6), Next::moved) << c.what;
+        Next last = Next::moved;
+        int trials = 0;
+        while (last == Next::moved && trials < 60) {
+            ++trials;
+            last = s.take(f(s.trial()), 1e-6);
+            EXPECT_GE(s.trial(), 0.0355) << c.what;
+            EXPECT_LE(s.trial(), 0.037275 + 1e-12) << c.what;
+        }
+        EXPECT_EQ(last, c.last) << c.what;
+        EXPECT_LE(trials, c.most) << c.what;
+    }
+}
+
 TEST(VariedSearch, StartsWithinTheBoundsAndCountsFailedLoops) {
     driver::VariedSearch s;
     s.begin(20.0, 1.0, 10.0, 5.0);
