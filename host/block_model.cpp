@@ -162,19 +162,24 @@ double total(const V& z) {
 }
 
 // A mole-fraction target on the distillate or the bottoms as the share of
-// its components in that product of a split; empty for any other target.
+// its components in that product of a split, and a recovery target in one
+// of them as the share of its components' flow in the two products that
+// the product takes; empty for any other target.
 std::optional<std::function<double(const SharpSplit&)>> target_share(const ColumnSpec& t) {
-    if (t.kind != SpecKind::mole_fraction || t.basis != FlowBasis::mole || t.components.empty() ||
-        (t.product != "distillate" && t.product != "bottoms"))
+    if ((t.kind != SpecKind::mole_fraction && t.kind != SpecKind::recovery) || t.basis != FlowBasis::mole ||
+        t.components.empty() || (t.product != "distillate" && t.product != "bottoms"))
         return std::nullopt;
-    const bool top = t.product == "distillate";
+    const bool top = t.product == "distillate", recovery = t.kind == SpecKind::recovery;
     std::vector<std::size_t> comps;
     for (int i : t.components) comps.push_back(at(i - 1));
-    return [top, comps](const SharpSplit& s) {
+    return [top, recovery, comps](const SharpSplit& s) {
         const V& z = top ? s.top : s.bottom;
-        double part = 0;
-        for (std::size_t i : comps) part += z[i];
-        const double all = total(z);
+        double part = 0, both = 0;
+        for (std::size_t i : comps) {
+            part += z[i];
+            both += s.top[i] + s.bottom[i];
+        }
+        const double all = recovery ? both : total(z);
         return all > 0 ? part / all : 0.0;
     };
 }
@@ -360,7 +365,7 @@ FeedState dew_state_from_feeds(const Case& c, const V& z, double p, const std::v
 }
 
 // A short-cut model of a column with a condenser and a reboiler, for the
-// start of the product rate that a mole-fraction target holds: the
+// start of the product rate that a mole-fraction or recovery target holds: the
 // distribution of the feeds between the top product and the bottoms at
 // total reflux (Fenske), each component's ratio of top to bottom flow
 // exp(ln_theta) K^n. K is each component's volatility at the combined
@@ -446,8 +451,9 @@ SharpSplit shortcut_split(const ShortcutColumn& sc, double ln_theta) {
 // the other end: the target's components are then the key that the product
 // keeps, and the purity is set by the split against the components beyond
 // them, as in the column; at the least product it would be set by the
-// components on the product's own side, which all go into it. Empty for
-// another target or column, or where no cut holds the target.
+// components on the product's own side, which all go into it. A recovery
+// moves one way with the cut: one cut holds it. Empty for another target or
+// column, or where no cut holds the target.
 std::optional<SharpSplit> shortcut_products(const Case& c, const ColumnSpec& t, const std::vector<FeedState>& feeds) {
     const auto share = target_share(t);
     if (!share) return std::nullopt;
@@ -488,7 +494,7 @@ std::optional<SharpSplit> shortcut_products(const Case& c, const ColumnSpec& t, 
 }
 
 // The short-cut column's products where they start the product rate that
-// a mole-fraction target holds in place of the distillate or the bottoms
+// a mole-fraction or recovery target holds in place of the distillate or the bottoms
 // (start_free_slots); empty otherwise.
 std::optional<SharpSplit> shortcut_start(const Case& c, const HeadAndBottom& h, const std::vector<FeedState>& feeds) {
     if (h.product_start == nullptr || h.target == nullptr) return std::nullopt;
@@ -1044,8 +1050,8 @@ void flow_estimates(const Case& c, const HeadAndBottom& h, const std::vector<Fee
 // Start values of the slots that a target without a row of its own holds
 // (targets.h): the product rate and the reflux ratio. The product rate is
 // the split at which the target holds on the estimates' own model: a
-// product rate target is the split; a mole fraction of the distillate or
-// the bottoms the split of the short-cut column that holds it
+// product rate target is the split; a mole fraction or a recovery of the
+// distillate or the bottoms the split of the short-cut column that holds it
 // (shortcut_products), or where it has none the least sharp split that
 // does; a top or bottom temperature is the
 // bubble or dew point of the sharp-split product; a boilup is, with a
@@ -1276,7 +1282,7 @@ BlockModel build_block_model(const Case& c) {
     if (m.fc.empty()) m.fc.assign(at(nc), 0.0);
     if (total_feed <= 0) throw BlockModelError("feeds: the column has no feed");
     // The short-cut column's products, where they start the product rate
-    // that a mole-fraction target holds (shortcut_start).
+    // that a mole-fraction or recovery target holds (shortcut_start).
     const std::optional<SharpSplit> shortcut = shortcut_start(c, h, feeds);
     start_free_slots(c, h, feeds, shortcut);
 
@@ -1585,7 +1591,7 @@ BlockModel build_block_model(const Case& c) {
         rwork(b17.bottoms_targets)(1) = std::max(h.bottoms->value - drawn, 0.01 * total_feed);
     }
     // A distillate whose start the short-cut column gives is held on that
-    // start in the first outside iteration, its mole-fraction target's design
+    // start in the first outside iteration, its mole-fraction or recovery target's design
     // row giving way to the distance from it, as a design specification's
     // varied quantity is (varied_bounds.h): on the start profile's models the
     // target's row is far off, and the first inside loop it drove left

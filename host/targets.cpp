@@ -462,7 +462,14 @@ void check_stage_draws(const Case& c, const ColumnSpec& s) {
 bool HeadAndBottom::target_side_distillate(const ColumnSpec& s) {
     // A bottoms rate held by a design row belongs to a column whose main
     // bottom liquid passes on: its distillate's row is the one it replaces.
-    return s.kind == SpecKind::top_temperature || s.kind == SpecKind::bottoms_rate || s.product == "distillate";
+    // A recovery sets the split whichever product it names, and takes the
+    // distillate's row: the short-cut column's start of the distillate is
+    // held in the first outside iteration (product_start_held), where the
+    // first inside loop on the start's models, driven by the recovery's row
+    // from a bottoms start, dried the rectifying section of benzene-toluene
+    // columns whose bottoms held the toluene started at their answer's split.
+    return s.kind == SpecKind::top_temperature || s.kind == SpecKind::bottoms_rate || s.product == "distillate" ||
+           s.kind == SpecKind::recovery;
 }
 
 bool HeadAndBottom::varies_rate(const std::string& name) const {
@@ -747,8 +754,8 @@ VariedRecord varied_record(const Case& c, const DesignSpecification& d) {
     return r;
 }
 
-// The record of a top or bottom temperature target, or a product's purity,
-// that holds the row of the product rate it replaces: that rate, with the
+// The record of a top or bottom temperature target, or a product's purity
+// or recovery, that holds the row of the product rate it replaces: that rate, with the
 // start's estimate (as the block model wrote it into the rate's switched-off
 // row) as its start value, without bounds. The solver holds the rate there in the outside iteration
 // after an inside loop that carried it away, and in the first outside
@@ -812,7 +819,7 @@ void write_design_rows(const Case& c, const HeadAndBottom& h, double vftop, Bloc
         for (const DesignSpecification& d : c.design_specifications)
             if (&d.target == &s) v = varied_record(c, d);
         if (&s == h.target && (s.kind == SpecKind::top_temperature || s.kind == SpecKind::bottom_temperature ||
-                               s.kind == SpecKind::mole_fraction))
+                               s.kind == SpecKind::mole_fraction || s.kind == SpecKind::recovery))
             v = end_temperature_record(c, h);
         const I q = kVariedQuantityWords * (i - 1);
         iwork(b11.varied_quantities)(q + kVariedKind) = v.kind;

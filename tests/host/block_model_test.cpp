@@ -908,10 +908,10 @@ TEST_F(BlockModelTest, CompositionTargetStartsAtTheLeastProductThatHoldsIt) {
     }
 }
 
-// A mole-fraction target on an end product of a column with a condenser
-// and a reboiler starts that product where a Fenske distribution at half
-// the column's equilibrium stages holds the target, so that a component
-// between the keys is shared by both products. The hand calculation: a
+// A mole-fraction or recovery target on an end product of a column with a
+// condenser and a reboiler starts that product where a Fenske distribution
+// at half the column's equilibrium stages holds the target, so that a
+// component between the keys is shared by both products. The hand calculation: a
 // pentane-hexane-heptane feed (30/40/30 kmol/h) on an ideal solution at
 // 1.01325 bar, its bubble point and K-values from the Antoine equations of
 // the NIST WebBook (bar, K); ten equilibrium stages below the total
@@ -921,8 +921,13 @@ TEST_F(BlockModelTest, CompositionTargetStartsAtTheLeastProductThatHoldsIt) {
 // would ask 70.7; pentane at 95 % of it 27.2 (sharp 31.6); pentane at 0.5 %
 // of the bottoms 45.0 (sharp 29.6). The engine's vapour pressures differ
 // from the Antoine fits by enough to move these by up to 0.7 kmol/h. The top
-// starts at the bubble point of that distillate.
-TEST_F(BlockModelTest, MoleFractionTargetStartsWhereAFenskeDistributionHoldsIt) {
+// starts at the bubble point of that distillate. A recovery is the share of
+// its component's feed that its product takes: 98 % of the pentane in the
+// distillate asks 38.1 kmol/h, 99.5 % of the heptane in the bottoms 47.3
+// (a recovery had no start of its own: the distillate started at 99 % of
+// the feed, and an ethanol-propanol column's failed inside loops walked its
+// composition front to the reboiler over five outside iterations).
+TEST_F(BlockModelTest, CompositionTargetsStartWhereAFenskeDistributionHoldsThem) {
     const std::string column = R"({"title": "Fenske start", "units": "metric",
         "components": ["NC5", "NC6", "NC7"], "method": "ideal",
         "sections": [{"name": "main", "stages": 11, "top_pressure": 1.01325, "pressure_drop": 0,
@@ -955,9 +960,11 @@ TEST_F(BlockModelTest, MoleFractionTargetStartsWhereAFenskeDistributionHoldsIt) 
         const char* product;
         int component;  // from 0
         double value;
-    } rows[] = {{"distillate", 2, 0.01}, {"distillate", 0, 0.95}, {"bottoms", 0, 0.005}};
+        bool recovery;
+    } rows[] = {{"distillate", 2, 0.01, false}, {"distillate", 0, 0.95, false}, {"bottoms", 0, 0.005, false},
+                {"distillate", 0, 0.98, true},  {"bottoms", 2, 0.995, true}};
     for (const auto& row : rows) {
-        SCOPED_TRACE(std::string(row.product) + " " + std::to_string(row.value));
+        SCOPED_TRACE(std::string(row.product) + " " + std::to_string(row.value) + (row.recovery ? " recovery" : ""));
         // The Fenske distribution's products at ln theta; the share of the
         // target's component in its product falls or rises with theta alone.
         double top[3], bottom[3];
@@ -968,7 +975,7 @@ TEST_F(BlockModelTest, MoleFractionTargetStartsWhereAFenskeDistributionHoldsIt) 
                 bottom[i] = feed[i] - top[i];
             }
             const double* z = std::strcmp(row.product, "distillate") == 0 ? top : bottom;
-            return z[row.component] / (z[0] + z[1] + z[2]);
+            return z[row.component] / (row.recovery ? feed[row.component] : z[0] + z[1] + z[2]);
         };
         double lo = -30, hi = 30;
         const bool rises = split(hi) > split(lo);
@@ -980,6 +987,7 @@ TEST_F(BlockModelTest, MoleFractionTargetStartsWhereAFenskeDistributionHoldsIt) 
         const double distillate = top[0] + top[1] + top[2];
 
         Case c = host::parse_case(column);
+        if (row.recovery) c.specifications.at(1).kind = host::SpecKind::recovery;
         c.specifications.at(1).product = row.product;
         c.specifications.at(1).components = {row.component + 1};
         c.specifications.at(1).value = row.value;
