@@ -170,8 +170,13 @@ extern "C" void DU_BROYOL(const std::int64_t& iter, const Logical& qnstep,
     for (Index i = 1; i <= nact; ++i) work(i) = 0.0;
 
     if (iter == 1) {
+        // HOL starts as -I, written along its columns (its storage).
+        for (Index j = 1; j <= m; ++j) {
+            double* column = &hol(1, j);
+            std::fill(column, column + m, 0.0);
+            column[j - 1] = -1.0;
+        }
         for (Index i = 1; i <= m; ++i) {
-            for (Index j = 1; j <= m; ++j) hol(i, j) = i == j ? -1.0 : 0.0;
             const Index k = set[static_cast<std::size_t>(i - 1)];
             xold(k) = xol(k);
             xol(k) += fol(k);
@@ -194,14 +199,16 @@ extern "C" void DU_BROYOL(const std::int64_t& iter, const Logical& qnstep,
     damped_broyden_update(m, h, Vec<const double>(dx.data(), m), Vec<const double>(df.data(), m),
                           Vec<const double>(f.data(), m), 1.0, Vec<double>(work.at(1), m),
                           Vec<double>(work.at(nact + 1), m), BroydenStep::any);
-    for (Index i = 1; i <= m; ++i) {
-        if (qnstep) {
-            double s = 0.0;
-            for (Index j = 1; j <= m; ++j) s -= h(i, j) * f[j - 1];
-            step[i - 1] = s;
-        } else {
-            step[i - 1] = 0.5 * f[i - 1];
+    if (qnstep) {
+        // -HOL F along HOL's columns: each entry sums over j in order, as a
+        // sum along a row of HOL does.
+        for (Index j = 1; j <= m; ++j) {
+            const double fj = f[j - 1];
+            const double* hj = &h(1, j);
+            for (Index i = 0; i < m; ++i) step[i] -= hj[i] * fj;
         }
+    } else {
+        for (Index i = 0; i < m; ++i) step[i] = 0.5 * f[i];
     }
     for (Index i = 1; i <= m; ++i) {
         const Index k = set[static_cast<std::size_t>(i - 1)];

@@ -90,7 +90,8 @@ struct FitMeasures {
     /// was measured along (kLiquidProbeShare of the way to the next stage's
     /// liquid) and each ln K's change along it, at the stage's temperature
     /// and vapour. 0 where not measured (where the volatility slopes are
-    /// not, and on a stage whose liquid is the next one's).
+    /// not, and on a stage whose liquid is the next one's); the changes
+    /// also 0 while they are still to be taken (composition_pending).
     std::vector<double> alpha_composition_moves, alpha_composition_changes;
     /// Whether the fits take that measure (two property calls a stage): the
     /// solve turns it off once it no longer reads it.
@@ -98,7 +99,8 @@ struct FitMeasures {
     /// Where the fit takes that measure, it keeps the states it is taken at
     /// and leaves the changes to take_composition_changes: the solve reads
     /// them only for stages whose inside liquid moved along the measured
-    /// move, and on most columns no stage's does. Stage-major: T, P, the
+    /// move, and on a column without a travelling front few stages' do
+    /// (none, or a few in some outside iterations). Stage-major: T, P, the
     /// liquid and the moved liquid (2 NC + 2 per stage); the stage's option
     /// set (6 per stage); 1 while a stage's changes are still to be taken.
     std::vector<double> composition_probes;
