@@ -35,6 +35,8 @@ struct EnergyBase {
     // of stage rows (the duty-spec rows follow them).
     bool extras = false;
     std::vector<double> hig, extra;
+    std::vector<char> extra_row;     // the row has such terms
+    std::vector<Index> hig_columns;  // the stages whose HIG those terms read
     Index rows = 0;
 };
 EnergyBase base;
@@ -44,6 +46,7 @@ EnergyBase base;
 struct EnergyWork {
     std::vector<double> t, dhl, dhv, dhig, rows;
     std::vector<double> hl, hv, hig;   // the pass's enthalpies, for the items' terms
+    std::vector<double> dev, del;      // changes of the relative enthalpies, by pair
 };
 EnergyWork work;
 std::int64_t passes = 0;
@@ -216,9 +219,22 @@ void hold_energy_base(const EnergyChangeColumn& c, const double* hl_, const doub
                                              base.hig.data());
         const RowFlows fl{base.l.data(), base.v.data(), base.wl.data(), base.wv.data()};
         base.extra.clear();
+        base.extra_row.clear();
+        std::vector<char> column(at(nstg + 1), 0);
+        const Index natt = DU_MFRC10.attached_count;
+        for (Index p = 0; p < natt; ++p) column[at(c.map[p])] = 1;
         for_each_energy_row(c, specs, [&](Index, Index j, const StageRange&, Index) {
-            base.extra.push_back(item_and_water_terms(c, m, fl, j));
+            bool terms = j <= 2;
+            for (Index kd = 0; kd < 4 && !terms; ++kd) terms = c.ncnt[kd][j - 1] > 0;
+            base.extra_row.push_back(terms ? 1 : 0);
+            base.extra.push_back(terms ? item_and_water_terms(c, m, fl, j) : 0.0);
+            if (terms) column[at(j)] = 1;
         });
+        column[1] = 1;
+        if (nstg >= 2) column[2] = 1;
+        base.hig_columns.clear();
+        for (Index j = 1; j <= nstg; ++j)
+            if (column[at(j)]) base.hig_columns.push_back(j);
     }
     base.rows = for_each_energy_row(c, specs, [](Index, Index, const StageRange&, Index) {});
     if (base.rows > nfil) return;
@@ -277,21 +293,28 @@ bool energy_rows_from_base(const EnergyChangeColumn& c, double* fil_, std::int64
     double top = 0.0, rdv = 0.0;
     top_product(wl(1), v(1), top, rdv);
 
-    // The change of the relative enthalpy of the stream from stage j + 1
-    // (composition z, z0 in the base; enthalpy change dh) into stage j, and
-    // with sign -1 that of the stream from stage j - 1 (pair j - 1).
-    const auto relative = [&](const double* z, const double* z0, Index from, Index pair,
-                              double sign) {
-        const double* const d0 = base.dhig.data() + pair * nc;
-        const double* const hj1 = dhig + (pair + 1) * nc;
-        const double* const hj = dhig + pair * nc;
-        double de = 0.0;
+    // The changes of the relative enthalpies of the streams between stages
+    // p and p + 1 (pair p): of the vapour from p + 1 into p (composition y,
+    // y0 in the base) in dev, of the liquid from p into p + 1 in del, both
+    // in one sweep over the components of the pair.
+    work.dev.resize(at(nstg));
+    work.del.resize(at(nstg));
+    for (Index p = 0; p + 1 < nstg; ++p) {
+        const double* const d0 = base.dhig.data() + p * nc;
+        const double* const hj1 = dhig + (p + 1) * nc;
+        const double* const hj = dhig + p * nc;
+        const double *y1 = c.y + p + 1, *y0 = base.y.data() + p + 1;
+        const double *x1 = c.x + p, *x0 = base.x.data() + p;
+        double dv = 0.0, dl = 0.0;
         for (Index i = 0; i < nc; ++i) {
-            const Index k = i * nstg + from;
-            de += (z[k] - z0[k]) * d0[i] + z[k] * (hj1[i] - hj[i]);
+            const Index k = i * nstg;
+            const double dd = hj1[i] - hj[i];
+            dv += (y1[k] - y0[k]) * d0[i] + y1[k] * dd;
+            dl += (x1[k] - x0[k]) * d0[i] + x1[k] * dd;
         }
-        return sign * de;
-    };
+        work.dev[at(p)] = dv;
+        work.del[at(p)] = -dl;
+    }
 
     // The items' and the free water's terms at the pass's state: its
     // enthalpies whole, the item flows, the head stage's water enthalpies.
@@ -308,7 +331,8 @@ bool energy_rows_from_base(const EnergyChangeColumn& c, double* fil_, std::int64
             work.hv[at(s)] = base.hv[at(s)] + dhv[s];
         }
         work.hig.resize(at(nc * (nstg + 1)));
-        for (Index k = 0; k < nc * nstg; ++k) work.hig[at(k)] = base.hig[at(k)] + dhig[k];
+        for (const Index j : base.hig_columns)
+            for (Index k = (j - 1) * nc; k < j * nc; ++k) work.hig[at(k)] = base.hig[at(k)] + dhig[k];
         models = stream_models(c, specs, tn, c.x, c.y, work.hl.data(), work.hv.data(),
                                work.hig.data());
         attached_item_flows(DU_MFRC10.attached_count, nstg, c.map, c.dtype, c.frac, c.iwd, c.rw,
@@ -335,7 +359,7 @@ bool energy_rows_from_base(const EnergyChangeColumn& c, double* fil_, std::int64
         double du = -((dhl[s] - dhv[s]) * out + (base.hl[s] - base.hv[s]) * (out - out0));
         // Vapour from below, less its side draw.
         if (j < sec.last) {
-            const double de = dhv[s + 1] - dhl[s] + relative(c.y, base.y.data(), j, j - 1, 1.0);
+            const double de = dhv[s + 1] - dhl[s] + work.dev[s];
             const double b = (kwv(j + 1) ? wv(j + 1) : 0.0) - v(j + 1);
             const double b0 = (kwv(j + 1) ? base.wv[s + 1] : 0.0) - base.v[s + 1];
             du += de * b + base.ev[s] * (b - b0);
@@ -344,7 +368,7 @@ bool energy_rows_from_base(const EnergyChangeColumn& c, double* fil_, std::int64
         // stage 2).
         if (j > sec.first) {
             const double de =
-                dhl[s - 1] - dhl[s] + relative(c.x, base.x.data(), j - 2, j - 2, -1.0);
+                dhl[s - 1] - dhl[s] + work.del[s - 1];
             const bool draw = kwl(j - 1) && j != 2;
             double b = -l(j - 1) + (draw ? wl(j - 1) : 0.0);
             double b0 = -base.l[s - 1] + (draw ? base.wl[s - 1] : 0.0);
@@ -360,7 +384,8 @@ bool energy_rows_from_base(const EnergyChangeColumn& c, double* fil_, std::int64
             const double* const hj = dhig + (j - 1) * nc;
             for (Index i = 1; i <= nc; ++i) du += fc(i, feed_column) * hj[i - 1];
         }
-        if (base.extras) du += item_and_water_terms(c, models, flows, j) - base.extra[at(r - 1)];
+        if (base.extras && base.extra_row[at(r - 1)])
+            du += item_and_water_terms(c, models, flows, j) - base.extra[at(r - 1)];
         const double f0 = base.fil[at(r - 1)];
         work.rows[at(r - 1)] = f0 + (du - f0 * sf * dsh) / (sh * sf);
     });

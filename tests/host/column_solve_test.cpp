@@ -813,7 +813,8 @@ TEST_F(ColumnSolve, JacobianColumnsFromHeldFactorsSolveAsFullPassesDo) {
 // their enthalpies), the liquid and vapour pass-ons of a column in two
 // shells, a furnace's linked section and steam-stripped side strippers, and
 // a purity column whose top stage's ln S passes 11.51
-// (S above 1e5): a full pass at a Jacobian's base point gives the base pass's
+// (S above 1e5), and the pumparound of the first column returned at a given
+// temperature rather than a change: a full pass at a Jacobian's base point gives the base pass's
 // functions, so the Jacobians and the steps see one function of the inside
 // variables there too. Two plain columns with side draws, a partial and a
 // total condenser. The stripping-factor columns of every column but the wet
@@ -824,6 +825,9 @@ TEST_F(ColumnSolve, InsideJacobianAgreesWithCentralDifferences) {
     Case streams = read("side-stripper-attached-streams", host_data_dir());
     streams.side_draws.push_back({"light draw", {1, 3}, host::Phase::liquid, {4.0 / 3600}});
     streams.side_draws.push_back({"vapour draw", {1, 14}, host::Phase::vapour, {3.0 / 3600}});
+    Case returned = streams;
+    returned.pumparounds[0].return_spec = host::ReturnSpec::temperature;
+    returned.pumparounds[0].return_value = 313.15;
     struct Column {
         const char* what;
         Case c;
@@ -837,6 +841,7 @@ TEST_F(ColumnSolve, InsideJacobianAgreesWithCentralDifferences) {
     const std::string reference = examples_dir() + "/reference";
     const Column columns[] = {
         {"side stripper, pumparound and attached streams", streams, false, true, false, 2, true},
+        {"the pumparound returned at a given temperature", returned, false, true, false, 2, true},
         {"free water on every stage", read("free-water-every-stage", host_data_dir()), false, true,
          false, 2, false},
         {"liquid and vapour pass-ons between two shells", read("two-shell-column", host_data_dir()),
