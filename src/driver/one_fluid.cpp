@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <initializer_list>
 #include <string>
 
 #include "common/fortran_format.h"
@@ -25,6 +26,8 @@ OneFluidStage first_one_fluid_stage(const OneFluidColumn& c) {
     const auto nst = static_cast<std::size_t>(c.stages);
     const auto nc = static_cast<std::size_t>(c.components);
     if (nc < 2 || c.x.size() < nst * nc || c.y.size() < nst * nc || c.alpha.size() < nst * nc) return {};
+    for (const std::span<const double> s : {c.t, c.l, c.v, c.kb, c.hla, c.hlb, c.hva, c.hvb, c.tref, c.molar_masses})
+        if (s.size() < nst) return {};
     for (std::size_t j = 0; j < nst; ++j) {
         if (!(c.l[j] > 0.0 && c.v[j] > 0.0)) continue;
         bool one = true;

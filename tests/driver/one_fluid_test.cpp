@@ -80,5 +80,16 @@ TEST(OneFluid, NamesTheFirstStageOfOneFluidAndSparesTwoPhases) {
     }
 }
 
+// Arrays shorter than the stages they are given for are not read past: no
+// stage is named.
+TEST(OneFluid, ArraysShorterThanTheStagesNameNoStage) {
+    for (std::vector<double> Column::*array : {&Column::x, &Column::kb, &Column::hvb, &Column::tref}) {
+        Column c;
+        c.one_fluid(2);
+        (c.*array).pop_back();
+        EXPECT_EQ(c.first().stage, 0);
+    }
+}
+
 }  // namespace
 }  // namespace ducol
