@@ -175,6 +175,10 @@ struct ColumnResult {
     // and its sum of rigorous K-values times liquid fractions.
     int off_bubble_stage = 0;
     double off_bubble_sum = 0;
+    // The stage the solver found with its liquid and vapour one fluid at the
+    // end (the column's stage number; 0: none), and its temperature.
+    int one_fluid_stage = 0;
+    double one_fluid_t = 0;
     // The outside error over the tolerance after each outside iteration (the
     // progress lines' Err/Tol), and the last inside loop's error over it.
     std::vector<double> outside_error_ratios;

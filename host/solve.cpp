@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "engine/engine.h"
 #include "host/block_model.h"
@@ -221,21 +222,60 @@ std::string off_bubble_point(const Case& c, const ColumnResult& r) {
            number_text(r.off_bubble_sum, "") + " where they sum to 1 at the bubble point";
 }
 
+// The stage a message of the solver (routine UDL09M) numbered `number`
+// names ("STAGE j") and the number its text gives after `marker`, read
+// into `stage` and `value` from the last such message among those from
+// `from` on; both left as they are when there is none.
+void read_stage_message(std::size_t from, std::int64_t number, std::string_view marker, int& stage,
+                        double& value) {
+    const auto& messages = engine::messages();
+    for (std::size_t i = from; i < messages.size(); ++i) {
+        const engine::Message& m = messages[i];
+        if (m.routine.rfind("UDL09M", 0) != 0 || m.number != number) continue;
+        std::string text;
+        for (const std::string& line : m.lines) text += line + " ";
+        const std::size_t at = text.find("STAGE "), after = text.find(marker);
+        if (at == std::string::npos || after == std::string::npos) continue;
+        stage = std::atoi(text.c_str() + at + 6);
+        value = std::strtod(text.c_str() + after + marker.size(), nullptr);
+    }
+}
+
 // What the solver's message says of a stage off its bubble point (routine
 // UDL09M, warning 4: "STAGE j IS OFF ITS BUBBLE POINT ... SUM TO s; ...") in
 // the messages from `from` on: the stage (0: none) and its sum.
 void read_off_bubble_point(std::size_t from, ColumnResult& r) {
-    const auto& messages = engine::messages();
-    for (std::size_t i = from; i < messages.size(); ++i) {
-        const engine::Message& m = messages[i];
-        if (m.routine.rfind("UDL09M", 0) != 0 || m.number != 4) continue;
-        std::string text;
-        for (const std::string& line : m.lines) text += line + " ";
-        const std::size_t stage = text.find("STAGE "), sum = text.find("SUM TO");
-        if (stage == std::string::npos || sum == std::string::npos) continue;
-        r.off_bubble_stage = std::atoi(text.c_str() + stage + 6);
-        r.off_bubble_sum = std::strtod(text.c_str() + sum + 6, nullptr);
-    }
+    read_stage_message(from, 4, "SUM TO", r.off_bubble_stage, r.off_bubble_sum);
+}
+
+// What the solver's message says of a stage whose liquid and vapour ended
+// as one fluid (routine UDL09M, warning 5: "STAGE j HOLDS ONE FLUID AT t K:
+// ...") in the messages from `from` on: the stage (0: none) and its
+// temperature.
+void read_one_fluid(std::size_t from, ColumnResult& r) {
+    read_stage_message(from, 5, "ONE FLUID AT", r.one_fluid_stage, r.one_fluid_t);
+}
+
+// The stage the solver named one fluid, as the case numbers it.
+std::string one_fluid(const Case& c, const ColumnResult& r, std::string& advice) {
+    const std::string stage = stage_text(c, r.one_fluid_stage);
+    if (stage.empty()) return "";
+    if (advice.empty())
+        advice = "give estimates of stage temperatures near the answer: the stage equations hold for one fluid "
+                 "too, and the solve found that state in place of the column's";
+    return stage + " holds one fluid at " +
+           number_text(from_internal(c.units.temperature, r.one_fluid_t), std::string(c.units.temperature.name)) +
+           ": its liquid and vapour have one composition, every K-value 1 and one enthalpy, as above the "
+           "mixture's critical point, so no two phases meet there";
+}
+
+// The status's meaning, or what ended a solve that met its tolerances on a
+// stage of one fluid.
+std::string result_meaning(const ColumnResult& r) {
+    if (r.status == -4 && r.one_fluid_stage != 0)
+        return "a stage's liquid and vapour ended as one fluid: the state meets the stage equations but is no "
+               "column's answer";
+    return status_meaning(r.status);
 }
 
 // What the outside errors tell of a failed solve: models that had settled
@@ -327,6 +367,7 @@ std::vector<std::string> failure_notes(const Case& c, const ColumnResult& r, std
         evidence.insert(evidence.end(), dry.begin(), dry.end());
     }
     if (const std::string off = off_bubble_point(c, r); !off.empty()) evidence.push_back(off);
+    if (const std::string one = one_fluid(c, r, advice); !one.empty()) evidence.push_back(one);
     if (const std::string span = temperature_span(c, r); !span.empty()) evidence.push_back(span);
     const std::vector<std::string> insensitive = insensitive_notes(c, r, advice);
     evidence.insert(evidence.end(), insensitive.begin(), insensitive.end());
@@ -433,9 +474,10 @@ SolveOutcome solve_column(const Case& c, const SolveFiles& files, const Progress
     if (out.result.status == -11) out.result.insensitive_spec_row = static_cast<int>(UU_MFRAC6.step_status);
     out.result.inside_iterations = 0;
     for (const int n : out.result.inside_per_outside) out.result.inside_iterations += n;
-    out.result.message = status_meaning(out.result.status);
-    rate_and_size(c, m, out.result);
     read_off_bubble_point(messages_before, out.result);
+    read_one_fluid(messages_before, out.result);
+    out.result.message = result_meaning(out.result);
+    rate_and_size(c, m, out.result);
     // A start from which the first inside loop meets an equation that no
     // inside variable moves (-11 at the first outside iteration) has split
     // the column completely: the line between the sharp split's bubble
@@ -563,7 +605,7 @@ SolveOutcome solve_case(const Case& c, const SolveFiles& files, const ProgressSi
         return out;
     }
     r.solve_time = seconds;
-    if (r.status != -20) r.message = status_meaning(r.status);
+    if (r.status != -20) r.message = result_meaning(r);
     // A failed solve's notes say where a varied quantity stopped on its bound.
     if (r.status == 0) r.notes = varied_outside_bounds(c, r);
     if (r.status != 0 && !r.stages.empty()) {

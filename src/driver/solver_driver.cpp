@@ -29,6 +29,7 @@
 #include "driver/initialisation_driver.h"
 #include "driver/inside_bounds.h"
 #include "driver/inside_step.h"
+#include "driver/one_fluid.h"
 #include "driver/outside_accelerators.h"
 #include "driver/outside_vector.h"
 #include "driver/partition.h"
@@ -1072,6 +1073,26 @@ void end_of_solve(const SolverArguments& sa, std::optional<PropertyBracket>& bra
                 UU_MFRAC6.column_status = -4;
                 break;
             }
+    }
+    // A stage whose liquid and vapour are one fluid satisfies every stage
+    // equation but holds no two phases: the solve ends -4 with the stage
+    // named, recorded as -2000000 - j, whatever the inside method.
+    if (UU_MFRAC6.column_status == 0) {
+        const Index nst = a.stages(), nc = a.components();
+        const auto n = static_cast<std::size_t>(nst), m = static_cast<std::size_t>(nst * nc);
+        std::vector<double> mw(n);
+        for (Index j = 1; j <= nst; ++j) mw[static_cast<std::size_t>(j - 1)] = DU_AVMWMF(*a.nst, j, *a.nc, a.idx, a.x);
+        const driver::OneFluidColumn c{.stages = nst, .components = nc, .t = {a.t, n}, .l = {a.l, n},
+                                       .v = {a.v, n}, .x = {a.x, m}, .y = {a.y, m}, .alpha = {a.alpha, m},
+                                       .kb = {a.kb, n}, .hla = {a.hla, n}, .hlb = {a.hlb, n}, .hva = {a.hva, n},
+                                       .hvb = {a.hvb, n}, .tref = {a.tref, n}, .molar_masses = mw,
+                                       .gas_constant = PPUTL_PPGLOB.gas_constant};
+        const driver::OneFluidStage one = driver::first_one_fluid_stage(c);
+        if (one.stage != 0) {
+            DU_MFRC27.limit_code = -2000000 - one.stage;
+            UU_MFRAC6.column_status = -4;
+            driver::report_one_fluid(one);
+        }
     }
 }
 
