@@ -191,7 +191,9 @@ public:
             if (r_.fresh || m_->alpha_composition_changes.size() != nnc) {
                 m_->alpha_composition_moves.assign(nnc, 0.0);
                 m_->alpha_composition_changes.assign(nnc, 0.0);
-                m_->composition_probes.assign(2 * nnc + 2 * n, 0.0);
+                m_->alpha_composition_moves2.assign(nnc, 0.0);
+                m_->alpha_composition_changes2.assign(nnc, 0.0);
+                m_->composition_probes.assign(3 * nnc + 2 * n, 0.0);
                 m_->composition_probe_options.assign(6 * n, 0);
                 m_->composition_pending.assign(n, 0);
             }
@@ -518,11 +520,13 @@ private:
     // temperature against its vapour: from the rigorous liquid fugacity
     // coefficients at the stage's liquid and at that liquid moved
     // kLiquidProbeShare of the way toward the next stage's (the one above;
-    // the second for the top stage). Measured where the temperature slopes
-    // are, on stages whose liquid differs from the next one's; the change is
-    // each ln K's, as the inside model's base K-value depends on the
-    // temperature alone. The fit keeps the move and the states to measure
-    // at; the property calls wait for FitMeasures::take_composition_changes.
+    // the second for the top stage), and with three components also along
+    // a second move (record_second_composition_move). Measured where the
+    // temperature slopes are, on stages whose liquid differs from the next
+    // one's; the change is each ln K's, as the inside model's base K-value
+    // depends on the temperature alone. The fit keeps the moves and the
+    // states to measure at; the property calls wait for
+    // FitMeasures::take_composition_changes.
     void record_volatility_composition(std::int64_t j, bool two_liquid_fit) {
         const auto nc = static_cast<std::size_t>(a_.nc);
         const auto row = static_cast<std::size_t>(j - 1) * nc;
@@ -531,13 +535,15 @@ private:
         double* change = m_->alpha_composition_changes.data() + row;
         std::fill(move, move + nc, 0.0);
         std::fill(change, change + nc, 0.0);
+        std::fill_n(m_->alpha_composition_moves2.data() + row, nc, 0.0);
+        std::fill_n(m_->alpha_composition_changes2.data() + row, nc, 0.0);
         m_->composition_pending[at] = 0;
         const bool measured = m_->measure_composition && slopes_ && r_.slope_from_current_composition &&
                               !two_liquid_fit && !(free_water_mode() && j == 1) &&
                               !bool(DU_MFRC23.efficiency_switch) && a_.nstg >= 2 && a_.nc >= 2;
         if (!measured) return;
         const std::int64_t next = j > 1 ? j - 1 : j + 1;
-        double* probe = m_->composition_probes.data() + at * (2 * nc + 2);
+        double* probe = m_->composition_probes.data() + at * (3 * nc + 2);
         double* liquid = probe + 2;
         double* moved_liquid = liquid + nc;
         double apart = 0.0;
@@ -553,6 +559,40 @@ private:
         std::copy(optset(j), optset(j) + 6, m_->composition_probe_options.data() + at * 6);
         for (std::size_t i = 0; i < nc; ++i) move[i] = moved_liquid[i] - liquid[i];
         m_->composition_pending[at] = 1;
+        if (a_.nc == 3 && a_.nstg >= 3) record_second_composition_move(j, liquid, move);
+    }
+
+    // The second move of a three-component liquid: toward the stage's other
+    // neighbour's liquid (the stage below; the third stage for the top one,
+    // the last but two for the bottom one) less its part along the first
+    // move, kLiquidProbeShare of it, or less where that would take more than
+    // half of a fraction. Not recorded where the other liquid lies along the
+    // first move. Kept beside the first (the moved liquid after it in the
+    // stage's probe) and taken with it.
+    void record_second_composition_move(std::int64_t j, const double* liquid, const double* first) {
+        const auto nc = static_cast<std::size_t>(a_.nc);
+        const std::int64_t other = j == 1 ? 3 : (j == a_.nstg ? j - 2 : j + 1);
+        other_move_.resize(nc);
+        double along = 0.0, first_square = 0.0;
+        for (std::size_t i = 0; i < nc; ++i) {
+            other_move_[i] = a_.x(other, static_cast<std::int64_t>(i + 1)) - liquid[i];
+            along += other_move_[i] * first[i];
+            first_square += first[i] * first[i];
+        }
+        double share = kLiquidProbeShare, apart = 0.0;
+        for (std::size_t i = 0; i < nc; ++i) {
+            other_move_[i] -= along / first_square * first[i];
+            if (!(liquid[i] > 0.0)) other_move_[i] = std::max(other_move_[i], 0.0);
+            apart += std::fabs(other_move_[i]);
+            if (other_move_[i] < 0.0) share = std::min(share, 0.5 * liquid[i] / -other_move_[i]);
+        }
+        if (!(apart * share > kLeastLiquidApart * kLiquidProbeShare)) return;
+        double* moved = m_->composition_probes.data() + static_cast<std::size_t>(j - 1) * (3 * nc + 2) + 2 + 2 * nc;
+        double* move = m_->alpha_composition_moves2.data() + static_cast<std::size_t>(j - 1) * nc;
+        for (std::size_t i = 0; i < nc; ++i) {
+            moved[i] = liquid[i] + share * other_move_[i];
+            move[i] = moved[i] - liquid[i];
+        }
     }
 
     void fit_two_liquids(std::int64_t j, const Logical& water_counted, bool second_liquid) {
@@ -822,6 +862,7 @@ private:
     double entry_w1_ = 0.0, entry_w3_ = 0.0;
     Changes changes_;
     std::vector<double> weights_;   // the current composition's base K-value weights
+    std::vector<double> other_move_;  // record_second_composition_move's work
 };
 
 // The arguments of a column fit, wrapped by name. Each routine passes its
@@ -931,12 +972,14 @@ void FitMeasures::take_composition_changes(std::int64_t j, std::int64_t nc,
     if (j < 1 || at >= composition_pending.size() || composition_pending[at] == 0) return;
     composition_pending[at] = 0;
     const auto n = static_cast<std::size_t>(nc);
-    const double* probe = composition_probes.data() + at * (2 * n + 2);
+    const double* probe = composition_probes.data() + at * (3 * n + 2);
     const double* liquid = probe + 2;
     const double* moved_liquid = liquid + n;
     const std::int64_t* options = composition_probe_options.data() + at * 6;
     double* move = alpha_composition_moves.data() + at * n;
     double* change = alpha_composition_changes.data() + at * n;
+    double* move2 = alpha_composition_moves2.data() + at * n;
+    double* change2 = alpha_composition_changes2.data() + at * n;
     // At one temperature and vapour the K-values' ratio is the liquid
     // fugacity coefficients' ratio: the vapour is not evaluated again.
     thread_local std::vector<double> phi, moved_phi;
@@ -953,9 +996,23 @@ void FitMeasures::take_composition_changes(std::int64_t j, std::int64_t nc,
         finite = std::isfinite(std::log(moved_phi[i] / phi[i]));
     if (!finite) {
         std::fill(move, move + n, 0.0);
+        std::fill(move2, move2 + n, 0.0);
         return;
     }
     for (std::size_t i = 0; i < n; ++i) change[i] = std::log(moved_phi[i] / phi[i]);
+    if (std::all_of(move2, move2 + n, [](double d) { return d == 0.0; })) return;
+    // The second move, against the same base coefficients; where its call
+    // fails the stage keeps the first move alone.
+    PPMON_FUGLY(probe[0], probe[1], moved_liquid + n, moved_liquid + n, nc, idx, options,
+                UU_MFRAC6.property_option1, kIntOne, moved_phi.data(), unused, moved_status);
+    finite = moved_status == 0;
+    for (std::size_t i = 0; finite && i < n; ++i)
+        finite = std::isfinite(std::log(moved_phi[i] / phi[i]));
+    if (!finite) {
+        std::fill(move2, move2 + n, 0.0);
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i) change2[i] = std::log(moved_phi[i] / phi[i]);
 }
 
 void SMODIN(const std::int64_t& nc, const std::int64_t& nstg, const double* p, const double* t,

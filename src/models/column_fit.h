@@ -93,25 +93,36 @@ struct FitMeasures {
     /// not, and on a stage whose liquid is the next one's); the changes
     /// also 0 while they are still to be taken (composition_pending).
     std::vector<double> alpha_composition_moves, alpha_composition_changes;
-    /// Whether the fits take that measure (two property calls a stage): the
-    /// solve turns it off once it no longer reads it.
+    /// With three components, the same along a second move: toward the
+    /// stage's other neighbour's liquid (the stage below; the third stage
+    /// for the top stage, the last but two for the bottom one), less its
+    /// part along the first move. The two moves span every move of a
+    /// three-component liquid, so the measure is whole, as a binary's one
+    /// move is (a front that piles a middle component up on its stage moves
+    /// the liquid off the first move). 0 where not measured.
+    std::vector<double> alpha_composition_moves2, alpha_composition_changes2;
+    /// Whether the fits take that measure (two property calls a stage, three
+    /// with a second move): the solve turns it off once it no longer reads
+    /// it.
     bool measure_composition = true;
     /// Where the fit takes that measure, it keeps the states it is taken at
     /// and leaves the changes to take_composition_changes: the solve reads
     /// them only for stages whose inside liquid moved along the measured
     /// move, and on a column without a travelling front few stages' do
     /// (none, or a few in some outside iterations). Stage-major: T, P, the
-    /// liquid and the moved liquid (2 NC + 2 per stage); the stage's option
-    /// set (6 per stage); 1 while a stage's changes are still to be taken.
+    /// liquid, the moved liquid and the liquid moved along the second move
+    /// (3 NC + 2 per stage); the stage's option set (6 per stage); 1 while a
+    /// stage's changes are still to be taken.
     std::vector<double> composition_probes;
     std::vector<std::int64_t> composition_probe_options;
     std::vector<unsigned char> composition_pending;
 
-    /// Takes stage j's (1-based) changes of ln K along its measured move,
+    /// Takes stage j's (1-based) changes of ln K along its measured moves,
     /// if they are still to be taken: the rigorous liquid fugacity
-    /// coefficients at the kept liquid and moved liquid, `idx` the engine
+    /// coefficients at the kept liquid and moved liquids, `idx` the engine
     /// component numbers the fit used. Where a call fails or a ratio is not
-    /// finite, the stage counts as not measured (its move and changes 0).
+    /// finite, the stage counts as not measured (its moves and changes 0);
+    /// where only the second move's does, the stage keeps the first.
     void take_composition_changes(std::int64_t j, std::int64_t nc, const std::int64_t* idx);
 
     VolatilitySlopes volatility_slopes() const { return {alpha_slopes, alpha_slope_temperatures}; }

@@ -1029,5 +1029,63 @@ TEST_F(ColumnFitTest, LiquidsMeasureIsTakenLaterAtTheFittedStates) {
     }
 }
 
+// A three-component stage is measured along a second move too: toward its
+// other neighbour's liquid less the part along the first move, so the two
+// are orthogonal and move no fraction of the total; taken with the first,
+// against the same base coefficients. Where the neighbours' liquids lie on
+// one line through the stage's there is no second move.
+TEST_F(ColumnFitTest, ThreeComponentLiquidsAreMeasuredAlongASecondMove) {
+    for (const bool on_a_line : {false, true}) {
+        SCOPED_TRACE(on_a_line ? "liquids on a line" : "liquids apart");
+        Column col(3);
+        col.optsets[0] = col.optsets[6] = col.optsets[12] = engine::kMethodPengRobinson;
+        col.set_liquid(2, 0.2);
+        col.set_liquid(3, 0.3);
+        if (!on_a_line) {
+            col.X(3, 1) = 0.5;
+            col.X(3, 2) = 0.2;
+        }
+        col.smodin();
+        FitMeasures& m = col.measures;
+        ASSERT_EQ(m.alpha_composition_moves2.size(), 9u);
+        const double* first = m.alpha_composition_moves.data() + 3;  // stage 2
+        const double* second = m.alpha_composition_moves2.data() + 3;
+        double dot = 0.0, sum = 0.0, length = 0.0;
+        for (std::size_t i = 0; i < 3; ++i) {
+            dot += first[i] * second[i];
+            sum += second[i];
+            length += std::fabs(second[i]);
+        }
+        if (on_a_line) {
+            EXPECT_LT(length, 1e-12);
+        } else {
+            EXPECT_GT(length, 1e-4);
+            EXPECT_NEAR(dot, 0.0, 1e-15);
+            EXPECT_NEAR(sum, 0.0, 1e-15);
+        }
+        const V liquid{col.X(2, 1), col.X(2, 2), col.X(2, 3)};
+        const double t = col.t[1], p = col.p[1];
+        m.take_composition_changes(2, col.nc, col.idx.data());
+        V moved(3);
+        for (std::size_t i = 0; i < 3; ++i) moved[i] = liquid[i] + second[i];
+        double phi[3], moved_phi[3], unused = 0.0;
+        I status = 0;
+        PPMON_FUGLY(t, p, liquid.data(), liquid.data(), 3, col.idx.data(), col.optsets.data() + 6, 0, 1,
+                    phi, unused, status);
+        ASSERT_EQ(status, 0);
+        PPMON_FUGLY(t, p, moved.data(), moved.data(), 3, col.idx.data(), col.optsets.data() + 6, 0, 1,
+                    moved_phi, unused, status);
+        ASSERT_EQ(status, 0);
+        for (std::size_t i = 0; i < 3; ++i) {
+            const double expected = on_a_line ? 0.0 : std::log(moved_phi[i] / phi[i]);
+            EXPECT_NEAR(m.alpha_composition_changes2[3 + i], expected, 1e-9 * std::fabs(expected))
+                << "component " << i + 1;
+            if (!on_a_line) {
+                EXPECT_GT(std::fabs(expected), 1e-6) << "component " << i + 1;
+            }
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ducol
