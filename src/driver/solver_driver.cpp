@@ -1267,7 +1267,8 @@ double follow_temperatures(driver::VolatilityRuns& runs, const ColumnArguments& 
     const auto ns = static_cast<std::size_t>(a.stages());
     const driver::CompositionMoves liquids{
         st.fit.alpha_composition_moves, st.fit.alpha_composition_changes, st.fit.fitted_states,
-        std::span<const double>(a.x, ns * static_cast<std::size_t>(a.components()))};
+        std::span<const double>(a.x, ns * static_cast<std::size_t>(a.components())),
+        st.fit.alpha_composition_moves2, st.fit.alpha_composition_changes2};
     if (DU_MFRAC1.outside_iteration > 1 && !(DU_MFRERR.outside_error > DU_MFRAC3.broyden_switch_level)) {
         st.fronts_arrived = true;
         // Nothing reads the liquids' measure from here on: the refits spare

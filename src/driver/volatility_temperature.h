@@ -39,9 +39,12 @@ double volatilities_at_temperatures(std::int64_t nst, std::int64_t nc,
 /// runs again add that move to the volatilities at the inside answer's
 /// liquid. What it needs: those moves and changes (stage-major), each
 /// stage's state as that fit took it (T, then the liquid; NC + 1 per stage)
-/// and the inside answer's liquid fractions (column-major, NST rows).
+/// and the inside answer's liquid fractions (column-major, NST rows); with
+/// three components also the second measured moves and their changes
+/// (stage-major; empty or 0 where there are none).
 struct CompositionMoves {
     std::span<const double> moves, changes, fitted_states, x;
+    std::span<const double> moves2 = {}, changes2 = {};
 };
 
 /// The largest change of a ln ALPHA that a stage's liquid makes in one run.
@@ -51,36 +54,47 @@ inline constexpr double kLargestCompositionMove = 2.3;
 /// crossing the stages. Below it the one-direction measure (a binary's is
 /// whole) gains nothing, and where it was taken for every small move it
 /// cost columns with partial condensers an outside iteration or two (3 to
-/// 4, 5 to 7).
+/// 4, 5 to 7). Once a front has travelled in a solve, a stage whose measure
+/// is whole (a three-component liquid's two moves) follows its liquid on
+/// every run, as a binary's does: the front's stages still move by small
+/// steps, and held there they crawled it a stage in several iterations. A
+/// column where no front travels is left as it was.
 inline constexpr double kLeastFrontMove = 0.1;
-/// The least cosine between a stage liquid's move and the measured move for
-/// the measure to be used: it is one direction's slope, sound for a move
-/// along it (a binary's always is; a travelling front's nearly is).
+/// The least cosine between a stage liquid's move and the measured move (or
+/// its projection on the plane of two) for the measure to be used: it is
+/// one direction's slope, or two's, sound for a move along them (a binary's
+/// always is; a travelling front's nearly is).
 inline constexpr double kAlongMeasuredMove = 0.999;
 
 /// Each stage's length of move in measured moves: the inside liquid's move
 /// from the fitted liquid projected on the measured move, where the two lie
 /// within kAlongMeasuredMove of one direction, held within the next stage's
-/// liquid (1 / kLiquidProbeShare); NaN on a stage without a measured move or
-/// whose liquid moved off it. Only those stages' changes are read. Empty
-/// when the sizes disagree.
+/// liquid (1 / kLiquidProbeShare); on a stage with a second measured move,
+/// the move's first coordinate in the plane of the two, where the move lies
+/// within kAlongMeasuredMove of that plane. NaN on a stage without a
+/// measured move or whose liquid moved off it. Only those stages' changes
+/// are read. Empty when the sizes disagree.
 std::vector<double> liquid_move_shares(std::int64_t nst, std::int64_t nc,
                                        const CompositionMoves& moves);
 
 /// Sets ALPHA(j, i) (column-major, `nst` rows) of each stage whose inside
-/// liquid moved from its fitted liquid along the measured move to
-/// exp(ln_base(j, i) + slope(j, i) (1/t(j) - 1/fit_t(j)) + c): c is the
-/// measured change of ln K_i times the move's length in measured moves,
-/// that length held within the next stage's liquid (1 / kLiquidProbeShare)
+/// liquid moved from its fitted liquid along the measured move (or in the
+/// plane of the two) to exp(ln_base(j, i) + slope(j, i) (1/t(j) - 1/fit_t(j))
+/// + c): c is the measured change of ln K_i times the move's length in
+/// measured moves (the sum over the two, the move's coordinates in them),
+/// each length held within the next stage's liquid (1 / kLiquidProbeShare)
 /// and c within kLargestCompositionMove, and the whole within [1e-25,
-/// 1e25]. Components without a measured change keep their value; with more
-/// than two components no stage is set when no c reaches kLeastFrontMove.
-/// Returns the number of stages set; 0 when the sizes disagree.
+/// 1e25]. Components without a measured change keep their value. With more
+/// than two components no stage is set when no c reaches kLeastFrontMove,
+/// unless `front_travelled` (an earlier run's front): then the stages with
+/// two measured moves are. Returns the number of stages set; 0 when the
+/// sizes disagree.
 std::int64_t volatilities_with_liquids(std::int64_t nst, std::int64_t nc,
                                        std::span<const double> ln_base,
                                        std::span<const double> slope,
                                        std::span<const double> fit_t, std::span<const double> t,
-                                       const CompositionMoves& moves, double* alpha);
+                                       const CompositionMoves& moves, double* alpha,
+                                       bool front_travelled = false);
 
 /// Each run again takes a share of the volatilities' move (in ln ALPHA),
 /// from 1 down to this. Where stage temperatures turn on the volatilities,
@@ -110,9 +124,9 @@ public:
     /// Moves ALPHA the share of the way from its value to the volatilities
     /// at the temperatures `t` (volatilities_at_temperatures from the taken
     /// ones), and with `liquids` also at the inside answer's liquids
-    /// (volatilities_with_liquids); the share first follows the swing of
-    /// this move against the last one. Returns the largest change of a
-    /// ln ALPHA taken.
+    /// (volatilities_with_liquids, with the front this solve's runs have
+    /// seen); the share first follows the swing of this move against the
+    /// last one. Returns the largest change of a ln ALPHA taken.
     double follow_temperatures(std::int64_t nst, std::int64_t nc, std::span<const double> slope,
                                std::span<const double> fit_t, std::span<const double> t,
                                double* alpha, const CompositionMoves* liquids = nullptr);
@@ -122,6 +136,7 @@ public:
 private:
     std::vector<double> ln_alpha_, last_move_;  // ln_alpha_ stage-major
     double share_ = 1.0;
+    bool front_travelled_ = false;  // a run's liquids set some stage's volatilities
 };
 
 }  // namespace ducol::driver

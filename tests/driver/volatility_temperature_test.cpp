@@ -207,5 +207,77 @@ TEST(VolatilityTemperature, LiquidsMoveOnlyAlongTheMeasureAndByABoundedStep) {
     }
 }
 
+// With three components and a second measured move (orthogonal to the
+// first, both moving no fraction of the total) the two span every move of
+// the liquid: a move across the first follows the sum of the two measured
+// changes, and only a move out of the plane (a liquid whose sum moved) is
+// left alone. Small moves wait for a front, as one direction's do, until an
+// earlier run has seen one; then the stages with two moves take them, and a
+// stage with the first move alone still waits.
+TEST(VolatilityTemperature, ThreeComponentLiquidsFollowBothMeasuredMovesOnceAFrontTravels) {
+    const std::vector<double> slope{0.0, 0.0, 0.0}, fit_t{350.0}, t{350.0}, ln_base{0.0, 0.0, 0.0},
+        fitted{350.0, 0.4, 0.3, 0.3}, moves{0.002, -0.002, 0.0}, changes{-0.2, 0.1, 0.0},
+        moves2{0.001, 0.001, -0.002}, changes2{0.05, 0.05, -0.3};
+    const double top = driver::kLargestCompositionMove;
+    auto at = [&](double a, double b, double off) {
+        std::vector<double> x(3);
+        for (std::size_t i = 0; i < 3; ++i) x[i] = fitted[i + 1] + a * moves[i] + b * moves2[i] + off;
+        return x;
+    };
+    struct Row {
+        const char* what;
+        std::vector<double> x;
+        bool front_travelled;
+        std::int64_t stages_set;
+        std::vector<double> ln_alpha;
+    } rows[] = {
+        {"across the first move", at(0.0, 20.0, 0.0), false, 1, {1.0, 1.0, -top}},
+        {"both moves at once", at(-4.0, 2.0, 0.0), false, 1, {0.9, -0.3, -0.6}},
+        {"a small move, no front yet", at(0.2, 0.3, 0.0), false, 0, {0.0, 0.0, 0.0}},
+        {"a small move after a front", at(0.2, 0.3, 0.0), true, 1, {-0.025, 0.035, -0.09}},
+        {"out of the plane", at(0.0, 20.0, 0.01), true, 0, {0.0, 0.0, 0.0}},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::vector<double> alpha{1.0, 1.0, 1.0};
+        const driver::CompositionMoves m{moves, changes, fitted, r.x, moves2, changes2};
+        EXPECT_EQ(driver::volatilities_with_liquids(1, 3, ln_base, slope, fit_t, t, m, alpha.data(),
+                                                    r.front_travelled),
+                  r.stages_set);
+        for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(std::log(alpha[i]), r.ln_alpha[i], 1e-9);
+    }
+
+    // Two stages after a front, the second without a second move: its small
+    // move along the first waits, the first stage's is taken.
+    const std::vector<double> two_ln_base(6, 0.0), two_slope(6, 0.0), two_t{350.0, 350.0},
+        two_fitted{350.0, 0.4, 0.3, 0.3, 350.0, 0.4, 0.3, 0.3},
+        two_moves{0.002, -0.002, 0.0, 0.002, -0.002, 0.0}, two_changes{-0.2, 0.1, 0.0, -0.2, 0.1, 0.0},
+        two_moves2{0.001, 0.001, -0.002, 0.0, 0.0, 0.0}, two_changes2{0.05, 0.05, -0.3, 0.0, 0.0, 0.0};
+    const std::vector<double> x1 = at(0.2, 0.3, 0.0), x2 = at(0.2, 0.0, 0.0);
+    const std::vector<double> x{x1[0], x2[0], x1[1], x2[1], x1[2], x2[2]};  // column-major
+    std::vector<double> alpha(6, 1.0);
+    const driver::CompositionMoves m{two_moves, two_changes, two_fitted, x, two_moves2, two_changes2};
+    EXPECT_EQ(driver::volatilities_with_liquids(2, 3, two_ln_base, two_slope, two_t, two_t, m, alpha.data(), true),
+              1);
+    EXPECT_NEAR(std::log(alpha[0]), -0.025, 1e-9);  // stage 1, component 1
+    EXPECT_EQ(alpha[1], 1.0);                        // stage 2 untouched
+    EXPECT_EQ(alpha[3], 1.0);
+    EXPECT_EQ(alpha[5], 1.0);
+    EXPECT_EQ(driver::liquid_move_shares(2, 3, m).size(), 2u);
+
+    // The runs keep the front they saw: a small move is left alone before
+    // a run that moved a stage by a front's step, and taken after it.
+    driver::VolatilityRuns runs;
+    std::vector<double> one(3, 1.0);
+    runs.take(1, 3, one.data());
+    auto run = [&](const std::vector<double>& xr) {
+        const driver::CompositionMoves mr{moves, changes, fitted, xr, moves2, changes2};
+        return runs.follow_temperatures(1, 3, slope, fit_t, t, one.data(), &mr);
+    };
+    EXPECT_EQ(run(at(0.2, 0.3, 0.0)), 0.0);
+    EXPECT_GT(run(at(0.0, 20.0, 0.0)), 0.5);
+    EXPECT_GT(run(at(0.2, 0.3, 0.0)), 0.0);
+}
+
 }  // namespace
 }  // namespace ducol

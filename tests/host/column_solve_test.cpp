@@ -288,6 +288,19 @@ TEST_F(ColumnSolve, CompositionFrontsCrossStagesWithTheVolatilitiesAtTheLiquids)
                           {"methanol-water-25-stages-r2.44", 70}});
 }
 
+// Methanol-water columns with 1 to 3 % ethanol: the water front crosses the
+// column as in the binary columns above, but the ethanol piles up on the
+// front's stage and moves its liquid off the one direction a stage's
+// K-values were measured along, so the volatilities stayed held there (80,
+// 36 and 47 outside iterations at this tolerance). With two measured moves,
+// which span every move of a three-component liquid, they follow the
+// liquids again once the front travels: 44, 20 and 30.
+TEST_F(ColumnSolve, FrontsWithAThirdComponentFollowBothMeasuredMoves) {
+    solve_purity_columns({{"methanol-ethanol-water-26-stages", 55},
+                          {"methanol-ethanol-water-12-stages", 26},
+                          {"methanol-ethanol-water-10-stages", 38}});
+}
+
 // Methanol-water columns whose composition front comes down onto stages of
 // almost pure water: those stages froze (their models stopped moving while
 // methanol was a trace, which weighs nothing in their change) before the
