@@ -558,20 +558,25 @@ TEST_F(ColumnSolve, AmmoniaWaterColumnsWithNearlyAllTheAmmoniaOverheadStartAgain
     }
 }
 
-// Ammonia-water columns whose first inside loops fail with the reboiler at
-// 570-705 C, above the mixture's critical point: there liquid and vapour take
+// Columns whose failed inside loops carry stages past the mixture's critical
+// point: three ammonia-water columns with the reboiler at 570-705 C, and a
+// sour-water column (hydrogen sulphide and ammonia in water, partial
+// condenser) with middle stages at 750-1080 C. There liquid and vapour take
 // the equation of state's one root (x = y, every K-value 1, one enthalpy), a
-// refit there holds at any temperature, and the solve used to meet its
-// tolerances on that state, which is no column's answer (and was then
-// refused, -4, the reboiler named as one fluid). Refitted at its liquid's
-// bubble point, the reboiler comes back, and each column converges to a
-// state the checker passes with every stage below water's critical
-// temperature and no stage of one fluid.
-TEST_F(ColumnSolve, AReboilerCarriedPastTheCriticalPointIsRefittedAtItsBubblePointAndConverges) {
-    for (const char* name : {"ammonia-water-5bar-one-fluid-reboiler", "ammonia-water-11bar-one-fluid-reboiler",
-                             "ammonia-water-16bar-one-fluid-reboiler"}) {
+// refit there holds at any temperature, and the solve either met its
+// tolerances on that state, which is no column's answer (the ammonia-water
+// columns then ended -4, the reboiler named as one fluid), or diverged (-6,
+// the sour-water column). Refitted at their liquids' bubble points, the
+// stages come back, and each column converges to a state the checker passes
+// with every stage below water's critical temperature and no stage of one
+// fluid.
+TEST_F(ColumnSolve, StagesCarriedPastTheCriticalPointAreRefittedAtTheirBubblePointsAndConverge) {
+    for (const auto& [name, bound] : {std::pair{"ammonia-water-5bar-one-fluid-reboiler", 24},
+                                      std::pair{"ammonia-water-11bar-one-fluid-reboiler", 24},
+                                      std::pair{"ammonia-water-16bar-one-fluid-reboiler", 24},
+                                      std::pair{"sour-water-15bar-hot-middle-stages", 36}}) {
         SCOPED_TRACE(name);
-        const CheckedSolve s = solve_and_check(read(name, host_data_dir() + "/ammonia-water"), name, 24);
+        const CheckedSolve s = solve_and_check(read(name, host_data_dir() + "/ammonia-water"), name, bound);
         if (!s.converged) continue;
         const host::ColumnResult& r = s.out.result;
         EXPECT_EQ(r.one_fluid_stage, 0);
