@@ -29,6 +29,7 @@
 #include "models/stage_fit.h"
 #include "models/two_liquid_fit.h"
 #include "services/dms.h"
+#include "services/flsh.h"
 #include "services/pp.h"
 #include "services/tpsr.h"
 #include "services/uu.h"
@@ -106,6 +107,40 @@ constexpr double kFlattenedSlopeShare = 0.1;
 // fit is exact at the stage temperature whatever its slope, so a steeper one
 // leaves the answer as it is and only shortens the stage's moves.
 constexpr double kFlattestSlope = -700.0;
+// A refit whose every K-value lies within this distance of 1 in ln K found a
+// stage that may hold one fluid: above the mixture's critical point the
+// equation of state has one root, liquid and vapour take it alike, and every
+// K-value is 1 at any temperature.
+constexpr double kOneRootLnK = 1.0e-3;
+// Such a stage is refitted at its liquid's bubble point when that lies below
+// the stage temperature by more than this share of it.
+constexpr double kAboveBubblePointShare = 0.01;
+
+// The bubble point of liquid X at pressure P: its temperature into T and the
+// incipient vapour into Y; false when the flash did not converge.
+bool liquid_bubble_point(std::int64_t nc, const std::int64_t* idx, const double* x, double p,
+                         const std::int64_t* optset, double& t, double* y) {
+    using I = std::int64_t;
+    const I izero = 0, type = 3;
+    const I work_square = (nc + 8) * (nc + 8);
+    const I work_linear = 11 * nc + 36;
+    const I print_level = UU_MFRAC6.diagnostic_level - 2;
+    const double rzero = 0.0, h = 0.0;
+    const double& rcell = DMS_INITV.real_cell;
+    const I& icell = DMS_INITV.integer_cell;
+    std::vector<double> liquid(static_cast<std::size_t>(nc));
+    double vf = 0.0, hl = 0.0, hv = 0.0, fwl = 0.0, tout = 0.0;
+    t = rmiss();
+    I status = 0, word26 = 0, word31 = 0, word46 = 0, word47 = 0;
+    double* work = &plex(std::max<I>(DMS_STWKWK.flash_real_work, 0) + 1).r;
+    FLSH_XFLASH(nc, idx, x, liquid.data(), y, izero, icell, izero, rcell, izero, icell, izero, rcell,
+                rcell, t, p, vf, h, hl, hv, rcell, rcell, print_level, UU_MFRAC6.property_option1,
+                optset, &word26, type, DU_MFRAC3.flash_parameter, DU_MFRAC2.flash_option, izero,
+                &word31, izero, izero, work + nc, work, work + 2 * nc, work_square, work + 3 * nc,
+                work_linear, work + 3 * nc + work_square, tout, status, izero, izero, fwl, &word46,
+                &word47, izero, icell, rzero, izero, rcell);
+    return FLSH_FLSTAT(0, status) == 0 && t > 0.0 && std::isfinite(t);
+}
 
 
 // True when an organic fraction leaves two liquids under `bound`.
@@ -261,6 +296,7 @@ private:
             a_.mflag(j) = 1;
         }
         if (m_) record_fitted_state(j);
+        fit_t_ = a_.t(j);
         const double kba_before = a_.kba(j), hva_before = a_.hva(j), hla_before = a_.hla(j);
         if (r_.measure)
             for (std::int64_t i = 1; i <= nc; ++i) a_.scratch(i) = a_.alpha(j, i);
@@ -347,12 +383,65 @@ private:
     }
 
     void fit_one_liquid(std::int64_t j, const Logical& water_models, const Logical& water_counted) {
+        const double kbb = a_.kbb(j), hvb = a_.hvb(j), hlb = a_.hlb(j);
+        stage_fit(j, water_models, water_counted);
+        // A failed inside loop can carry a stage past the point where its
+        // liquid and vapour merge, and a fit there is the one root's: every
+        // K-value 1 and a flat slope, which hold at any temperature, so that
+        // no later inside loop brings the stage back and the column ends on a
+        // stage of one fluid. The stage is refitted at its liquid's bubble
+        // point instead, against the vapour the bubble point gives off: the
+        // models of the two phases that meet there.
+        if (r_.measure && !r_.fresh && !free_water_mode() && !bool(DU_MFRC23.efficiency_switch) &&
+            a_.nc >= 2 && one_root_fit()) {
+            double tb = 0.0;
+            std::vector<double> yb(static_cast<std::size_t>(a_.nc));
+            if (liquid_bubble_point(a_.nc, a_.idx, a_.xj.data(), a_.p(j), optset(j), tb, yb.data()) &&
+                tb < (1.0 - kAboveBubblePointShare) * fit_t_) {
+                fit_t_ = tb;
+                for (std::int64_t i = 1; i <= a_.nc; ++i) a_.yj(i) = yb[static_cast<std::size_t>(i - 1)];
+                a_.kbb(j) = kbb;
+                a_.hvb(j) = hvb;
+                a_.hlb(j) = hlb;
+                stage_fit(j, water_models, water_counted);
+            }
+        }
+        if (r_.slope_from_current_composition && slopes_) {
+            // A fresh fit's weights are those of the stage's current
+            // composition already: the slope the stage fit returned is the
+            // one to floor (the weights are kept for the volatility slopes).
+            if (r_.fresh) {
+                current_weights();
+                take_slope(j, a_.kbb(j));
+            } else {
+                current_composition_slope(j);
+            }
+        }
+        if (water_models && DU_MFRCIL.top_temperature_variable == 0) {
+            // T(1) is no inside variable: the stage-1 solubility model is
+            // frozen at T(1), its slope folded into its constant.
+            DU_MFRC12.stage1_solubility_a +=
+                DU_MFRC12.stage1_solubility_b * (1.0 / a_.t(1) - 1.0 / a_.tref(1));
+            DU_MFRC12.stage1_solubility_b = 0.0;
+        }
+    }
+
+    // Whether every K-value the stage fit just returned is within kOneRootLnK
+    // of 1.
+    bool one_root_fit() const {
+        for (std::int64_t i = 1; i <= a_.nc; ++i)
+            if (!(std::fabs(std::log(a_.kwork(i))) < kOneRootLnK)) return false;
+        return true;
+    }
+
+    // The stage fit of stage j's one liquid at fit_t_.
+    void stage_fit(std::int64_t j, const Logical& water_models, const Logical& water_counted) {
         double caller_mw = 0.0, kw_a = 0.0, kw_b = 0.0, vv_a = 0.0, vv_b = 0.0, vl = 0.0;
         double activity_word = 0.0;
         const Logical slopes = Logical::of(slopes_), build = Logical::of(r_.fresh);
         // The stage fit writes into the index list only for solid groups,
         // which these fits never ask for.
-        DU_KHPARM(a_.t(j), a_.t(j), a_.p(j), a_.xj.data(), a_.yj.data(), &caller_mw, a_.nc,
+        DU_KHPARM(fit_t_, fit_t_, a_.p(j), a_.xj.data(), a_.yj.data(), &caller_mw, a_.nc,
                   const_cast<std::int64_t*>(a_.idx), DU_MFRC14.free_water_index,
                   DU_MFRC14.free_water_position, optset(j), UU_MFRAC6.property_option1,
                   UU_MFRAC6.property_option2, a_.tref(j), slopes, build, water_models,
@@ -367,24 +456,6 @@ private:
                   DU_MFRC23.inlet_composition_switch, kIntZero, kIntZero, &DMS_INITV.integer_cell,
                   &DMS_INITV.integer_cell, &DMS_INITV.real_cell, &DMS_INITV.real_cell,
                   &DMS_INITV.real_cell, DMS_INITV.real_cell, DMS_INITV.real_cell);
-        if (r_.slope_from_current_composition && slopes_) {
-            // A fresh fit's weights are those of the stage's current
-            // composition already: the slope the stage fit returned is the
-            // one to floor (the weights are kept for the volatility slopes).
-            if (r_.fresh) {
-                current_weights(j);
-                take_slope(j, a_.kbb(j));
-            } else {
-                current_composition_slope(j);
-            }
-        }
-        if (water_models && DU_MFRCIL.top_temperature_variable == 0) {
-            // T(1) is no inside variable: the stage-1 solubility model is
-            // frozen at T(1), its slope folded into its constant.
-            DU_MFRC12.stage1_solubility_a +=
-                DU_MFRC12.stage1_solubility_b * (1.0 / a_.t(1) - 1.0 / a_.tref(1));
-            DU_MFRC12.stage1_solubility_b = 0.0;
-        }
     }
 
     // The base K-value's slope from the weights of the fit's mode at the
@@ -409,19 +480,19 @@ private:
     // keeps the slope of the initial weights. The slope is taken as
     // take_slope takes it.
     void current_composition_slope(std::int64_t j) {
-        current_weights(j);
+        current_weights();
         const double slope = fit_base_k_slope(a_.nc, a_.kwork.data(), a_.dk.data(),
-                                              weights_.data(), a_.t(j), kbb_cap_);
+                                              weights_.data(), fit_t_, kbb_cap_);
         if (!(std::fabs(slope) >= kFlattenedSlopeShare * std::fabs(a_.kbb(j)))) return;
         take_slope(j, slope);
     }
 
     // The base K-value weights of the fit's mode at stage j's current
     // composition, into weights_.
-    void current_weights(std::int64_t j) {
+    void current_weights() {
         weights_.assign(static_cast<std::size_t>(a_.nc), 0.0);
         fit_base_k(a_.nc, a_.idx, a_.xj.data(), a_.yj.data(), a_.kwork.data(), true,
-                   DU_MFRAC2.fit_option, a_.t(j), weights_.data());
+                   DU_MFRAC2.fit_option, fit_t_, weights_.data());
     }
 
     // Takes SLOPE as stage j's base K-value slope, a falling one no flatter
@@ -429,7 +500,7 @@ private:
     // stage temperature stays the fitted one.
     void take_slope(std::int64_t j, double slope) {
         if (slope < 0.0) slope = std::min(slope, kFlattestSlope);
-        a_.kba(j) += (a_.kbb(j) - slope) * (1.0 / a_.t(j) - 1.0 / a_.tref(j));
+        a_.kba(j) += (a_.kbb(j) - slope) * (1.0 / fit_t_ - 1.0 / a_.tref(j));
         a_.kbb(j) = slope;
     }
 
@@ -510,10 +581,10 @@ private:
                               weights_.size() == static_cast<std::size_t>(a_.nc);
         if (measured)
             volatility_temperature_slopes(a_.nc, a_.kwork.data(), a_.dk.data(), weights_.data(),
-                                          a_.t(j), out.data());
+                                          fit_t_, out.data());
         else
             std::fill(out.begin(), out.end(), 0.0);
-        m_->alpha_slope_temperatures[static_cast<std::size_t>(j - 1)] = a_.t(j);
+        m_->alpha_slope_temperatures[static_cast<std::size_t>(j - 1)] = fit_t_;
     }
 
     // How the stage's K-values move with its liquid, at the stage's
@@ -554,7 +625,7 @@ private:
             moved_liquid[i - 1] = here + kLiquidProbeShare * (there - here);
         }
         if (!(apart > kLeastLiquidApart)) return;
-        probe[0] = a_.t(j);
+        probe[0] = fit_t_;
         probe[1] = a_.p(j);
         std::copy(optset(j), optset(j) + 6, m_->composition_probe_options.data() + at * 6);
         for (std::size_t i = 0; i < nc; ++i) move[i] = moved_liquid[i] - liquid[i];
@@ -859,6 +930,9 @@ private:
     FitMeasures* m_;
     bool slopes_ = true;
     double kbb_cap_ = 0.0;
+    // The temperature of the current stage's fit: the stage temperature, or
+    // its liquid's bubble point for a stage refitted there.
+    double fit_t_ = 0.0;
     double entry_w1_ = 0.0, entry_w3_ = 0.0;
     Changes changes_;
     std::vector<double> weights_;   // the current composition's base K-value weights

@@ -571,30 +571,30 @@ TEST_F(ColumnSolve, AmmoniaWaterColumnsWithNearlyAllTheAmmoniaOverheadStartAgain
     }
 }
 
-// Ammonia-water columns whose solve meets its tolerances with the reboiler
-// at 570-705 C, above the mixture's critical point: there liquid and vapour
-// take the equation of state's one root (x = y, every K-value 1, one
-// enthalpy), which satisfies every stage equation. Such a state is no
-// column's answer: the solve ends -4, and its message and notes name the
-// reboiler as one fluid.
-TEST_F(ColumnSolve, AColumnEndingOnAReboilerOfOneFluidFails) {
-    for (const char* name : {"ammonia-water-5bar-one-fluid-reboiler", "ammonia-water-11bar-one-fluid-reboiler",
-                             "ammonia-water-16bar-one-fluid-reboiler"}) {
+// Columns whose failed inside loops carry stages past the mixture's critical
+// point: three ammonia-water columns with the reboiler at 570-705 C, and a
+// sour-water column (hydrogen sulphide and ammonia in water, partial
+// condenser) with middle stages at 750-1080 C. There liquid and vapour take
+// the equation of state's one root (x = y, every K-value 1, one enthalpy), a
+// refit there holds at any temperature, and the solve either met its
+// tolerances on that state, which is no column's answer (the ammonia-water
+// columns then ended -4, the reboiler named as one fluid), or diverged (-6,
+// the sour-water column). Refitted at their liquids' bubble points, the
+// stages come back, and each column converges to a state the checker passes
+// with every stage below water's critical temperature and no stage of one
+// fluid.
+TEST_F(ColumnSolve, StagesCarriedPastTheCriticalPointAreRefittedAtTheirBubblePointsAndConverge) {
+    for (const auto& [name, bound] : {std::pair{"ammonia-water-5bar-one-fluid-reboiler", 24},
+                                      std::pair{"ammonia-water-11bar-one-fluid-reboiler", 24},
+                                      std::pair{"ammonia-water-16bar-one-fluid-reboiler", 24},
+                                      std::pair{"sour-water-15bar-hot-middle-stages", 36}}) {
         SCOPED_TRACE(name);
-        Case c = host::read_case_file(host_data_dir() + "/ammonia-water/" + name + ".json");
-        c.solver.diagnostic_level = 0;
-        c.solver.terminal_level = 0;
-        const host::SolveOutcome out = host::solve_case(c);
-        ASSERT_TRUE(out.ran) << out.error;
-        const host::ColumnResult& r = out.result;
-        EXPECT_EQ(r.status, -4) << r.message;
-        EXPECT_EQ(r.one_fluid_stage, static_cast<int>(r.stages.size()));
-        EXPECT_GT(r.one_fluid_t, 273.15 + 500.0);
-        EXPECT_NE(r.message.find("one fluid"), std::string::npos) << r.message;
-        const std::string named = "stage " + std::to_string(r.stages.size()) + " holds one fluid at";
-        const auto note = std::find_if(r.notes.begin(), r.notes.end(),
-                                       [&](const std::string& n) { return n.find(named) != std::string::npos; });
-        EXPECT_NE(note, r.notes.end()) << ::testing::PrintToString(r.notes);
+        const CheckedSolve s = solve_and_check(read(name, host_data_dir() + "/ammonia-water"), name, bound);
+        if (!s.converged) continue;
+        const host::ColumnResult& r = s.out.result;
+        EXPECT_EQ(r.one_fluid_stage, 0);
+        for (std::size_t j = 0; j < r.stages.size(); ++j) EXPECT_LT(r.stages[j].t, 647.1) << "stage " << j + 1;
+        EXPECT_TRUE(s.rep.one_fluid_stages.empty()) << ::testing::PrintToString(s.rep.one_fluid_stages);
     }
 }
 
