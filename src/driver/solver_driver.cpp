@@ -124,6 +124,17 @@ struct SolverState {
     Index search_spec = 0;
     std::uint64_t searched = 0;  // bit i-1: design spec i has been searched
     std::vector<double> design_rows_pass, design_rows_measured;
+    // What the search's same-model trials (same_model_trials) pass on.
+    struct SameModelRecord {
+        static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+        // The trial they left measured on the last outside iteration's
+        // models, and its error there.
+        double x = kNone, row = kNone;
+        // How far a refit then moved the error at such a trial.
+        double refit_move = kNone;
+        // The trial and error of the outside iteration's first measured loop.
+        double first_x = kNone, first_row = kNone;
+    } same_model;
     std::int64_t kstart = 0;
     std::int64_t nact = 0;
     Logical qnstep = kFalse;
@@ -252,6 +263,7 @@ bool begin_search(const ColumnArguments& a) {
     }
     st.search_spec = i;
     st.searched |= std::uint64_t{1} << (i - 1);
+    st.same_model = {};
     st.stalled = driver::StalledLoops(st.stagnation_limit);
     st.divergence = 0;
     UU_MFRAC6.stagnation_count = 0;
@@ -263,6 +275,13 @@ void end_search(const ColumnArguments& a) {
     driver::release_trial(a, st.search_spec);
     st.search.end();
     st.search_spec = 0;
+}
+
+// The design spec's error of the search, measured on the last inside loop.
+double searched_row() {
+    const auto i = static_cast<std::size_t>(st.search_spec - 1);
+    return st.search_spec > 0 && i < st.design_rows_measured.size() ? st.design_rows_measured[i]
+                                                                     : std::numeric_limits<double>::quiet_NaN();
 }
 
 // After an inside loop, while the search runs: its next trial. True when
@@ -278,10 +297,7 @@ bool search_step(const ColumnArguments& a, bool failed, bool& held_now) {
         }
         return true;
     }
-    const auto i = static_cast<std::size_t>(st.search_spec - 1);
-    const double f = i < st.design_rows_measured.size() ? st.design_rows_measured[i]
-                                                       : std::numeric_limits<double>::quiet_NaN();
-    switch (st.search.take(f, st.tole)) {
+    switch (st.search.take(searched_row(), st.tole)) {
         case driver::VariedSearch::Next::met: return false;
         case driver::VariedSearch::Next::moved:
             driver::hold_on_trial(a, st.search_spec, st.search.trial());
@@ -1237,6 +1253,69 @@ bool restart_from_solve_start(const SolverArguments& sa, const SolveStart& start
     return true;
 }
 
+// Further trials of the search on one outside iteration's models. An error
+// measured in the next outside iteration mixes the refit's change with the
+// quantity's effect, so while the search has a slope or a bracket to go by,
+// its next trial is solved at once on the models the last was measured on.
+// A trial is taken only while it at least halves the design spec's error:
+// one that does not (an error that turns, or one so flat that the models
+// decide its sign) is left to the next outside iteration to measure on its
+// refitted models, as every trial was before. Only a trial where the slope
+// or bracket put it is followed so: not the first probe, whose direction is
+// a guess, nor a move cut to the largest move or to a bound (an error too
+// flat over the trials for its slope to point anywhere). Nor are trials run
+// on the same models once a refit has been seen to move the error at one
+// trial by more than that share of the error: the models, not the quantity,
+// then decide what is left (near the answer, where a trial met on one
+// iteration's models misses on the next).
+constexpr int kSameModelTrials = 3;
+constexpr double kSameModelFall = 0.5;
+
+// After a converged inside loop whose error (ROW) left the search's target
+// unmet: the same-model trials. Returns whether the target is still unmet;
+// END and BAD are those of the last loop run.
+bool same_model_trials(const SolverArguments& sa, const Gates& g, double row, InsideEnd& end, bool& bad,
+                       bool& held_now) {
+    if (st.same_model.refit_move > kSameModelFall * std::abs(row)) return true;
+    const ColumnArguments& a = sa.column;
+    bool unmet = true;
+    for (int t = 0; t < kSameModelTrials && unmet && st.search.on() && st.search.guided() && !held_now; ++t) {
+        const double x = st.search.trial();
+        fresh_inside_start();
+        end = inside_loop(sa, g, bad);
+        const bool converged = !bad && end == InsideEnd::converged;
+        const double now = searched_row();
+        const bool kept = !converged || std::abs(now) <= kSameModelFall * std::abs(row);
+        if (kept) unmet = search_step(a, !converged, held_now);
+        if (!converged) break;
+        if (!kept || !unmet) {
+            // The trial stays where it was measured on these models.
+            st.same_model.x = x, st.same_model.row = now;
+            break;
+        }
+        row = now;
+    }
+    return unmet;
+}
+
+// The refit's move of the error at a trial the same-model trials left
+// measured, once the next outside iteration measures it again.
+void measure_refit_move(double row) {
+    const double x = st.search.trial();
+    if (st.search.on() && x == st.same_model.x && std::isfinite(row)) {
+        st.same_model.refit_move = std::abs(row - st.same_model.row);
+        // The refit moved the error more than the trials did: the search
+        // goes on from the error measured an outside iteration before, as it
+        // would have without the same-model trials, whose slope and bracket
+        // belong to models now left behind.
+        const SolverState::SameModelRecord& r = st.same_model;
+        if (r.refit_move > kSameModelFall * std::abs(row) && std::isfinite(r.first_row) && r.first_x != x)
+            st.search.measured_before(r.first_x, r.first_row);
+    }
+    st.same_model.x = st.same_model.row = SolverState::SameModelRecord::kNone;
+    st.same_model.first_x = x, st.same_model.first_row = row;
+}
+
 // What a solve that its stall, bound or divergence test would end does
 // instead: it starts again from the solve's start (restart_from_solve_start)
 // or searches its design spec's varied quantity (begin_search), on a new
@@ -1660,7 +1739,11 @@ extern "C" void DU_UDL09M(
         const bool released = driver::release_start_holds(a, at_a_column);
         if (released) held_now = true;
         st.design_rows_settled = !released && !once.released;
-        const bool search_unmet = search_step(a, bad || end != InsideEnd::converged, held_now);
+        const bool measured = st.search.on() && !bad && end == InsideEnd::converged;
+        const double searched = searched_row();
+        if (measured) measure_refit_move(searched);
+        bool search_unmet = search_step(a, bad || end != InsideEnd::converged, held_now);
+        if (measured && search_unmet) search_unmet = same_model_trials(sa, g, searched, end, bad, held_now);
         if (st.method == 2) {
             std::int64_t ierr = 0;
             OBNDCK(DU_MFRC27.stage_count, DU_MFRAC1.inside_vars, xil, xlb, xub,

@@ -142,9 +142,12 @@ VariedSearch::Next VariedSearch::take(double f, double tolerance) {
     } else {
         next = x + kProbe * direction_ * size;
     }
+    const bool from_slope = bracket_ || slope_ != 0.0;
     if (!std::isfinite(next)) next = x + kProbe * size;
+    const double asked = next;
     next = std::clamp(next, x - kLargestMove * size, x + kLargestMove * size);
     next = clip(next);
+    guided_ = from_slope && next == asked;
     // On a bound again with an error of the same sign: the target is not met
     // within the bounds.
     if (next == x && ((lo_ && x == *lo_) || (hi_ && x == *hi_)) && has_last_ && f * last_f_ > 0.0) {

@@ -53,6 +53,16 @@ public:
     void end() { on_ = false; }
     bool on() const { return on_; }
     double trial() const { return x_; }
+    /// The current trial is where a slope or a bracket put it: not the
+    /// first probe's guessed direction, nor a move cut to the largest move
+    /// or to a bound (an error too flat for its slope to point anywhere).
+    bool guided() const { return guided_; }
+    /// The trial before the next error taken is x with error f, in place of
+    /// the one recorded, and no bracket is held.
+    void measured_before(double x, double f) {
+        has_last_ = true, bracket_ = false;
+        last_x_ = x, last_f_ = f;
+    }
 
     /// The design spec's error f at the current trial, measured on a
     /// converged inside loop; met when |f| <= tolerance.
@@ -78,6 +88,7 @@ private:
     bool has_last_ = false, bracket_ = false;
     double last_x_ = 0.0, last_f_ = 0.0, slope_ = 0.0;
     FalsePosition bracket_at_;
+    bool guided_ = false;
     int failed_ = 0, failed_all_ = 0, on_bound_ = 0, still_ = 0;
     double last_failed_error_ = 0.0;  // 0: no failed loop since the last measured error
 };

@@ -173,6 +173,48 @@ TEST(VariedSearch, FailedLoopsThatHalveTheirErrorGoOnUpToALargerLimit) {
     EXPECT_TRUE(s.failed_loop(std::nan("")));
 }
 
+// Only a trial where the slope or the bracket put it is guided (the driver
+// runs such a trial again on the same models): not the first probe, whose
+// direction is a guess, nor a secant over an error too flat to point anywhere,
+// cut to the largest move.
+TEST(VariedSearch, TellsGuidedTrialsFromGuessedOnes) {
+    const struct {
+        std::string what;
+        double f0, f1;  // the errors at the start (1.0) and at the probe (1.05)
+        bool guided;    // the trial after the probe
+    } rows[] = {
+        {"a straight error", -0.2, -0.15, true},
+        {"an error too flat for its slope", -0.2, -0.199, false},
+    };
+    for (const auto& row : rows) {
+        driver::VariedSearch s;
+        s.begin(1.0, 0.0, 10.0, 2.0);
+        ASSERT_EQ(s.take(row.f0, 1e-9), Next::moved) << row.what;
+        EXPECT_FALSE(s.guided()) << row.what << ": the first probe";
+        ASSERT_EQ(s.take(row.f1, 1e-9), Next::moved) << row.what;
+        EXPECT_EQ(s.guided(), row.guided) << row.what;
+    }
+}
+
+// Errors measured on models since refitted: told the error an outside
+// iteration measured before, in place of the trials' own, the search goes on
+// from it. Met at 1.2 on the old models (x - 1.2), the error on the new ones
+// (x - 1.5) is met by the next trial; from the old trial's error and the new
+// one the secant would have turned back and gone the wrong way.
+TEST(VariedSearch, GoesOnFromAnErrorMeasuredBeforeInPlaceOfOldModels) {
+    driver::VariedSearch s;
+    s.begin(1.0, 0.0, 10.0, 2.0);
+    const auto old_models = [](double x) { return x - 1.2; };
+    const auto new_models = [](double x) { return x - 1.5; };
+    ASSERT_EQ(s.take(old_models(s.trial()), 1e-9), Next::moved);
+    const double before = s.trial();
+    ASSERT_EQ(s.take(old_models(before), 1e-9), Next::moved);
+    ASSERT_EQ(s.take(old_models(s.trial()), 1e-9), Next::met);
+    s.measured_before(before, new_models(before));
+    ASSERT_EQ(s.take(new_models(s.trial()), 1e-9), Next::moved);
+    EXPECT_NEAR(s.trial(), 1.5, 1e-9);
+}
+
 // The joint step's watch, on the failed loops of traced columns: it fires on
 // loops stuck at one inside error, on a quantity swinging up and down and on
 // a design spec's error growing with no loop nearer a column, and not on

@@ -2387,6 +2387,21 @@ TEST_F(ColumnSolve, TheOwnLoopSearchesTheVariedQuantityWhereTheJointStepFails) {
     }
 }
 
+// A heavy trace in the distillate by the distillate rate, its error flat and
+// turning near the start (a thousand times below its target, and lower again
+// as the distillate falls) before it rises steeply to the answer. The search's
+// secant over that flat stretch asks for more than its largest move; run at
+// once on the same models, that guess failed, the search ended on other
+// models, and whole solves left the distillate on a bound. Only a trial the
+// slope put where it asked is run on the same models: the column's own loop
+// meets the target, and the answer passes the check.
+TEST_F(ColumnSolve, ADesignErrorTurningNearItsStartIsMetInTheOwnLoop) {
+    const Case c = read("heavy-trace-by-distillate-turning-near-the-start", host_data_dir());
+    const CheckedSolve solved = solve_and_check(c, "heavy trace turning near the start");
+    ASSERT_TRUE(solved.converged);
+    EXPECT_EQ(solved.out.result.trial_solves, 0) << "whole solves";
+}
+
 // A feed's flow and a side stripper's product rate are held fixed by the
 // column's own loops and varied by whole solves: the check accepts such a
 // design target as the solve meets it, and the solve finds the value that
