@@ -214,6 +214,7 @@ extern "C" void DU_XYMFIN(
         };
 
         // 6. The second-stage temperature.
+        double lightest_fed = 0.0;
         I below = 0;  // the first stage below stage 2 with a temperature
         for (I s = 3; s <= nb && below == 0; ++s)
             if (given(t(s))) below = s;
@@ -243,6 +244,22 @@ extern "C" void DU_XYMFIN(
                     FlashResult::failure)
                     return;
                 t(2) = std::max(t(1), std::min({second.temperature, ta - 10.0, t(1) + 100.0}));
+                // What is fed of the most volatile component at that bubble
+                // point, when it is at least ten times as volatile as every
+                // other component fed.
+                double kmax = 0.0, knext = 0.0, fed = 0.0;
+                for (I k = 1; k <= nc; ++k) {
+                    if (k == iwf || !(zf(k) > 0.0) || !(xf(k) > 0.0)) continue;
+                    const double kv = yf(k) / xf(k);
+                    if (kv > kmax) {
+                        knext = kmax;
+                        kmax = kv;
+                        fed = zf(k);
+                    } else {
+                        knext = std::max(knext, kv);
+                    }
+                }
+                if (kmax >= 10.0 * knext) lightest_fed = fed;
             }
         }
 
@@ -307,6 +324,24 @@ extern "C" void DU_XYMFIN(
         I istat = 0;
         DU_MFPROF(kIntOne, nb, &nb, t_, istat);
 
+        // A liquid top product no larger than what is fed of the most
+        // volatile component can be that component alone. With volatilities
+        // that wide the stages between stage 2 and the bottom stay near the
+        // bubble points of stage 2 and the feed, and only the bottom is hot:
+        // the line down from stage 2 puts them tens of kelvin too hot, and
+        // the first inside loop, fitted there, overshoots them far below the
+        // condenser. Those stages start at stage 2's temperature; a stage
+        // flash that fails there goes back to the line.
+        std::vector<double> line_(static_cast<std::size_t>(nb), rmiss());
+        const Vec<double> line(line_.data(), nb);
+        const double top_rate = top_product_rate(nw + w);
+        if (lightest_fed > 0.0 && top_rate > 0.0 && top_rate <= lightest_fed && below == nb &&
+            ifeed > 3 && ifeed < nb && given(t(2)) && given(t(nb)))
+            for (I s = 3; s < nb; ++s) {
+                line(s) = t(s);
+                t(s) = t(2);
+            }
+
         // 8. Stage flashes up the main section, each of the vapour of the
         // stage flashed before, the first of the combined feed.
         for (I k = 1; k <= nc; ++k) yf(k) = zf(k) / nw;
@@ -320,7 +355,21 @@ extern "C" void DU_XYMFIN(
             if (!flashed) continue;
             for (I k = 1; k <= nc; ++k) zw(k) = yf(k);
             InitialiserFlash stage = flash_of(kFlashGivenTemperature, t(s), p(s));
-            if (run_initialiser_flash(stage, reporting, kStageFlashSite) == FlashResult::failure)
+            bool flashed_off_line = false;
+            if (given(line(s))) {
+                // A stage moved off the line tries its new temperature first.
+                const std::vector<double> vapour_below(zw_, zw_ + nc);
+                const FlashReporting optional{kName, kFailureText, false, false, true};
+                flashed_off_line =
+                    run_initialiser_flash(stage, optional, kStageFlashSite) != FlashResult::failure;
+                if (!flashed_off_line) {
+                    for (I k = 1; k <= nc; ++k) zw(k) = vapour_below[static_cast<std::size_t>(k - 1)];
+                    t(s) = line(s);
+                    stage = flash_of(kFlashGivenTemperature, t(s), p(s));
+                }
+            }
+            if (!flashed_off_line &&
+                run_initialiser_flash(stage, reporting, kStageFlashSite) == FlashResult::failure)
                 return;
             if (co <= 1) bh *= stage.vapour_fraction;
             const bool split = water_mode && iw != 0;

@@ -558,16 +558,41 @@ TEST_F(ColumnSolve, AmmoniaWaterColumnsCloseTheirOutsideLoopWithTheEnthalpyModel
 // the reboiler is hot. From the line between the sharp split's bubble points
 // the first inside loop strips every trace of ammonia from the bottoms and
 // its distillate rate no longer moves with any inside variable (-11 at the
-// first outside iteration); started again from the top's temperature on both
-// ends, each converges to a state the checker passes.
-TEST_F(ColumnSolve, AmmoniaWaterColumnsWithNearlyAllTheAmmoniaOverheadStartAgainAndConverge) {
-    for (const char* name : {"ammonia-water-5bar-nearly-all-overhead", "ammonia-water-14bar-nearly-all-overhead",
-                             "ammonia-water-23bar-nearly-all-overhead"}) {
+// first outside iteration); the host then starts again from the top's
+// temperature on both ends. Two of them now start near their pinch and
+// converge in one solve (the 23 bar column in 15 outside iterations, against
+// 1 + 11 over its two solves before). Each converges to a state the checker
+// passes.
+TEST_F(ColumnSolve, AmmoniaWaterColumnsWithNearlyAllTheAmmoniaOverheadConverge) {
+    for (const auto& [name, bound] : {std::pair{"ammonia-water-5bar-nearly-all-overhead", 14},
+                                      std::pair{"ammonia-water-14bar-nearly-all-overhead", 14},
+                                      std::pair{"ammonia-water-23bar-nearly-all-overhead", 17}}) {
         SCOPED_TRACE(name);
-        const CheckedSolve s = solve_and_check(read(name, host_data_dir() + "/ammonia-water"), name, 14);
+        const CheckedSolve s = solve_and_check(read(name, host_data_dir() + "/ammonia-water"), name, bound);
         if (!s.converged) continue;
         // Ammonia stays below the feed: the bottoms is no pure water.
         EXPECT_GT(s.out.result.stages.back().x.front(), 0.01);
+    }
+}
+
+// Ammonia-water columns whose answer keeps every stage but the bottom one or
+// two within a few kelvin of the top's and the feed's bubble points: the
+// distillate is nearly pure ammonia and the stripping liquid about a quarter
+// ammonia. Started on the line from stage 2 down to the reboiler, the
+// rectifying stages were tens of kelvin too hot, the first inside loop
+// carried them 50-60 K below the condenser, and every later inside loop
+// failed (-4 at the fifth outside iteration; -11 at the second for the other).
+TEST_F(ColumnSolve, AmmoniaWaterColumnsPinchedAboveTheReboilerConvergeFromTheStart) {
+    for (const char* name : {"ammonia-water-8bar-pinched-above-the-reboiler",
+                             "ammonia-water-10bar-pinched-above-the-reboiler"}) {
+        SCOPED_TRACE(name);
+        const CheckedSolve s = solve_and_check(read(name, host_data_dir() + "/ammonia-water"), name, 20);
+        if (!s.converged) continue;
+        const host::ColumnResult& r = s.out.result;
+        // Every stage at or above the condenser; only the reboiler far above it.
+        for (std::size_t j = 1; j < r.stages.size(); ++j)
+            EXPECT_GE(r.stages[j].t, r.stages.front().t - 0.5) << "stage " << j + 1;
+        EXPECT_GT(r.stages.back().t, r.stages.front().t + 80.0);
     }
 }
 
