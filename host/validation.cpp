@@ -51,6 +51,15 @@ std::pair<std::string, std::string> apart(double value, double limit, int digits
 // rounding.
 constexpr double kBoilingMargin = 1.0e-3;  // K
 
+// How far below zero, as a part of the condenser's duty, a reboiler's duty
+// estimated from the heat balance must lie before the specifications are
+// judged to ask for a reboiler that takes heat out: well beyond the error of
+// the estimate's sharp split.
+constexpr double kHeatMargin = 0.05;
+// How many times as volatile as the next a component must be for a split
+// between them to be taken as sharp.
+constexpr double kSharpSplit = 10.0;
+
 [[noreturn]] void refuse(const std::string& path, const std::string& what) {
     throw CaseRefused(path + ": " + what);
 }
@@ -565,7 +574,7 @@ private:
             return;
         const std::vector<double> p = stage_pressures(c_);
         const std::vector<double> mm = component_molar_masses(c_);
-        double vapour = 0;
+        double vapour = 0, feed_heat = 0;
         for (const Feed& f : c_.feeds) {
             // The feed enters its stage at the stage's pressure with its own
             // enthalpy; a feed given at that pressure enters in its own state.
@@ -577,6 +586,7 @@ private:
             // condense vapour: the estimate does not hold.
             if (!fs.ok || (f.temperature && fs.vapour_fraction <= 0.0)) return;
             vapour += feed_moles(f, mm) * fs.vapour_fraction;
+            feed_heat += feed_moles(f, mm) * fs.enthalpy();
         }
         const auto d = given(SpecKind::distillate_rate);
         const auto b = given(SpecKind::bottoms_rate);
@@ -588,7 +598,8 @@ private:
         const std::string ftext = flow_text(vapour, FlowBasis::mole) + " of vapour in the feeds";
         std::optional<std::pair<std::size_t, double>> reflux = given(SpecKind::reflux_rate);
         if (const auto rr = given(SpecKind::reflux_ratio); !reflux && rr) reflux = std::make_pair(rr->first, rr->second * *distillate);
-        if (reflux && reflux->second + *distillate < 0.99 * vapour) {
+        const bool warned_reflux = reflux && reflux->second + *distillate < 0.99 * vapour;
+        if (warned_reflux) {
             const ColumnSpec& r = c_.specifications[reflux->first];
             warnings_.push_back("specifications[" + std::to_string(reflux->first) + "].value: " + quoted(r.name) +
                                 " " + spec_in_units(c_, r, r.value) + " and a distillate of " + dtext + " carry " +
@@ -597,6 +608,8 @@ private:
                                 "; with equal molar overflow the vapour only grows from the feeds up, so the "
                                 "column likely has no such state: raise the reflux or the distillate rate");
         }
+        if (reflux && !warned_reflux && c_.condenser == CondenserKind::total)
+            heat_to_the_reboiler(reflux->first, reflux->second, *distillate, at, feed_heat);
         std::optional<double> boilup;
         std::size_t bat = 0;
         if (const auto vb = given(SpecKind::boilup_rate)) boilup = vb->second, bat = vb->first;
@@ -611,6 +624,83 @@ private:
                                 " (with equal molar overflow), leaves no reflux: lower the distillate rate or "
                                 "raise the boil-up");
         }
+    }
+
+    // The state a composition takes at the pressure p, flashed to the vapour
+    // fraction vf (0: its bubble point, 1: its dew point).
+    FeedState flashed(const std::vector<double>& z, double p, double vf) const {
+        Feed f;
+        f.flow.value = 1.0;
+        f.composition = z;
+        f.vapour_fraction = vf;
+        return flash_feed(c_, f, p);
+    }
+
+    // The plain two-product column of vapour_to_the_condenser with a total
+    // condenser, its reflux (kmol/s, the specification at index `at_reflux`)
+    // and distillate (at `at_distillate`) given: the heat balance over the
+    // column gives the reboiler's duty as what the condenser takes, plus what
+    // the products carry out, less what the feeds bring in. The products are
+    // estimated by a sharp split (the distillate takes the most volatile
+    // components, by their K-values at the feeds' bubble point at the top),
+    // the vapour reaching the condenser at its dew point and the products at
+    // their bubble points. A duty well below zero asks the reboiler to take
+    // heat out: the feeds' heat alone boils up more vapour than the reflux
+    // and distillate take away. Equal molar overflow misses this where the
+    // feed's vapour condenses a heavy component of a larger heat of
+    // vaporisation (water under ammonia), which boils up more than a mole of
+    // the light one for each mole condensed.
+    void heat_to_the_reboiler(std::size_t at_reflux, double reflux, double distillate, std::size_t at_distillate,
+                              double feed_heat) {
+        const std::size_t nc = c_.components.size();
+        const double bottoms = fed_.moles - distillate;
+        if (!(distillate > 0.0) || !(bottoms > 0.0) || fed_.component.size() != nc) return;
+        const std::vector<double> p = stage_pressures(c_);
+        const std::size_t n = static_cast<std::size_t>(c_.sections.front().stages);
+        if (n < 3 || p.size() < n) return;
+        std::vector<double> z(nc);
+        for (std::size_t i = 0; i < nc; ++i) z[i] = fed_.component[i] / fed_.moles;
+        const FeedState feeds = flashed(z, p[1], 0.0);
+        if (!feeds.ok) return;
+        std::vector<std::size_t> order;
+        for (std::size_t i = 0; i < nc; ++i)
+            if (z[i] > 0.0) order.push_back(i);
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return feeds.y[a] / z[a] > feeds.y[b] / z[b]; });
+        std::vector<double> top(nc, 0.0), bottom(nc, 0.0);
+        double left = distillate;
+        std::size_t cut = order.size();  // the last component the distillate takes
+        for (std::size_t k = 0; k < order.size(); ++k) {
+            const std::size_t i = order[k];
+            top[i] = std::min(left, fed_.component[i]) / distillate;
+            left -= top[i] * distillate;
+            bottom[i] = (fed_.component[i] - top[i] * distillate) / bottoms;
+            if (top[i] > 0.0) cut = k;
+        }
+        // The estimate holds where the split is sharp: the components beside
+        // the cut at least ten times apart in volatility. A closer pair
+        // splits between the products, which the sharp split misses.
+        if (cut >= order.size()) return;
+        const auto volatility = [&](std::size_t k) { return feeds.y[order[k]] / z[order[k]]; };
+        const bool split = bottom[order[cut]] > 0.0;
+        if (cut + 1 < order.size() && !(volatility(cut) >= kSharpSplit * volatility(cut + 1))) return;
+        if (split && cut > 0 && !(volatility(cut - 1) >= kSharpSplit * volatility(cut))) return;
+        const FeedState rising = flashed(top, p[1], 1.0), product = flashed(top, p[0], 0.0),
+                        bottom_product = flashed(bottom, p[n - 1], 0.0);
+        if (!rising.ok || !product.ok || !bottom_product.ok) return;
+        const double condenser = (reflux + distillate) * (rising.hv - product.hl);
+        const double reboiler = condenser + distillate * product.hl + bottoms * bottom_product.hl - feed_heat;
+        if (!(condenser > 0.0) || !(reboiler < -kHeatMargin * condenser)) return;
+        const ColumnSpec& r = c_.specifications[at_reflux];
+        const ColumnSpec& d = c_.specifications[at_distillate];
+        warnings_.push_back("specifications[" + std::to_string(at_reflux) + "].value: " + quoted(r.name) + " " +
+                            spec_in_units(c_, r, r.value) + " with " + quoted(d.name) + " " +
+                            spec_in_units(c_, d, d.value) + " leave the reboiler a duty of " +
+                            in_units(reboiler, c_.units.duty) + " by the heat balance (the condenser taking " +
+                            in_units(condenser, c_.units.duty) +
+                            ", the products split sharply at their bubble points): the feeds' heat alone boils up "
+                            "more vapour than these specifications take, so the column likely has no such state: "
+                            "raise the reflux or the distillate rate");
     }
 
     // A plain two-product column of two components whose liquid splits into

@@ -476,6 +476,45 @@ TEST_F(CaseValidation, ARateThatLeavesTheBottomsWithinATwoLiquidAzeotropesSplitI
     }
 }
 
+// An ammonia-water column with a feed of 57 % vapour: water condensing from
+// it (about 40 kJ/mol) boils up more than a mole of ammonia (about 23 kJ/mol)
+// for each mole, so at a reflux ratio of 1.067 even a boil-up ratio of 0.001
+// sends about 42 kmol/h overhead, and a distillate of 39.55 kmol/h asks the
+// reboiler to take heat out. Equal molar overflow sees 82 kmol/h of vapour
+// reaching the condenser against the feed's 57 and warns of nothing; the heat
+// balance names the pair. A distillate of 44.7 kmol/h is what a boil-up
+// ratio of 0.2 gives at that reflux.
+json ammonia_water_column(json first, json second) {
+    return {{"title", "ammonia-water"}, {"units", "metric"}, {"components", {"NH3", "H2O"}},
+            {"method", "peng-robinson"},
+            {"sections", {{{"name", "main"}, {"stages", 22}, {"top_pressure", 12.31}, {"pressure_drop", 0.005},
+                           {"condenser_pressure_drop", 0.1}}}},
+            {"condenser", "total"}, {"reboiler", true},
+            {"feeds", {{{"name", "feed"}, {"stage", 11}, {"flow", 100.0}, {"vapour_fraction", 0.57},
+                        {"composition", {{"NH3", 0.4479}, {"H2O", 0.5521}}}}}},
+            {"specifications", {std::move(first), std::move(second)}}};
+}
+
+TEST_F(CaseValidation, SpecificationsThatLeaveTheReboilerTakingHeatOutAreWarned) {
+    struct Row {
+        json first, second;
+        const char* warning;  // the warning's start; empty: none
+    };
+    const Row rows[] = {
+        {{{"type", "reflux_ratio"}, {"value", 1.067}}, distillate(39.55),
+         "specifications[0].value: \"reflux_ratio\" 1.067 with \"distillate_rate\" 39.55 kmol/h leave the reboiler "
+         "a duty of -"},
+        {{{"type", "reflux_ratio"}, {"value", 1.067}}, distillate(44.7), ""},
+        {{{"type", "reflux_rate"}, {"value", 42.2}}, {{"type", "bottoms_rate"}, {"value", 60.45}},
+         "specifications[0].value: \"reflux_rate\" 42.2 kmol/h with \"bottoms_rate\" 60.45 kmol/h leave the "
+         "reboiler a duty of -"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.first.dump() + " " + r.second.dump());
+        expect_warning(ammonia_water_column(r.first, r.second), r.warning, "raise the reflux or the distillate rate");
+    }
+}
+
 // An end temperature target beyond where the fed components boil, pure, at
 // the end stage's pressure is met by no column of these components. The
 // debutaniser's bottom stage is at about 7.4 bar, where n-hexane, its
