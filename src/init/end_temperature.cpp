@@ -215,6 +215,7 @@ extern "C" void DU_XYMFIN(
 
         // 6. The second-stage temperature.
         double lightest_fed = 0.0;
+        I lightest = 0;
         I below = 0;  // the first stage below stage 2 with a temperature
         for (I s = 3; s <= nb && below == 0; ++s)
             if (given(t(s))) below = s;
@@ -248,6 +249,7 @@ extern "C" void DU_XYMFIN(
                 // point, when it is at least ten times as volatile as every
                 // other component fed.
                 double kmax = 0.0, knext = 0.0, fed = 0.0;
+                I most = 0;
                 for (I k = 1; k <= nc; ++k) {
                     if (k == iwf || !(zf(k) > 0.0) || !(xf(k) > 0.0)) continue;
                     const double kv = yf(k) / xf(k);
@@ -255,11 +257,15 @@ extern "C" void DU_XYMFIN(
                         knext = kmax;
                         kmax = kv;
                         fed = zf(k);
+                        most = k;
                     } else {
                         knext = std::max(knext, kv);
                     }
                 }
-                if (kmax >= 10.0 * knext) lightest_fed = fed;
+                if (kmax >= 10.0 * knext) {
+                    lightest_fed = fed;
+                    lightest = most;
+                }
             }
         }
 
@@ -335,12 +341,47 @@ extern "C" void DU_XYMFIN(
         std::vector<double> line_(static_cast<std::size_t>(nb), rmiss());
         const Vec<double> line(line_.data(), nb);
         const double top_rate = top_product_rate(nw + w);
-        if (lightest_fed > 0.0 && top_rate > 0.0 && top_rate <= lightest_fed && below == nb &&
-            ifeed > 3 && ifeed < nb && given(t(2)) && given(t(nb)))
+        const bool pinched = lightest_fed > 0.0 && top_rate > 0.0 && top_rate <= lightest_fed && below == nb &&
+                             ifeed > 3 && ifeed < nb && given(t(2)) && given(t(nb));
+        if (pinched)
             for (I s = 3; s < nb; ++s) {
                 line(s) = t(s);
                 t(s) = t(2);
             }
+
+        // With the reflux ratio given, the pinches themselves: the vapour
+        // through both sections is nearly the most volatile component alone,
+        // so the rectifying stages hold that component at the condenser's
+        // temperature, and the stripping stages' liquid is the reflux and the
+        // feeds together, (R D + F_light) / (R D + F) of it, at its bubble
+        // point. A start at stage 2's temperature with the feed's liquid
+        // over the rectifying stages leaves them far from both: the first
+        // inside loop carried them tens of kelvin below the condenser and the
+        // stripping stages hundreds above the reboiler. Every stage is then
+        // flashed at its temperature, and the stripping stages take the
+        // pinch's liquid and its vapour.
+        std::vector<double> pinch_liquid, pinch_vapour;
+        // The top product's rate must be a target: a start value for it (a
+        // purity or recovery holding the column) places no pinch.
+        const bool rate_is_target = (dtarget != nullptr && dbasis != nullptr && given(dtarget[0]) && dbasis[0] == 2) ||
+                                    (btarget != nullptr && bbasis != nullptr && given(btarget[0]) && bbasis[0] == 2);
+        if (pinched && rate_is_target && given(ratio) && ratio >= 0.0 && lightest > 0 && nw > lightest_fed &&
+            !(water_mode && iw != 0)) {
+            const double reflux = ratio * top_rate;
+            const double light = (reflux + lightest_fed) / (reflux + nw);
+            for (I k = 1; k <= nc; ++k)
+                zw(k) = k == lightest ? light : (k == iwf ? 0.0 : zf(k) / (nw - lightest_fed) * (1.0 - light));
+            InitialiserFlash bubble = flash_of(kFlashGivenVapourFraction, t(2), p(ifeed));
+            bubble.vapour_fraction = 0.0;
+            const FlashReporting quiet{kName, kFailureText, false, false, true};
+            if (run_initialiser_flash(bubble, quiet, kSecondStageSecondSite) != FlashResult::failure) {
+                pinch_liquid.assign(zw_, zw_ + nc);
+                pinch_vapour.assign(yf_, yf_ + nc);
+                for (I s = ifeed; s < nb; ++s) t(s) = bubble.temperature;
+                line(2) = t(2);
+                for (I s = 2; s < ifeed; ++s) t(s) = t(1);
+            }
+        }
 
         // 8. Stage flashes up the main section, each of the vapour of the
         // stage flashed before, the first of the combined feed.
@@ -351,7 +392,7 @@ extern "C" void DU_XYMFIN(
             if (ws && s > 1 && mark(s - 1) > 0) ++co;
             const bool flashed = static_cast<bool>(flg1(s)) || static_cast<bool>(flg2(s)) ||
                                  s <= 2 || s == nb || has_feed(s) || s == ifeed || mark(s) != 0 ||
-                                 co == 1;
+                                 co == 1 || !pinch_liquid.empty();
             if (!flashed) continue;
             for (I k = 1; k <= nc; ++k) zw(k) = yf(k);
             InitialiserFlash stage = flash_of(kFlashGivenTemperature, t(s), p(s));
@@ -382,6 +423,13 @@ extern "C" void DU_XYMFIN(
                 y(s, iw) = fb;
             }
         }
+
+        if (!pinch_liquid.empty())
+            for (I s = ifeed; s < nb; ++s)
+                for (I k = 1; k <= nc; ++k) {
+                    x(s, k) = pinch_liquid[static_cast<std::size_t>(k - 1)];
+                    y(s, k) = pinch_vapour[static_cast<std::size_t>(k - 1)];
+                }
 
         // 9. Free water on the marked stages and above, split by the
         // K-value of water.

@@ -596,6 +596,29 @@ TEST_F(ColumnSolve, AmmoniaWaterColumnsPinchedAboveTheReboilerConvergeFromTheSta
     }
 }
 
+// Ammonia-water columns with a liquid feed and 85-95 % of the ammonia
+// overhead, whose answer pinches in both sections: nearly pure ammonia at the
+// condenser's temperature above the feed, the reflux and feed's liquid
+// together (about half ammonia and more) a few kelvin hotter below it, and
+// only the reboiler hot. Started at stage 2's temperature with the feed's
+// liquid over the rectifying stages, the first inside loop carried those
+// stages 50-60 K below the condenser and the stripping stages hundreds of
+// kelvin above the reboiler, and both columns ended -4.
+TEST_F(ColumnSolve, AmmoniaWaterColumnsPinchedInBothSectionsConvergeFromTheStart) {
+    for (const char* name : {"ammonia-water-24bar-stripping-pinch", "ammonia-water-25bar-stripping-pinch"}) {
+        SCOPED_TRACE(name);
+        const Case c = read(name, host_data_dir() + "/ammonia-water");
+        const CheckedSolve s = solve_and_check(c, name, 14);
+        if (!s.converged) continue;
+        const host::ColumnResult& r = s.out.result;
+        // Stage 2 holds nearly pure ammonia, and the feed stage's liquid,
+        // the reflux with the feed, more ammonia than the feed.
+        EXPECT_GT(r.stages[1].x.front(), 0.99);
+        const auto feed_stage = static_cast<std::size_t>(c.feeds.front().stage.stage);
+        EXPECT_GT(r.stages[feed_stage - 1].x.front(), c.feeds.front().composition.front() + 0.2);
+    }
+}
+
 // Columns whose failed inside loops carry stages past the mixture's critical
 // point: three ammonia-water columns with the reboiler at 570-705 C, and a
 // sour-water column (hydrogen sulphide and ammonia in water, partial
