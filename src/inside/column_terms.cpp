@@ -415,7 +415,8 @@ void head_free_water_enthalpies(double t1, double tref1, const double* tsec1,
 
 namespace {
 
-// stage_temperature_from_base_k, inlined in the stage enthalpy pass.
+// A stage's new temperature (stage_temperatures_from_base_k), inlined in the
+// stage enthalpy pass.
 inline double next_stage_temperature(double t_old, double kb, double kba, double kbb,
                                      double tref) {
     const double floor = std::max(t_old - kLargestTemperatureFall, DMS_RGLOB.lower_temperature);
@@ -434,9 +435,11 @@ inline double held_change(double cp0, double cp1, double dt0) {
 
 }  // namespace
 
-double stage_temperature_from_base_k(double t_old, double kb, double kba, double kbb,
-                                     double tref) {
-    return next_stage_temperature(t_old, kb, kba, kbb, tref);
+void stage_temperatures_from_base_k(Index nstg, const double* t_old, const double* kb,
+                                    const double* kba, const double* kbb, const double* tref,
+                                    double* t_new) {
+    for (Index j = 0; j < nstg; ++j)
+        t_new[j] = next_stage_temperature(t_old[j], kb[j], kba[j], kbb[j], tref[j]);
 }
 
 bool held_ideal_gas_changes(Index nstg, Index nc, const double* t, double* dh) {

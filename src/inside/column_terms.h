@@ -169,10 +169,14 @@ struct AttachedItem {
 AttachedItem attached_item(const AttachmentTable& table, Index kind, Index j, Index pos,
                            const RatioBasis& basis);
 
-// Calls f(item) for every item of `kind` entering stage j, in list order.
+// Calls f(item) for every item of `kind` entering stage j, in list order. A
+// column without attached items has none entering any stage: its counts are
+// not read (the energy rows and the balances ask at every stage, kind by
+// kind, in every pass).
 template <class F>
 void for_each_entering(const AttachmentTable& table, Index kind, Index j, const RatioBasis& basis,
                        F&& f) {
+    if (table.natt <= 0) return;
     const Index n = table.count(kind, j);
     for (Index pos = 1; pos <= n; ++pos) f(attached_item(table, kind, j, pos, basis));
 }
@@ -181,6 +185,7 @@ void for_each_entering(const AttachmentTable& table, Index kind, Index j, const 
 // kind by kind, each in list order.
 template <class F>
 void for_each_entering(const AttachmentTable& table, Index j, const RatioBasis& basis, F&& f) {
+    if (table.natt <= 0) return;
     for (Index kind = 1; kind <= 4; ++kind)
         for_each_entering(table, kind, j, basis, [&](const AttachedItem& a) { f(kind, a); });
 }
@@ -476,11 +481,12 @@ std::int64_t enthalpies_from_held();
 // stage lies beyond the span in which a linear pass takes them from the base.
 bool held_ideal_gas_changes(Index nstg, Index nc, const double* t, double* dh);
 
-// A stage's new temperature from its base K-value: the model's inverse,
-// falling by at most 100 degrees from t_old and within the engine's lower and
-// upper limits; t_old where the model cannot be inverted.
-double stage_temperature_from_base_k(double t_old, double kb, double kba, double kbb,
-                                     double tref);
+// Every stage's new temperature from its base K-value, into t_new (NSTG): the
+// model's inverse, falling by at most 100 degrees from t_old and within the
+// engine's lower and upper limits; t_old where the model cannot be inverted.
+void stage_temperatures_from_base_k(Index nstg, const double* t_old, const double* kb,
+                                    const double* kba, const double* kbb, const double* tref,
+                                    double* t_new);
 
 // T(j) from the base K-value of every stage, HL(j), HV(j), the ideal-gas
 // enthalpies HIG(., j) and HXWD of every water draw. A new temperature falls

@@ -125,20 +125,21 @@ BalanceOutcome solve_range(const BalanceArrays& a, const BalanceViews& w,
 
     // The tridiagonal systems, component by component along the stages.
     // Only the first stage of a section has no multiplier and only its last
-    // no super-diagonal; every other element is written below. The feed
-    // column of each stage is found once; each component's right-hand side
-    // is then filled along its stages.
+    // no super-diagonal; every other element is written below. The fed
+    // stages are found once; each component's right-hand side is then 0
+    // along its stages but for its feed on the fed ones.
     const auto n = static_cast<std::size_t>(nstg);
     // The buffers are kept between passes (kept_buffer).
-    thread_local std::vector<Index> feed_column_kept;
-    Index* const feed_column = kept_buffer(feed_column_kept, n, Index{0});
-    for (Index j = 1, column = 0; j <= nstg; ++j)
-        if (!w.nofeed(j)) feed_column[static_cast<std::size_t>(j - 1)] = ++column;
+    thread_local std::vector<Index> fed_stage_kept;
+    Index* const fed_stage = kept_buffer(fed_stage_kept, n, Index{0});
+    Index nfed = 0;
+    for (Index j = 1; j <= nstg; ++j)
+        if (!w.nofeed(j)) fed_stage[static_cast<std::size_t>(nfed++)] = j;
     for (Index k = first; k <= last; ++k) {
         if (!in_range(k)) continue;
         double* const rk = &w.rhs(1, k);
-        for (std::size_t j = 0; j < n; ++j)
-            rk[j] = feed_column[j] > 0 ? w.fi(k, feed_column[j]) : 0.0;
+        std::fill_n(rk, n, 0.0);
+        for (Index c = 1; c <= nfed; ++c) rk[fed_stage[c - 1] - 1] = w.fi(k, c);
     }
 
     // What the rows of every component share: RL(j), -RV(j+1) and whether the

@@ -245,10 +245,9 @@ bool energy_rows_from_base(const EnergyChangeColumn& c, double* fil_, std::int64
     const Index nstg = c.nstg, nc = c.nc;
     if (!base.valid || base.nstg != nstg || base.nc != nc) return false;
     const Index nfil = base.nfil;
-    const Vec<const double> kb(c.kb, nstg), kba(c.kba, nstg), kbb(c.kbb, nstg),
-        tref(c.tref, nstg), hla(c.hla, nstg), hlb(c.hlb, nstg), hva(c.hva, nstg),
-        hvb(c.hvb, nstg), l(c.l, nstg), v(c.v, nstg), rl(c.rl, nstg), rv(c.rv, nstg),
-        f(c.f, nstg);
+    const Vec<const double> tref(c.tref, nstg), hla(c.hla, nstg), hlb(c.hlb, nstg),
+        hva(c.hva, nstg), hvb(c.hvb, nstg), l(c.l, nstg), v(c.v, nstg), rl(c.rl, nstg),
+        rv(c.rv, nstg), f(c.f, nstg);
     const Vec<const Logical> nofeed(c.nofeed, nstg), kwl(c.kwl, nstg), kwv(c.kwv, nstg);
     const Mat<const double> fc(c.fc, nc);
 
@@ -263,8 +262,7 @@ bool energy_rows_from_base(const EnergyChangeColumn& c, double* fil_, std::int64
     double* const dhv = work.dhv.data();
     const double* const dhig = work.dhig.data();
     const double* const t_old = c.t;
-    for (Index j = 1; j <= nstg; ++j)
-        tn[j - 1] = stage_temperature_from_base_k(t_old[j - 1], kb(j), kba(j), kbb(j), tref(j));
+    stage_temperatures_from_base_k(nstg, t_old, c.kb, c.kba, c.kbb, c.tref, tn);
     if (!held_ideal_gas_changes(nstg, nc, tn, work.dhig.data())) return false;
     // The molar masses' changes first (in dhl, dhv), component by component
     // along the stages.

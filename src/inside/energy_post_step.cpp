@@ -43,8 +43,9 @@ void EMBMFP(const std::int64_t& nstg, const std::int64_t& nc, const std::int64_t
     // The stage-1 vapour of an all-liquid top product is no flow here: the
     // component balances leave in V(1) the stage's bubble-point sum, which
     // the spec rows take as their row and only then clear. As in
-    // the energy rows (RDV = 0), no vapour leaves stage 1 then.
-    std::vector<double> v_top;
+    // the energy rows (RDV = 0), no vapour leaves stage 1 then. The copy is
+    // kept between the passes (one allocation a process, not one a pass).
+    thread_local std::vector<double> v_top;
     const double* v_out = v;
     if (top_product_all_liquid()) {
         v_top.assign(v, v + nstg);

@@ -149,7 +149,7 @@ void EMBMFR(const std::int64_t& nstg, const std::int64_t& nc, const std::int64_t
     const SectionSpecs specs = section_specs(nsec, iwork_, rwork_);
 
     // 1. Right-hand sides start from 0.
-    for (Index r = 1; r <= DU_MFRAC1.energy_order; ++r) erhs(r) = 0.0;
+    std::fill_n(erhs_, std::max<std::int64_t>(DU_MFRAC1.energy_order, 0), 0.0);
 
     // 2. Side draws and the flow vector.
     for (Index j = 1; j <= nstg; ++j) {

@@ -138,30 +138,6 @@ double switch_base_k_value(double kba, double kbb, double tref) {
     return std::exp(kba - kbb / (2.0 * tref));
 }
 
-bool temperature_from_base_k(double kb, double kba, double kbb, double tref, double& t,
-                             double& dtdkb) {
-    if (!(kb > 0.0) || !std::isfinite(kb) || kbb == 0.0 || !std::isfinite(kbb) ||
-        !(tref > 0.0) || !std::isfinite(tref) || !std::isfinite(kba)) {
-        dtdkb = 0.0;
-        return false;
-    }
-    const double lnkb = std::log(kb);
-    // 1/T of the exact inversion. The branch is chosen on it rather than on
-    // Kb, so that the choice does not depend on the sign of KBB: Kb rises
-    // with T when KBB < 0 and falls when KBB > 0, but 1/T > 1/(2 TREF) means
-    // T < 2 TREF either way.
-    const double inverse_t = 1.0 / tref + (lnkb - kba) / kbb;
-    if (inverse_t > 0.5 / tref) {
-        t = 1.0 / inverse_t;
-        dtdkb = t * t / (-(kbb * kb));
-    } else {
-        const double g = -kbb / ((2.0 * tref) * (2.0 * tref));
-        t = tref + (lnkb - (kba - 0.5 * kbb / (2.0 * tref))) / g;
-        dtdkb = 1.0 / (kb * g);
-    }
-    return true;
-}
-
 bool stage_temperature_fixed(std::int64_t j) {
     if (j == 1 && given(DU_MFRAC7.top_temperature_spec)) return true;
     // A start index below 1 locates no vector in the work region.

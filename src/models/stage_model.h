@@ -21,6 +21,7 @@
 //   Kb = S / V, the base K-value at which the liquid mole fractions sum to 1.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "blocks/words.h"
@@ -52,8 +53,30 @@ double switch_base_k_value(double kba, double kbb, double tref);
 // A model that cannot be inverted (KBB = 0, TREF not positive, Kb not
 // positive, or any of them not finite) leaves t as it is, sets dtdkb to 0 and
 // returns false.
-bool temperature_from_base_k(double kb, double kba, double kbb, double tref, double& t,
-                             double& dtdkb);
+// Inline: the inside passes invert every stage's model in every pass.
+inline bool temperature_from_base_k(double kb, double kba, double kbb, double tref, double& t,
+                                    double& dtdkb) {
+    if (!(kb > 0.0) || !std::isfinite(kb) || kbb == 0.0 || !std::isfinite(kbb) ||
+        !(tref > 0.0) || !std::isfinite(tref) || !std::isfinite(kba)) {
+        dtdkb = 0.0;
+        return false;
+    }
+    const double lnkb = std::log(kb);
+    // 1/T of the exact inversion. The branch is chosen on it rather than on
+    // Kb, so that the choice does not depend on the sign of KBB: Kb rises
+    // with T when KBB < 0 and falls when KBB > 0, but 1/T > 1/(2 TREF) means
+    // T < 2 TREF either way.
+    const double inverse_t = 1.0 / tref + (lnkb - kba) / kbb;
+    if (inverse_t > 0.5 / tref) {
+        t = 1.0 / inverse_t;
+        dtdkb = t * t / (-(kbb * kb));
+    } else {
+        const double g = -kbb / ((2.0 * tref) * (2.0 * tref));
+        t = tref + (lnkb - (kba - 0.5 * kbb / (2.0 * tref))) / g;
+        dtdkb = 1.0 / (kb * g);
+    }
+    return true;
+}
 
 // True when the temperature of stage j is given rather than computed from its
 // base K-value: stage 1 with a stage-1 temperature target (DU_MFRAC7), or any
