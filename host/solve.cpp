@@ -151,8 +151,14 @@ std::vector<std::string> dry_stages(const Case& c, const ColumnResult& r, std::s
                     if (advice.empty()) advice = "raise the reflux, or lower the distillate rate, so that liquid reaches " + where;
                 } else {
                     note += ": the specifications likely leave no vapour to rise through " + it;
+                    // Without a condenser there is no reflux: the vapour
+                    // comes from the boil-up, and what the bottoms do not
+                    // take leaves as the overhead vapour.
                     if (advice.empty())
-                        advice = "raise the reflux or the distillate rate (or the boil-up), so that vapour rises through " + where;
+                        advice = c.condenser == CondenserKind::none && c.reboiler
+                                     ? "raise the boil-up, or lower the bottoms rate, so that vapour rises through " + where
+                                     : "raise the reflux or the distillate rate (or the boil-up), so that vapour rises "
+                                       "through " + where;
                 }
                 out.push_back(note);
                 run_end = last;

@@ -314,6 +314,16 @@ json debutaniser_with(json first, json second, double feed_vapour_fraction = 0.0
     return j;
 }
 
+// The condensate stabiliser (a reboiled stripper, no condenser) with a
+// bottoms rate and its feed at the top stage's pressure, half vapour.
+json stabiliser_with_bottoms(double bottoms) {
+    json j = json::parse(file_text(examples_dir() + "/reboiled-stripper.json"));
+    j["specifications"] = {{{"type", "bottoms_rate"}, {"value", bottoms}}};
+    j["feeds"][0].erase("temperature");
+    j["feeds"][0]["vapour_fraction"] = 0.5;
+    return j;
+}
+
 const Warned kWarned[] = {
     // A boil-up of 0.5 x 55 kmol/h of bottoms and a liquid feed send 27.5
     // kmol/h up: less than the 45 kmol/h distillate.
@@ -345,6 +355,15 @@ const Warned kWarned[] = {
          return j;
      },
      ""},
+    // Without a condenser the overhead vapour is the feed less the bottoms:
+    // 200 - 120 kmol/h, below the feed's 100 kmol/h of vapour; 200 - 90 is
+    // above it.
+    {"a stripper's bottoms that leave less overhead than the feed's vapour",
+     [] { return stabiliser_with_bottoms(120); },
+     "specifications[0].value: \"bottoms_rate\" 120 kmol/h leaves an overhead vapour of 80 kmol/h, less than "
+     "the 100 kmol/h of vapour in the feeds"},
+    {"a stripper's bottoms that leave more overhead than the feed's vapour",
+     [] { return stabiliser_with_bottoms(90); }, ""},
     {"reflux and distillate above an all-vapour feed", [] {
          return debutaniser_with({{"type", "reflux_ratio"}, {"value", 1.3}}, distillate(45), 1.0);
      }, ""},
@@ -659,6 +678,45 @@ TEST_F(CaseValidation, DryStageRunTakesInTheNearlyDryStagesBesideIt) {
         }
         ASSERT_NE(dry, notes.end());
         EXPECT_NE(dry->find(row.note), std::string::npos) << *dry;
+    }
+}
+
+// A run of stages without vapour asks for more vapour by what the column
+// has: reflux and distillate under a condenser, and without one the boil-up
+// and the bottoms rate (a reboiled stripper has no reflux to raise).
+TEST_F(CaseValidation, DryVapourAdviceNamesWhatTheColumnHas) {
+    const struct {
+        const char* what;
+        const char* file;
+        const char* advice;
+    } rows[] = {
+        {"a total condenser", "/two-product.json", "raise the reflux or the distillate rate (or the boil-up)"},
+        {"a reboiled stripper", "/reboiled-stripper.json", "raise the boil-up, or lower the bottoms rate"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const host::Case c = host::parse_case(file_text(examples_dir() + row.file));
+        const double fed = c.feeds.front().flow.value;
+        const double share = 1.0 / static_cast<double>(c.components.size());
+        std::vector<host::StageResult> stages(static_cast<std::size_t>(c.sections.front().stages));
+        for (std::size_t j = 0; j < stages.size(); ++j) {
+            host::StageResult& s = stages[j];
+            s.t = 273.15 + 60.0;
+            s.x.assign(c.components.size(), share);
+            s.y = s.x;
+            s.l = fed;
+            s.v = j == 0 ? 0.5 * fed : 1e-5 * fed;   // stages 2 down send almost nothing up
+        }
+        host::ColumnResult r;
+        r.status = -4;
+        r.message = host::status_meaning(r.status);
+        r.stages = stages;
+        std::string advice;
+        const std::vector<std::string> notes = host::failure_notes(c, r, advice);
+        EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [](const std::string& n) {
+            return n.find("pass almost no vapour up") != std::string::npos;
+        }));
+        EXPECT_EQ(advice.rfind(row.advice, 0), 0u) << advice;
     }
 }
 
