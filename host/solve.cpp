@@ -146,6 +146,16 @@ std::vector<std::string> dry_stages(const Case& c, const ColumnResult& r, std::s
                 } else if (liquid && j == 1 && condenser) {
                     note += ": the specifications likely leave almost no reflux";
                     if (advice.empty()) advice = "raise the reflux, or lower the distillate rate";
+                } else if (liquid && last == n && k == 0 && c.reboiler) {
+                    // The liquid leaving the reboiler is the bottoms product.
+                    note += ": the specifications likely leave almost no bottoms";
+                    if (advice.empty()) {
+                        const auto t = std::find_if(c.specifications.begin(), c.specifications.end(),
+                                                    [](const ColumnSpec& s) { return s.kind == SpecKind::bottom_temperature; });
+                        advice = t != c.specifications.end()
+                                     ? "lower the target of \"" + t->name + "\", or raise the reflux, so that a bottoms is left"
+                                     : "lower the distillate rate or the boil-up, so that a bottoms is left";
+                    }
                 } else if (liquid) {
                     note += ": the reflux the specifications leave likely does not reach " + it;
                     if (advice.empty()) advice = "raise the reflux, or lower the distillate rate, so that liquid reaches " + where;
