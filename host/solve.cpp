@@ -146,13 +146,29 @@ std::vector<std::string> dry_stages(const Case& c, const ColumnResult& r, std::s
                 } else if (liquid && j == 1 && condenser) {
                     note += ": the specifications likely leave almost no reflux";
                     if (advice.empty()) advice = "raise the reflux, or lower the distillate rate";
+                } else if (liquid && last == n && k == 0 && c.reboiler) {
+                    // The liquid leaving the reboiler is the bottoms product.
+                    note += ": the specifications likely leave almost no bottoms";
+                    if (advice.empty()) {
+                        const auto t = std::find_if(c.specifications.begin(), c.specifications.end(),
+                                                    [](const ColumnSpec& s) { return s.kind == SpecKind::bottom_temperature; });
+                        advice = t != c.specifications.end()
+                                     ? "lower the target of \"" + t->name + "\", or raise the reflux, so that a bottoms is left"
+                                     : "lower the distillate rate or the boil-up, so that a bottoms is left";
+                    }
                 } else if (liquid) {
                     note += ": the reflux the specifications leave likely does not reach " + it;
                     if (advice.empty()) advice = "raise the reflux, or lower the distillate rate, so that liquid reaches " + where;
                 } else {
                     note += ": the specifications likely leave no vapour to rise through " + it;
+                    // Without a condenser there is no reflux: the vapour
+                    // comes from the boil-up, and what the bottoms do not
+                    // take leaves as the overhead vapour.
                     if (advice.empty())
-                        advice = "raise the reflux or the distillate rate (or the boil-up), so that vapour rises through " + where;
+                        advice = c.condenser == CondenserKind::none && c.reboiler
+                                     ? "raise the boil-up, or lower the bottoms rate, so that vapour rises through " + where
+                                     : "raise the reflux or the distillate rate (or the boil-up), so that vapour rises "
+                                       "through " + where;
                 }
                 out.push_back(note);
                 run_end = last;

@@ -567,8 +567,11 @@ private:
     // and it is also the reflux plus the distillate. Specifications that
     // give both ways two values far apart likely cannot hold together. Heat
     // effects move the flows from equal molar overflow, so this only warns.
+    // A reboiled stripper (no condenser) sends its overhead product up as
+    // the top stage's vapour: the feeds less the bottoms, which is likewise
+    // at least the feeds' vapour.
     void vapour_to_the_condenser() {
-        if (c_.sections.size() != 1 || c_.condenser == CondenserKind::none || !c_.reboiler || c_.free_water ||
+        if (c_.sections.size() != 1 || !c_.reboiler || c_.free_water ||
             !c_.side_draws.empty() || !c_.heaters.empty() || !c_.pumparounds.empty() ||
             !c_.attached_streams.empty() || !c_.side_strippers.empty() || c_.furnace)
             return;
@@ -596,6 +599,18 @@ private:
         const std::size_t at = d ? d->first : b->first;
         const std::string dtext = flow_text(*distillate, FlowBasis::mole);
         const std::string ftext = flow_text(vapour, FlowBasis::mole) + " of vapour in the feeds";
+        if (c_.condenser == CondenserKind::none) {
+            if (*distillate < 0.99 * vapour) {
+                const ColumnSpec& s = c_.specifications[at];
+                warnings_.push_back("specifications[" + std::to_string(at) + "].value: " + quoted(s.name) + " " +
+                                    spec_in_units(c_, s, s.value) + " leaves an overhead vapour of " + dtext +
+                                    ", less than the " + ftext +
+                                    "; with equal molar overflow the vapour only grows from the feeds up, so the "
+                                    "column likely has no such state: " +
+                                    (d ? "raise the distillate rate" : "lower the bottoms rate"));
+            }
+            return;
+        }
         std::optional<std::pair<std::size_t, double>> reflux = given(SpecKind::reflux_rate);
         if (const auto rr = given(SpecKind::reflux_ratio); !reflux && rr) reflux = std::make_pair(rr->first, rr->second * *distillate);
         const bool warned_reflux = reflux && reflux->second + *distillate < 0.99 * vapour;

@@ -314,6 +314,16 @@ json debutaniser_with(json first, json second, double feed_vapour_fraction = 0.0
     return j;
 }
 
+// The condensate stabiliser (a reboiled stripper, no condenser) with a
+// bottoms rate and its feed at the top stage's pressure, half vapour.
+json stabiliser_with_bottoms(double bottoms) {
+    json j = json::parse(file_text(examples_dir() + "/reboiled-stripper.json"));
+    j["specifications"] = {{{"type", "bottoms_rate"}, {"value", bottoms}}};
+    j["feeds"][0].erase("temperature");
+    j["feeds"][0]["vapour_fraction"] = 0.5;
+    return j;
+}
+
 const Warned kWarned[] = {
     // A boil-up of 0.5 x 55 kmol/h of bottoms and a liquid feed send 27.5
     // kmol/h up: less than the 45 kmol/h distillate.
@@ -345,6 +355,15 @@ const Warned kWarned[] = {
          return j;
      },
      ""},
+    // Without a condenser the overhead vapour is the feed less the bottoms:
+    // 200 - 120 kmol/h, below the feed's 100 kmol/h of vapour; 200 - 90 is
+    // above it.
+    {"a stripper's bottoms that leave less overhead than the feed's vapour",
+     [] { return stabiliser_with_bottoms(120); },
+     "specifications[0].value: \"bottoms_rate\" 120 kmol/h leaves an overhead vapour of 80 kmol/h, less than "
+     "the 100 kmol/h of vapour in the feeds"},
+    {"a stripper's bottoms that leave more overhead than the feed's vapour",
+     [] { return stabiliser_with_bottoms(90); }, ""},
     {"reflux and distillate above an all-vapour feed", [] {
          return debutaniser_with({{"type", "reflux_ratio"}, {"value", 1.3}}, distillate(45), 1.0);
      }, ""},
@@ -698,6 +717,62 @@ TEST_F(CaseValidation, DryStageRunTakesInTheNearlyDryStagesBesideIt) {
         }
         ASSERT_NE(dry, notes.end());
         EXPECT_NE(dry->find(row.note), std::string::npos) << *dry;
+    }
+}
+
+// A failed solve's dry run asks for what the column has. Stages without
+// vapour: reflux and distillate under a condenser, and without one the
+// boil-up and the bottoms rate (a reboiled stripper has no reflux to raise).
+// A reboiler passing almost no liquid down leaves almost no bottoms: a bottom
+// temperature target is named, else the distillate rate and the boil-up.
+TEST_F(CaseValidation, DryRunAdviceNamesWhatTheColumnHas) {
+    const struct {
+        const char* what;
+        const char* file;
+        bool bottom_temperature;   // the second specification a bottom temperature
+        bool bottoms_dry;          // the reboiler's liquid, else stages 2 down without vapour
+        const char* note;
+        const char* advice;
+    } rows[] = {
+        {"a total condenser", "/two-product.json", false, false, "pass almost no vapour up",
+         "raise the reflux or the distillate rate (or the boil-up)"},
+        {"a reboiled stripper", "/reboiled-stripper.json", false, false, "pass almost no vapour up",
+         "raise the boil-up, or lower the bottoms rate"},
+        {"no bottoms under a distillate rate", "/two-product.json", false, true, "leave almost no bottoms",
+         "lower the distillate rate or the boil-up"},
+        {"no bottoms under a bottom temperature", "/two-product.json", true, true, "leave almost no bottoms",
+         "lower the target of \"bottom_temperature\", or raise the reflux"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        json j = json::parse(file_text(examples_dir() + row.file));
+        if (row.bottom_temperature) j["specifications"][1] = {{"type", "bottom_temperature"}, {"value", 120.0}};
+        const host::Case c = host::parse_case(j.dump());
+        const double fed = c.feeds.front().flow.value;
+        const double share = 1.0 / static_cast<double>(c.components.size());
+        std::vector<host::StageResult> stages(static_cast<std::size_t>(c.sections.front().stages));
+        for (std::size_t k = 0; k < stages.size(); ++k) {
+            host::StageResult& s = stages[k];
+            s.t = 273.15 + 60.0;
+            s.x.assign(c.components.size(), share);
+            s.y = s.x;
+            s.l = row.bottoms_dry && k + 1 == stages.size() ? 1e-5 * fed : fed;
+            // Vapour from the reboiler (and out of a stripper's top); stages
+            // between without it unless the bottoms run dry.
+            const bool top = k == 0, bottom = k + 1 == stages.size();
+            s.v = top && c.condenser != host::CondenserKind::none ? 0.0
+                  : top || bottom || row.bottoms_dry             ? 1.5 * fed
+                                                                 : 1e-5 * fed;
+        }
+        host::ColumnResult r;
+        r.status = -4;
+        r.message = host::status_meaning(r.status);
+        r.stages = stages;
+        std::string advice;
+        const std::vector<std::string> notes = host::failure_notes(c, r, advice);
+        EXPECT_TRUE(std::any_of(notes.begin(), notes.end(),
+                                [&](const std::string& n) { return n.find(row.note) != std::string::npos; }));
+        EXPECT_EQ(advice.rfind(row.advice, 0), 0u) << advice;
     }
 }
 
