@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "host/engine_setup.h"
@@ -71,7 +72,13 @@ namespace {
 
 // The vapour's fraction of `first` at the bubble point of the liquid x of
 // `first` and `second`; none where the bubble point is not found.
-std::optional<double> bubble_vapour(const Case& c, std::size_t first, std::size_t second, double x, double p) {
+
+// The bubble point of the liquid x of `first` and `second`, and its
+// vapour's fraction of `first`; none where it is not found.
+struct BinaryBubble {
+    double t = 0, y = 0;
+};
+std::optional<BinaryBubble> binary_bubble(const Case& c, std::size_t first, std::size_t second, double x, double p) {
     Feed liquid;
     liquid.flow = Flow{1.0, FlowBasis::mole};
     liquid.composition.assign(c.components.size(), 0.0);
@@ -80,7 +87,14 @@ std::optional<double> bubble_vapour(const Case& c, std::size_t first, std::size_
     liquid.vapour_fraction = 0.0;
     const FeedState s = flash_feed(c, liquid, p);
     if (!s.ok || s.y.size() != c.components.size()) return std::nullopt;
-    return s.y[first];
+    return BinaryBubble{s.t, s.y[first]};
+}
+
+// The vapour's fraction of `first` at the bubble point of the liquid x of
+// `first` and `second`; none where the bubble point is not found.
+std::optional<double> bubble_vapour(const Case& c, std::size_t first, std::size_t second, double x, double p) {
+    const std::optional<BinaryBubble> b = binary_bubble(c, first, second, x, p);
+    return b ? std::optional<double>(b->y) : std::nullopt;
 }
 
 // The vapour's excess over the liquid in `first`: y1 - x1.
@@ -108,18 +122,43 @@ double edge_of_vapour(const Case& c, std::size_t first, std::size_t second, doub
     return in;
 }
 
-}  // namespace
+// From a liquid `inside` a split that boils at t towards `end`, the last
+// liquid that still boils there, by bisection: the split's edge. The
+// temperature marks it, not the vapour: a liquid just inside the edge boils
+// at the split's temperature to a vapour a few 1e-5 off the split's.
+double edge_of_split(const Case& c, std::size_t first, std::size_t second, double inside, double end, double t,
+                     double p) {
+    double in = inside, out = end;
+    for (int k = 0; k < 40 && std::abs(out - in) > 1e-7; ++k) {
+        const double mid = 0.5 * (in + out);
+        const std::optional<BinaryBubble> b = binary_bubble(c, first, second, mid, p);
+        if (!b) break;
+        (std::abs(b->t - t) < 1e-3 ? in : out) = mid;
+    }
+    return in;
+}
 
-std::optional<BinaryAzeotrope> binary_azeotrope(const Case& c, double p) {
+// The two fed components, in case order; none unless exactly two are fed.
+std::optional<std::pair<std::size_t, std::size_t>> fed_pair(const Case& c) {
     std::vector<std::size_t> fed_ones;
     for (std::size_t i = 0; i < c.components.size(); ++i)
         if (fed(c, i)) fed_ones.push_back(i);
     if (fed_ones.size() != 2) return std::nullopt;
-    const std::size_t a = fed_ones[0], b = fed_ones[1];
-    // Finer near the ends, where an azeotrope of a wide-boiling pair sits.
-    static constexpr double kGrid[] = {0.002, 0.01, 0.03, 0.06, 0.1, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4,
-                                       0.45, 0.5, 0.55, 0.6, 0.65, 0.7, 0.75, 0.8, 0.85, 0.9, 0.94,
-                                       0.97, 0.99, 0.998};
+    return std::make_pair(fed_ones[0], fed_ones[1]);
+}
+
+// Liquids of two components, fractions of the first: finer near the ends,
+// where an azeotrope of a wide-boiling pair sits.
+constexpr double kGrid[] = {0.002, 0.01, 0.03, 0.06, 0.1, 0.15, 0.2, 0.25, 0.3, 0.35, 0.4,
+                            0.45, 0.5, 0.55, 0.6, 0.65, 0.7, 0.75, 0.8, 0.85, 0.9, 0.94,
+                            0.97, 0.99, 0.998};
+
+}  // namespace
+
+std::optional<BinaryAzeotrope> binary_azeotrope(const Case& c, double p) {
+    const std::optional<std::pair<std::size_t, std::size_t>> pair = fed_pair(c);
+    if (!pair) return std::nullopt;
+    const auto [a, b] = *pair;
     double lo = 0.0, dlo = 0.0;
     for (const double x : kGrid) {
         const std::optional<double> d = vapour_excess(c, a, b, x, p);
@@ -142,6 +181,32 @@ std::optional<BinaryAzeotrope> binary_azeotrope(const Case& c, double p) {
         }
         lo = x;
         dlo = *d;
+    }
+    return std::nullopt;
+}
+
+std::optional<BinarySplit> binary_split(const Case& c, double p) {
+    const std::optional<std::pair<std::size_t, std::size_t>> pair = fed_pair(c);
+    if (!pair) return std::nullopt;
+    const auto [a, b] = *pair;
+    // Liquids of one phase boil higher or lower with every change of the
+    // liquid, and to another vapour: two neighbours that boil at one
+    // temperature to one vapour lie in a split.
+    std::optional<BinaryBubble> before;
+    double xbefore = 0.0;
+    for (const double x : kGrid) {
+        const std::optional<BinaryBubble> here = binary_bubble(c, a, b, x, p);
+        if (!here) return std::nullopt;
+        if (before && std::abs(here->y - before->y) < 1e-5 && std::abs(here->t - before->t) < 1e-3) {
+            const double inside = 0.5 * (xbefore + x);
+            BinarySplit s{a, b, edge_of_split(c, a, b, inside, 1e-6, here->t, p),
+                          edge_of_split(c, a, b, inside, 1.0 - 1e-6, here->t, p), here->y, here->t};
+            if (s.vapour > s.to) return s;
+            if (s.vapour >= s.from) return std::nullopt;  // an azeotrope
+            return BinarySplit{b, a, 1.0 - s.to, 1.0 - s.from, 1.0 - s.vapour, s.t};
+        }
+        before = here;
+        xbefore = x;
     }
     return std::nullopt;
 }

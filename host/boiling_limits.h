@@ -52,4 +52,27 @@ struct BinaryAzeotrope {
 // case.
 std::optional<BinaryAzeotrope> binary_azeotrope(const Case& c, double p);
 
+// Two fed components whose liquids split into two liquids that boil at one
+// temperature to one vapour richer in `first` than either liquid: they form
+// no azeotrope (Peng-Robinson without interaction parameters gives carbon
+// dioxide or hydrogen sulphide with water so: at 11 bar the water-rich
+// liquid of carbon dioxide splits from about 0.0015, and every liquid from
+// there to about 0.997 boils at -37 C to almost pure carbon dioxide). A
+// liquid of one phase holds at most `from` of `first` on the split's
+// `second` side.
+struct BinarySplit {
+    std::size_t first = 0, second = 0;  // the fed components, indices into the case's
+    double from = 0, to = 0;            // the split's liquids, fractions of `first`
+    double vapour = 0;                  // the vapour they boil to, fraction of `first`
+    double t = 0;                       // where they boil, K
+};
+
+// The split of the two fed components at p, found on the grid of liquids
+// binary_azeotrope uses as two neighbours that boil at one temperature to
+// one vapour, its edges by bisection outwards; none where exactly two
+// components are not fed, where no such neighbours show, where a bubble
+// point on the grid is not found, or where the vapour lies within the split
+// (an azeotrope: binary_azeotrope). The engine must be set up for the case.
+std::optional<BinarySplit> binary_split(const Case& c, double p);
+
 }  // namespace ducol::host

@@ -120,6 +120,7 @@ public:
             products_against_feed();
             vapour_to_the_condenser();
             products_beside_azeotrope();
+            bottoms_short_of_split();
         }
         end_temperatures_within_boiling_points();
     }
@@ -718,6 +719,24 @@ private:
                             "raise the reflux or the distillate rate");
     }
 
+    // The molar product rate a plain two-product column (one section, a
+    // condenser and a reboiler, nothing drawn, heated or attached besides)
+    // is given, as its distillate; none for any other column or rate.
+    struct ProductRate {
+        std::size_t spec = 0;       // the specification that gives it
+        bool of_distillate = true;  // a distillate rate (else a bottoms rate)
+        double distillate = 0;      // kmol/s
+    };
+    std::optional<ProductRate> plain_column_rate() const {
+        if (c_.sections.size() != 1 || c_.condenser == CondenserKind::none || !c_.reboiler || c_.free_water ||
+            !c_.side_draws.empty() || !c_.heaters.empty() || !c_.pumparounds.empty() ||
+            !c_.attached_streams.empty() || !c_.side_strippers.empty() || c_.furnace || !(fed_.moles > 0.0))
+            return std::nullopt;
+        if (const auto d = given(SpecKind::distillate_rate)) return ProductRate{d->first, true, d->second};
+        if (const auto b = given(SpecKind::bottoms_rate)) return ProductRate{b->first, false, fed_.moles - b->second};
+        return std::nullopt;
+    }
+
     // A plain two-product column of two components whose liquid splits into
     // two liquids that boil to one vapour (a heterogeneous azeotrope, which
     // Peng-Robinson without interaction parameters gives acetone or ethanol
@@ -730,14 +749,9 @@ private:
     // it and the feed. Judged at the top's and the bottom's pressure, the
     // looser bound; where either shows no such azeotrope nothing is judged.
     void products_beside_azeotrope() {
-        if (c_.sections.size() != 1 || c_.condenser == CondenserKind::none || !c_.reboiler || c_.free_water ||
-            !c_.side_draws.empty() || !c_.heaters.empty() || !c_.pumparounds.empty() ||
-            !c_.attached_streams.empty() || !c_.side_strippers.empty() || c_.furnace || !(fed_.moles > 0.0))
-            return;
-        const auto d = given(SpecKind::distillate_rate);
-        const auto b = given(SpecKind::bottoms_rate);
-        if (!d && !b) return;
-        const double distillate = d ? d->second : fed_.moles - b->second;
+        const std::optional<ProductRate> rate = plain_column_rate();
+        if (!rate) return;
+        const double distillate = rate->distillate;
         const std::vector<double> p = stage_pressures(c_);
         const double top = p.front(), bottom = p[static_cast<std::size_t>(c_.sections.front().stages - 1)];
         double least = std::numeric_limits<double>::infinity();
@@ -757,7 +771,7 @@ private:
             if (bottom == top) break;
         }
         if (!shown || !(distillate < least * (1.0 - 1e-6))) return;
-        const std::size_t k = d ? d->first : b->first;
+        const std::size_t k = rate->spec;
         const ColumnSpec& s = c_.specifications[k];
         const std::string first = quoted(c_.components[shown->first].id);
         const std::string second = quoted(c_.components[shown->second].id);
@@ -770,7 +784,49 @@ private:
                             in_units(shown_at, c_.units.pressure) + " and boil to one vapour, their azeotrope (" +
                             number(shown->x) + " of " + first + "), which no distillate passes; a stage holds one "
                             "liquid phase: " +
-                            (d ? "raise the distillate rate to at least that"
+                            (rate->of_distillate ? "raise the distillate rate to at least that"
+                               : "lower the bottoms rate to at most " +
+                                     flow_text(fed_.moles - least, FlowBasis::mole)));
+    }
+
+    // A plain two-product column of two components whose liquids split into
+    // two liquids that boil to one vapour richer in the lighter than either
+    // (binary_split: carbon dioxide or hydrogen sulphide with water): the
+    // bottoms, a liquid of one phase, holds at most the split's edge of the
+    // lighter at the bottom stage's pressure; a liquid beyond it boils at the
+    // split's temperature (for those with water, far below water's freezing
+    // point). Even a distillate of the lighter alone then leaves a least
+    // distillate; a rate below it sends the solve after a bottoms that runs
+    // its stages cold until the vapour leaves them.
+    void bottoms_short_of_split() {
+        const std::optional<ProductRate> rate = plain_column_rate();
+        if (!rate) return;
+        const double distillate = rate->distillate;
+        const std::vector<double> p = stage_pressures(c_);
+        const double bottom = p[static_cast<std::size_t>(c_.sections.front().stages - 1)];
+        const std::optional<BinarySplit> split = binary_split(c_, bottom);
+        if (!split) return;
+        const double z = fed_.component[split->first] / fed_.moles;
+        if (!(z > split->from && z < split->to)) return;
+        const double least = fed_.moles * (z - split->from) / (1.0 - split->from);
+        if (!(distillate < least * (1.0 - 1e-6))) return;
+        const std::size_t k = rate->spec;
+        const ColumnSpec& s = c_.specifications[k];
+        const std::string first = quoted(c_.components[split->first].id);
+        const std::string second = quoted(c_.components[split->second].id);
+        const Unit& u = c_.units.temperature;
+        warnings_.push_back("specifications[" + std::to_string(k) + "].value: " + quoted(s.name) + " " +
+                            spec_in_units(c_, s, s.value) + " leaves a distillate of " +
+                            flow_text(distillate, FlowBasis::mole) + ", less than the " +
+                            flow_text(least, FlowBasis::mole) + " that keeps the bottoms a liquid of one phase " +
+                            "even with a distillate of " + first + " alone: liquids of " + first + " and " + second +
+                            " from " + number(split->from) + " to " + number(split->to) + " of " + first +
+                            " split into two liquids at the bottom stage's " + in_units(bottom, c_.units.pressure) +
+                            " and boil at " + number(from_internal(u, split->t)) + " " + std::string(u.name) +
+                            " to a vapour of " + number(split->vapour, 6) + " " + first +
+                            ", so a bottoms of one liquid holds at most " + number(split->from) + " of " + first +
+                            ": " +
+                            (rate->of_distillate ? "raise the distillate rate to at least that"
                                : "lower the bottoms rate to at most " +
                                      flow_text(fed_.moles - least, FlowBasis::mole)));
     }

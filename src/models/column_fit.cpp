@@ -107,6 +107,12 @@ constexpr double kFlattenedSlopeShare = 0.1;
 // fit is exact at the stage temperature whatever its slope, so a steeper one
 // leaves the answer as it is and only shortens the stage's moves.
 constexpr double kFlattestSlope = -700.0;
+// A partial condenser's falling slope is replaced by the slope of the heavy
+// weights y/(K + 1) where that is more than this many times steeper
+// (heavy_weighted_slope).
+constexpr double kHeavySlopeRatio = 2.5;
+// The weight mode of the heavy weights y/(K + 1).
+constexpr std::int64_t kHeavyWeights = 2;
 // A refit whose every K-value lies within this distance of 1 in ln K found a
 // stage that may hold one fluid: above the mixture's critical point the
 // equation of state has one root, liquid and vapour take it alike, and every
@@ -426,6 +432,37 @@ private:
         }
     }
 
+    // Whether stage j is the column's top stage and takes no feed and no
+    // attached stream: its liquid is what it condenses from the vapour that
+    // rises into it (a partial condenser).
+    bool top_without_inflow(std::int64_t j) const {
+        if (j != 1) return false;
+        for (std::int64_t k = 0; k < a_.nf; ++k)
+            if (a_.fstage[k] == 1 && a_.fflow[k] > 0.0) return false;
+        return a_.ncnt2[0] == 0 && a_.ncnt4[0] == 0;
+    }
+
+    // The base K-value's slope from the weights y/(K + 1) at the stage's
+    // current composition: the heavy components' slope.
+    //
+    // A partial condenser whose vapour is mostly a light gas that hardly
+    // moves with temperature (carbon dioxide or hydrogen sulphide over a water
+    // reflux: -500 to -1600 K by the vapour weights, water's -4300 to -5000 K)
+    // condenses the heavy component: its temperature is where the heavy's
+    // vapour pressure carries the share of it the top product takes. An
+    // inside loop that moves the gas dissolved in the reflux moves that
+    // temperature along the heavy's slope, and inverted on the gas's flat one
+    // the base K-value puts the condenser hundreds of kelvin off; such columns
+    // failed from every start. On other stages the vapour weights stay: the
+    // heavy slope slowed absorbers and stripping-gas columns (a light gas over
+    // a heavy liquid too, fed at the top) and lost ammonia-water columns.
+    double heavy_weighted_slope() const {
+        std::vector<double> w(static_cast<std::size_t>(a_.nc), 0.0);
+        fit_base_k(a_.nc, a_.idx, a_.xj.data(), a_.yj.data(), a_.kwork.data(), true, kHeavyWeights, fit_t_,
+                   w.data());
+        return fit_base_k_slope(a_.nc, a_.kwork.data(), a_.dk.data(), w.data(), fit_t_, kbb_cap_);
+    }
+
     // Whether every K-value the stage fit just returned is within kOneRootLnK
     // of 1.
     bool one_root_fit() const {
@@ -499,7 +536,13 @@ private:
     // than kFlattestSlope. KBA moves with the slope, so that ln Kb at the
     // stage temperature stays the fitted one.
     void take_slope(std::int64_t j, double slope) {
-        if (slope < 0.0) slope = std::min(slope, kFlattestSlope);
+        if (slope < 0.0) {
+            slope = std::min(slope, kFlattestSlope);
+            if (top_without_inflow(j)) {
+                const double heavy = heavy_weighted_slope();
+                if (heavy < kHeavySlopeRatio * slope) slope = heavy;
+            }
+        }
         a_.kba(j) += (a_.kbb(j) - slope) * (1.0 / fit_t_ - 1.0 / a_.tref(j));
         a_.kbb(j) = slope;
     }

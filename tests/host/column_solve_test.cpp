@@ -646,6 +646,29 @@ TEST_F(ColumnSolve, StagesCarriedPastTheCriticalPointAreRefittedAtTheirBubblePoi
     }
 }
 
+// Carbon dioxide or hydrogen sulphide stripped from water, a partial
+// condenser sending the gas off as vapour with a little water, the water
+// refluxed. The condenser's vapour is mostly the gas, whose K-value hardly
+// moves with temperature, so the vapour-weighted base K-value slope is flat
+// (-500 to -1600 K) while the condenser's temperature follows water's
+// (-4300 to -5000 K): inverted on the flat slope, the inside loops ran the
+// stages to -250 C and 350 C, and the columns failed from the default start
+// (-6, -3 and -6). On the heavy components' slope each converges; its
+// stages stay above water's freezing point with the condenser the coldest.
+TEST_F(ColumnSolve, LightGasOverWaterPartialCondensersConvergeFromTheStart) {
+    for (const char* name : {"co2-water-12bar-vapour-distillate", "h2s-water-17bar-vapour-distillate",
+                             "h2s-water-2bar-vapour-distillate"}) {
+        SCOPED_TRACE(name);
+        const CheckedSolve s = solve_and_check(read(name, host_data_dir() + "/light-gas-water"), name, 20);
+        if (!s.converged) continue;
+        const auto& stages = s.out.result.stages;
+        const auto coldest = std::min_element(stages.begin(), stages.end(),
+                                              [](const auto& a, const auto& b) { return a.t < b.t; });
+        EXPECT_EQ(coldest - stages.begin(), 0) << "the coldest stage is not the condenser";
+        EXPECT_GT(stages.front().t, 273.15);
+    }
+}
+
 // A top temperature no distillate reaches: this propylene-propane column
 // at a reflux ratio of 5 has its top at 41.875 C or above for every
 // distillate from 0.01 to 70 kmol/h of its 100 (its least near 25), so 41 C

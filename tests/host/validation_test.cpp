@@ -534,6 +534,62 @@ TEST_F(CaseValidation, SpecificationsThatLeaveTheReboilerTakingHeatOutAreWarned)
     }
 }
 
+// Carbon dioxide and water on Peng-Robinson without interaction parameters:
+// at the bottom's 10.5 bar every liquid from about 0.0015 to 0.997 carbon
+// dioxide boils at about -38 C to a vapour of almost pure carbon dioxide
+// (no azeotrope), so a bottoms of one liquid holds at most about 0.0015. A
+// feed of 0.2 carbon dioxide must then send at least about 19.9 of its 100
+// kmol/h overhead, even as pure carbon dioxide; a distillate of 18 asks for a
+// bottoms of 0.024 (solved, the column fails with its stages at -40 to
+// -210 C). Methanol and water split too, but with the vapour (0.73 methanol)
+// well beyond a split that starts above the bottoms a distillate of 45
+// leaves: that column converges.
+TEST_F(CaseValidation, ARateThatLeavesTheBottomsInATwoLiquidSplitWithoutAzeotropeIsWarned) {
+    const auto column = [](double rate, const char* kind) {
+        return json{{"title", "carbon dioxide stripper"}, {"units", "metric"}, {"components", {"CO2", "H2O"}},
+                    {"method", "peng-robinson"},
+                    {"sections", {{{"name", "main"}, {"stages", 10}, {"top_pressure", 10.0}, {"pressure_drop", 0.05}}}},
+                    {"condenser", "partial"}, {"reboiler", true},
+                    {"feeds", {{{"name", "feed"}, {"stage", 4}, {"flow", 100.0}, {"vapour_fraction", 0.0},
+                                {"composition", {{"CO2", 0.2}, {"H2O", 0.8}}}}}},
+                    {"specifications", {{{"type", "reflux_ratio"}, {"value", 1.0}}, {{"type", kind}, {"value", rate}}}}};
+    };
+    struct Row {
+        const char* kind;
+        double value;         // kmol/h
+        const char* warning;  // the warning's start; empty: none
+    };
+    const Row rows[] = {
+        {"distillate_rate", 18.0,
+         "specifications[1].value: \"distillate_rate\" 18 kmol/h leaves a distillate of 18 kmol/h, less than the "},
+        {"bottoms_rate", 82.0,
+         "specifications[1].value: \"bottoms_rate\" 82 kmol/h leaves a distillate of 18 kmol/h, less than the "},
+        {"distillate_rate", 20.5, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.kind) + " " + std::to_string(r.value));
+        expect_warning(column(r.value, r.kind), r.warning, "liquids of \"CO2\" and \"H2O\" from ");
+    }
+    expect_warning(binary_column("METHANOL", "H2O", 45.0, "distillate_rate"), "", "");
+
+    // The split, its edges and its vapour; none for the azeotrope's split,
+    // whose vapour lies within it.
+    const host::Case c = host::parse_case(column(18.0, "distillate_rate").dump());
+    host::set_up_engine(c);
+    const std::optional<host::BinarySplit> s = host::binary_split(c, 10.5e5);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->first, 0u);
+    EXPECT_GT(s->from, 0.001);
+    EXPECT_LT(s->from, 0.002);
+    EXPECT_GT(s->to, 0.99);
+    EXPECT_GT(s->vapour, s->to);
+    EXPECT_GT(s->t, 228.0);
+    EXPECT_LT(s->t, 240.0);
+    const host::Case az = host::parse_case(binary_column("ACETONE", "H2O", 45.0, "distillate_rate").dump());
+    host::set_up_engine(az);
+    EXPECT_FALSE(host::binary_split(az, 1.5e5));
+}
+
 // An end temperature target beyond where the fed components boil, pure, at
 // the end stage's pressure is met by no column of these components. The
 // debutaniser's bottom stage is at about 7.4 bar, where n-hexane, its
