@@ -561,6 +561,34 @@ private:
         return std::nullopt;
     }
 
+    // One section with a reboiler and nothing drawn, heated, attached or
+    // decanted besides: the column the balance checks below judge.
+    bool plain_column() const {
+        return c_.sections.size() == 1 && c_.reboiler && !c_.free_water && c_.side_draws.empty() &&
+               c_.heaters.empty() && c_.pumparounds.empty() && c_.attached_streams.empty() &&
+               c_.side_strippers.empty() && !c_.furnace;
+    }
+
+    // The molar product rate a column is given, as its distillate (the
+    // feeds less a given bottoms rate); none where neither rate is given.
+    struct ProductRate {
+        std::size_t spec = 0;       // the specification that gives it
+        bool of_distillate = true;  // a distillate rate (else a bottoms rate)
+        double distillate = 0;      // kmol/s
+    };
+    std::optional<ProductRate> product_rate() const {
+        if (const auto d = given(SpecKind::distillate_rate)) return ProductRate{d->first, true, d->second};
+        if (const auto b = given(SpecKind::bottoms_rate)) return ProductRate{b->first, false, fed_.moles - b->second};
+        return std::nullopt;
+    }
+
+    // The product rate of a plain two-product column (plain_column with a
+    // condenser, and fed); none for any other column or rate.
+    std::optional<ProductRate> plain_column_rate() const {
+        if (!plain_column() || c_.condenser == CondenserKind::none || !(fed_.moles > 0.0)) return std::nullopt;
+        return product_rate();
+    }
+
     // A plain two-product column (one section, a condenser and a reboiler,
     // nothing drawn or cooled between them): with equal molar overflow the
     // vapour only grows from the bottom up, by the feeds' vapour, so the
@@ -572,10 +600,7 @@ private:
     // the top stage's vapour: the feeds less the bottoms, which is likewise
     // at least the feeds' vapour.
     void vapour_to_the_condenser() {
-        if (c_.sections.size() != 1 || !c_.reboiler || c_.free_water ||
-            !c_.side_draws.empty() || !c_.heaters.empty() || !c_.pumparounds.empty() ||
-            !c_.attached_streams.empty() || !c_.side_strippers.empty() || c_.furnace)
-            return;
+        if (!plain_column()) return;
         const std::vector<double> p = stage_pressures(c_);
         const std::vector<double> mm = component_molar_masses(c_);
         double vapour = 0, feed_heat = 0;
@@ -592,45 +617,43 @@ private:
             vapour += feed_moles(f, mm) * fs.vapour_fraction;
             feed_heat += feed_moles(f, mm) * fs.enthalpy();
         }
-        const auto d = given(SpecKind::distillate_rate);
-        const auto b = given(SpecKind::bottoms_rate);
-        const std::optional<double> distillate =
-            d ? std::optional<double>(d->second) : b ? std::optional<double>(fed_.moles - b->second) : std::nullopt;
-        if (!distillate) return;
-        const std::size_t at = d ? d->first : b->first;
-        const std::string dtext = flow_text(*distillate, FlowBasis::mole);
+        const std::optional<ProductRate> rate = product_rate();
+        if (!rate) return;
+        const double distillate = rate->distillate;
+        const std::size_t at = rate->spec;
+        const std::string dtext = flow_text(distillate, FlowBasis::mole);
         const std::string ftext = flow_text(vapour, FlowBasis::mole) + " of vapour in the feeds";
         if (c_.condenser == CondenserKind::none) {
-            if (*distillate < 0.99 * vapour) {
+            if (distillate < 0.99 * vapour) {
                 const ColumnSpec& s = c_.specifications[at];
                 warnings_.push_back("specifications[" + std::to_string(at) + "].value: " + quoted(s.name) + " " +
                                     spec_in_units(c_, s, s.value) + " leaves an overhead vapour of " + dtext +
                                     ", less than the " + ftext +
                                     "; with equal molar overflow the vapour only grows from the feeds up, so the "
                                     "column likely has no such state: " +
-                                    (d ? "raise the distillate rate" : "lower the bottoms rate"));
+                                    (rate->of_distillate ? "raise the distillate rate" : "lower the bottoms rate"));
             }
             return;
         }
         std::optional<std::pair<std::size_t, double>> reflux = given(SpecKind::reflux_rate);
-        if (const auto rr = given(SpecKind::reflux_ratio); !reflux && rr) reflux = std::make_pair(rr->first, rr->second * *distillate);
-        const bool warned_reflux = reflux && reflux->second + *distillate < 0.99 * vapour;
+        if (const auto rr = given(SpecKind::reflux_ratio); !reflux && rr) reflux = std::make_pair(rr->first, rr->second * distillate);
+        const bool warned_reflux = reflux && reflux->second + distillate < 0.99 * vapour;
         if (warned_reflux) {
             const ColumnSpec& r = c_.specifications[reflux->first];
             warnings_.push_back("specifications[" + std::to_string(reflux->first) + "].value: " + quoted(r.name) +
                                 " " + spec_in_units(c_, r, r.value) + " and a distillate of " + dtext + " carry " +
-                                flow_text(reflux->second + *distillate, FlowBasis::mole) +
+                                flow_text(reflux->second + distillate, FlowBasis::mole) +
                                 " of vapour to the condenser, less than the " + ftext +
                                 "; with equal molar overflow the vapour only grows from the feeds up, so the "
                                 "column likely has no such state: raise the reflux or the distillate rate");
         }
         if (reflux && !warned_reflux && c_.condenser == CondenserKind::total)
-            heat_to_the_reboiler(reflux->first, reflux->second, *distillate, at, feed_heat);
+            heat_to_the_reboiler(reflux->first, reflux->second, distillate, at, feed_heat);
         std::optional<double> boilup;
         std::size_t bat = 0;
         if (const auto vb = given(SpecKind::boilup_rate)) boilup = vb->second, bat = vb->first;
-        else if (const auto br = given(SpecKind::boilup_ratio)) boilup = br->second * (fed_.moles - *distillate), bat = br->first;
-        if (boilup && *distillate > 1.01 * (*boilup + vapour)) {
+        else if (const auto br = given(SpecKind::boilup_ratio)) boilup = br->second * (fed_.moles - distillate), bat = br->first;
+        if (boilup && distillate > 1.01 * (*boilup + vapour)) {
             const ColumnSpec& v = c_.specifications[bat];
             warnings_.push_back("specifications[" + std::to_string(at) + "].value: a distillate of " + dtext +
                                 " is more than the vapour likely to reach the condenser, " +
@@ -717,24 +740,6 @@ private:
                             ", the products split sharply at their bubble points): the feeds' heat alone boils up "
                             "more vapour than these specifications take, so the column likely has no such state: "
                             "raise the reflux or the distillate rate");
-    }
-
-    // The molar product rate a plain two-product column (one section, a
-    // condenser and a reboiler, nothing drawn, heated or attached besides)
-    // is given, as its distillate; none for any other column or rate.
-    struct ProductRate {
-        std::size_t spec = 0;       // the specification that gives it
-        bool of_distillate = true;  // a distillate rate (else a bottoms rate)
-        double distillate = 0;      // kmol/s
-    };
-    std::optional<ProductRate> plain_column_rate() const {
-        if (c_.sections.size() != 1 || c_.condenser == CondenserKind::none || !c_.reboiler || c_.free_water ||
-            !c_.side_draws.empty() || !c_.heaters.empty() || !c_.pumparounds.empty() ||
-            !c_.attached_streams.empty() || !c_.side_strippers.empty() || c_.furnace || !(fed_.moles > 0.0))
-            return std::nullopt;
-        if (const auto d = given(SpecKind::distillate_rate)) return ProductRate{d->first, true, d->second};
-        if (const auto b = given(SpecKind::bottoms_rate)) return ProductRate{b->first, false, fed_.moles - b->second};
-        return std::nullopt;
     }
 
     // A plain two-product column of two components whose liquid splits into
