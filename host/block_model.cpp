@@ -829,11 +829,23 @@ bool main_bottom_passes_on(const Case& c) {
 //   (main_bottom_passes_on): the splitters built in two shells. There the
 //   estimate is the answer's stage 2 within a few hundredths of a kelvin,
 //   and with the section's bottom left open the initialiser holds it down
-//   the whole section, a few kelvin from a close-boiling split's answer.
+//   the whole section, a few kelvin from a close-boiling split's answer;
+// - the reflux is not given (a boil-up, a duty or a temperature holds the
+//   top in its place) and the top product boils over a wide range: its dew
+//   point lies at least kWideTopShare of the way from its bubble point
+//   (stage 1) to the bottom's estimate. That is a top product holding almost
+//   the whole feed over a bottoms of a few per cent: stage 2 then sits tens
+//   of kelvin above stage 1 and the stages below near the bottom, and the
+//   line from stage 1 started them so cold that the first inside loop
+//   stopped at a bound. Where the reflux ratio is given the same estimate
+//   lost such a column (its first inside loop drove the bottoms to zero);
+//   with free water, stage 2's vapour also carries the water the condenser
+//   takes off, which the estimated top product leaves out.
 // Kept no colder than stage 1, no hotter than 100 K above it or 10 K below
 // `bottom` (the section's bottom temperature where one is estimated, else
 // kR); empty where the case gives stage 2 a temperature or the dew point
 // cannot be found.
+constexpr double kWideTopShare = 0.2;
 std::optional<double> second_stage_below_total_condenser(const Case& c, const HeadAndBottom& h, const V& top,
                                                          const V& p, const V& t, double bottom) {
     const I last = c.sections.front().stages;
@@ -845,11 +857,15 @@ std::optional<double> second_stage_below_total_condenser(const Case& c, const He
         return sd.stage.section == 1 && sd.phase == Phase::liquid && global_stage(c, sd.stage) < feed_stage;
     });
     const bool ratio_given = h.reflux_ratio != nullptr && h.reflux_start == nullptr && !h.reflux_ratio_free;
-    if (c.condenser != CondenserKind::total || !((rectifying_draw && ratio_given) || main_bottom_passes_on(c)) ||
-        last < 3 || t[0] == kR || t[1] != kR || !(total(top) > 0))
+    const bool reflux_given = (h.reflux_ratio != nullptr && h.reflux_start == nullptr) || h.reflux_rate != nullptr;
+    const bool other_rule = (rectifying_draw && ratio_given) || main_bottom_passes_on(c);
+    const bool wide_top_candidate = !reflux_given && !c.free_water && bottom != kR;
+    if (c.condenser != CondenserKind::total || !(other_rule || wide_top_candidate) || last < 3 || t[0] == kR ||
+        t[1] != kR || !(total(top) > 0))
         return std::nullopt;
     const FeedState dew = stream_state(c, top, p[1], 1.0);
     if (!dew.ok) return std::nullopt;
+    if (!other_rule && dew.t - t[0] < kWideTopShare * (bottom - t[0])) return std::nullopt;
     double upper = t[0] + 100.0;
     if (bottom != kR) upper = std::min(upper, bottom - 10.0);
     return std::max(t[0], std::min(dew.t, upper));

@@ -1055,6 +1055,32 @@ TEST_F(BlockModelTest, TwoShellSplitterStartsStageTwoAtTheTopProductsDewPointAnd
     }
 }
 
+// A top product of almost the whole feed over a bottoms of a few per cent
+// boils over a wide range, and stage 2, whose vapour the total condenser
+// takes whole, sits at its dew point tens of kelvin above stage 1. Where the
+// reflux is not given (a boil-up ratio holds the top) stage 2 starts there:
+// the stage 2 each column converges to (tolerance 1e-4). Where the reflux
+// ratio is given it is left to the line from stage 1: started at the dew
+// point, the 51-stage column's first inside loop drove its bottoms to zero
+// and the solve failed, while from the line it converges.
+TEST_F(BlockModelTest, WideBoilingTopProductStartsStageTwoAtItsDewPointWhereNoRefluxIsGiven) {
+    const struct {
+        const char* name;
+        double converged;  // stage 2, K; 0 where stage 2 is left open
+    } rows[] = {{"boilup-and-distillate-50-stages", 412.54},
+                {"boilup-and-distillate-two-feeds", 345.98},
+                {"boilup-and-bottoms-12-stages", 439.73},
+                {"reflux-and-bottoms-51-stages", 0.0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const BlockModel m = build(host::read_case_file(host_data_dir() + "/tiny-bottoms/" + r.name + ".json"));
+        if (r.converged > 0.0)
+            EXPECT_NEAR(m.t[1], r.converged, 0.5);
+        else
+            EXPECT_EQ(m.t[1], kR);
+    }
+}
+
 // A case that estimates some stage temperatures keeps the block model's
 // estimate of an end it leaves open: the stabiliser given its top alone
 // still starts with its reboiler at the bottoms' bubble point.

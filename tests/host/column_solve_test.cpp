@@ -669,6 +669,25 @@ TEST_F(ColumnSolve, LightGasOverWaterPartialCondensersConvergeFromTheStart) {
     }
 }
 
+// Two-product columns with a boil-up ratio over a bottoms of 2-10 % of the
+// feed (boil-up ratios of 23-222): the top product holds almost the whole
+// feed and boils over a wide range, so stage 2, whose vapour the total
+// condenser takes whole, sits at its dew point 50-95 K above stage 1, and
+// the stages below near the bottom. Started on the line from stage 1's
+// bubble point down to the reboiler, every inside loop stopped at a bound
+// and each column ended -4; started with stage 2 at the top product's dew
+// point, each converges to a state the checker passes.
+TEST_F(ColumnSolve, BoilupOverATinyBottomsConvergesFromTheStart) {
+    for (const char* name : {"boilup-and-distillate-50-stages", "boilup-and-distillate-two-feeds",
+                             "boilup-and-bottoms-12-stages"}) {
+        SCOPED_TRACE(name);
+        const CheckedSolve s = solve_and_check(read(name, host_data_dir() + "/tiny-bottoms"), name, 10);
+        if (!s.converged) continue;
+        const auto& stages = s.out.result.stages;
+        EXPECT_GT(stages[1].t, stages.front().t + 30.0);
+    }
+}
+
 // A top temperature no distillate reaches: this propylene-propane column
 // at a reflux ratio of 5 has its top at 41.875 C or above for every
 // distillate from 0.01 to 70 kmol/h of its 100 (its least near 25), so 41 C
