@@ -123,9 +123,38 @@ public:
             bottoms_short_of_split();
         }
         end_temperatures_within_boiling_points();
+        liquid_above_the_feeds();
     }
 
 private:
+    // A column of one section without a condenser, nothing returned, heated
+    // or cooled on its stages: no liquid enters above its highest feed. The
+    // vapour rising from that feed's stage leaves it at its dew point and
+    // goes up to stages no higher in pressure, with no heat taken out, so
+    // none of it condenses: the stages above hold no liquid, and a column
+    // of stages of two phases has no such state (the solve drives their
+    // liquid to nothing and stops). Feeding the column on its top stage, or
+    // giving it a condenser, gives those stages their liquid.
+    void liquid_above_the_feeds() {
+        if (c_.sections.size() != 1 || c_.condenser != CondenserKind::none || c_.free_water || c_.furnace ||
+            !c_.heaters.empty() || !c_.pumparounds.empty() || !c_.attached_streams.empty() ||
+            !c_.side_strippers.empty() || c_.feeds.empty())
+            return;
+        std::size_t highest = 0;
+        for (std::size_t k = 1; k < c_.feeds.size(); ++k)
+            if (c_.feeds[k].stage.stage < c_.feeds[highest].stage.stage) highest = k;
+        const int stage = c_.feeds[highest].stage.stage;
+        if (stage <= 1) return;
+        warnings_.push_back("feeds[" + std::to_string(highest) + "].stage: " + quoted(c_.feeds[highest].name) +
+                            ", the highest feed, enters stage " + std::to_string(stage) +
+                            " of a column without a condenser: no liquid enters above it, and the vapour rising "
+                            "from it condenses on no stage above (none is cooled), so " +
+                            (stage == 2 ? std::string("stage 1 holds") : "stages 1 to " + std::to_string(stage - 1) +
+                                                                          " hold") +
+                            " no liquid and the column likely has no such state: feed the column on stage 1, or "
+                            "give it a condenser");
+    }
+
     // A pressure that rises down the column turns its temperature profile
     // upside down: the bottom colder than the top.
     void pressures() const {

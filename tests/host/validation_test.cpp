@@ -364,6 +364,31 @@ const Warned kWarned[] = {
      "the 100 kmol/h of vapour in the feeds"},
     {"a stripper's bottoms that leave more overhead than the feed's vapour",
      [] { return stabiliser_with_bottoms(90); }, ""},
+    // Fed on stage 3 with nothing cooled or returned above: the vapour
+    // rising from stage 3 condenses on neither stage above it. A second feed
+    // on stage 1 gives them their liquid.
+    {"a stripper fed below its top stage",
+     [] {
+         json j = stabiliser_with_bottoms(90);
+         j["feeds"][0]["stage"] = 3;
+         return j;
+     },
+     "feeds[0].stage: \"condensate\", the highest feed, enters stage 3 of a column without a condenser: no liquid "
+     "enters above it, and the vapour rising from it condenses on no stage above (none is cooled), so stages 1 to "
+     "2 hold no liquid"},
+    {"a stripper fed below its top stage and on it",
+     [] {
+         json j = stabiliser_with_bottoms(90);
+         j["feeds"][0]["stage"] = 3;
+         j["feeds"][0]["flow"] = 150.0;
+         json top = j["feeds"][0];
+         top["name"] = "top feed";
+         top["stage"] = 1;
+         top["flow"] = 50.0;
+         j["feeds"].push_back(top);
+         return j;
+     },
+     ""},
     {"reflux and distillate above an all-vapour feed", [] {
          return debutaniser_with({{"type", "reflux_ratio"}, {"value", 1.3}}, distillate(45), 1.0);
      }, ""},
