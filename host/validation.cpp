@@ -121,6 +121,7 @@ public:
             vapour_to_the_condenser();
             products_beside_azeotrope();
             bottoms_short_of_split();
+            stripper_draws_keep_liquid();
         }
         end_temperatures_within_boiling_points();
         liquid_above_the_feeds();
@@ -704,6 +705,29 @@ private:
         return flash_feed(c_, f, p);
     }
 
+    // The fed components' K-values in the feeds' liquid at its bubble point
+    // at the pressure p, and the fed components by them, most volatile
+    // first: the order a sharp split takes them in. None where that flash
+    // fails.
+    struct Volatilities {
+        std::vector<double> k;
+        std::vector<std::size_t> order;
+    };
+    std::optional<Volatilities> by_volatility(double p) const {
+        const std::size_t nc = c_.components.size();
+        if (fed_.component.size() != nc || !(fed_.moles > 0.0)) return std::nullopt;
+        std::vector<double> z(nc);
+        for (std::size_t i = 0; i < nc; ++i) z[i] = fed_.component[i] / fed_.moles;
+        const FeedState feeds = flashed(z, p, 0.0);
+        if (!feeds.ok) return std::nullopt;
+        Volatilities v;
+        v.k.assign(nc, 0.0);
+        for (std::size_t i = 0; i < nc; ++i)
+            if (z[i] > 0.0) v.k[i] = feeds.y[i] / z[i], v.order.push_back(i);
+        std::stable_sort(v.order.begin(), v.order.end(), [&](std::size_t a, std::size_t b) { return v.k[a] > v.k[b]; });
+        return v;
+    }
+
     // The plain two-product column of vapour_to_the_condenser with a total
     // condenser, its reflux (kmol/s, the specification at index `at_reflux`)
     // and distillate (at `at_distillate`) given: the heat balance over the
@@ -726,15 +750,9 @@ private:
         const std::vector<double> p = stage_pressures(c_);
         const std::size_t n = static_cast<std::size_t>(c_.sections.front().stages);
         if (n < 3 || p.size() < n) return;
-        std::vector<double> z(nc);
-        for (std::size_t i = 0; i < nc; ++i) z[i] = fed_.component[i] / fed_.moles;
-        const FeedState feeds = flashed(z, p[1], 0.0);
-        if (!feeds.ok) return;
-        std::vector<std::size_t> order;
-        for (std::size_t i = 0; i < nc; ++i)
-            if (z[i] > 0.0) order.push_back(i);
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::size_t a, std::size_t b) { return feeds.y[a] / z[a] > feeds.y[b] / z[b]; });
+        const std::optional<Volatilities> v = by_volatility(p[1]);
+        if (!v) return;
+        const std::vector<std::size_t>& order = v->order;
         std::vector<double> top(nc, 0.0), bottom(nc, 0.0);
         double left = distillate;
         std::size_t cut = order.size();  // the last component the distillate takes
@@ -749,7 +767,7 @@ private:
         // the cut at least ten times apart in volatility. A closer pair
         // splits between the products, which the sharp split misses.
         if (cut >= order.size()) return;
-        const auto volatility = [&](std::size_t k) { return feeds.y[order[k]] / z[order[k]]; };
+        const auto volatility = [&](std::size_t k) { return v->k[order[k]]; };
         const bool split = bottom[order[cut]] > 0.0;
         if (cut + 1 < order.size() && !(volatility(cut) >= kSharpSplit * volatility(cut + 1))) return;
         if (split && cut > 0 && !(volatility(cut - 1) >= kSharpSplit * volatility(cut))) return;
@@ -769,6 +787,143 @@ private:
                             ", the products split sharply at their bubble points): the feeds' heat alone boils up "
                             "more vapour than these specifications take, so the column likely has no such state: "
                             "raise the reflux or the distillate rate");
+    }
+
+    // A column with reboiled side strippers, a total condenser, and its
+    // reflux and distillate rate given: the heat balance over the column
+    // from the condenser down to a stripper's draw stage, with every
+    // stripper and pumparound drawn above it. What crosses its lower edge is
+    // the vapour rising into the draw stage and the liquid leaving it, so
+    // that liquid is what the heat taken out leaves condensed: the
+    // condenser and the pumparounds take out heat, the strippers' reboilers
+    // put it in, and every mole of the distillate and of the strippers'
+    // products enters as vapour and leaves as liquid. The condenser's duty
+    // less the distillate's own share is the reflux times the distillate's
+    // heat of condensation. The products are estimated by a sharp split (the
+    // distillate the most volatile components, each stripper's product the
+    // next, from the highest draw down), their heats of condensation from
+    // their dew to their bubble points, and a pumparound given by its
+    // temperature change cools a liquid of the heaviest estimated product,
+    // the most heat per kelvin the envelope's liquids hold. Where the heat
+    // taken out is well short of what the products and reboilers need, the
+    // draw stage passes no liquid down: the strippers draw more liquid than
+    // reaches it.
+    void stripper_draws_keep_liquid() {
+        if (c_.side_strippers.empty() || c_.condenser != CondenserKind::total || c_.free_water || c_.furnace ||
+            !c_.side_draws.empty() || !c_.heaters.empty() || !c_.attached_streams.empty() || !(fed_.moles > 0.0))
+            return;
+        const auto d = given(SpecKind::distillate_rate);
+        if (!d) return;
+        std::optional<std::pair<std::size_t, double>> reflux = given(SpecKind::reflux_rate);
+        if (const auto rr = given(SpecKind::reflux_ratio); !reflux && rr) reflux = std::make_pair(rr->first, rr->second * d->second);
+        if (!reflux) return;
+        const std::size_t nc = c_.components.size();
+        const std::vector<double> p = stage_pressures(c_);
+        if (fed_.component.size() != nc || p.size() < 2) return;
+        // The strippers from the highest draw down, each reboiled alone.
+        std::vector<std::size_t> order;
+        for (std::size_t k = 0; k < c_.side_strippers.size(); ++k) {
+            const SideStripper& s = c_.side_strippers[k];
+            if (s.steam_feed || !s.reboiler_duty || s.product_rate.basis != FlowBasis::mole || s.draw.section != 1 ||
+                s.vapour_return.section != 1 || s.vapour_return.stage > s.draw.stage || s.section < 2 ||
+                s.section > static_cast<int>(c_.sections.size()) || s.draw.stage < 1 ||
+                s.draw.stage > c_.sections.front().stages)
+                return;
+            order.push_back(k);
+        }
+        for (const Feed& f : c_.feeds)
+            if (f.stage.section != 1) return;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return c_.side_strippers[a].draw.stage < c_.side_strippers[b].draw.stage;
+        });
+        // The sharp split: the components by their volatility in the feeds'
+        // liquid at its bubble point at the top.
+        const std::optional<Volatilities> v = by_volatility(p[1]);
+        if (!v) return;
+        std::vector<double> left = fed_.component;
+        const auto cut = [&](double rate) {
+            std::vector<double> x(nc, 0.0);
+            double need = rate;
+            for (const std::size_t i : v->order) {
+                const double take = std::min(need, left[i]);
+                x[i] = take / rate;
+                left[i] -= take;
+                need -= take;
+            }
+            return x;
+        };
+        // The heat of condensation of a product from its dew point at pd to
+        // its bubble point at pb, J/kmol; none where either flash fails.
+        const auto condensing = [&](const std::vector<double>& x, double pd, double pb) -> std::optional<double> {
+            const FeedState dew = flashed(x, pd, 1.0), bubble = flashed(x, pb, 0.0);
+            if (!dew.ok || !bubble.ok) return std::nullopt;
+            return dew.hv - bubble.hl;
+        };
+        const double distillate = d->second;
+        const std::vector<double> top = cut(distillate);
+        const std::optional<double> top_heat = condensing(top, p[1], p[0]);
+        if (!top_heat || !(*top_heat > 0.0)) return;
+        double taken_out = reflux->second * *top_heat;  // W
+        double needed = 0;                              // W
+        std::vector<double> heaviest;
+        std::vector<bool> counted(c_.pumparounds.size(), false);
+        for (const std::size_t k : order) {
+            const SideStripper& s = c_.side_strippers[k];
+            const int draw = s.draw.stage;
+            if (!(s.product_rate.value > 0.0)) return;
+            double product_left = 0;
+            for (std::size_t i = 0; i < nc; ++i) product_left += left[i];
+            if (!(s.product_rate.value < product_left)) return;
+            heaviest = cut(s.product_rate.value);
+            // A feed above the draw would cross the envelope's top part.
+            for (const Feed& f : c_.feeds)
+                if (f.stage.stage <= draw) return;
+            const int stripper_stages = c_.sections[static_cast<std::size_t>(s.section - 1)].stages;
+            const std::size_t bottom = static_cast<std::size_t>(global_stage(c_, StageRef{s.section, stripper_stages}) - 1);
+            const std::size_t at = static_cast<std::size_t>(draw - 1);
+            if (bottom >= p.size()) return;
+            const std::optional<double> heat = condensing(heaviest, p[at], p[bottom]);
+            if (!heat || !(*heat > 0.0)) return;
+            needed += s.product_rate.value * *heat + *s.reboiler_duty;
+            // The pumparounds wholly above this draw, once each; one that
+            // crosses it moves liquid past the edge.
+            for (std::size_t q = 0; q < c_.pumparounds.size(); ++q) {
+                const Pumparound& pa = c_.pumparounds[q];
+                const bool draw_in = pa.draw.section == 1 && pa.draw.stage <= draw;
+                const bool return_in = pa.return_stage.section == 1 && pa.return_stage.stage <= draw;
+                if (draw_in != return_in) return;
+                if (!draw_in || counted[q]) continue;
+                counted[q] = true;
+                if (pa.phase != Phase::liquid || pa.rate.basis != FlowBasis::mole) return;
+                if (pa.return_spec == ReturnSpec::duty) {
+                    taken_out -= pa.return_value;
+                } else if (pa.return_spec == ReturnSpec::temperature_change && pa.return_value < 0.0) {
+                    const FeedState hot = flashed(heaviest, p[at], 0.0);
+                    if (!hot.ok) return;
+                    Feed cold;
+                    cold.flow.value = 1.0;
+                    cold.composition = heaviest;
+                    cold.temperature = hot.t + pa.return_value;
+                    const FeedState cooled = flash_feed(c_, cold, p[at]);
+                    if (!cooled.ok) return;
+                    taken_out += pa.rate.value * (hot.hl - cooled.enthalpy());
+                } else {
+                    return;
+                }
+            }
+            if (!(needed - taken_out > kHeatMargin * needed)) continue;
+            const ColumnSpec& r = c_.specifications[reflux->first];
+            warnings_.push_back(
+                "specifications[" + std::to_string(reflux->first) + "].value: " + quoted(r.name) + " " +
+                spec_in_units(c_, r, r.value) + " likely leaves stage " + std::to_string(draw) + " of " +
+                quoted(c_.sections.front().name) + " no liquid to pass down: above it the condenser and " +
+                "pumparounds take out about " + in_units(taken_out, c_.units.duty) + " besides the distillate's " +
+                "own heat of condensation, less than the " + in_units(needed, c_.units.duty) +
+                " that the side strippers' reboilers put in and their products give up condensing (by the heat " +
+                "balance, the products split sharply): raise the reflux, or lower what the side stripper " +
+                quoted(s.name) + " draws");
+            return;
+        }
     }
 
     // A plain two-product column of two components whose liquid splits into

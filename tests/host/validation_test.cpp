@@ -559,6 +559,54 @@ TEST_F(CaseValidation, SpecificationsThatLeaveTheReboilerTakingHeatOutAreWarned)
     }
 }
 
+// A main column with a reboiled side stripper drawing from stage 8 (59.5
+// kmol/h of product, 478 kW in its reboiler) and a pumparound above it. The
+// liquid leaving stage 8 falls with the reflux ratio, by about 84 kmol/h per
+// unit, to nothing near 1.47: solved, the column converges at 1.6 (10.5
+// kmol/h leave stage 8) and at 2.0, and stops with stage 8 dry at 1.4 and
+// below. The heat balance above stage 8 names 1.03, with the pumparound
+// given by its cooling or by its duty, and stays quiet at 1.6.
+json stripped_column(double reflux_ratio, json pumparound_return) {
+    json pumparound = {{"name", "pumparound"}, {"draw_stage", 5}, {"return_stage", 3}, {"rate", 114.3}};
+    pumparound.update(pumparound_return);
+    return {{"title", "side stripper"}, {"units", "metric"},
+            {"components", {"C3", "NC4", "NC5", "NC6", "NC7", "NC8", "NC9", "NC10", "NC12"}},
+            {"sections", {{{"name", "main"}, {"stages", 23}, {"top_pressure", 1.9}, {"condenser_pressure_drop", 0.1},
+                           {"pressure_drop", 0.007}},
+                          {{"name", "stripper"}, {"stages", 6}}}},
+            {"condenser", "total"}, {"reboiler", true},
+            {"feeds", {{{"name", "feed"}, {"stage", 14}, {"flow", 246.4}, {"temperature", 149.6}, {"pressure", 2.5},
+                        {"composition", {{"C3", 0.0381}, {"NC4", 0.119}, {"NC5", 0.0956}, {"NC6", 0.0948},
+                                         {"NC7", 0.134}, {"NC8", 0.1089}, {"NC9", 0.1714}, {"NC10", 0.0693},
+                                         {"NC12", 0.1689}}}}}},
+            {"side_strippers", {{{"name", "side product"}, {"section", "stripper"}, {"draw_stage", 8},
+                                 {"return_stage", 7}, {"product_rate", 59.5},
+                                 {"reboiler_duty", {{"value", 478.0}, {"unit", "kW"}}}}}},
+            {"pumparounds", {pumparound}},
+            {"specifications", {distillate(88.7), {{"type", "reflux_ratio"}, {"value", reflux_ratio}}}}};
+}
+
+TEST_F(CaseValidation, ARefluxThatLeavesASideStrippersDrawStageDryIsWarned) {
+    const json cooled = {{"temperature_change", -22.0}};
+    const json duty = {{"duty", {{"value", -162.0}, {"unit", "kW"}}}};
+    struct Row {
+        double reflux_ratio;
+        json pumparound_return;
+        const char* warning;  // the warning's start; empty: none
+    };
+    const Row rows[] = {
+        {1.03, cooled, "specifications[1].value: \"reflux_ratio\" 1.03 likely leaves stage 8 of \"main\" no liquid"},
+        {1.03, duty, "specifications[1].value: \"reflux_ratio\" 1.03 likely leaves stage 8 of \"main\" no liquid"},
+        {1.6, cooled, ""},
+        {1.6, duty, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.reflux_ratio) + " " + r.pumparound_return.dump());
+        expect_warning(stripped_column(r.reflux_ratio, r.pumparound_return), r.warning,
+                       "lower what the side stripper \"side product\" draws");
+    }
+}
+
 // Carbon dioxide and water on Peng-Robinson without interaction parameters:
 // at the bottom's 10.5 bar every liquid from about 0.0015 to 0.997 carbon
 // dioxide boils at about -38 C to a vapour of almost pure carbon dioxide
