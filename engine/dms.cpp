@@ -89,9 +89,19 @@ std::int64_t allocate(std::int64_t n) {
     // reservations from the bottom upwards; they must not meet.
     const std::int64_t loc = s.next_free;
     if (loc + n > s.scratch_floor) throw DataAreaExhausted(n, s.scratch_floor - loc);
-    s.next_free += n;
-    g_reserved_to = std::max(g_reserved_to, s.next_free);
-    std::memset(static_cast<void*>(&DMS_PLEX[loc - 1]), 0, sizeof(Word) * static_cast<std::size_t>(n));
+    // Only the words written since the last clear need zeros: those below
+    // g_reserved_to and those that scratch reached (from g_scratch_from up).
+    // Every other word is still zero, so a large work region costs no fill.
+    const std::int64_t end = loc + n;
+    const auto clear = [](std::int64_t from, std::int64_t to) {
+        if (to > from)
+            std::memset(static_cast<void*>(&DMS_PLEX[from - 1]), 0,
+                        sizeof(Word) * static_cast<std::size_t>(to - from));
+    };
+    clear(loc, std::min(end, g_reserved_to));
+    clear(std::max(loc, g_scratch_from), end);
+    s.next_free = end;
+    g_reserved_to = std::max(g_reserved_to, end);
     return loc;
 }
 

@@ -138,6 +138,29 @@ TEST_F(DataArea, ResetClearsEveryWordThatWasHandedOut) {
     EXPECT_EQ(words(), clean);
 }
 
+// A reservation hands out zeros without filling words nothing wrote: the
+// words it takes from released scratch are cleared, and so are words that a
+// reset did not reach because they were reserved before it.
+TEST_F(DataArea, ReservationsComeBackZeroWhereScratchOnceWrote) {
+    std::int64_t handle = 0, loc = 0;
+    DMS_ALLOCR(50, handle, loc);
+    for (std::int64_t p = loc; p < loc + 50; ++p) plex(p).i = -1;
+    DMS_ATFREE(handle);
+    const std::int64_t first = engine::reserve(1);
+    // Up to the middle of the released scratch.
+    EXPECT_EQ(engine::reserve(loc + 25 - first - 1), first + 1);
+    for (std::int64_t p = loc; p < loc + 25; ++p) ASSERT_EQ(plex(p).i, 0) << "word " << p;
+    for (std::int64_t p = loc + 25; p < loc + 50; ++p) ASSERT_EQ(plex(p).i, -1) << "word " << p;
+    plex(first).i = 9;
+    plex(loc - 1).i = 9;
+    engine::reset();
+    const std::int64_t again = engine::reserve(loc + 50 - engine::reserve(0));
+    for (std::int64_t p : {first, loc - 1, loc + 24, loc + 25, loc + 49}) {
+        ASSERT_GE(p, again);
+        EXPECT_EQ(plex(p).i, 0) << "word " << p;
+    }
+}
+
 class MessageChain : public EngineTest {};
 
 TEST_F(MessageChain, AsksWithTheRoutineNameAndWritesPaddedLines) {
