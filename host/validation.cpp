@@ -591,6 +591,15 @@ private:
         return std::nullopt;
     }
 
+    // The reflux (kmol/s) given by the reflux rate, or by the reflux ratio
+    // over a distillate of `distillate` kmol/s: the index of that
+    // specification and the rate.
+    std::optional<std::pair<std::size_t, double>> given_reflux(double distillate) const {
+        if (const auto rate = given(SpecKind::reflux_rate)) return rate;
+        if (const auto ratio = given(SpecKind::reflux_ratio)) return std::make_pair(ratio->first, ratio->second * distillate);
+        return std::nullopt;
+    }
+
     // One section with a reboiler and nothing drawn, heated, attached or
     // decanted besides: the column the balance checks below judge.
     bool plain_column() const {
@@ -665,8 +674,7 @@ private:
             }
             return;
         }
-        std::optional<std::pair<std::size_t, double>> reflux = given(SpecKind::reflux_rate);
-        if (const auto rr = given(SpecKind::reflux_ratio); !reflux && rr) reflux = std::make_pair(rr->first, rr->second * distillate);
+        const std::optional<std::pair<std::size_t, double>> reflux = given_reflux(distillate);
         const bool warned_reflux = reflux && reflux->second + distillate < 0.99 * vapour;
         if (warned_reflux) {
             const ColumnSpec& r = c_.specifications[reflux->first];
@@ -814,8 +822,7 @@ private:
             return;
         const auto d = given(SpecKind::distillate_rate);
         if (!d) return;
-        std::optional<std::pair<std::size_t, double>> reflux = given(SpecKind::reflux_rate);
-        if (const auto rr = given(SpecKind::reflux_ratio); !reflux && rr) reflux = std::make_pair(rr->first, rr->second * d->second);
+        const std::optional<std::pair<std::size_t, double>> reflux = given_reflux(d->second);
         if (!reflux) return;
         const std::size_t nc = c_.components.size();
         const std::vector<double> p = stage_pressures(c_);
