@@ -200,7 +200,24 @@ extern "C" void DU_XYMFIN(
                 return feed_total - btarget[0];
             return 0.0;
         };
-        const double ratio = DU_MFRAC7.reflux_ratio_spec;
+        // The reflux ratio the estimates below read: the one given, else a
+        // given molar reflux rate (the main section's top-liquid target) over
+        // the top product's molar rate. A column held by the rate and a
+        // vapour top product started stage 2 on the line from the condenser,
+        // tens of kelvin below the dew point the ratio gives it, where the
+        // same column held by the ratio converged.
+        const auto reflux_ratio_start = [&] {
+            const double given_ratio = DU_MFRAC7.reflux_ratio_spec;
+            if (given(given_ratio)) return given_ratio;
+            const Mfrc17Block& b17 = DU_MFRC17;
+            if (b17.top_liquid_targets < 1 || b17.top_liquid_bases < 1) return rmiss();
+            const double reflux = rwork(b17.top_liquid_targets)(1);
+            const double d = top_product_rate(nw + w);
+            if (!given(reflux) || iwork(b17.top_liquid_bases)(1) != 2 || !(reflux >= 0.0) || !(d > 0.0))
+                return rmiss();
+            return reflux / d;
+        };
+        const double ratio = reflux_ratio_start();
         std::vector<double> ktop_(static_cast<std::size_t>(nc)), ytop_(static_cast<std::size_t>(nc));
         const Vec<double> ktop(ktop_.data(), nc), ytop(ytop_.data(), nc);
         auto flash_of = [&](I type, double temperature, double pressure) {
@@ -349,7 +366,7 @@ extern "C" void DU_XYMFIN(
                 t(s) = t(2);
             }
 
-        // With the reflux ratio given, the pinches themselves: the vapour
+        // With the reflux ratio known, the pinches themselves: the vapour
         // through both sections is nearly the most volatile component alone,
         // so the rectifying stages hold that component at the condenser's
         // temperature, and the stripping stages' liquid is the reflux and the

@@ -655,9 +655,17 @@ TEST_F(ColumnSolve, StagesCarriedPastTheCriticalPointAreRefittedAtTheirBubblePoi
 // stages to -250 C and 350 C, and the columns failed from the default start
 // (-6, -3 and -6). On the heavy components' slope each converges; its
 // stages stay above water's freezing point with the condenser the coldest.
+// Stage 2 sends up the distillate and the reflux together and sits 30-40 K
+// above the condenser. The start put it at the dew point of that vapour only
+// where the reflux ratio was given: the columns held by a reflux rate (the
+// last three) started stage 2 on the line from the condenser, their first
+// inside loop emptied the reflux and ran the top stages to pure gas near
+// -90 C, and each ended -11. The ratio the rate and the distillate give
+// places stage 2 as the given ratio does.
 TEST_F(ColumnSolve, LightGasOverWaterPartialCondensersConvergeFromTheStart) {
     for (const char* name : {"co2-water-12bar-vapour-distillate", "h2s-water-17bar-vapour-distillate",
-                             "h2s-water-2bar-vapour-distillate"}) {
+                             "h2s-water-2bar-vapour-distillate", "co2-water-13bar-reflux-rate",
+                             "co2-water-2bar-reflux-rate", "h2s-water-8bar-reflux-rate"}) {
         SCOPED_TRACE(name);
         const CheckedSolve s = solve_and_check(read(name, host_data_dir() + "/light-gas-water"), name, 20);
         if (!s.converged) continue;
@@ -666,6 +674,7 @@ TEST_F(ColumnSolve, LightGasOverWaterPartialCondensersConvergeFromTheStart) {
                                               [](const auto& a, const auto& b) { return a.t < b.t; });
         EXPECT_EQ(coldest - stages.begin(), 0) << "the coldest stage is not the condenser";
         EXPECT_GT(stages.front().t, 273.15);
+        EXPECT_GT(stages[1].t, stages.front().t + 30.0);
     }
 }
 

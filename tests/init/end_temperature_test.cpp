@@ -8,6 +8,7 @@
 
 #include "blocks/driver.h"
 #include "blocks/inside.h"
+#include "common/data_area.h"
 #include "engine/engine.h"
 #include "engine/thermo/thermo.h"
 #include "init/attachment_table.h"
@@ -151,12 +152,16 @@ TEST_F(EndTemperature, SecondStageNotEstimatedWithLargeThreshold) {
 // C -48.784, bar and K). Without reflux, a top product of 5 hexane and 2
 // heptane stands at its own dew point, from the same Antoine equations
 // (heptane: A 4.02832, B 1268.636, C -56.199). A rate that is not molar
-// leaves stage 2 to the line between the given temperatures.
+// leaves stage 2 to the line between the given temperatures. Without a
+// reflux ratio, a molar reflux rate (the section's top-liquid target, read
+// from the work region) over the top product's molar rate stands for it.
 struct VapourTopCase {
     const char* what;
     double t1, ratio, dtarget, btarget;
     I dbasis, bbasis;
     double t2;  // 0: the dew point of 5 hexane and 2 heptane by Antoine
+    double reflux = M;
+    I rbasis = -1;
 };
 
 class VapourTop : public EndTemperature, public ::testing::WithParamInterface<VapourTopCase> {};
@@ -166,6 +171,11 @@ TEST_P(VapourTop, SecondStageAtTheDewPointOfTheTopProductWithItsReflux) {
     t = {c.t1, M, M, 375};
     small = 1.0;
     DU_MFRAC7.reflux_ratio_spec = c.ratio;
+    engine::set_work_regions(100, 50);
+    DU_MFRC17.top_liquid_targets = 10;
+    DU_MFRC17.top_liquid_bases = 5;
+    rwork(10)(1) = c.reflux;
+    iwork(5)(1) = c.rbasis;
     dtarget = {c.dtarget};
     dbasis = {c.dbasis};
     btarget = {c.btarget};
@@ -197,6 +207,9 @@ INSTANTIATE_TEST_SUITE_P(
                       VapourTopCase{"no reflux", 300, 0.0, 7, M, 2, -1, 0},
                       VapourTopCase{"a mass rate", 300, 2.0, 4, M, 1, -1, 325},
                       VapourTopCase{"no reflux ratio", 300, M, 4, M, 2, -1, 325},
+                      VapourTopCase{"a molar reflux rate", 300, M, 4, M, 2, -1, 341.89, 8, 2},
+                      VapourTopCase{"a mass reflux rate", 300, M, 4, M, 2, -1, 325, 8, 1},
+                      VapourTopCase{"a reflux rate and a top product by mass", 300, M, 4, M, 1, -1, 325, 8, 2},
                       VapourTopCase{"a line hotter than the estimate", 335, 2.0, 4, M, 2, -1, 335 + 40.0 / 3}));
 
 // Six stages with the feed on stage 6, stage 4 flagged and stage 2 given: the
