@@ -993,10 +993,15 @@ private:
     // split's temperature (for those with water, far below water's freezing
     // point). Even a distillate of the lighter alone then leaves a least
     // distillate; a rate below it sends the solve after a bottoms that runs
-    // its stages cold until the vapour leaves them.
+    // its stages cold until the vapour leaves them. The bottoms leave the
+    // reboiler at their bubble point with or without a condenser, so a
+    // reboiled stripper's overhead (the feeds less its bottoms) is judged
+    // alike.
     void bottoms_short_of_split() {
-        const std::optional<ProductRate> rate = plain_column_rate();
+        if (!plain_column() || !(fed_.moles > 0.0)) return;
+        const std::optional<ProductRate> rate = product_rate();
         if (!rate) return;
+        const std::string top = c_.condenser == CondenserKind::none ? "an overhead" : "a distillate";
         const double distillate = rate->distillate;
         const std::vector<double> p = stage_pressures(c_);
         const double bottom = p[static_cast<std::size_t>(c_.sections.front().stages - 1)];
@@ -1012,10 +1017,10 @@ private:
         const std::string second = quoted(c_.components[split->second].id);
         const Unit& u = c_.units.temperature;
         warnings_.push_back("specifications[" + std::to_string(k) + "].value: " + quoted(s.name) + " " +
-                            spec_in_units(c_, s, s.value) + " leaves a distillate of " +
+                            spec_in_units(c_, s, s.value) + " leaves " + top + " of " +
                             flow_text(distillate, FlowBasis::mole) + ", less than the " +
                             flow_text(least, FlowBasis::mole) + " that keeps the bottoms a liquid of one phase " +
-                            "even with a distillate of " + first + " alone: liquids of " + first + " and " + second +
+                            "even with " + top + " of " + first + " alone: liquids of " + first + " and " + second +
                             " from " + number(split->from) + " to " + number(split->to) + " of " + first +
                             " split into two liquids at the bottom stage's " + in_units(bottom, c_.units.pressure) +
                             " and boil at " + number(from_internal(u, split->t)) + " " + std::string(u.name) +

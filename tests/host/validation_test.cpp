@@ -616,32 +616,46 @@ TEST_F(CaseValidation, ARefluxThatLeavesASideStrippersDrawStageDryIsWarned) {
 // bottoms of 0.024 (solved, the column fails with its stages at -40 to
 // -210 C). Methanol and water split too, but with the vapour (0.73 methanol)
 // well beyond a split that starts above the bottoms a distillate of 45
-// leaves: that column converges.
+// leaves: that column converges. A reboiled stripper of the same feed on its
+// top stage, without condenser, sends its overhead up as vapour but its
+// bottoms leave the reboiler the same way, so the same least overhead
+// holds: a bottoms rate of 82 is warned, one of 75 (solved, it converges)
+// is not.
 TEST_F(CaseValidation, ARateThatLeavesTheBottomsInATwoLiquidSplitWithoutAzeotropeIsWarned) {
-    const auto column = [](double rate, const char* kind) {
-        return json{{"title", "carbon dioxide stripper"}, {"units", "metric"}, {"components", {"CO2", "H2O"}},
-                    {"method", "peng-robinson"},
-                    {"sections", {{{"name", "main"}, {"stages", 10}, {"top_pressure", 10.0}, {"pressure_drop", 0.05}}}},
-                    {"condenser", "partial"}, {"reboiler", true},
-                    {"feeds", {{{"name", "feed"}, {"stage", 4}, {"flow", 100.0}, {"vapour_fraction", 0.0},
-                                {"composition", {{"CO2", 0.2}, {"H2O", 0.8}}}}}},
-                    {"specifications", {{{"type", "reflux_ratio"}, {"value", 1.0}}, {{"type", kind}, {"value", rate}}}}};
+    const auto column = [](double rate, const char* kind, bool condenser = true) {
+        json c{{"title", "carbon dioxide stripper"}, {"units", "metric"}, {"components", {"CO2", "H2O"}},
+               {"method", "peng-robinson"},
+               {"sections", {{{"name", "main"}, {"stages", 10}, {"top_pressure", 10.0}, {"pressure_drop", 0.05}}}},
+               {"condenser", "partial"}, {"reboiler", true},
+               {"feeds", {{{"name", "feed"}, {"stage", 4}, {"flow", 100.0}, {"vapour_fraction", 0.0},
+                           {"composition", {{"CO2", 0.2}, {"H2O", 0.8}}}}}},
+               {"specifications", {{{"type", "reflux_ratio"}, {"value", 1.0}}, {{"type", kind}, {"value", rate}}}}};
+        if (!condenser) {
+            c["condenser"] = "none";
+            c["feeds"][0]["stage"] = 1;
+            c["specifications"] = {{{"type", kind}, {"value", rate}}};
+        }
+        return c;
     };
     struct Row {
         const char* kind;
         double value;         // kmol/h
+        bool condenser;
         const char* warning;  // the warning's start; empty: none
     };
     const Row rows[] = {
-        {"distillate_rate", 18.0,
+        {"distillate_rate", 18.0, true,
          "specifications[1].value: \"distillate_rate\" 18 kmol/h leaves a distillate of 18 kmol/h, less than the "},
-        {"bottoms_rate", 82.0,
+        {"bottoms_rate", 82.0, true,
          "specifications[1].value: \"bottoms_rate\" 82 kmol/h leaves a distillate of 18 kmol/h, less than the "},
-        {"distillate_rate", 20.5, ""},
+        {"distillate_rate", 20.5, true, ""},
+        {"bottoms_rate", 82.0, false,
+         "specifications[0].value: \"bottoms_rate\" 82 kmol/h leaves an overhead of 18 kmol/h, less than the "},
+        {"bottoms_rate", 75.0, false, ""},
     };
     for (const Row& r : rows) {
-        SCOPED_TRACE(std::string(r.kind) + " " + std::to_string(r.value));
-        expect_warning(column(r.value, r.kind), r.warning, "liquids of \"CO2\" and \"H2O\" from ");
+        SCOPED_TRACE(std::string(r.kind) + " " + std::to_string(r.value) + (r.condenser ? "" : " without condenser"));
+        expect_warning(column(r.value, r.kind, r.condenser), r.warning, "liquids of \"CO2\" and \"H2O\" from ");
     }
     expect_warning(binary_column("METHANOL", "H2O", 45.0, "distillate_rate"), "", "");
 
