@@ -175,6 +175,12 @@ struct ColumnResult {
     // and its sum of rigorous K-values times liquid fractions.
     int off_bubble_stage = 0;
     double off_bubble_sum = 0;
+    // The last stage the solver found with its energy balance open on its own
+    // flows where its errors met the tolerance (0: none), and the share of
+    // the heat its flows carry that was left open: that state was not taken
+    // as converged.
+    int open_energy_stage = 0;
+    double open_energy_share = 0;
     // The stage the solver found with its liquid and vapour one fluid at the
     // end (the column's stage number; 0: none), and its temperature.
     int one_fluid_stage = 0;

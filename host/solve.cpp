@@ -264,6 +264,25 @@ void read_off_bubble_point(std::size_t from, ColumnResult& r) {
     read_stage_message(from, 4, "SUM TO", r.off_bubble_stage, r.off_bubble_sum);
 }
 
+// What the solver's message says of a stage whose energy balance was open
+// where its errors met the tolerance (routine UDL09M, warning 6: "STAGE j
+// HAS ITS ENERGY BALANCE OPEN BY s ...") in the messages from
+// `from` on: the last such stage (0: none) and its open share.
+void read_open_energy(std::size_t from, ColumnResult& r) {
+    read_stage_message(from, 6, "OPEN BY", r.open_energy_stage, r.open_energy_share);
+}
+
+// The stage the solver found with its energy balance open, as the case
+// numbers it.
+std::string open_energy(const Case& c, const ColumnResult& r) {
+    const std::string stage = stage_text(c, r.open_energy_stage);
+    if (stage.empty()) return "";
+    return "where the solver's errors last met the tolerance, " + stage + " had its energy balance open by " +
+           number_text(r.open_energy_share, "") +
+           " of the heat its flows carry (a thousandth of the feed's where its flows carry less), so that "
+           "state was not taken as the answer";
+}
+
 // What the solver's message says of a stage whose liquid and vapour ended
 // as one fluid (routine UDL09M, warning 5: "STAGE j HOLDS ONE FLUID AT t K:
 // ...") in the messages from `from` on: the stage (0: none) and its
@@ -400,6 +419,7 @@ std::vector<std::string> failure_notes(const Case& c, const ColumnResult& r, std
         out.insert(out.end(), evidence.begin(), evidence.end());
     }
     out.insert(out.end(), errors.begin(), errors.end());
+    if (const std::string open = open_energy(c, r); !open.empty()) out.push_back(open);
     return out;
 }
 
@@ -492,6 +512,7 @@ SolveOutcome solve_column(const Case& c, const SolveFiles& files, const Progress
     for (const int n : out.result.inside_per_outside) out.result.inside_iterations += n;
     read_off_bubble_point(messages_before, out.result);
     read_one_fluid(messages_before, out.result);
+    read_open_energy(messages_before, out.result);
     out.result.message = result_meaning(out.result);
     rate_and_size(c, m, out.result);
     // A start from which the first inside loop meets an equation that no

@@ -160,6 +160,9 @@ struct SolverState {
     // The outside error has come within the Broyden switch level: the
     // volatility runs no longer follow the liquids (follow_temperatures).
     bool fronts_arrived = false;
+    // The stages' energy rows at the point the last inside loop measured
+    // (stage_energy_imbalances).
+    std::vector<StageEnergyImbalance> energy_rows;
 };
 SolverState st;
 
@@ -821,6 +824,7 @@ InsideEnd inside_iterations(const SolverArguments& sa, const Gates& g, bool& bad
             st.evaluated.assign(a.xil, a.xil + nil);
             st.design_rows_measured = st.design_rows_pass;
             share_misfit = organic_share_misfit();
+            st.energy_rows = stage_energy_imbalances();
         }
         if (bool(st.perturb)) {
             const Vec<const double> fil(sa.fil, nil);
@@ -1780,7 +1784,16 @@ extern "C" void DU_UDL09M(
             st.fit.bubble_sums, driver::bubble_sum_tolerance(st.tole, kStageChangeTolerances, nc));
         const driver::OffEquilibrium off_eq = driver::stage_off_equilibrium(
             st.fit.equilibrium_misfits, driver::equilibrium_tolerance(st.tole, kStageChangeTolerances, nc));
-        const bool off_now = converged && (off.stage != 0 || off_eq.stage != 0);
+        // Nor one with a stage's energy balance open on its own flows beyond
+        // what one row may carry within the tolerance: the inside error
+        // weighs each stage as its flows weigh against the feed.
+        const driver::OffStage open = driver::stage_energy_open(
+            st.energy_rows, driver::kLeastJudgedFlowShare * DU_MFRAC7.total_feed_flow,
+            driver::energy_balance_tolerance(st.tole, DU_MFRAC1.inside_vars));
+        // Such a state is named where it is passed over, for a solve that
+        // goes on from it and fails to say where its errors met the tolerance.
+        if (converged && off.stage == 0 && off_eq.stage == 0) driver::report_energy_open(open);
+        const bool off_now = converged && (off.stage != 0 || off_eq.stage != 0 || open.stage != 0);
         if (off_now) converged = false;
         bool stop = DU_MFRAC1.outside_iteration >= st.nmax || converged;
         if (!stop) stop = DMS_IAPCBR(DMS_INITV.integer_cell) == 1;
@@ -1802,6 +1815,8 @@ extern "C" void DU_UDL09M(
             } else if (off_eq.stage != 0) {
                 UU_MFRAC6.column_status = -3;
                 driver::report_off_equilibrium(off_eq);
+            } else if (open.stage != 0) {
+                UU_MFRAC6.column_status = -3;
             }
             if (DU_MFRC27.limit_code < 0) UU_MFRAC6.column_status = -4;
             if (UU_MFRAC6.column_status == 0) design_target_on_a_bound(a);

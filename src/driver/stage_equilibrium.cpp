@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "common/fortran_format.h"
@@ -68,6 +69,32 @@ void report_off_equilibrium(const OffEquilibrium& off) {
                        " IS OFF EQUILIBRIUM: A COMPONENT'S RIGOROUS K-VALUE TIMES ITS",
                    "      LIQUID FRACTION IS ITS VAPOUR FRACTION TIMES EXP(+/-" +
                        format_records("(1PG14.6)", {off.value}).front() + "); THE COLUMN IS NOT CONVERGED"});
+}
+
+double energy_balance_tolerance(double tolerance, std::int64_t rows) {
+    return tolerance * std::sqrt(static_cast<double>(std::max<std::int64_t>(rows, 1)));
+}
+
+OffStage stage_energy_open(std::span<const StageEnergyImbalance> rows, double least_flow, double limit) {
+    OffStage off;
+    double worst = limit;
+    for (const StageEnergyImbalance& row : rows) {
+        const double judged = std::max(row.flow, least_flow), open = row.imbalance / judged;
+        // A row that is not a number is open by any measure.
+        if (open > worst || std::isnan(open)) {
+            worst = std::isnan(open) ? std::numeric_limits<double>::infinity() : open;
+            off = {row.stage, open};
+        }
+    }
+    return off;
+}
+
+void report_energy_open(const OffStage& off) {
+    if (off.stage == 0 || !message_wanted("UDL09M", Severity::warning, 6)) return;
+    write_message({"      STAGE " + std::to_string(off.stage) + " HAS ITS ENERGY BALANCE OPEN BY" +
+                       format_records("(1PG14.6)", {off.value}).front() + " OF THE HEAT ITS FLOWS",
+                   "      CARRY (AT LEAST A THOUSANDTH OF THE FEED'S): THE STATE IS NOT TAKEN",
+                   "      AS CONVERGED"});
 }
 
 }  // namespace ducol::driver

@@ -11,10 +11,21 @@
 // 10 % off its rigorous K-value (a stage frozen before the front reached it;
 // the refit now refits such a stage). Each component on each measured stage
 // is therefore held to equilibrium too.
+//
+// Nor do the inside loop's measures see a stage whose flows are small
+// against the column's: its energy row is scaled by the feed like every
+// other, so it weighs in the inside error as its flows weigh against the
+// feed. A column held by a purity and its reflux ratio was reported
+// converged at a distillate of 0.005 kmol/h of its 100 fed, the boil-up all
+// but gone, with one stage's energy balance 0.7 % open on its own flows
+// while the inside error met the tolerance. Each stage's energy balance is
+// therefore judged on the stage's own flow as well.
 #pragma once
 
 #include <cstdint>
 #include <span>
+
+#include "inside/energy_residuals.h"
 
 namespace ducol::driver {
 
@@ -59,5 +70,27 @@ OffEquilibrium stage_off_equilibrium(std::span<const double> misfits, double lim
 /// Names the stage on the message chain: the column stopped with a component
 /// on it off equilibrium.
 void report_off_equilibrium(const OffEquilibrium& off);
+
+/// The largest imbalance a converged column may leave in a stage's energy
+/// row over the flow through the stage: what one of the inside loop's `rows`
+/// rows may carry while their root mean square meets the tolerance
+/// `tolerance`, sqrt(rows) tolerances.
+double energy_balance_tolerance(double tolerance, std::int64_t rows);
+
+/// The least flow a stage's energy imbalance is judged on, as a share of the
+/// column's feed: a stage whose flows vanish with a product is judged on
+/// this share, not on its own flows, so that a row met to rounding on a
+/// stage that carries almost nothing does not count as open. Under it a
+/// product has all but vanished.
+inline constexpr double kLeastJudgedFlowShare = 1.0e-3;
+
+/// The stage whose energy row (stage_energy_imbalances), over the larger of
+/// its flow and `least_flow`, lies farthest beyond `limit`, with that value;
+/// stage 0 when every stage is within it.
+OffStage stage_energy_open(std::span<const StageEnergyImbalance> rows, double least_flow, double limit);
+
+/// Names the stage on the message chain: the solve's errors met the
+/// tolerance with its energy balance open, and the state was not taken.
+void report_energy_open(const OffStage& off);
 
 }  // namespace ducol::driver

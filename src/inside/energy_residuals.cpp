@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "common/data_area.h"
 #include "common/output.h"
@@ -24,10 +25,14 @@ constexpr Index kMaxTripletIndex = 32767;
 
 // What organic_share_misfit() reports, set by each EMBMFR call.
 thread_local double share_misfit = 0.0;
+// What stage_energy_imbalances() reports, set by each EMBMFR call.
+thread_local std::vector<StageEnergyImbalance> stage_imbalances;
 
 }  // namespace
 
 double organic_share_misfit() { return share_misfit; }
+
+const std::vector<StageEnergyImbalance>& stage_energy_imbalances() { return stage_imbalances; }
 
 bool energy_column_usable(const char* routine, std::int64_t nstg, std::int64_t nc,
                           const std::int64_t* nss_) {
@@ -113,6 +118,7 @@ void EMBMFR(const std::int64_t& nstg, const std::int64_t& nc, const std::int64_t
     UU_MFRAC6.step_status = 0;
     nfil = 0;
     share_misfit = 0.0;
+    stage_imbalances.clear();
     const HeldEnthalpies held = take_held_enthalpy_request();
     if (!energy_column_usable("EMBMFR", nstg, nc, nss_)) {
         UU_MFRAC6.column_status = kStatusInitialisationFailed;
@@ -209,6 +215,7 @@ void EMBMFR(const std::int64_t& nstg, const std::int64_t& nc, const std::int64_t
             if (!nofeed(j)) ++feed_column;
             if (ends.skips(sec, j) || iqcal(j) != 0) continue;
             const Index r = ++nfil;
+            stage_imbalances.push_back({j, 0.0, l(j) + v(j)});
             erhs(r) = 0.0;
             const auto entry = [&](Index col, double val) {
                 ++nz;
@@ -310,6 +317,8 @@ void EMBMFR(const std::int64_t& nstg, const std::int64_t& nc, const std::int64_t
     for (Index e = 1; e <= nz; ++e) erhs(irn(e)) -= value(e) * evar(icn(e));
     const double sf = DU_MFRAC7.total_feed_flow;
     for (Index r = 1; r <= nfil; ++r) fil(r) = erhs(r) / sf;
+    for (std::size_t k = 0; k < stage_imbalances.size(); ++k)
+        stage_imbalances[k].imbalance = std::fabs(erhs(static_cast<Index>(k) + 1));
 
     // 9. Duty-spec rows: the given duty against the enthalpy change
     //    between the draw and the return of the item.

@@ -35,6 +35,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "blocks/words.h"
 #include "common/views.h"
@@ -146,6 +147,21 @@ void EMBMFR(const std::int64_t& nstg, const std::int64_t& nc, const std::int64_t
 // wet stage the misfit is the dissolved water's relative error; on a dry one
 // the free water's share over the solubility.
 double organic_share_misfit();
+
+// One stage's energy row as the last EMBMFR call left it: the stage, the
+// row's imbalance in the rows' unit (enthalpy over S_H: kmol/s), before the
+// division by the flow scale, and the flow through the stage, L(j) + V(j)
+// with its draws. Over the flow, the imbalance is the stage's own: a share
+// of the heat a mole of its flow carries, where the row's residual is a share
+// of what a mole of the column's feed carries.
+struct StageEnergyImbalance {
+    Index stage = 0;
+    double imbalance = 0.0;
+    double flow = 0.0;
+};
+
+// The energy rows of the stages of the last EMBMFR call, in row order.
+const std::vector<StageEnergyImbalance>& stage_energy_imbalances();
 
 // True when the energy routines can lay out a column of nstg stages: the
 // triplet list's 16-bit numbers hold 2 NSTG columns and the order N, the

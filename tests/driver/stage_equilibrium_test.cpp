@@ -1,5 +1,5 @@
-// The converged column's equilibrium test: which stage it names, and the
-// distance from 1 it allows.
+// The converged column's equilibrium and energy-balance tests: which stage
+// they name, and what they allow.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -77,6 +77,47 @@ TEST(StageEquilibrium, HoldsEachComponentAsTheTightToleranceAsks) {
     };
     for (const auto& r : rows)
         EXPECT_DOUBLE_EQ(driver::equilibrium_tolerance(r.tolerance, 3.0, r.components), r.allowed) << r.tolerance;
+}
+
+// Each stage's energy row over its own flow, or over the least flow judged
+// where its flow is less. The rows are those of a column fed 100 kmol/s:
+// the least flow judged is a thousandth of it.
+TEST(StageEquilibrium, NamesTheStageWhoseEnergyBalanceIsOpenOnItsOwnFlow) {
+    constexpr double kLeastFlow = 0.1, kLimit = 5.0e-4;
+    struct Row {
+        const char* what;
+        std::vector<StageEnergyImbalance> rows;
+        std::int64_t stage;
+        double value;
+    } rows[] = {
+        {"every stage within", {{1, 1.0e-5, 10.0}, {2, 4.0e-4, 1.0}}, 0, 0.0},
+        // A stage whose flows all but vanished with the distillate, its row
+        // 2e-5 of the feed's heat but 0.7 % of its own.
+        {"small stage open", {{1, 1.0e-4, 10.0}, {4, 2.1e-3, 0.3}, {5, 1.0e-5, 100.0}}, 4, 7.0e-3},
+        // Under the least flow judged: 1 % of its own flow's heat, 1e-4 of
+        // the least flow's.
+        {"flow below the least judged", {{1, 1.0e-5, 1.0e-3}}, 0, 0.0},
+        {"the farthest of two", {{2, 1.0e-3, 1.0}, {3, 1.0e-2, 1.0}}, 3, 1.0e-2},
+        {"a row that is not a number", {{1, 0.0, 1.0}, {2, kNaN, 1.0}}, 2, kNaN},
+        {"no rows", {}, 0, 0.0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const driver::OffStage open = driver::stage_energy_open(r.rows, kLeastFlow, kLimit);
+        EXPECT_EQ(open.stage, r.stage);
+        if (std::isnan(r.value)) {
+            EXPECT_TRUE(std::isnan(open.value));
+        } else {
+            EXPECT_NEAR(open.value, r.value, 1.0e-12);
+        }
+    }
+}
+
+// One row of 36 may carry six tolerances while their root mean square meets
+// one.
+TEST(StageEquilibrium, LetsOneEnergyRowCarryWhatTheRootMeanSquareAllows) {
+    EXPECT_DOUBLE_EQ(driver::energy_balance_tolerance(1.0e-4, 36), 6.0e-4);
+    EXPECT_DOUBLE_EQ(driver::energy_balance_tolerance(1.0e-2, 1), 1.0e-2);
 }
 
 }  // namespace

@@ -463,26 +463,51 @@ TEST_F(ColumnSolve, PurityHeldColumnsConvergeAtTheAnswersDistillateNotNearZero) 
 // An acetone-methanol-ethanol column held by the reflux ratio and the
 // ethanol in its distillate, the target read from the column with a
 // distillate of 30 kmol/h of its 100. At the case's tolerance of 1e-4 its
-// solve may also end at a distillate of about 0.005 kmol/h, where the
-// solver's measures are met while the stages' balances are held loosely (the
-// check finds a stage's energy balance 0.7 % open there). A column reported
-// converged with its distillate all but gone must say so; one converged at
-// the distillate meant must not.
-TEST_F(ColumnSolve, ConvergedColumnWhoseDistillateAllButVanishedSaysSo) {
+// solve once ended "converged" at a distillate of 0.005 kmol/h, the boil-up
+// all but gone: the inside error met the tolerance while stage 4's energy
+// balance was 0.7 % open on its own flows (the independent check found
+// 7.4e-3), rows that weigh in that error as the stage's flows weigh against
+// the feed. Such a state is no answer. The solve must reach a root of the
+// target whose distillate has not vanished and whose stages balance, or fail
+// and name the stage whose balance was open where its errors met the
+// tolerance.
+TEST_F(ColumnSolve, StateWithAStageEnergyBalanceOpenOnItsOwnFlowsIsNotConverged) {
     Case c = read("ketone-alcohols-impurity-by-reflux", host_data_dir() + "/purity-held");
     c.solver.tolerance = 1.0e-4;
     const host::SolveOutcome out = host::solve_case(c);
     ASSERT_TRUE(out.ran) << out.error;
-    if (out.result.status != 0) return;
-    const double fed = c.feeds.front().flow.value, top = out.result.products.front().flow;
+    if (out.result.status == 0) {
+        const double fed = c.feeds.front().flow.value, top = out.result.products.front().flow;
+        EXPECT_GT(top, 1e-3 * fed);
+        const host::CheckReport rep = host::check_converged_state(c, out.result);
+        EXPECT_LE(std::abs(rep.energy_balance.value), 1.0e-3) << "stage " << rep.energy_balance.stage;
+        return;
+    }
+    EXPECT_GT(out.result.open_energy_stage, 0);
     const bool noted = std::any_of(out.result.notes.begin(), out.result.notes.end(), [](const std::string& n) {
-        return n.find("the distillate has all but vanished") != std::string::npos;
+        return n.find("had its energy balance open by") != std::string::npos;
     });
-    if (top < 1e-3 * fed) {
-        EXPECT_TRUE(noted) << ::testing::PrintToString(out.result.notes);
-    } else {
-        EXPECT_NEAR(top * 3600.0, 30.0, 0.3);
-        EXPECT_FALSE(noted) << ::testing::PrintToString(out.result.notes);
+    EXPECT_TRUE(noted) << ::testing::PrintToString(out.result.notes);
+}
+
+// True answers with small flows: distillates of 0.05 % and 0.35 % of the
+// feed, the stages above the feed carrying 0.15 % and 1 % of it. Each stage's
+// energy balance is judged on its own flows there, and both converge to
+// their given distillate and pass the check, at the tight tolerance the check
+// is set for and at the case's own.
+TEST_F(ColumnSolve, TrueAnswersWithASmallDistillateConverge) {
+    const std::pair<const char*, double> columns[] = {{"acetone-methanol-tiny-distillate", 0.0476},
+                                                      {"alcohols-small-distillate", 0.354}};
+    for (const auto& [name, kmol_per_h] : columns) {
+        SCOPED_TRACE(name);
+        Case c = read(name, host_data_dir() + "/small-distillate");
+        const std::optional<double> top = checked_distillate(c, name);
+        ASSERT_TRUE(top.has_value());
+        EXPECT_NEAR(*top * 3600.0, kmol_per_h, 1.0e-6 * kmol_per_h);
+        c.solver.tolerance = 1.0e-4;
+        const host::SolveOutcome loose = host::solve_case(c);
+        ASSERT_TRUE(loose.ran) << loose.error;
+        EXPECT_EQ(loose.result.status, 0) << loose.result.message;
     }
 }
 
