@@ -1398,8 +1398,8 @@ constexpr Index kStalledDirectSteps = 4;
 constexpr double kStalledDirectLevel = 10.0;
 
 // An outside error that rose by more than this factor after the first step
-// of an outside Broyden run has the step from there start the run afresh at
-// once (see the outside step).
+// of an outside Broyden run, from within the near-converged band, has the
+// step from there start the run afresh at once (see the outside step).
 constexpr double kFailedFirstStepRise = 1.5;
 
 // Whether the direct outside steps have stalled, with the outside error of
@@ -1959,13 +1959,19 @@ extern "C" void DU_UDL09M(
         // on the functions here, and a direct step. Taken on, the run's
         // second step updated the identity with the step that overshot, and
         // a 47-stage column whose stage temperature target varies its
-        // distillate, within 20 tolerances of its answer, swung about it for
-        // 30 outside iterations (35 in all; 7 so). A run that has learned
-        // its matrix over two steps or more takes its step on it and starts
-        // afresh only at the next iteration (below): started afresh at once,
-        // slow methanol-water columns whose errors rose by 1.5-1.8 times on
-        // such a matrix crept on direct steps to the iteration limit.
+        // distillate, 21 tolerances from its answer, swung about it for
+        // 30 outside iterations (35 in all; 7 so). Only within the
+        // near-converged band, where the models have settled and the rise is
+        // the step's: further out the refit moves the functions too, and a
+        // 16-stage column whose condenser duty target varies the reflux, its
+        // error risen by 1.7 times at 90 tolerances, started afresh there and
+        // took 11 outside iterations for 8. A run that has learned its matrix
+        // over two steps or more takes its step on it and starts afresh only
+        // at the next iteration (below): started afresh at once, slow
+        // methanol-water columns whose errors rose by 1.5-1.8 times on such a
+        // matrix crept on direct steps to the iteration limit.
         if (!profile && st.broy && st.first_broyden_step &&
+            st.last_outside_error < kNearConvergedOutside * st.tole &&
             DU_MFRERR.outside_error > kFailedFirstStepRise * st.last_outside_error)
             st.kstart = DU_MFRAC1.outside_iteration;
         st.first_broyden_step = st.broy && DU_MFRAC1.outside_iteration - st.kstart + 1 <= 1;
