@@ -143,8 +143,11 @@ struct SolverState {
     // The least outside error of the bounded-step run (see the divergence test).
     double divergence_best = std::numeric_limits<double>::infinity();
     std::int64_t last_limit = 0;
-    // The outside error of the outside iteration before.
+    // The outside error of the outside iteration before, and whether the
+    // outside step taken from there was the first of a Broyden run (the
+    // direct step on the identity).
     double last_outside_error = std::numeric_limits<double>::infinity();
+    bool first_broyden_step = false;
     // The least outside error the direct outside steps have reached, and how
     // many outside iterations in a row have not gone below it.
     double least_direct_error = std::numeric_limits<double>::infinity();
@@ -1247,6 +1250,7 @@ bool restart_from_solve_start(const SolverArguments& sa, const SolveStart& start
     st.bndfirst = kTrue;
     st.broy = false;
     st.last_outside_error = std::numeric_limits<double>::infinity();
+    st.first_broyden_step = false;
     st.least_direct_error = std::numeric_limits<double>::infinity();
     st.direct_steps_since_least = 0;
     DU_MFRAC7.inside_tolerance =
@@ -1396,6 +1400,11 @@ constexpr double kStageChangeTolerances = 3.0;
 // direct_steps_stalled).
 constexpr Index kStalledDirectSteps = 4;
 constexpr double kStalledDirectLevel = 10.0;
+
+// An outside error that rose by more than this factor after the first step
+// of an outside Broyden run, from within the near-converged band, has the
+// step from there start the run afresh at once (see the outside step).
+constexpr double kFailedFirstStepRise = 1.5;
 
 // Whether the direct outside steps have stalled, with the outside error of
 // this outside iteration counted (a failed inside loop's error is not).
@@ -1959,7 +1968,28 @@ extern "C" void DU_UDL09M(
         const std::int64_t nol = DU_MFRAC1.outside_vars;
         if (TPSR_MFRAC4.solver_driver > 8) DU_VPRINT(kTitle, fol, nol, 27);
 
-        // Outside step.
+        // Outside step. Where the first step of a Broyden run (the direct
+        // step on the identity) raised the outside error by more than half,
+        // the run starts afresh from this point at once: a new set, chosen
+        // on the functions here, and a direct step. Taken on, the run's
+        // second step updated the identity with the step that overshot, and
+        // a 47-stage column whose stage temperature target varies its
+        // distillate, 21 tolerances from its answer, swung about it for
+        // 30 outside iterations (35 in all; 7 so). Only within the
+        // near-converged band, where the models have settled and the rise is
+        // the step's: further out the refit moves the functions too, and a
+        // 16-stage column whose condenser duty target varies the reflux, its
+        // error risen by 1.7 times at 90 tolerances, started afresh there and
+        // took 11 outside iterations for 8. A run that has learned its matrix
+        // over two steps or more takes its step on it and starts afresh only
+        // at the next iteration (below): started afresh at once, slow
+        // methanol-water columns whose errors rose by 1.5-1.8 times on such a
+        // matrix crept on direct steps to the iteration limit.
+        if (!profile && st.broy && st.first_broyden_step &&
+            st.last_outside_error < kNearConvergedOutside * st.tole &&
+            DU_MFRERR.outside_error > kFailedFirstStepRise * st.last_outside_error)
+            st.kstart = DU_MFRAC1.outside_iteration;
+        st.first_broyden_step = st.broy && DU_MFRAC1.outside_iteration - st.kstart + 1 <= 1;
         if (!st.broy) {
             ZMTH_BNDWG1(DU_MFRAC1.outside_iteration, st.bndfirst, nol, xol, xold, fol, fold,
                         rws(a, sa.scratch.step_work), DU_MFRAC2.outside_step_control, qmin, qmax);

@@ -65,6 +65,13 @@ protected:
         c.solver.terminal_level = 0;
         return c;
     }
+    // A case file as it stands, at its own tolerance, without printing.
+    static Case read_as_given(const std::string& path) {
+        Case c = host::read_case_file(path);
+        c.solver.diagnostic_level = 0;
+        c.solver.terminal_level = 0;
+        return c;
+    }
     // A column of tests/host/data/stalled solved by the library straight,
     // past the host's checks.
     static host::ColumnResult solve_stalled(const std::string& name) {
@@ -916,10 +923,8 @@ TEST_F(ColumnSolve, NewtonRunsAgainOnFollowedVolatilitiesAsNewSolves) {
     const std::string dir = examples_dir() + "/../bench/convergence/cases";
     for (const char* name : {"petroleum-01", "petroleum-08", "petroleum-design-02", "petroleum-design-04"}) {
         SCOPED_TRACE(name);
-        Case c = host::read_case_file(dir + "/" + name + ".json");
+        const Case c = read_as_given(dir + "/" + name + ".json");
         ASSERT_EQ(c.solver.inside_method, host::InsideMethod::newton);
-        c.solver.diagnostic_level = 0;
-        c.solver.terminal_level = 0;
         const host::SolveOutcome out = host::solve_case(c);
         ASSERT_TRUE(out.ran) << out.error;
         EXPECT_EQ(out.result.status, 0) << out.result.message;
@@ -2407,6 +2412,36 @@ TEST_F(ColumnSolve, TightPurityByTheDistillateMetInOneSolve) {
 TEST_F(ColumnSolve, TemperatureByANearTotalDistillateMetInOneSolve) {
     const Case c = read("near-total-distillate-by-temperature", host_data_dir());
     expect_distillate_found_in_one_solve(c, "near-total distillate by a stage temperature", 182.3);
+}
+
+// Two-product columns at their own tolerance (1e-4), every inside loop
+// converged. In the first, a 47-stage column whose stage-30 temperature is
+// held by the distillate, the first step of an outside Broyden run, 21
+// tolerances from the answer, nearly doubled the outside error, and the
+// run's second step, which updated the identity with that step, left the
+// column swinging about its answer for 30 outside iterations (35 in all):
+// started afresh at once from the rise, it converges within 10. In the
+// second, a 16-stage column whose condenser duty is held by the reflux, such
+// a rise came at 90 tolerances, where the run's second step is kept: started
+// afresh there it took 11 outside iterations for 8. Each passes the check at
+// a few of its tolerances.
+TEST_F(ColumnSolve, OutsideBroydenRunStartsAfreshAfterAFailedFirstStepNearTheAnswer) {
+    const std::pair<const char*, int> columns[] = {{"stage-temperature-by-distillate-47-stages", 10},
+                                                   {"condenser-duty-by-reflux-16-stages", 8}};
+    for (const auto& [name, bound] : columns) {
+        SCOPED_TRACE(name);
+        const Case c = read_as_given(host_data_dir() + "/" + name + ".json");
+        const host::SolveOutcome out = host::solve_case(c);
+        ASSERT_TRUE(out.ran) << out.error;
+        ASSERT_EQ(out.result.status, 0) << out.result.message;
+        EXPECT_LE(out.result.outside_iterations, bound);
+        const double loose = 3.0 * c.solver.tolerance;
+        host::CheckTolerances tol;
+        tol.component_balance = tol.energy_balance = tol.summation = tol.overall = tol.spec = loose;
+        tol.equilibrium = std::max(tol.equilibrium, loose);
+        const host::CheckReport rep = host::check_converged_state(c, out.result);
+        EXPECT_TRUE(rep.passed(tol)) << ::testing::PrintToString(rep.failures(tol));
+    }
 }
 
 // A distillate purity that its fixed rate nearly decides moves by parts in
