@@ -63,6 +63,22 @@ public:
         const Cell& k = cell(t);
         return k.h_mid + polynomial(&terms_[k.h_at], k.h_terms, (t - k.mid) * k.inverse_half);
     }
+    // The cells' polynomials without their constant term, a(0) x + ... +
+    // a(n - 1) x^n, by Horner's rule four terms a round after the first n
+    // mod 4: the same operations in the same order as one term a round, with
+    // a quarter of the loop's own instructions.
+    static double polynomial(const double* a, std::uint32_t n, double x) {
+        double p = 0.0;
+        std::uint32_t i = n;
+        for (; i % 4 != 0; --i) p = p * x + a[i - 1];
+        for (; i > 0; i -= 4) {
+            p = p * x + a[i - 1];
+            p = p * x + a[i - 2];
+            p = p * x + a[i - 3];
+            p = p * x + a[i - 4];
+        }
+        return p * x;
+    }
 
 private:
     // A cell: its middle and half width, the integrals from the anchor to the
@@ -79,11 +95,6 @@ private:
         if (!(k >= 1.0)) return cells_.front();  // also below the first node, by rounding
         const auto i = static_cast<std::size_t>(k);
         return cells_[i < cells_.size() ? i : cells_.size() - 1];
-    }
-    static double polynomial(const double* a, std::uint32_t n, double x) {
-        double p = 0.0;
-        for (std::uint32_t i = n; i > 0; --i) p = p * x + a[i - 1];
-        return p * x;
     }
 
     Correlation c_;

@@ -135,9 +135,25 @@ void sweep_one(Index n, const double* p, const double* q, const double* rinv, do
     for (Index i = n - 2; i >= 0; --i) d[i] = (d[i] - q[i] * d[i + 1]) * rinv[i];
 }
 
+// The kernels below take the number of bordered columns NCON as a template
+// argument NC, from 1 to kUnrolledColumns (a crude column with three side
+// strippers and two pumparounds has more than 8), so that the loops along a
+// row of Z are unrolled (and, where the count allows, run in vector form)
+// without a count check or an overlap test per row; NC = 0 takes the count
+// at run time. Every element takes the same operations in the same order
+// either way, so the results are equal bit for bit.
+constexpr Index kUnrolledColumns = 16;
+
+template <Index NC>
+Index columns(Index ncon) {
+    return NC > 0 ? NC : ncon;
+}
+
 // x = y - Z x_p row by row, then x(ICON) = x_p; x_p is in XP (NCON).
-void spread_coupled(Index n, Index ncon, const std::int64_t* icon, const double* z,
+template <Index NC = 0>
+void spread_coupled(Index n, Index ncon_, const std::int64_t* icon, const double* z,
                     const double* y, const double* xp, double* x) {
+    const Index ncon = columns<NC>(ncon_);
     for (Index i = 0; i < n; ++i) {
         const double* zi = z + i * ncon;
         double v = y[i];
@@ -148,8 +164,10 @@ void spread_coupled(Index n, Index ncon, const std::int64_t* icon, const double*
 }
 
 // x_p = G^-1 y(ICON) with the factors of G in the rows ICON of Z.
-void solve_coupling(Index ncon, const std::int64_t* icon, const double* z, const double* y,
+template <Index NC = 0>
+void solve_coupling(Index ncon_, const std::int64_t* icon, const double* z, const double* y,
                     double* xp) {
+    const Index ncon = columns<NC>(ncon_);
     const auto g = [&](Index r, Index c) { return z[(icon[r] - 1) * ncon + c]; };
     for (Index r = 0; r < ncon; ++r) {
         double v = y[icon[r] - 1];
@@ -163,25 +181,13 @@ void solve_coupling(Index ncon, const std::int64_t* icon, const double* z, const
     }
 }
 
-}  // namespace
-
-bool solve_bordered(Index n, const double* p, const double* q, const double* r, Index ncon,
-                    const std::int64_t* icon, const BorderEntry* entries, Index nent, double* z,
-                    double* b, double* x, double* work) {
-    if (n < 1) {
-        DU_ROWERR.status = 0;
-        return true;
-    }
-    double* const rinv = work;
-    reciprocal_pivots(n, r, rinv);
-    if (ncon == 0) {   // no bordered columns: the stage system alone
-        sweep_one(n, p, q, rinv, b);
-        if (x != b)
-            for (Index i = 0; i < n; ++i) x[i] = b[i];
-        DU_ROWERR.status = 0;
-        return true;
-    }
-
+// solve_bordered with at least one bordered column, the reciprocal pivots
+// in RINV.
+template <Index NC>
+bool solve_bordered_columns(Index n, const double* p, const double* q, const double* rinv,
+                            Index ncon_, const std::int64_t* icon, const BorderEntry* entries,
+                            Index nent, double* z, double* b, double* x, double* xp) {
+    const Index ncon = columns<NC>(ncon_);
     // Forward sweep of the right-hand side and of every bordered column at
     // once; Z is written row by row as it is formed, the entries added where
     // they stand.
@@ -218,10 +224,7 @@ bool solve_bordered(Index n, const double* p, const double* q, const double* r, 
     for (Index c = 0; c < ncon; ++c) g(c, c) += 1.0;
     for (Index c = 0; c < ncon; ++c) {
         const double pivot = g(c, c);
-        if (pivot == 0.0) {
-            DU_ROWERR.status = -1;
-            return false;
-        }
+        if (pivot == 0.0) return false;
         const double inv = 1.0 / pivot;
         for (Index row = c + 1; row < ncon; ++row) {
             const double m = g(row, c) *= inv;
@@ -230,9 +233,62 @@ bool solve_bordered(Index n, const double* p, const double* q, const double* r, 
         }
     }
 
-    double* const xp = work;   // the reciprocals are done with
-    solve_coupling(ncon, icon, z, b, xp);
-    spread_coupled(n, ncon, icon, z, b, xp, x);
+    solve_coupling<NC>(ncon, icon, z, b, xp);
+    spread_coupled<NC>(n, ncon, icon, z, b, xp, x);
+    return true;
+}
+
+// solve_bordered_columns with the count of bordered columns unrolled where
+// it is one of the usual few.
+bool solve_bordered_any(Index n, const double* p, const double* q, const double* rinv,
+                        Index ncon, const std::int64_t* icon, const BorderEntry* entries,
+                        Index nent, double* z, double* b, double* x, double* xp) {
+    static_assert(kUnrolledColumns == 16, "one case below for each unrolled count");
+    switch (ncon) {
+    case 1: return solve_bordered_columns<1>(n, p, q, rinv, ncon, icon, entries, nent, z, b, x, xp);
+    case 2: return solve_bordered_columns<2>(n, p, q, rinv, ncon, icon, entries, nent, z, b, x, xp);
+    case 3: return solve_bordered_columns<3>(n, p, q, rinv, ncon, icon, entries, nent, z, b, x, xp);
+    case 4: return solve_bordered_columns<4>(n, p, q, rinv, ncon, icon, entries, nent, z, b, x, xp);
+    case 5: return solve_bordered_columns<5>(n, p, q, rinv, ncon, icon, entries, nent, z, b, x, xp);
+    case 6: return solve_bordered_columns<6>(n, p, q, rinv, ncon, icon, entries, nent, z, b, x, xp);
+    case 7: return solve_bordered_columns<7>(n, p, q, rinv, ncon, icon, entries, nent, z, b, x, xp);
+    case 8: return solve_bordered_columns<8>(n, p, q, rinv, ncon, icon, entries, nent, z, b, x, xp);
+    case 9: return solve_bordered_columns<9>(n, p, q, rinv, ncon, icon, entries, nent, z, b, x, xp);
+    case 10: return solve_bordered_columns<10>(n, p, q, rinv, ncon, icon, entries, nent, z, b, x, xp);
+    case 11: return solve_bordered_columns<11>(n, p, q, rinv, ncon, icon, entries, nent, z, b, x, xp);
+    case 12: return solve_bordered_columns<12>(n, p, q, rinv, ncon, icon, entries, nent, z, b, x, xp);
+    case 13: return solve_bordered_columns<13>(n, p, q, rinv, ncon, icon, entries, nent, z, b, x, xp);
+    case 14: return solve_bordered_columns<14>(n, p, q, rinv, ncon, icon, entries, nent, z, b, x, xp);
+    case 15: return solve_bordered_columns<15>(n, p, q, rinv, ncon, icon, entries, nent, z, b, x, xp);
+    case 16: return solve_bordered_columns<16>(n, p, q, rinv, ncon, icon, entries, nent, z, b, x, xp);
+    default: return solve_bordered_columns<0>(n, p, q, rinv, ncon, icon, entries, nent, z, b, x, xp);
+    }
+}
+
+}  // namespace
+
+bool solve_bordered(Index n, const double* p, const double* q, const double* r, Index ncon,
+                    const std::int64_t* icon, const BorderEntry* entries, Index nent, double* z,
+                    double* b, double* x, double* work) {
+    if (n < 1) {
+        DU_ROWERR.status = 0;
+        return true;
+    }
+    double* const rinv = work;
+    reciprocal_pivots(n, r, rinv);
+    if (ncon == 0) {   // no bordered columns: the stage system alone
+        sweep_one(n, p, q, rinv, b);
+        if (x != b)
+            for (Index i = 0; i < n; ++i) x[i] = b[i];
+        DU_ROWERR.status = 0;
+        return true;
+    }
+    // The coupling solve's x_p goes into WORK once the reciprocals are done
+    // with (after the backward sweep).
+    if (!solve_bordered_any(n, p, q, rinv, ncon, icon, entries, nent, z, b, x, work)) {
+        DU_ROWERR.status = -1;
+        return false;
+    }
     DU_ROWERR.status = 0;
     return true;
 }

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "engine/thermo/component.h"
 #include "engine/thermo/correlations.h"
@@ -146,6 +149,23 @@ TEST(ThermoDatabank, CpIntegralsMatchAFineQuadrature) {
 // Gauss-Legendre integral of the form in extended precision (1 K panels from
 // 298.15 K) to rounding, at grid nodes and between them; and the enthalpy's
 // temperature derivative is Cp everywhere, so the pieces join smoothly.
+// The integral tables' polynomial, four terms a round, against one term a
+// round: equal bit for bit for every term count a cell can hold (none to the
+// 24 Chebyshev points), across the reduced temperatures of a cell.
+TEST(ThermoDatabank, IntegralTablePolynomialEqualsPlainHorner) {
+    std::mt19937 rng(42);
+    std::uniform_real_distribution<double> coefficient(-1e4, 1e4), reduced(-1.0, 1.0);
+    for (std::uint32_t n = 0; n <= 24; ++n) {
+        std::vector<double> a(n);
+        for (double& v : a) v = coefficient(rng);
+        for (const double x : {-1.0, 1.0, 0.0, reduced(rng), reduced(rng), reduced(rng)}) {
+            double p = 0.0;
+            for (std::uint32_t i = n; i > 0; --i) p = p * x + a[i - 1];
+            EXPECT_EQ(CpIntegralTable::polynomial(a.data(), n, x), p * x) << n << " terms, x " << x;
+        }
+    }
+}
+
 TEST(ThermoDatabank, IdealGasIntegralsOfTheExponentialFormAreExactToRounding) {
     using L = long double;
     const L r = std::sqrt(10.0L / 7.0L), s70 = std::sqrt(70.0L);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "blocks/driver.h"
@@ -459,6 +460,93 @@ TEST_F(StageSystem, BorderedSolveMatchesADenseSolveOfTheWholeSystem) {
             for (I j = 0; j < n; ++j)
                 EXPECT_EQ(x[k][j], single[k][j]) << c.what << ", block, component " << k + 1
                                                  << ", stage " << j + 1;
+    }
+}
+
+// The bordered solve as plain loops over every row's columns, the form the
+// kernel's unrolled sweeps replace for a few bordered columns: it must give
+// these results bit for bit, Z as much as the solution.
+void plain_bordered_solve(I n, const double* p, const double* q, const double* r, I ncon,
+                          const I* icon, const std::vector<BorderEntry>& entries,
+                          std::vector<double>& z, std::vector<double>& b, std::vector<double>& x) {
+    std::vector<double> rinv(n), xp(ncon);
+    for (I i = 0; i < n; ++i) rinv[i] = 1.0 / r[i];
+    std::size_t e = 0;
+    for (I i = 0; i < n; ++i) {
+        if (i > 0) b[i] -= p[i] * b[i - 1];
+        for (I c = 0; c < ncon; ++c) z[i * ncon + c] = i > 0 ? -p[i] * z[(i - 1) * ncon + c] : 0.0;
+        for (; e < entries.size() && entries[e].row == i + 1; ++e)
+            z[i * ncon + entries[e].col - 1] += entries[e].value;
+    }
+    b[n - 1] *= rinv[n - 1];
+    for (I c = 0; c < ncon; ++c) z[(n - 1) * ncon + c] *= rinv[n - 1];
+    for (I i = n - 2; i >= 0; --i) {
+        b[i] = (b[i] - q[i] * b[i + 1]) * rinv[i];
+        for (I c = 0; c < ncon; ++c)
+            z[i * ncon + c] = (z[i * ncon + c] - q[i] * z[(i + 1) * ncon + c]) * rinv[i];
+    }
+    const auto g = [&](I row, I c) -> double& { return z[(icon[row] - 1) * ncon + c]; };
+    for (I c = 0; c < ncon; ++c) g(c, c) += 1.0;
+    for (I c = 0; c < ncon; ++c)
+        for (I row = c + 1; row < ncon; ++row) {
+            const double m = g(row, c) *= 1.0 / g(c, c);
+            if (m != 0.0)
+                for (I c2 = c + 1; c2 < ncon; ++c2) g(row, c2) -= m * g(c, c2);
+        }
+    // The substitutions and the spread column by column: each element still
+    // takes its terms in the order of the columns.
+    for (I row = 0; row < ncon; ++row) xp[row] = b[icon[row] - 1];
+    for (I c = 0; c < ncon; ++c)
+        for (I row = c + 1; row < ncon; ++row) xp[row] -= g(row, c) * xp[c];
+    for (I row = ncon - 1; row >= 0; --row) {
+        for (I c = row + 1; c < ncon; ++c) xp[row] -= g(row, c) * xp[c];
+        xp[row] /= g(row, row);
+    }
+    x = b;
+    for (I c = 0; c < ncon; ++c)
+        for (I i = 0; i < n; ++i) x[i] -= z[i * ncon + c] * xp[c];
+    for (I c = 0; c < ncon; ++c) x[icon[c] - 1] = xp[c];
+}
+
+// Every count of bordered columns the kernel unrolls (1 to 16), and counts
+// beyond them.
+TEST_F(StageSystem, BorderedSolveEqualsPlainLoopsForEveryCountOfColumns) {
+    std::mt19937 rng(1842);
+    std::uniform_real_distribution<double> coef(-0.45, 0.0), flow(0.0, 10.0);
+    // Sections of each system (one stage; one section; a main column and
+    // three strippers), with every count of columns from 1 to the last.
+    const std::pair<std::vector<I>, I> systems[] = {{{1}, 1}, {{9}, 9}, {{14, 4, 3, 3}, 18}};
+    for (const auto& [nss, last] : systems) {
+        TridiagonalSystem sys(nss, 1, rng);
+        const I n = sys.nstg;
+        std::vector<double> p = sys.upper, r = sys.diag;
+        LTRIDG(1, n, static_cast<I>(nss.size()), nss.data(), p.data(), r.data(), p.data(), r.data(),
+               sys.lower.data(), 1.0, kFalse);
+        for (I ncon = 1; ncon <= last; ++ncon) {
+            // NCON distinct stages, and entries in every column.
+            std::vector<I> icon(n);
+            for (I j = 0; j < n; ++j) icon[j] = j + 1;
+            std::shuffle(icon.begin(), icon.end(), rng);
+            icon.resize(ncon);
+            std::sort(icon.begin(), icon.end());
+            std::vector<BorderEntry> entries;
+            for (I e = 0; e < 2 * ncon; ++e)
+                entries.push_back({std::uniform_int_distribution<I>(1, n)(rng), e % ncon + 1, coef(rng)});
+            std::sort(entries.begin(), entries.end(),
+                      [](const BorderEntry& a, const BorderEntry& b) { return a.row < b.row; });
+            std::vector<double> b(n);
+            for (double& v : b) v = flow(rng);
+            std::vector<double> z(ncon * n, -9.0), x(n, -1.0), work(n), zp(z), bp(b), xplain(x);
+            ASSERT_TRUE(solve_bordered(n, p.data(), sys.super.data(), r.data(), ncon, icon.data(),
+                                       entries.data(), static_cast<I>(entries.size()), z.data(),
+                                       b.data(), x.data(), work.data()))
+                << n << " stages, " << ncon << " columns";
+            plain_bordered_solve(n, p.data(), sys.super.data(), r.data(), ncon, icon.data(), entries,
+                                 zp, bp, xplain);
+            EXPECT_EQ(x, xplain) << n << " stages, " << ncon << " columns";
+            EXPECT_EQ(b, bp) << n << " stages, " << ncon << " columns";
+            EXPECT_EQ(z, zp) << n << " stages, " << ncon << " columns";
+        }
     }
 }
 
