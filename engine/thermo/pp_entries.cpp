@@ -50,11 +50,18 @@ struct Call {
     ComponentList list() const { return comps; }
 };
 
-// Whether the list holds at least one component and only engine components.
+// Whether the list holds at least one component and only components of
+// `all` (thermo_state().components).
+bool valid_components(const std::vector<Component>& all, std::int64_t n, const std::int64_t* idx) {
+    const auto count = static_cast<std::int64_t>(all.size());
+    if (n < 1 || idx == nullptr) return false;
+    for (std::int64_t i = 0; i < n; ++i)
+        if (idx[i] < 1 || idx[i] > count) return false;
+    return true;
+}
+
 bool valid_components(std::int64_t n, const std::int64_t* idx) {
-    const auto count = static_cast<std::int64_t>(thermo_state().components.size());
-    return n >= 1 && idx != nullptr &&
-           std::all_of(idx, idx + n, [&](std::int64_t k) { return k >= 1 && k <= count; });
+    return valid_components(thermo_state().components, n, idx);
 }
 
 // Engine component k of the list `all` (thermo_state().components).
@@ -277,15 +284,18 @@ void PPBASE_IDLGAS(const double& t, const double&, const std::int64_t& n, const 
                    const double&, const double&, const double&, const double&, const double&,
                    std::int64_t& status) {
     count_call(Entry::idlgas);
-    if (!(t > 0.0) || !valid_components(n, idx) || !valid_request(request)) {
+    // The component table is looked up once and the request decoded once:
+    // the column models call here for every stage of every pass.
+    const auto& all = thermo_state().components;
+    if (!(t > 0.0) || !valid_request(request) || !valid_components(all, n, idx)) {
         status = kBadInput;
         return;
     }
-    const auto& all = thermo_state().components;
+    const bool value = wants_value(request), slope = wants_slope(request);
     for (std::int64_t i = 0; i < n; ++i) {
         const Component& c = component(all, idx[i]);
-        if (wants_value(request)) h[i] = ideal_gas_enthalpy(c, t);
-        if (wants_slope(request)) dh[i] = ideal_gas_cp(c, t).value;
+        if (value) h[i] = ideal_gas_enthalpy(c, t);
+        if (slope) dh[i] = ideal_gas_cp(c, t).value;
     }
     status = kOk;
 }

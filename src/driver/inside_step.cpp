@@ -179,6 +179,32 @@ void newton_step(Index nil, Mat<double> h, Vec<const double> fil, Vec<double> dx
     for (Index i = 1; i <= nil; ++i) filold(i) = fil(i);
 }
 
+// The logarithms of the stages' stripping-factor bounds, kept between the
+// steps of an inside loop: a bound changes only where a step widens it or
+// the outside loop sets it afresh, so most steps find every bound as it was
+// and skip its logarithm. A slot is taken again whenever its bound differs
+// from the one it was taken at (NaN at first, so every slot is taken once).
+class BoundLogs {
+public:
+    double low(Index i, double b) { return at(low_bound_, low_value_, i, b); }
+    double high(Index i, double b) { return at(high_bound_, high_value_, i, b); }
+
+private:
+    static double at(std::vector<double>& bound, std::vector<double>& value, Index i, double b) {
+        const auto k = static_cast<std::size_t>(i - 1);
+        if (k >= bound.size()) {
+            bound.resize(k + 1, std::numeric_limits<double>::quiet_NaN());
+            value.resize(k + 1, 0.0);
+        }
+        if (!(bound[k] == b)) {
+            bound[k] = b;
+            value[k] = std::log(b);
+        }
+        return value[k];
+    }
+    std::vector<double> low_bound_, low_value_, high_bound_, high_value_;
+};
+
 }  // namespace
 
 void BRYLIM(const Logical& newjac, const Logical& update, const Logical&, const std::int64_t& nil,
@@ -286,8 +312,9 @@ void BRYLIM(const Logical& newjac, const Logical& update, const Logical&, const 
     // not stop the others, which a step factor of 1e-10 would hold too,
     // outside iteration after outside iteration.
     Index kz = 0;
+    thread_local BoundLogs logs;
     for (Index i = 1; i <= std::min(nst, nil); ++i) {
-        const double lo = std::log(smin(i)), hi = std::log(smax(i));
+        const double lo = logs.low(i, smin(i)), hi = logs.high(i, smax(i));
         const Range w = widest(i);
         if ((dxil(i) > 0.0 && xil(i) >= hi - kOnBound && smax(i) >= w.high) ||
             (dxil(i) < 0.0 && xil(i) <= lo + kOnBound && smin(i) <= w.low)) {

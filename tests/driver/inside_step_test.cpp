@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -241,6 +242,32 @@ TEST_F(InsideStepTest, WidensTheStrippingFactorBoundThatLimitedTheStep) {
         down.call({-1.0, 0.0, 0.0}, 1, true);
         EXPECT_NEAR(down.smin[0], c.smin_after, 1e-12) << c.ratio;
         EXPECT_TRUE(std::isfinite(down.smin[0]));
+    }
+}
+
+// The logarithms of the stripping-factor bounds are kept from step to step:
+// a step whose bounds moved since the last one (widened, narrowed, set
+// afresh for another column) is the step a first call makes with them.
+TEST_F(InsideStepTest, StepAfterTheBoundsMovedIsTheStepOfAFirstCall) {
+    const std::vector<std::pair<double, double>> bounds{
+        {-1.0, 1.0}, {-1.0, 0.6}, {-0.4, 0.6}, {-1.0, 1.0}, {-2.0, 0.3}, {-0.2, 2.0}};
+    for (const double push : {1.0, -1.0}) {
+        for (const auto& [lo, hi] : bounds) {
+            const auto step = [&] {
+                InsideStep s;
+                s.smin = {std::exp(lo)};
+                s.smax = {std::exp(hi)};
+                s.call({push, 0.02, -0.01}, 1, true);
+                return s;
+            };
+            const InsideStep kept = step();  // after the calls before it
+            InsideStep first;
+            std::thread([&] { first = step(); }).join();  // a thread's first call
+            EXPECT_EQ(kept.dxil, first.dxil) << lo << " " << hi << " " << push;
+            EXPECT_EQ(kept.limcod, first.limcod) << lo << " " << hi << " " << push;
+            EXPECT_EQ(kept.smin, first.smin);
+            EXPECT_EQ(kept.smax, first.smax);
+        }
     }
 }
 

@@ -203,6 +203,25 @@ TEST_F(ThermoEntries, BadInputGivesStatusOneAndNoResults) {
     PPMON_KVL(330.0, 6e5, x, y, n, idx, opts, zero, four, k, dk, status);
     EXPECT_EQ(status, 1);
     EXPECT_EQ(k[0], kSentinel);
+    // The ideal-gas enthalpies: a bad index anywhere in the list, an empty
+    // list, an unknown request or a temperature of 0 writes nothing.
+    const I index_zero[4] = {1, 0, 2, 3};
+    const struct {
+        double t;
+        I count, request;
+        const I* list;
+    } bad_idlgas[] = {{330.0, n, one, out_of_range}, {330.0, n, 3, index_zero},
+                      {330.0, zero, one, idx}, {330.0, n, four, idx}, {0.0, n, one, idx}};
+    for (const auto& c : bad_idlgas) {
+        double hig[4] = {kSentinel, kSentinel, kSentinel, kSentinel}, dhig[4], spare = 0.0;
+        std::fill(dhig, dhig + 4, kSentinel);
+        status = 0;
+        PPBASE_IDLGAS(c.t, spare, c.count, c.list, zero, zero, c.request, zero, zero, zero, zero,
+                      zero, hig, spare, spare, dhig, spare, spare, spare, spare, spare, spare,
+                      spare, spare, status);
+        EXPECT_EQ(status, 1) << "t " << c.t << " count " << c.count << " request " << c.request;
+        for (int i = 0; i < 4; ++i) EXPECT_TRUE(hig[i] == kSentinel && dhig[i] == kSentinel);
+    }
     // Solids are not in the databank.
     double h = 0, words[13];
     std::fill(words, words + 13, kSentinel);
