@@ -1,7 +1,10 @@
 #include "inside/stage_system.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstddef>
+#include <utility>
 #include <vector>
 
 #include "common/views.h"
@@ -238,31 +241,21 @@ bool solve_bordered_columns(Index n, const double* p, const double* q, const dou
     return true;
 }
 
+// solve_bordered_columns for each count of bordered columns, index 0 the
+// one that takes the count at run time.
+template <std::size_t... K>
+constexpr auto bordered_kernels(std::index_sequence<K...>) {
+    return std::array{&solve_bordered_columns<static_cast<Index>(K)>...};
+}
+constexpr auto kBorderedKernels = bordered_kernels(std::make_index_sequence<kUnrolledColumns + 1>{});
+
 // solve_bordered_columns with the count of bordered columns unrolled where
 // it is one of the usual few.
 bool solve_bordered_any(Index n, const double* p, const double* q, const double* rinv,
                         Index ncon, const std::int64_t* icon, const BorderEntry* entries,
                         Index nent, double* z, double* b, double* x, double* xp) {
-    static_assert(kUnrolledColumns == 16, "one case below for each unrolled count");
-    switch (ncon) {
-    case 1: return solve_bordered_columns<1>(n, p, q, rinv, ncon, icon, entries, nent, z, b, x, xp);
-    case 2: return solve_bordered_columns<2>(n, p, q, rinv, ncon, icon, entries, nent, z, b, x, xp);
-    case 3: return solve_bordered_columns<3>(n, p, q, rinv, ncon, icon, entries, nent, z, b, x, xp);
-    case 4: return solve_bordered_columns<4>(n, p, q, rinv, ncon, icon, entries, nent, z, b, x, xp);
-    case 5: return solve_bordered_columns<5>(n, p, q, rinv, ncon, icon, entries, nent, z, b, x, xp);
-    case 6: return solve_bordered_columns<6>(n, p, q, rinv, ncon, icon, entries, nent, z, b, x, xp);
-    case 7: return solve_bordered_columns<7>(n, p, q, rinv, ncon, icon, entries, nent, z, b, x, xp);
-    case 8: return solve_bordered_columns<8>(n, p, q, rinv, ncon, icon, entries, nent, z, b, x, xp);
-    case 9: return solve_bordered_columns<9>(n, p, q, rinv, ncon, icon, entries, nent, z, b, x, xp);
-    case 10: return solve_bordered_columns<10>(n, p, q, rinv, ncon, icon, entries, nent, z, b, x, xp);
-    case 11: return solve_bordered_columns<11>(n, p, q, rinv, ncon, icon, entries, nent, z, b, x, xp);
-    case 12: return solve_bordered_columns<12>(n, p, q, rinv, ncon, icon, entries, nent, z, b, x, xp);
-    case 13: return solve_bordered_columns<13>(n, p, q, rinv, ncon, icon, entries, nent, z, b, x, xp);
-    case 14: return solve_bordered_columns<14>(n, p, q, rinv, ncon, icon, entries, nent, z, b, x, xp);
-    case 15: return solve_bordered_columns<15>(n, p, q, rinv, ncon, icon, entries, nent, z, b, x, xp);
-    case 16: return solve_bordered_columns<16>(n, p, q, rinv, ncon, icon, entries, nent, z, b, x, xp);
-    default: return solve_bordered_columns<0>(n, p, q, rinv, ncon, icon, entries, nent, z, b, x, xp);
-    }
+    const auto kernel = kBorderedKernels[static_cast<std::size_t>(ncon >= 1 && ncon <= kUnrolledColumns ? ncon : 0)];
+    return kernel(n, p, q, rinv, ncon, icon, entries, nent, z, b, x, xp);
 }
 
 }  // namespace
