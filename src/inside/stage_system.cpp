@@ -258,6 +258,35 @@ bool solve_bordered_any(Index n, const double* p, const double* q, const double*
     return kernel(n, p, q, rinv, ncon, icon, entries, nent, z, b, x, xp);
 }
 
+// x = y - Z x_p for one component of solve_swept_components with NC = sizeof...(C)
+// bordered columns: Z held column by column (ZT, column c at c N), x_p in F.
+// Each element subtracts the columns in order, as the sweeps of four
+// columns do; the columns unrolled let the sweep run in vector form.
+template <std::size_t... C>
+void spread_swept_columns(Index n, const double* zt, const double* f, const double* y,
+                          double* __restrict x, std::index_sequence<C...>) {
+    const double fc[] = {f[C]...};
+    const double* const zc[] = {(zt + static_cast<Index>(C) * n)...};
+    for (Index i = 0; i < n; ++i) {
+        double v = y[i];
+        ((v -= zc[C][i] * fc[C]), ...);
+        x[i] = v;
+    }
+}
+
+template <Index NC>
+void spread_swept(Index n, const double* zt, const double* f, const double* y, double* x) {
+    spread_swept_columns(n, zt, f, y, x, std::make_index_sequence<static_cast<std::size_t>(NC)>{});
+}
+
+// spread_swept for each count of bordered columns from 1 (index 0 unused).
+template <std::size_t... K>
+constexpr auto spread_swept_kernels(std::index_sequence<K...>) {
+    return std::array{&spread_swept<static_cast<Index>(K > 0 ? K : 1)>...};
+}
+constexpr auto kSpreadSweptKernels =
+    spread_swept_kernels(std::make_index_sequence<kUnrolledColumns + 1>{});
+
 }  // namespace
 
 bool solve_bordered(Index n, const double* p, const double* q, const double* r, Index ncon,
@@ -330,10 +359,20 @@ void solve_swept_components(Index n, Index ncon, const std::int64_t* icon, Index
             xp[r * nb + b] = v / gr[r];
         }
     // x = y - Z x_p, the bordered columns taken in order, then x(ICON) = x_p.
-    // Up to four columns are subtracted in one sweep along the stages, each
-    // element still taking them one after the other.
+    // Where X(b) is not Y(b) and there are at most kUnrolledColumns columns,
+    // all of them in one sweep along the stages (spread_swept_kernels);
+    // otherwise up to four columns in one sweep, each element still taking
+    // them one after the other.
+    const bool unrolled = ncon >= 1 && ncon <= kUnrolledColumns;
+    double f[kUnrolledColumns];
     for (Index b = 0; b < nb; ++b) {
         double* const xb = x[b];
+        if (unrolled && xb != y[b]) {
+            for (Index c = 0; c < ncon; ++c) f[c] = xp[c * nb + b];
+            kSpreadSweptKernels[static_cast<std::size_t>(ncon)](n, zt[b], f, y[b], xb);
+            for (Index c = 0; c < ncon; ++c) xb[icon[c] - 1] = f[c];
+            continue;
+        }
         const double* from = y[b];
         if (ncon == 0 && xb != from)
             for (Index i = 0; i < n; ++i) xb[i] = from[i];

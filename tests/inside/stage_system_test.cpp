@@ -508,7 +508,7 @@ void plain_bordered_solve(I n, const double* p, const double* q, const double* r
     for (I c = 0; c < ncon; ++c) x[icon[c] - 1] = xp[c];
 }
 
-// Every count of bordered columns the kernel unrolls (1 to 16), and counts
+// Every count of bordered columns the kernels unroll (1 to 16), and counts
 // beyond them.
 TEST_F(StageSystem, BorderedSolveEqualsPlainLoopsForEveryCountOfColumns) {
     std::mt19937 rng(1842);
@@ -546,6 +546,23 @@ TEST_F(StageSystem, BorderedSolveEqualsPlainLoopsForEveryCountOfColumns) {
             EXPECT_EQ(x, xplain) << n << " stages, " << ncon << " columns";
             EXPECT_EQ(b, bp) << n << " stages, " << ncon << " columns";
             EXPECT_EQ(z, zp) << n << " stages, " << ncon << " columns";
+
+            // The block solve from the held layout, for a further right-hand
+            // side into its own array and in place, equals the single solve
+            // bit for bit.
+            std::vector<double> zt(ncon * n), g(ncon * ncon), y(n), single(n, -8.0),
+                apart(n, -7.0), xpw(2 * ncon), work2(ncon);
+            hold_coupling(n, ncon, icon.data(), z.data(), zt.data(), g.data());
+            for (double& v : y) v = flow(rng);
+            std::vector<double> in_place = y;
+            solve_swept(n, ncon, icon.data(), z.data(), y.data(), single.data(), work2.data());
+            const double* ztp[2] = {zt.data(), zt.data()};
+            const double* gp[2] = {g.data(), g.data()};
+            const double* yp[2] = {y.data(), in_place.data()};
+            double* xs[2] = {apart.data(), in_place.data()};
+            solve_swept_components(n, ncon, icon.data(), 2, ztp, gp, yp, xs, xpw.data());
+            EXPECT_EQ(apart, single) << n << " stages, " << ncon << " columns, apart";
+            EXPECT_EQ(in_place, single) << n << " stages, " << ncon << " columns, in place";
         }
     }
 }
