@@ -29,6 +29,10 @@ struct HeldStageEnthalpies {
     bool valid = false;
     Index nstg = 0, nc = 0;
     std::vector<double> t, hig, cp, cp1, scratch;
+    // CP and CP1 component by component along the stages (NSTG, NC), formed
+    // at the first call of held_ideal_gas_changes after a hold.
+    std::vector<double> cp_by_stage, cp1_by_stage;
+    bool by_stage = false;
 };
 HeldStageEnthalpies held_enthalpies;
 // The step of the heat capacities' own slope.
@@ -428,9 +432,24 @@ inline double next_stage_temperature(double t_old, double kb, double kba, double
 }
 
 // The change of a held ideal-gas enthalpy dt0 from its base temperature, to
-// second order: CP0 dT + (CP1 - CP0) / kSlopeStep dT^2 / 2.
+// second order: CP0 dT + (CP1 - CP0) / kSlopeStep dT^2 / 2, with the share
+// of the slope dT / 2 / kSlopeStep of held_slope_share (formed once a stage
+// where a loop runs over the components of many stages).
+inline double held_slope_share(double dt0) { return 0.5 * dt0 / kSlopeStep; }
+inline double held_change(double cp0, double cp1, double dt0, double share) {
+    return (cp0 + share * (cp1 - cp0)) * dt0;
+}
 inline double held_change(double cp0, double cp1, double dt0) {
-    return (cp0 + 0.5 * dt0 / kSlopeStep * (cp1 - cp0)) * dt0;
+    return held_change(cp0, cp1, dt0, held_slope_share(dt0));
+}
+
+// (NC, NSTG) into (NSTG, NC).
+void to_stage_layout(Index nstg, Index nc, const std::vector<double>& from,
+                     std::vector<double>& to) {
+    to.resize(from.size());
+    for (Index j = 0; j < nstg; ++j)
+        for (Index i = 0; i < nc; ++i)
+            to[static_cast<std::size_t>(i * nstg + j)] = from[static_cast<std::size_t>(j * nc + i)];
 }
 
 }  // namespace
@@ -443,16 +462,32 @@ void stage_temperatures_from_base_k(Index nstg, const double* t_old, const doubl
 }
 
 bool held_ideal_gas_changes(Index nstg, Index nc, const double* t, double* dh) {
-    const HeldStageEnthalpies& base = held_enthalpies;
+    HeldStageEnthalpies& base = held_enthalpies;
     if (!base.valid || base.nstg != nstg || base.nc != nc) return false;
+    // Each stage's temperature change and the share of the heat capacities'
+    // slope it takes, then the changes along the stages, a component at a
+    // time (the share formed once a stage, as held_change forms it).
+    thread_local std::vector<double> dt_kept, share_kept;
+    const auto n = static_cast<std::size_t>(nstg);
+    double* const dt = kept_buffer(dt_kept, n, 0.0);
+    double* const share = kept_buffer(share_kept, n, 0.0);
     for (Index j = 0; j < nstg; ++j) {
         const double dt0 = t[j] - base.t[static_cast<std::size_t>(j)];
         if (!(std::fabs(dt0) <= kHeldSpan)) return false;
-        const std::size_t at = static_cast<std::size_t>(j * nc);
-        const double* const cp0 = base.cp.data() + at;
-        const double* const cp1 = base.cp1.data() + at;
+        dt[j] = dt0;
+        share[j] = held_slope_share(dt0);
+    }
+    if (!base.by_stage) {
+        to_stage_layout(nstg, nc, base.cp, base.cp_by_stage);
+        to_stage_layout(nstg, nc, base.cp1, base.cp1_by_stage);
+        base.by_stage = true;
+    }
+    for (Index i = 0; i < nc; ++i) {
+        const std::size_t at = static_cast<std::size_t>(i * nstg);
+        const double* const cp0 = base.cp_by_stage.data() + at;
+        const double* const cp1 = base.cp1_by_stage.data() + at;
         double* const d = dh + at;
-        for (Index i = 0; i < nc; ++i) d[i] = held_change(cp0[i], cp1[i], dt0);
+        for (Index j = 0; j < nstg; ++j) d[j] = held_change(cp0[j], cp1[j], dt[j], share[j]);
     }
     return true;
 }
@@ -478,6 +513,7 @@ void stage_enthalpies(const StagePropertyArrays& a, bool keep_fixed, HeldEnthalp
     if (linear) ++linear_passes;
     if (held == HeldEnthalpies::hold) {
         base.valid = true;
+        base.by_stage = false;
         base.nstg = nstg;
         base.nc = nc;
         base.t.resize(static_cast<std::size_t>(nstg));

@@ -476,9 +476,10 @@ HeldEnthalpies take_held_enthalpy_request();
 std::int64_t enthalpies_from_held();
 
 // The changes of every stage's ideal-gas enthalpies from the held base at the
-// stage temperatures t (NSTG), into dh (NC, NSTG), as a linear pass takes
-// them: false when no base of nstg stages and nc components is held or a
-// stage lies beyond the span in which a linear pass takes them from the base.
+// stage temperatures t (NSTG), into dh (NSTG, NC), component by component
+// along the stages, as a linear pass takes them: false when no base of nstg
+// stages and nc components is held or a stage lies beyond the span in which
+// a linear pass takes them from the base.
 bool held_ideal_gas_changes(Index nstg, Index nc, const double* t, double* dh);
 
 // Every stage's new temperature from its base K-value, into t_new (NSTG): the

@@ -25,6 +25,7 @@ struct EnergyBase {
     std::vector<double> mwl, mwv;    // molar masses of the stage liquid and vapour (NSTG)
     std::vector<double> wl, wv;      // (NSTG)
     std::vector<double> dhig;        // HIG(., j + 1) - HIG(., j) (NC, NSTG - 1)
+    std::vector<double> dhig_by_stage;  // the same (NSTG, NC), element NSTG of each unused
     std::vector<double> ev, el;      // relative enthalpies of the vapour from below and the
                                      // liquid from above of each stage (NSTG)
     std::vector<double> mw;          // (NC)
@@ -42,7 +43,7 @@ struct EnergyBase {
 EnergyBase base;
 
 // Per-pass work: the new temperatures, the changes of the departures and of
-// the ideal-gas enthalpies, the new rows.
+// the ideal-gas enthalpies (NSTG, NC), the new rows.
 struct EnergyWork {
     std::vector<double> t, dhl, dhv, dhig, rows;
     std::vector<double> hl, hv, hig;   // the pass's enthalpies, for the items' terms
@@ -52,6 +53,27 @@ EnergyWork work;
 std::int64_t passes = 0;
 
 std::size_t at(Index i) { return static_cast<std::size_t>(i); }
+
+// The changes of the relative enthalpies of every pair of stages (see
+// energy_rows_from_base), into dv and dl (NSTG), which overlap none of the
+// others: the sweeps along the stages then run in vector form.
+void pair_enthalpy_changes(Index nstg, Index nc, const double* x, const double* y,
+                           const double* x0_, const double* y0_, const double* d0_,
+                           const double* dh, double* __restrict dv, double* __restrict dl) {
+    for (Index i = 0; i < nc; ++i) {
+        const Index k = i * nstg;
+        const double* const d0 = d0_ + k;
+        const double* const h = dh + k;
+        const double *y1 = y + k + 1, *y0 = y0_ + k + 1;
+        const double *x1 = x + k, *x0 = x0_ + k;
+        for (Index p = 0; p + 1 < nstg; ++p) {
+            const double dd = h[p + 1] - h[p];
+            dv[p] += (y1[p] - y0[p]) * d0[p] + y1[p] * dd;
+            dl[p] += (x1[p] - x0[p]) * d0[p] + x1[p] * dd;
+        }
+    }
+    for (Index p = 0; p + 1 < nstg; ++p) dl[p] = -dl[p];
+}
 
 bool has_extras(const EnergyChangeColumn& c) {
     return DU_MFRC10.attached_count > 0 || free_water_position(c.nc) >= 1 ||
@@ -180,9 +202,13 @@ void hold_energy_base(const EnergyChangeColumn& c, const double* hl_, const doub
     base.dhig.assign(at(nc * nstg), 0.0);
     base.ev.assign(at(nstg), 0.0);
     base.el.assign(at(nstg), 0.0);
+    base.dhig_by_stage.assign(at(nc * nstg), 0.0);
     for (Index j = 1; j < nstg; ++j) {
         double* const d = base.dhig.data() + (j - 1) * nc;
-        for (Index i = 1; i <= nc; ++i) d[i - 1] = hig(i, j + 1) - hig(i, j);
+        for (Index i = 1; i <= nc; ++i) {
+            d[i - 1] = hig(i, j + 1) - hig(i, j);
+            base.dhig_by_stage[at((i - 1) * nstg + j - 1)] = d[i - 1];
+        }
     }
     base.mw.resize(at(nc));
     const Vec<const std::int64_t> idx(c.idx, nc);
@@ -293,26 +319,13 @@ bool energy_rows_from_base(const EnergyChangeColumn& c, double* fil_, std::int64
 
     // The changes of the relative enthalpies of the streams between stages
     // p and p + 1 (pair p): of the vapour from p + 1 into p (composition y,
-    // y0 in the base) in dev, of the liquid from p into p + 1 in del, both
-    // in one sweep over the components of the pair.
-    work.dev.resize(at(nstg));
-    work.del.resize(at(nstg));
-    for (Index p = 0; p + 1 < nstg; ++p) {
-        const double* const d0 = base.dhig.data() + p * nc;
-        const double* const hj1 = dhig + (p + 1) * nc;
-        const double* const hj = dhig + p * nc;
-        const double *y1 = c.y + p + 1, *y0 = base.y.data() + p + 1;
-        const double *x1 = c.x + p, *x0 = base.x.data() + p;
-        double dv = 0.0, dl = 0.0;
-        for (Index i = 0; i < nc; ++i) {
-            const Index k = i * nstg;
-            const double dd = hj1[i] - hj[i];
-            dv += (y1[k] - y0[k]) * d0[i] + y1[k] * dd;
-            dl += (x1[k] - x0[k]) * d0[i] + x1[k] * dd;
-        }
-        work.dev[at(p)] = dv;
-        work.del[at(p)] = -dl;
-    }
+    // y0 in the base) in dev, of the liquid from p into p + 1 in del. Each
+    // pair's sums take the components in order; the sweeps run along the
+    // stages, every pair at once, a component at a time.
+    work.dev.assign(at(nstg), 0.0);
+    work.del.assign(at(nstg), 0.0);
+    pair_enthalpy_changes(nstg, nc, c.x, c.y, base.x.data(), base.y.data(),
+                          base.dhig_by_stage.data(), dhig, work.dev.data(), work.del.data());
 
     // The items' and the free water's terms at the pass's state: its
     // enthalpies whole, the item flows, the head stage's water enthalpies.
@@ -330,7 +343,10 @@ bool energy_rows_from_base(const EnergyChangeColumn& c, double* fil_, std::int64
         }
         work.hig.resize(at(nc * (nstg + 1)));
         for (const Index j : base.hig_columns)
-            for (Index k = (j - 1) * nc; k < j * nc; ++k) work.hig[at(k)] = base.hig[at(k)] + dhig[k];
+            for (Index i = 0; i < nc; ++i) {
+                const Index k = (j - 1) * nc + i;
+                work.hig[at(k)] = base.hig[at(k)] + dhig[i * nstg + j - 1];
+            }
         models = stream_models(c, specs, tn, c.x, c.y, work.hl.data(), work.hv.data(),
                                work.hig.data());
         attached_item_flows(DU_MFRC10.attached_count, nstg, c.map, c.dtype, c.frac, c.iwd, c.rw,
@@ -379,8 +395,8 @@ bool energy_rows_from_base(const EnergyChangeColumn& c, double* fil_, std::int64
         // The feed: F HL(j) - FH + sum FC(i) HIG(i, j).
         if (!nofeed(j)) {
             du += f(j) * dhl[s];
-            const double* const hj = dhig + (j - 1) * nc;
-            for (Index i = 1; i <= nc; ++i) du += fc(i, feed_column) * hj[i - 1];
+            for (Index i = 1; i <= nc; ++i)
+                du += fc(i, feed_column) * dhig[(i - 1) * nstg + j - 1];
         }
         if (base.extras && base.extra_row[at(r - 1)])
             du += item_and_water_terms(c, models, flows, j) - base.extra[at(r - 1)];
