@@ -837,17 +837,26 @@ bool main_bottom_passes_on(const Case& c) {
 //   the whole feed over a bottoms of a few per cent: stage 2 then sits tens
 //   of kelvin above stage 1 and the stages below near the bottom, and the
 //   line from stage 1 started them so cold that the first inside loop
-//   stopped at a bound. Where the reflux ratio is given the same estimate
-//   lost such a column (its first inside loop drove the bottoms to zero);
-//   with free water, stage 2's vapour also carries the water the condenser
-//   takes off, which the estimated top product leaves out.
+//   stopped at a bound. Where the reflux is given the estimate is taken
+//   only over a tiny bottoms (`tiny_bottoms`), whose stripping section is
+//   started at the bottom's temperature as well (temperature_estimates):
+//   with the line from stage 2 alone, the first inside loop of a column
+//   with its reflux ratio and a bottoms of 0.7 % of its feed given drove
+//   the bottoms to zero. With free water, stage 2's
+//   vapour also carries the water the condenser takes off, which the
+//   estimated top product leaves out.
 // Kept no colder than stage 1, no hotter than 100 K above it or 10 K below
 // `bottom` (the section's bottom temperature where one is estimated, else
 // kR); empty where the case gives stage 2 a temperature or the dew point
-// cannot be found.
+// cannot be found. `wide_top` tells which rule took the estimate.
 constexpr double kWideTopShare = 0.2;
-std::optional<double> second_stage_below_total_condenser(const Case& c, const HeadAndBottom& h, const V& top,
-                                                         const V& p, const V& t, double bottom) {
+struct SecondStage {
+    double t = 0;
+    bool wide_top = false;  // taken for a wide-boiling top product
+};
+std::optional<SecondStage> second_stage_below_total_condenser(const Case& c, const HeadAndBottom& h, const V& top,
+                                                              const V& p, const V& t, double bottom,
+                                                              bool tiny_bottoms) {
     const I last = c.sections.front().stages;
     int feed_stage = 0;
     for (const Feed& f : c.feeds)
@@ -859,7 +868,7 @@ std::optional<double> second_stage_below_total_condenser(const Case& c, const He
     const bool ratio_given = h.reflux_ratio != nullptr && h.reflux_start == nullptr && !h.reflux_ratio_free;
     const bool reflux_given = (h.reflux_ratio != nullptr && h.reflux_start == nullptr) || h.reflux_rate != nullptr;
     const bool other_rule = (rectifying_draw && ratio_given) || main_bottom_passes_on(c);
-    const bool wide_top_candidate = !reflux_given && !c.free_water && bottom != kR;
+    const bool wide_top_candidate = (!reflux_given || tiny_bottoms) && !c.free_water && bottom != kR;
     if (c.condenser != CondenserKind::total || !(other_rule || wide_top_candidate) || last < 3 || t[0] == kR ||
         t[1] != kR || !(total(top) > 0))
         return std::nullopt;
@@ -868,7 +877,23 @@ std::optional<double> second_stage_below_total_condenser(const Case& c, const He
     if (!other_rule && dew.t - t[0] < kWideTopShare * (bottom - t[0])) return std::nullopt;
     double upper = t[0] + 100.0;
     if (bottom != kR) upper = std::min(upper, bottom - 10.0);
-    return std::max(t[0], std::min(dew.t, upper));
+    return SecondStage{std::max(t[0], std::min(dew.t, upper)), !other_rule};
+}
+
+// The share of the feed, at most, that a bottoms may hold for the column's
+// stripping section to be started at the bottom's temperature: there the
+// liquid going down the stripping section (the reflux and the feed's
+// liquid) is many times the bottoms, the section runs near total reflux,
+// and its liquid is of about the bottoms' composition from the feed down
+// (in the answers of eight such columns, the stage below the lowest feed
+// lay 3-11 K under the bottom's temperature in seven, and 33 K under in one
+// whose stripping section is 40 stages long). A bottoms of some two-fifths
+// of the feed has a stripping section of its own profile, which the line
+// from stage 2 fits better.
+constexpr double kTinyBottomsShare = 0.1;
+bool tiny_bottoms(const SharpSplit& s) {
+    const double bottoms = total(s.bottom), feed = total(s.top) + bottoms;
+    return feed > 0 && bottoms <= kTinyBottomsShare * feed;
 }
 
 // Temperature estimates: the case's, and one at each end of the main column
@@ -949,9 +974,18 @@ V temperature_estimates(const Case& c, const HeadAndBottom& h, const V& p,
     // not kept below it either).
     const bool open_bottom = fill_bottom && main_bottom_passes_on(c);
     if (fill_top) {
-        if (const auto t2 = second_stage_below_total_condenser(c, h, s.top, p, t, open_bottom ? kR : bottom)) {
-            t[1] = *t2;
+        const bool tiny = tiny_bottoms(s);
+        if (const auto t2 = second_stage_below_total_condenser(c, h, s.top, p, t, open_bottom ? kR : bottom, tiny)) {
+            t[1] = t2->t;
             if (open_bottom) return t;
+            // Over a tiny bottoms the stripping section stands at the
+            // bottom's temperature from the stage below the lowest feed:
+            // the line from stage 2 to the bottom started that stage
+            // 12-36 K cold in the eight columns above.
+            if (t2->wide_top && tiny && main_feed) {
+                const int below = global_stage(c, c.feeds[lowest].stage) + 1;
+                if (below < last && t[at(below - 1)] == kR) t[at(below - 1)] = bottom;
+            }
         }
     }
     t[at(last - 1)] = bottom;

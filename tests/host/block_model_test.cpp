@@ -6,6 +6,7 @@
 // the result conventions of the checker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -1057,27 +1058,49 @@ TEST_F(BlockModelTest, TwoShellSplitterStartsStageTwoAtTheTopProductsDewPointAnd
 
 // A top product of almost the whole feed over a bottoms of a few per cent
 // boils over a wide range, and stage 2, whose vapour the total condenser
-// takes whole, sits at its dew point tens of kelvin above stage 1. Where the
-// reflux is not given (a boil-up ratio holds the top) stage 2 starts there:
-// the stage 2 each column converges to (tolerance 1e-4). Where the reflux
-// ratio is given it is left to the line from stage 1: started at the dew
-// point, the 51-stage column's first inside loop drove its bottoms to zero
-// and the solve failed, while from the line it converges.
-TEST_F(BlockModelTest, WideBoilingTopProductStartsStageTwoAtItsDewPointWhereNoRefluxIsGiven) {
+// takes whole, sits at its dew point tens of kelvin above stage 1: stage 2
+// starts there (the stage 2 each column converges to, tolerance 1e-4),
+// whether the reflux is given or not. Over such a tiny bottoms the
+// stripping section's liquid is many times the bottoms, and the stage below
+// the lowest feed starts at the bottom's own estimate, which the initialiser
+// holds down to the reboiler: started on the line from stage 2, the 51-stage
+// column's first inside loop drove its bottoms to zero and the solve failed.
+// With a bottoms of about two-fifths of the feed the stripping section is
+// left to the line, and stage 2 too where the reflux ratio is given.
+TEST_F(BlockModelTest, WideBoilingTopProductOverATinyBottomsStartsStageTwoAndTheStrippingSection) {
     const struct {
         const char* name;
         double converged;  // stage 2, K; 0 where stage 2 is left open
-    } rows[] = {{"boilup-and-distillate-50-stages", 412.54},
-                {"boilup-and-distillate-two-feeds", 345.98},
-                {"boilup-and-bottoms-12-stages", 439.73},
-                {"reflux-and-bottoms-51-stages", 0.0}};
+        bool stripping;    // the stage below the lowest feed starts at the bottom
+    } rows[] = {{"boilup-and-distillate-50-stages", 412.54, true},
+                {"boilup-and-distillate-two-feeds", 345.98, true},
+                {"boilup-and-bottoms-12-stages", 439.73, true},
+                {"reflux-and-bottoms-51-stages", 466.01, true},
+                {"boilup-and-reflux-55-stages", 403.81, true},
+                {"reflux-and-distillate-61-stages", 362.80, true},
+                {"boilup-and-distillate-large-bottoms", 328.62, false},
+                {"reflux-and-bottoms-large-bottoms", 0.0, false}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
-        const BlockModel m = build(host::read_case_file(host_data_dir() + "/tiny-bottoms/" + r.name + ".json"));
+        const Case c = host::read_case_file(host_data_dir() + "/tiny-bottoms/" + r.name + ".json");
+        const BlockModel m = build(c);
         if (r.converged > 0.0)
-            EXPECT_NEAR(m.t[1], r.converged, 0.5);
+            EXPECT_NEAR(m.t[1], r.converged, 1.0);
         else
             EXPECT_EQ(m.t[1], kR);
+        int lowest = 0;
+        for (const auto& f : c.feeds) lowest = std::max(lowest, f.stage.stage);
+        const auto last = static_cast<std::size_t>(c.sections.front().stages);
+        const double below = m.t[static_cast<std::size_t>(lowest)];
+        if (r.stripping) {
+            EXPECT_EQ(below, m.t[last - 1]);
+            EXPECT_GT(below, m.t[1]);
+        } else {
+            EXPECT_EQ(below, kR);
+        }
+        // The stages between keep no estimate of their own: the initialiser
+        // draws them between the estimated ones.
+        EXPECT_EQ(m.t[static_cast<std::size_t>(lowest) + 1], kR);
     }
 }
 

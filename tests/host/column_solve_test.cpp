@@ -729,6 +729,23 @@ TEST_F(ColumnSolve, BoilupOverATinyBottomsConvergesFromTheStart) {
     }
 }
 
+// Two-product columns with the reflux given over a bottoms of 0.7-4.4 % of
+// the feed. From the line between stage 1's bubble point and the reboiler
+// the 55-stage column took 13 outside iterations, the 24-stage one 12 and
+// the 66-stage one 20, and the 61-stage one failed (-11: its first inside
+// loop ran its bottoms dry); started with stage 2 at the top product's dew
+// point and the 51-stage column failed the same way. Started with stage 2
+// there and the stripping section at the bottom's temperature, each
+// converges within 10 to a state the checker passes.
+TEST_F(ColumnSolve, RefluxGivenOverATinyBottomsConvergesFromTheStart) {
+    for (const char* name : {"boilup-and-reflux-55-stages", "boilup-and-reflux-24-stages",
+                             "reflux-and-bottoms-66-stages", "reflux-and-distillate-61-stages",
+                             "reflux-and-bottoms-51-stages"}) {
+        SCOPED_TRACE(name);
+        solve_and_check(read(name, host_data_dir() + "/tiny-bottoms"), name, 10);
+    }
+}
+
 // A top temperature no distillate reaches: this propylene-propane column
 // at a reflux ratio of 5 has its top at 41.875 C or above for every
 // distillate from 0.01 to 70 kmol/h of its 100 (its least near 25), so 41 C
