@@ -214,7 +214,7 @@ void BRYLIM(const Logical& newjac, const Logical& update, const Logical&, const 
             const std::int64_t& nst, double* smin_, double* smax_, const double& flowsc,
             std::int64_t& limcod, const std::int64_t* igrp_, const double& vftop,
             const std::int64_t& nxtra, const std::int64_t& tvar, const std::int64_t& nfv,
-            const std::int64_t& nfeed, const std::int64_t* iffv_, const double* fscal_) {
+            const std::int64_t& nfeed, const std::int64_t* iffv_, const double* fscal_, double* step_factor) {
     const Vec<double> xil(xil_, nil), dxil(dxil_, nil), filold(filold_, nil), work(work_, 2 * nil);
     const Vec<const double> fil(fil_, nil);
     const Mat<double> hinv(hinv_, nil, nil);
@@ -235,6 +235,7 @@ void BRYLIM(const Logical& newjac, const Logical& update, const Logical&, const 
         const double cut = before - standing_part(nback);
         for (Index i = 1; i <= nil; ++i) xil(i) -= cut * dxil(i);
     };
+    if (step_factor != nullptr) *step_factor = -1.0;
     const auto finish = [&] {
         if (!backoff) refrms = rms;
     };
@@ -364,6 +365,7 @@ void BRYLIM(const Logical& newjac, const Logical& update, const Logical&, const 
     if (ks != 0 || kf != 0 || kl != 0 || kt != 0 || kx != 0 || kq != 0 || kz != 0)
         for (Index i = 1; i <= nil; ++i) dxil(i) *= f.sf;
     for (Index i = 1; i <= nil; ++i) xil(i) += dxil(i);
+    if (step_factor != nullptr) *step_factor = f.sf;
 
     if (ks != 0) {
         const Range w = widest(std::abs(ks));

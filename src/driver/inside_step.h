@@ -58,6 +58,8 @@ namespace ducol {
 /// @param[in]     nfeed   number of feeds
 /// @param[in]     iffv    1 = the feed's flow is a variable (NFEED)
 /// @param[in]     fscal   feed scale factors (NFEED)
+/// @param[out]    step_factor  when given: the common step factor the step took,
+///                        -1 where no step was taken
 void BRYLIM(const Logical& newjac, const Logical& update, const Logical& damped,
             const std::int64_t& nil, double* xil, double* dxil, const double* fil, double* filold,
             double* hinv, double& rmserr, double* work, const Logical& allow_backoff,
@@ -66,7 +68,7 @@ void BRYLIM(const Logical& newjac, const Logical& update, const Logical& damped,
             const double& flowsc, std::int64_t& limcod, const std::int64_t* igrp,
             const double& vftop, const std::int64_t& nxtra, const std::int64_t& tvar,
             const std::int64_t& nfv, const std::int64_t& nfeed, const std::int64_t* iffv,
-            const double* fscal);
+            const double* fscal, double* step_factor = nullptr);
 
 }  // namespace ducol
 

@@ -84,6 +84,7 @@ struct SolverState {
     bool hold_wet = false;
     Index wet_redecisions = 0;
     double efirst = 0.0, ebest = 0.0;
+    int loop_steps = 0, loop_cut_steps = 0;
     // The inside vector of the last pass the bounded Broyden step measured:
     // the point an inside loop hands on.
     std::vector<double> evaluated;
@@ -123,6 +124,11 @@ struct SolverState {
     driver::JointStepWatch joint_step;
     Index search_spec = 0;
     std::uint64_t searched = 0;  // bit i-1: design spec i has been searched
+    // The search was begun on a crawling loop (early), that loop's inside
+    // error, and a crawl has begun a search in this solve.
+    bool search_early = false;
+    double crawl_error = 0.0;
+    bool crawl_spent = false;
     std::vector<double> design_rows_pass, design_rows_measured;
     // What the search's same-model trials (same_model_trials) pass on.
     struct SameModelRecord {
@@ -250,25 +256,37 @@ bool beyond_its_bounds(const ColumnArguments& a, Index i, double q) {
 // near the answer: the search starts there.
 constexpr double kNearTarget = 1e-2;
 
+// The value the search of design spec I would begin its quantity on.
+double search_start(const ColumnArguments& a, Index i) {
+    const double q = *driver::varied_quantity(a, i);
+    const std::optional<double> start = driver::start_value(a, i);
+    const auto k = static_cast<std::size_t>(i - 1);
+    const bool near = k < st.design_rows_measured.size() && std::abs(st.design_rows_measured[k]) <= kNearTarget;
+    return near || !start ? q : *start;
+}
+
 // Hands the design spec's varied quantity to the search, held first where
 // the joint step carried it when its error there was small, otherwise on
 // the value the case gives it (the one the column was started on), the
 // first move towards where the joint step had carried it. The stall and
 // divergence tests count afresh.
-bool begin_search(const ColumnArguments& a) {
+bool begin_search(const ColumnArguments& a, bool early = false) {
     const Index i = searchable_spec(a);
     if (i == 0) return false;
     const double q = *driver::varied_quantity(a, i);
-    const std::optional<double> start = driver::start_value(a, i);
-    const auto k = static_cast<std::size_t>(i - 1);
-    const bool near = k < st.design_rows_measured.size() && std::abs(st.design_rows_measured[k]) <= kNearTarget;
-    st.search.begin(near || !start ? q : *start, driver::lower_bound(a, i), driver::upper_bound(a, i), q);
+    st.search.begin(search_start(a, i), driver::lower_bound(a, i), driver::upper_bound(a, i), q);
     if (!driver::hold_on_trial(a, i, st.search.trial())) {
         st.search.end();
         return false;
     }
     st.search_spec = i;
     st.searched |= std::uint64_t{1} << (i - 1);
+    st.search_early = early;
+    if (early) {
+        st.crawl_spent = true;
+        st.crawl_error = DU_MFRERR.inside_error;
+        st.search.failed_before(DU_MFRERR.inside_error);
+    }
     st.same_model = {};
     st.stalled = driver::StalledLoops(st.stagnation_limit);
     st.divergence = 0;
@@ -281,6 +299,25 @@ void end_search(const ColumnArguments& a) {
     driver::release_trial(a, st.search_spec);
     st.search.end();
     st.search_spec = 0;
+}
+
+// A search begun on a crawling loop starts on models of an early outside
+// iteration, on the bet that the value it begins on lies nearer the answer
+// than the one the joint step carried the quantity to. Where its first trial
+// shows otherwise, or the refits move its error at one trial by more than
+// the tolerance (the models, not the trials, decide what it measures), it
+// hands the quantity back to the joint step, which moves the quantity and
+// the models together, from where the last loop left it: near the carried
+// value after a loop that failed at the trial (it did not get there), at
+// the trial after a converged one. The solve's failure tests count afresh,
+// and a later one may still begin a search.
+void hand_back(const ColumnArguments& a) {
+    const Index i = st.search_spec;
+    end_search(a);
+    st.searched &= ~(std::uint64_t{1} << (i - 1));
+    st.stalled = driver::StalledLoops(st.stagnation_limit);
+    st.divergence = 0;
+    UU_MFRAC6.stagnation_count = 0;
 }
 
 // The design spec's error of the search, measured on the last inside loop.
@@ -296,14 +333,33 @@ double searched_row() {
 // row takes over again.
 bool search_step(const ColumnArguments& a, bool failed, bool& held_now) {
     if (!st.search.on()) return false;
+    // A search begun on a crawl hands the quantity back (hand_back) on a
+    // loop at its first trial that fails without halving the crawling loop's
+    // inside error (a loop that did halve it and a later one that fails again
+    // nearer the column are on their way there), or a converged one there
+    // that leaves the design spec as
+    // far off as a crawl counts (kCrawlRow), and on an error a refit moved
+    // at an unchanged trial by more than the tolerance.
     if (failed) {
+        if (st.search_early && !st.search.measured() && !(DU_MFRERR.inside_error < 0.5 * st.crawl_error)) {
+            hand_back(a);
+            held_now = true;
+            return true;
+        }
         if (st.search.failed_loop(DU_MFRERR.inside_error)) {
             end_search(a);
             held_now = true;
         }
         return true;
     }
-    switch (st.search.take(searched_row(), st.tole)) {
+    const double f = searched_row();
+    const bool off_at_start = !st.search.measured() && std::abs(f) > driver::JointStepWatch::kCrawlRow;
+    if (st.search_early && (off_at_start || st.search.settling(f, st.tole))) {
+        hand_back(a);
+        held_now = true;
+        return true;
+    }
+    switch (st.search.take(f, st.tole)) {
         case driver::VariedSearch::Next::met: return false;
         case driver::VariedSearch::Next::moved:
             driver::hold_on_trial(a, st.search_spec, st.search.trial());
@@ -865,6 +921,7 @@ InsideEnd inside_iterations(const SolverArguments& sa, const Gates& g, bool& bad
         }
 
         // The step.
+        double step_factor = -1.0;
         if (st.method == 1) {
             BRYLIM(DU_MFRAC9.new_jacobian, st.update, st.always_true, nil, a.xil, sa.dxil,
                    sa.fil, sa.filold, sa.hinv, DU_MFRERR.inside_error,
@@ -874,8 +931,12 @@ InsideEnd inside_iterations(const SolverArguments& sa, const Gates& g, bool& bad
                    DU_MFRAC7.top_vapour_fraction_spec, st.nxtra,
                    DU_MFRCIL.top_temperature_variable, DU_MFFMNV.feed_flow_variables,
                    DU_MFRC10.feed_count, a.iw_at(DU_MFFMNV.feed_variable_flags),
-                   a.rw_at(DU_MFFMNV.feed_scales));
+                   a.rw_at(DU_MFFMNV.feed_scales), &step_factor);
             DU_MFRAC9.new_jacobian = kFalse;
+            if (step_factor >= 0.0) {
+                ++st.loop_steps;
+                if (step_factor < driver::JointStepWatch::kCrawlFactor) ++st.loop_cut_steps;
+            }
         } else {
             nonlinear_step(sa);
             DU_MFRAC9.new_jacobian = kFalse;
@@ -991,6 +1052,7 @@ InsideEnd inside_iterations(const SolverArguments& sa, const Gates& g, bool& bad
 // the point its last step left for the next outside iteration's loop to
 // start from (take_standing_step).
 InsideEnd inside_loop(const SolverArguments& sa, const Gates& g, bool& bad) {
+    st.loop_steps = st.loop_cut_steps = 0;
     st.standing.clear();
     const InsideEnd end = inside_iterations(sa, g, bad);
     if (end == InsideEnd::bad && st.method == 1)
@@ -1911,8 +1973,13 @@ extern "C" void DU_UDL09M(
         const double row = design_row_free && row_at < st.design_rows_measured.size()
                                ? st.design_rows_measured[row_at]
                                : NAN;
-        const bool no_headway = st.joint_step.record(loop_failed, design_row_free, DU_MFRERR.inside_error, varied,
-                                                     design_row_free && next_to_a_bound(a, watched, varied), row);
+        driver::JointStepWatch::Crawl crawl;
+        crawl.first_error = st.efirst;
+        crawl.cut_share = st.loop_steps > 0 ? double(st.loop_cut_steps) / st.loop_steps : 0.0;
+        if (design_row_free && !st.crawl_spent) crawl.search_start = search_start(a, watched);
+        const bool no_headway =
+            st.joint_step.record(loop_failed, design_row_free, DU_MFRERR.inside_error, varied,
+                                 design_row_free && next_to_a_bound(a, watched, varied), row, crawl);
         // So does a failed loop that carried the quantity of the first
         // design spec not yet searched beyond its bounds once the holds on
         // them are spent, with one design spec or several: its answer lies
@@ -1921,7 +1988,7 @@ extern "C" void DU_UDL09M(
         const bool lost = first_free != 0 && st.design_rows_settled && !held_now && loop_failed &&
                           st.bound_holds_once >= kBoundHoldsOnce &&
                           beyond_its_bounds(a, first_free, *driver::varied_quantity(a, first_free));
-        if ((no_headway || lost) && begin_search(a)) request_new_jacobian();
+        if ((no_headway || lost) && begin_search(a, no_headway && st.joint_step.crawled())) request_new_jacobian();
         DMS_TIMINT(1, t1, t2);
 
         // Re-perturbation. Small errors spare a new Jacobian only after a

@@ -45,12 +45,30 @@ constexpr double kSwingShare = 0.05;
 constexpr int kDriftLoops = 3;
 constexpr double kDriftFrom = 1e-2;
 constexpr double kOnTheirWay = 0.5;
+// One failed loop that crawls: it ends near a column (inside error at most
+// kCrawlNear) without halving its first inside error, at least kCrawlCut of
+// its steps cut by the common step factor below kCrawlFactor (one stage's
+// stripping factor asks a move the step cap allows only a sliver of), the
+// design spec off by more than kCrawlRow of its target on it and on every
+// failed loop of the run before it (a run that once brought the design spec
+// that near has made headway on it: the joint step carried the quantity
+// there, not the crawl), and the varied
+// quantity carried further from the value the search would begin on than
+// the search's own first move (kProbe). A crawl that left the quantity where
+// the search would hold it is not the design spec's: the search would begin
+// from the same point with nothing to undo, its slopes measured across refits
+// of models still far from the column's.
+constexpr double kCrawlNear = 0.5;
+constexpr double kCrawlCut = 0.5;
+constexpr double kCrawlRow = JointStepWatch::kCrawlRow;
 static_assert(JointStepWatch::kKept >= kStuckLoops && JointStepWatch::kKept > kSwingMoves &&
               JointStepWatch::kKept >= kDriftLoops);
 
 }  // namespace
 
-bool JointStepWatch::record(bool failed, bool counted, double error, double quantity, bool at_bound, double row) {
+bool JointStepWatch::record(bool failed, bool counted, double error, double quantity, bool at_bound, double row,
+                            const Crawl& crawl) {
+    crawled_ = false;
     if (!failed || !counted || !std::isfinite(error) || !std::isfinite(quantity)) {
         count_ = 0;
         return false;
@@ -65,6 +83,13 @@ bool JointStepWatch::record(bool failed, bool counted, double error, double quan
     quantity_[count_] = quantity;
     row_[count_] = std::abs(row);
     ++count_;
+    const double start = crawl.search_start;
+    const bool never_near = std::all_of(row_, row_ + count_, [](double r) { return r > kCrawlRow; });
+    if (error <= kCrawlNear && error > 0.5 * crawl.first_error && crawl.cut_share >= kCrawlCut && never_near &&
+        std::isfinite(start) && std::abs(quantity - start) > kProbe * std::max(std::abs(start), 1e-12)) {
+        crawled_ = true;
+        return true;
+    }
     if (count_ >= kStuckLoops) {
         const auto [lo, hi] = std::minmax_element(error_ + count_ - kStuckLoops, error_ + count_);
         const auto [qlo, qhi] = std::minmax_element(quantity_ + count_ - kStuckLoops, quantity_ + count_);
@@ -113,6 +138,8 @@ VariedSearch::Next VariedSearch::take(double f, double tolerance) {
     failed_ = failed_all_ = 0;
     last_failed_error_ = 0.0;
     if (!std::isfinite(f)) return Next::exhausted;
+    seen_ = true;
+    seen_x_ = x_, seen_f_ = f;
     if (std::abs(f) <= tolerance) return Next::met;
     const double x = x_;
     const double size = std::max(std::abs(x), 1e-12);
@@ -163,8 +190,14 @@ VariedSearch::Next VariedSearch::take(double f, double tolerance) {
     return Next::moved;
 }
 
+bool VariedSearch::settling(double f, double tolerance) const {
+    const double size = std::max(std::abs(x_), 1e-12);
+    return seen_ && std::isfinite(f) && std::abs(f) > tolerance && std::abs(x_ - seen_x_) <= kApart * size &&
+           std::abs(f - seen_f_) > tolerance;
+}
+
 bool VariedSearch::failed_loop(double error) {
-    const bool falling = std::isfinite(error) && last_failed_error_ > 0.0 && error < 0.5 * last_failed_error_;
+    const bool falling = on_its_way(error);
     last_failed_error_ = std::isfinite(error) ? error : 0.0;
     if (!falling) ++failed_;
     return failed_ >= kFailedLoops || ++failed_all_ >= kAllFailedLoops;

@@ -10,6 +10,7 @@
 // never beyond the quantity's bounds.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -50,6 +51,7 @@ public:
     /// no slope is known, trials move towards `toward` (up when it is x0),
     /// and inwards from a bound that x0 lies on or was clipped to.
     void begin(double x0, std::optional<double> lower, std::optional<double> upper, double toward);
+
     void end() { on_ = false; }
     bool on() const { return on_; }
     double trial() const { return x_; }
@@ -75,6 +77,22 @@ public:
     /// search may begin on models still far from the column's) and counts
     /// only towards a larger limit.
     bool failed_loop(double error);
+    /// The inside loop before the first trial failed at inside error
+    /// `error`: the first trial's failed loops are judged against it.
+    void failed_before(double error) { last_failed_error_ = std::isfinite(error) ? error : 0.0; }
+    /// A failed loop at inside error `error` ends under half the error of
+    /// the failed loop before it: on its way to the column at the trial.
+    bool on_its_way(double error) const {
+        return std::isfinite(error) && last_failed_error_ > 0.0 && error < 0.5 * last_failed_error_;
+    }
+
+    /// An error has been measured in this search.
+    bool measured() const { return seen_; }
+    /// The error f at the current trial misses the target, and differs by
+    /// more than the tolerance from the one last measured at the trial or
+    /// at one too close to it to tell apart (kApart): the refits, not the
+    /// trials, move the error.
+    bool settling(double f, double tolerance) const;
 
 private:
     double clip(double x) const;
@@ -91,6 +109,9 @@ private:
     bool guided_ = false;
     int failed_ = 0, failed_all_ = 0, on_bound_ = 0, still_ = 0;
     double last_failed_error_ = 0.0;  // 0: no failed loop since the last measured error
+    // The last trial an error was measured at, and that error.
+    bool seen_ = false;
+    double seen_x_ = 0.0, seen_f_ = 0.0;
 };
 
 /// Watches the joint inside step, with a design spec's row among the
@@ -107,19 +128,37 @@ private:
 /// by themselves and are left to the joint step.
 class JointStepWatch {
 public:
+    /// What one loop shows of a crawl: its first inside error, the share of
+    /// its steps the common step factor cut below kCrawlFactor, and the value
+    /// the search would begin the varied quantity on (NaN: none).
+    struct Crawl {
+        double first_error = 0.0, cut_share = 0.0;
+        double search_start = std::numeric_limits<double>::quiet_NaN();
+    };
+    /// A step whose common step factor is below this is cut.
+    static constexpr double kCrawlFactor = 0.01;
+    /// A crawl counts with the design spec off by more than this share of
+    /// its target.
+    static constexpr double kCrawlRow = 0.1;
+
     /// Records the end of one outside iteration's inside loop: `failed` when
     /// it failed, at inside error `error` with the varied quantity at
     /// `quantity` (`at_bound` when that lies on or next to one of its
     /// bounds) and the design spec's error `row` measured there; `counted`
     /// false when the design spec's row was not free in it (held on a start
-    /// value, a bound or a trial), which breaks the run.
+    /// value, a bound or a trial), which breaks the run; `crawl` what the
+    /// loop shows of a crawl (one crawling loop is enough).
     /// @return true when the joint step shows no headway on the design spec
-    bool record(bool failed, bool counted, double error, double quantity, bool at_bound, double row);
+    bool record(bool failed, bool counted, double error, double quantity, bool at_bound, double row, const Crawl& crawl);
+
+    /// The last record fired on one crawling loop.
+    bool crawled() const { return crawled_; }
 
     /// The failed loops it keeps.
     static constexpr int kKept = 5;
 
 private:
+    bool crawled_ = false;
     int count_ = 0;              // failed, counted loops in a row (the newest last)
     double error_[kKept] = {};
     double quantity_[kKept] = {};

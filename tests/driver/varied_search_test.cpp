@@ -215,22 +215,76 @@ TEST(VariedSearch, GoesOnFromAnErrorMeasuredBeforeInPlaceOfOldModels) {
     EXPECT_NEAR(s.trial(), 1.5, 1e-9);
 }
 
+// What hands a search begun on a crawl back to the joint step, on the
+// traced loops of columns. At its first trial: a failed loop that does not
+// halve the crawling loop's inside error (models far from the column at the
+// trial), against one on its way there. At a trial the search left where it
+// was: a refit that moves the error there by more than the tolerance.
+TEST(VariedSearch, TellsAFirstTrialThatFailsAndARefitThatMovesTheError) {
+    const struct {
+        std::string what;
+        double crawl, first;  // the inside errors of the crawling loop and of the first trial's
+        bool on_its_way;
+    } firsts[] = {
+        {"a heavies-in-distillate column", 0.204, 0.0245, true},
+        {"a water impurity whose trial loop ends above the crawl", 0.054, 0.164, false},
+        {"a trial loop that does not halve the crawl's error", 0.050, 0.039, false},
+        {"an inside error that is not a number", 0.2, std::nan(""), false},
+    };
+    for (const auto& c : firsts) {
+        driver::VariedSearch s;
+        s.begin(0.0137, 0.001, 0.05, 0.0198);
+        EXPECT_FALSE(s.on_its_way(c.first)) << c.what << ": no failed loop before";
+        s.failed_before(c.crawl);
+        EXPECT_EQ(s.on_its_way(c.first), c.on_its_way) << c.what;
+        EXPECT_FALSE(s.measured()) << c.what;
+    }
+
+    // A distillate trial met on one outside iteration's models (4.9e-5
+    // against a tolerance of 1e-4), measured again on the next.
+    const struct {
+        std::string what;
+        double next;  // the error at the unchanged trial on the next iteration
+        bool settling;
+    } refits[] = {
+        {"moved by four tolerances", -4.7e-4, true},
+        {"moved by less than the tolerance", -1.2e-4, false},
+        {"met again", 3e-5, false},
+        {"not a number", std::nan(""), false},
+    };
+    for (const auto& c : refits) {
+        driver::VariedSearch s;
+        s.begin(0.0086521, 0.001, 0.05, 0.0086521);
+        EXPECT_FALSE(s.settling(c.next, 1e-4)) << c.what << ": nothing measured yet";
+        ASSERT_EQ(s.take(-4.9e-5, 1e-4), Next::met) << c.what;
+        EXPECT_TRUE(s.measured()) << c.what;
+        EXPECT_EQ(s.settling(c.next, 1e-4), c.settling) << c.what;
+    }
+    // At a trial the error moved, a changed error is the trial's.
+    driver::VariedSearch s;
+    s.begin(1.0, 0.0, 10.0, 2.0);
+    ASSERT_EQ(s.take(-0.3, 1e-4), Next::moved);
+    EXPECT_FALSE(s.settling(-0.1, 1e-4));
+}
+
 // The joint step's watch, on the failed loops of traced columns: it fires on
 // loops stuck at one inside error, on a quantity swinging up and down and on
-// a design spec's error growing with no loop nearer a column, and not on
-// failed loops that fall in error or settle, nor where the design spec's row
-// was not free.
-TEST(JointStepWatch, FiresOnStuckSwingingOrDriftingLoopsOnly) {
+// a design spec's error growing with no loop nearer a column, and on one
+// crawling loop that carried the quantity off, and not on failed loops that
+// fall in error or settle, nor where the design spec's row was not free.
+TEST(JointStepWatch, FiresOnStuckSwingingDriftingOrCrawlingLoopsOnly) {
     struct Loop {
         bool failed, counted;
         double error, quantity;
         bool at_bound = false;
         double row = std::nan("");  // the design spec's error
+        driver::JointStepWatch::Crawl crawl = {};
     };
     struct Case {
         std::string what;
         std::vector<Loop> loops;
         int fires_at;  // the loop (1-based) at which it first fires; 0 never
+        bool by_crawl = false;  // it fires on the crawl test
     };
     const std::vector<Case> cases = {
         {"stuck at one error while the reflux creeps",
@@ -281,6 +335,38 @@ TEST(JointStepWatch, FiresOnStuckSwingingOrDriftingLoopsOnly) {
         {"a row growing from near its target is no drift",
          {{true, true, 0.2, 3.0, false, 0.004}, {true, true, 0.35, 3.5, false, 0.02}, {true, true, 0.3, 3.2, false, 0.05}},
          0},
+        // One loop that crawls (its first error 0.282, most of its steps cut
+        // by the common step factor) with the reflux carried from its start
+        // 2.39 to 5.6: the search takes over at once.
+        {"one crawling loop that carried the quantity off",
+         {{true, true, 0.204, 5.60171, false, 0.2123, {0.282, 1.0, 2.39}}},
+         1,
+         true},
+        // The same crawl with the quantity still where the search would
+        // begin it: nothing for the search to undo.
+        {"a crawl that left the quantity at its start",
+         {{true, true, 0.117, 0.0168391, false, 0.1182, {0.117, 0.5, 0.0168596}}},
+         0},
+        {"a crawl with no start for the search",
+         {{true, true, 0.204, 5.60171, false, 0.2123, {0.282, 1.0, std::nan("")}}},
+         0},
+        {"a loop with few steps cut is no crawl",
+         {{true, true, 0.902, 2.0817, false, -7.05, {232.0, 0.27, 3.2}}, {true, true, 0.3, 5.6, false, 0.21, {0.4, 0.27, 3.2}}},
+         0},
+        {"a loop that halved its error is no crawl",
+         {{true, true, 0.15, 5.6, false, 0.21, {0.4, 1.0, 2.39}}},
+         0},
+        {"a crawl with the design spec near its target",
+         {{true, true, 0.204, 5.6, false, 0.05, {0.282, 1.0, 2.39}}},
+         0},
+        // A water impurity by the distillate: the failed loop before the
+        // crawl had the design spec within 4 % with the distillate carried
+        // near its answer (0.0199): the joint step made headway there.
+        {"a crawl after a loop that brought the design spec near",
+         {{true, true, 0.1023, 0.017720, false, 0.231, {0.2, 0.25, 0.0137}},
+          {true, true, 0.0308, 0.019513, false, 0.039, {0.05, 0.0, 0.0137}},
+          {true, true, 0.0542, 0.019820, false, 0.123, {0.09, 0.60, 0.0137}}},
+         0},
         {"a converged loop breaks the run",
          {{true, true, 0.2, 3.0}, {true, true, 0.21, 3.1}, {false, true, 0.0, 3.1}, {true, true, 0.2, 3.2},
           {true, true, 0.2, 3.3}},
@@ -296,9 +382,11 @@ TEST(JointStepWatch, FiresOnStuckSwingingOrDriftingLoopsOnly) {
         int fired = 0;
         for (std::size_t k = 0; k < c.loops.size() && fired == 0; ++k) {
             const Loop& l = c.loops[k];
-            if (w.record(l.failed, l.counted, l.error, l.quantity, l.at_bound, l.row)) fired = static_cast<int>(k) + 1;
+            if (w.record(l.failed, l.counted, l.error, l.quantity, l.at_bound, l.row, l.crawl))
+                fired = static_cast<int>(k) + 1;
         }
         EXPECT_EQ(fired, c.fires_at) << c.what;
+        EXPECT_EQ(fired != 0 && w.crawled(), c.by_crawl) << c.what;
     }
 }
 

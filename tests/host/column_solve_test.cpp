@@ -56,6 +56,10 @@ protected:
     // The columns of tests/host/data/purity, each with its bound on outside
     // iterations, solved with a limit of 400 and checked.
     static void solve_purity_columns(std::initializer_list<std::pair<const char*, int>> columns);
+    // The case file NAME of tests/host/data as given: it converges within
+    // BOUND outside iterations and passes the check at a few of its
+    // tolerances.
+    static void expect_solved_within(const std::string& name, int bound);
     // A shipped example, or with `dir` a case of another folder, at the
     // tight tolerance of these tests and without printing.
     static Case read(const std::string& name, const std::string& dir = examples_dir()) {
@@ -2431,6 +2435,21 @@ TEST_F(ColumnSolve, TemperatureByANearTotalDistillateMetInOneSolve) {
     expect_distillate_found_in_one_solve(c, "near-total distillate by a stage temperature", 182.3);
 }
 
+void ColumnSolve::expect_solved_within(const std::string& name, int bound) {
+    SCOPED_TRACE(name);
+    const Case c = read_as_given(host_data_dir() + "/" + name + ".json");
+    const host::SolveOutcome out = host::solve_case(c);
+    ASSERT_TRUE(out.ran) << out.error;
+    ASSERT_EQ(out.result.status, 0) << out.result.message;
+    EXPECT_LE(out.result.outside_iterations, bound);
+    const double loose = 3.0 * c.solver.tolerance;
+    host::CheckTolerances tol;
+    tol.component_balance = tol.energy_balance = tol.summation = tol.overall = tol.spec = loose;
+    tol.equilibrium = std::max(tol.equilibrium, loose);
+    const host::CheckReport rep = host::check_converged_state(c, out.result);
+    EXPECT_TRUE(rep.passed(tol)) << ::testing::PrintToString(rep.failures(tol));
+}
+
 // Two-product columns at their own tolerance (1e-4), every inside loop
 // converged. In the first, a 47-stage column whose stage-30 temperature is
 // held by the distillate, the first step of an outside Broyden run, 21
@@ -2445,20 +2464,20 @@ TEST_F(ColumnSolve, TemperatureByANearTotalDistillateMetInOneSolve) {
 TEST_F(ColumnSolve, OutsideBroydenRunStartsAfreshAfterAFailedFirstStepNearTheAnswer) {
     const std::pair<const char*, int> columns[] = {{"stage-temperature-by-distillate-47-stages", 10},
                                                    {"condenser-duty-by-reflux-16-stages", 8}};
-    for (const auto& [name, bound] : columns) {
-        SCOPED_TRACE(name);
-        const Case c = read_as_given(host_data_dir() + "/" + name + ".json");
-        const host::SolveOutcome out = host::solve_case(c);
-        ASSERT_TRUE(out.ran) << out.error;
-        ASSERT_EQ(out.result.status, 0) << out.result.message;
-        EXPECT_LE(out.result.outside_iterations, bound);
-        const double loose = 3.0 * c.solver.tolerance;
-        host::CheckTolerances tol;
-        tol.component_balance = tol.energy_balance = tol.summation = tol.overall = tol.spec = loose;
-        tol.equilibrium = std::max(tol.equilibrium, loose);
-        const host::CheckReport rep = host::check_converged_state(c, out.result);
-        EXPECT_TRUE(rep.passed(tol)) << ::testing::PrintToString(rep.failures(tol));
-    }
+    for (const auto& [name, bound] : columns) expect_solved_within(name, bound);
+}
+
+// Heavies-in-distillate targets whose first free joint loop crawls: the
+// Newton step asks the reboiler's stripping factor for a move of hundreds in
+// its logarithm, the step cap cuts the common step factor below 0.01, and the
+// loop ends where it began with the varied quantity carried far from its
+// start (the reflux from 2.39 to 5.6 in a 17-stage column; the distillate
+// from 69.3 to about 97 in a 42-stage one). Waiting for three such loops took 13
+// and 14 outside iterations; the search begun on the first converges within
+// 10. Each passes the check at a few of its tolerances.
+TEST_F(ColumnSolve, CrawlingJointStepHandsTheDesignSpecToTheSearchAtOnce) {
+    for (const char* name : {"heavies-in-distillate-by-reflux-17-stages", "heavies-in-distillate-by-distillate-42-stages"})
+        expect_solved_within(name, 10);
 }
 
 // A distillate purity that its fixed rate nearly decides moves by parts in
