@@ -8,6 +8,7 @@
 // bottom-stage liquid leave the section.
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -181,6 +182,8 @@ struct ColumnResult {
     // as converged.
     int open_energy_stage = 0;
     double open_energy_share = 0;
+    // That stage's flow over the column's feed (NaN: not known).
+    double open_energy_flow_share = std::numeric_limits<double>::quiet_NaN();
     // The stage the solver found with its liquid and vapour one fluid at the
     // end (the column's stage number; 0: none), and its temperature.
     int one_fluid_stage = 0;
