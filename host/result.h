@@ -138,6 +138,11 @@ struct ColumnSummary {
 struct DesignResult {
     std::string name, vary;
     double target = 0, achieved = 0, found = 0;
+    // Over the whole solves that met their tolerance (none: NaN): the least
+    // and greatest varied value tried, and the least and greatest value of
+    // the target there.
+    double tried_low = std::numeric_limits<double>::quiet_NaN(), tried_high = tried_low;
+    double achieved_low = tried_low, achieved_high = tried_low;
 };
 
 struct ColumnResult {

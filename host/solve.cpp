@@ -186,14 +186,39 @@ std::string number_text(double v, const std::string& unit) {
     return unit.empty() ? std::string(buf) : buf + (" " + unit);
 }
 
+// A target whose miss is this many times what it moved over the whole
+// solves' span of its varied quantity barely moves with that quantity.
+constexpr double kBarelyMoves = 100.0;
+
 // Design targets not met with their varied quantity on one of its bounds:
-// the target likely lies beyond what the quantity reaches within them.
+// the target likely lies beyond what the quantity reaches within them. A
+// target that the whole solves barely moved is told so in place of the
+// bound, wherever they left the quantity: their steps then followed slopes
+// too small (or within the trials' own scatter) to point to the target, and
+// the bound they ended on says nothing of where it lies. It may lie nowhere (a tiny distillate's
+// purity, which the reflux ratio alone sets, moved by a millionth over its
+// rate's bounds) or past a step outside the span (a purity that rose a
+// thousandfold as the distillate passed the light components fed, beyond
+// the span the trials had walked).
 std::vector<std::string> varied_on_bounds(const Case& c, const ColumnResult& r, std::string& advice) {
     std::vector<std::string> out;
     if (r.design.size() != c.design_specifications.size()) return out;
     for (std::size_t k = 0; k < r.design.size(); ++k) {
         const DesignSpecification& d = c.design_specifications[k];
         const DesignInUnits u = design_in_units(c, d, r.design[k]);
+        const double moved = u.achieved_high - u.achieved_low, miss = std::abs(u.achieved - u.target);
+        if (u.tried_high > u.tried_low && kBarelyMoves * moved < miss) {
+            out.push_back("\"" + d.target.name + "\" barely moved with \"" + d.vary + "\": over the whole solves, with \"" +
+                          d.vary + "\" from " + number_text(u.tried_low, u.found_unit) + " to " +
+                          number_text(u.tried_high, u.found_unit) + ", it changed by only " +
+                          number_text(moved, u.target_unit) + ", while it misses its target " +
+                          number_text(u.target, u.target_unit) + " by " + number_text(miss, u.target_unit) +
+                          ": they could not tell where the target lies, if it lies anywhere within the bounds");
+            if (advice.empty())
+                advice = "give \"" + d.vary + "\" a value near the answer if one is known, or change the target of \"" +
+                         d.target.name + "\"";
+            continue;
+        }
         const auto near = [&](double bound) { return std::abs(u.found - bound) <= 1e-6 * std::max(std::abs(bound), 1e-12); };
         const char* which = d.lower && (near(*d.lower) || u.found < *d.lower)   ? "lower"
                             : d.upper && (near(*d.upper) || u.found > *d.upper) ? "upper"
@@ -671,6 +696,12 @@ SolveOutcome solve_case(const Case& c, const SolveFiles& files, const ProgressSi
         const std::vector<std::string> failed = failure_notes(c, r, r.advice);
         r.notes.insert(r.notes.end(), failed.begin(), failed.end());
     }
+    // The column's own solve, its loops varying the quantities, may have
+    // passed over a state with a stage's energy balance open: said too, so
+    // that the whole solves' end is not read as all there was.
+    if (r.status != 0 && r.open_energy_stage == 0 && out.ran)
+        if (const std::string open = open_energy(c, out.result); !open.empty())
+            r.notes.push_back("in the column's own solve, before the whole solves: " + open);
     note_unevaluated(c, r);
     const std::vector<std::string> vanished = vanished_product_notes(c, r);
     r.notes.insert(r.notes.end(), vanished.begin(), vanished.end());

@@ -512,6 +512,43 @@ TEST_F(ColumnSolve, StateWithAStageEnergyBalanceOpenOnItsOwnFlowsIsNotConverged)
     EXPECT_GT(*top * 3600.0, 25.0);
 }
 
+// A tiny distillate's purity held by its rate: the stages above the feed
+// carry next to nothing, so the reflux ratio alone sets the purity, and over
+// the rate's bounds it moves by a millionth. This column's target was read
+// from a state of the loose tolerance of 1e-4 and lies below what any
+// distillate gives: held at either bound, the distillate's ethanol misses it
+// by 2.9e-4. Its solve once ended "converged" at a distillate of 0.039
+// kmol/h with stage 23's energy balance open; refused that, its whole solves
+// ended on the upper bound with a note that the target lay beyond it, as if
+// a wider bound would meet it. The notes must say the target barely moved
+// with the distillate over the whole solves, in place of the bound, and
+// name the state the column's own solve refused.
+TEST_F(ColumnSolve, TargetThatBarelyMovesWithItsVariedQuantityIsNamedSo) {
+    const Case c = read("methanol-ethanol-target-below-its-tiny-distillate-limit", host_data_dir() + "/small-distillate");
+    const host::DesignSpecification& d = c.design_specifications.front();
+    for (const double kmol_per_h : {*d.lower, *d.upper}) {
+        SCOPED_TRACE(kmol_per_h);
+        const CheckedSolve held = solve_and_check(host::with_varied(c, {kmol_per_h / 3600.0}), "held");
+        ASSERT_TRUE(held.converged);
+        const double ethanol = held.out.result.stages.front().x.at(1);   // the distillate's
+        EXPECT_GT(ethanol, d.target.value * (1.0 + 2.5e-4));
+    }
+    Case loose = c;
+    loose.solver.tolerance = 1.0e-4;
+    const host::SolveOutcome out = host::solve_case(loose);
+    ASSERT_TRUE(out.ran) << out.error;
+    EXPECT_EQ(out.result.status, -20);
+    const auto has = [&](const char* fragment) {
+        return std::any_of(out.result.notes.begin(), out.result.notes.end(),
+                           [&](const std::string& n) { return n.find(fragment) != std::string::npos; });
+    };
+    EXPECT_TRUE(has("\"heaviest impurity\" barely moved with \"distillate_rate\"")) << ::testing::PrintToString(out.result.notes);
+    EXPECT_FALSE(has("on its upper bound")) << ::testing::PrintToString(out.result.notes);
+    EXPECT_TRUE(has("in the column's own solve, before the whole solves: where the solver's errors last met"));
+    EXPECT_NE(out.result.advice.find("or change the target of \"heaviest impurity\""), std::string::npos)
+        << out.result.advice;
+}
+
 // True answers with small flows: distillates of 0.05 % and 0.35 % of the
 // feed, the stages above the feed carrying 0.15 % and 1 % of it. Each stage's
 // energy balance is judged on its own flows there, and both converge to
