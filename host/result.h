@@ -8,6 +8,7 @@
 // bottom-stage liquid leave the section.
 #pragma once
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -137,6 +138,11 @@ struct ColumnSummary {
 struct DesignResult {
     std::string name, vary;
     double target = 0, achieved = 0, found = 0;
+    // Over the whole solves that met their tolerance (none: NaN): the least
+    // and greatest varied value tried, and the least and greatest value of
+    // the target there.
+    double tried_low = std::numeric_limits<double>::quiet_NaN(), tried_high = tried_low;
+    double achieved_low = tried_low, achieved_high = tried_low;
 };
 
 struct ColumnResult {
@@ -181,6 +187,8 @@ struct ColumnResult {
     // as converged.
     int open_energy_stage = 0;
     double open_energy_share = 0;
+    // That stage's flow over the column's feed (NaN: not known).
+    double open_energy_flow_share = std::numeric_limits<double>::quiet_NaN();
     // The stage the solver found with its liquid and vapour one fluid at the
     // end (the column's stage number; 0: none), and its temperature.
     int one_fluid_stage = 0;

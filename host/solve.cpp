@@ -186,14 +186,39 @@ std::string number_text(double v, const std::string& unit) {
     return unit.empty() ? std::string(buf) : buf + (" " + unit);
 }
 
+// A target whose miss is this many times what it moved over the whole
+// solves' span of its varied quantity barely moves with that quantity.
+constexpr double kBarelyMoves = 100.0;
+
 // Design targets not met with their varied quantity on one of its bounds:
-// the target likely lies beyond what the quantity reaches within them.
+// the target likely lies beyond what the quantity reaches within them. A
+// target that the whole solves barely moved is told so in place of the
+// bound, wherever they left the quantity: their steps then followed slopes
+// too small (or within the trials' own scatter) to point to the target, and
+// the bound they ended on says nothing of where it lies. It may lie nowhere (a tiny distillate's
+// purity, which the reflux ratio alone sets, moved by a millionth over its
+// rate's bounds) or past a step outside the span (a purity that rose a
+// thousandfold as the distillate passed the light components fed, beyond
+// the span the trials had walked).
 std::vector<std::string> varied_on_bounds(const Case& c, const ColumnResult& r, std::string& advice) {
     std::vector<std::string> out;
     if (r.design.size() != c.design_specifications.size()) return out;
     for (std::size_t k = 0; k < r.design.size(); ++k) {
         const DesignSpecification& d = c.design_specifications[k];
         const DesignInUnits u = design_in_units(c, d, r.design[k]);
+        const double moved = u.achieved_high - u.achieved_low, miss = std::abs(u.achieved - u.target);
+        if (u.tried_high > u.tried_low && kBarelyMoves * moved < miss) {
+            out.push_back("\"" + d.target.name + "\" barely moved with \"" + d.vary + "\": over the whole solves, with \"" +
+                          d.vary + "\" from " + number_text(u.tried_low, u.found_unit) + " to " +
+                          number_text(u.tried_high, u.found_unit) + ", it changed by only " +
+                          number_text(moved, u.target_unit) + ", while it misses its target " +
+                          number_text(u.target, u.target_unit) + " by " + number_text(miss, u.target_unit) +
+                          ": they could not tell where the target lies, if it lies anywhere within the bounds");
+            if (advice.empty())
+                advice = "give \"" + d.vary + "\" a value near the answer if one is known, or change the target of \"" +
+                         d.target.name + "\"";
+            continue;
+        }
         const auto near = [&](double bound) { return std::abs(u.found - bound) <= 1e-6 * std::max(std::abs(bound), 1e-12); };
         const char* which = d.lower && (near(*d.lower) || u.found < *d.lower)   ? "lower"
                             : d.upper && (near(*d.upper) || u.found > *d.upper) ? "upper"
@@ -270,17 +295,26 @@ void read_off_bubble_point(std::size_t from, ColumnResult& r) {
 // `from` on: the last such stage (0: none) and its open share.
 void read_open_energy(std::size_t from, ColumnResult& r) {
     read_stage_message(from, 6, "OPEN BY", r.open_energy_stage, r.open_energy_share);
+    read_stage_message(from, 6, "FLOW IS", r.open_energy_stage, r.open_energy_flow_share);
 }
 
 // The stage the solver found with its energy balance open, as the case
-// numbers it.
+// numbers it, and why its errors met the tolerance there.
 std::string open_energy(const Case& c, const ColumnResult& r) {
     const std::string stage = stage_text(c, r.open_energy_stage);
     if (stage.empty()) return "";
+    std::string why;
+    if (std::isfinite(r.open_energy_flow_share)) {
+        char share[32];
+        std::snprintf(share, sizeof share, "%.2g %%", 100.0 * r.open_energy_flow_share);
+        why = "; its flow was " + std::string(share) +
+              " of the feed's, and the solver weighs each stage's balances by that share, so its errors met "
+              "the tolerance with that balance open";
+    }
     return "where the solver's errors last met the tolerance, " + stage + " had its energy balance open by " +
            number_text(r.open_energy_share, "") +
-           " of the heat its flows carry (a thousandth of the feed's where its flows carry less), so that "
-           "state was not taken as the answer";
+           " of the heat its flows carry (a thousandth of the feed's where its flows carry less)" + why +
+           ": that state is no answer of the column, so it was not taken";
 }
 
 // What the solver's message says of a stage whose liquid and vapour ended
@@ -310,6 +344,12 @@ std::string result_meaning(const ColumnResult& r) {
     if (r.status == -4 && r.one_fluid_stage != 0)
         return "a stage's liquid and vapour ended as one fluid: the state meets the stage equations but is no "
                "column's answer";
+    // A solve that passed over a state its errors took for converged, a
+    // stage's energy balance open there, and then failed, failed because it
+    // was drawn there: that comes first, the way it ended after.
+    if (r.status != 0 && r.open_energy_stage != 0)
+        return "the errors met the tolerance only with a stage's energy balance open, which is no answer, and "
+               "the solve did not converge from there (" + status_meaning(r.status) + ")";
     return status_meaning(r.status);
 }
 
@@ -396,6 +436,12 @@ std::vector<std::string> failure_notes(const Case& c, const ColumnResult& r, std
     } catch (const CaseRefused&) {
         warned.clear();
     }
+    // A state passed over with a stage's energy balance open is where the
+    // solve was drawn: its start lay nearer that state than the answer.
+    const std::string open = open_energy(c, r);
+    if (!open.empty() && advice.empty())
+        advice = "give estimates of stage flows near the answer: from its start the solve was drawn to a state that "
+                 "meets the specifications only with a stage's energy balance open";
     std::vector<std::string> evidence = varied_on_bounds(c, r, advice);
     if (static_cast<int>(r.stages.size()) == total_stages(c)) {
         const std::vector<std::string> dry = dry_stages(c, r, advice);
@@ -413,13 +459,14 @@ std::vector<std::string> failure_notes(const Case& c, const ColumnResult& r, std
     if (advice.empty() && r.status == -6 && c.solver.inside_method == InsideMethod::newton)
         advice = "give estimates of stage temperatures and flows";
     if (!warned.empty()) advice = "change the specifications the warning names so that they can hold together";
+    // The open state, what the solve was drawn to, is told first.
+    if (!open.empty()) out.insert(out.begin(), open);
     for (auto w = warned.rbegin(); w != warned.rend(); ++w) out.insert(out.begin(), "warned before the solve: " + *w);
     if (!evidence.empty()) {
         out.push_back("on the last iteration:");
         out.insert(out.end(), evidence.begin(), evidence.end());
     }
     out.insert(out.end(), errors.begin(), errors.end());
-    if (const std::string open = open_energy(c, r); !open.empty()) out.push_back(open);
     return out;
 }
 
@@ -649,6 +696,12 @@ SolveOutcome solve_case(const Case& c, const SolveFiles& files, const ProgressSi
         const std::vector<std::string> failed = failure_notes(c, r, r.advice);
         r.notes.insert(r.notes.end(), failed.begin(), failed.end());
     }
+    // The column's own solve, its loops varying the quantities, may have
+    // passed over a state with a stage's energy balance open: said too, so
+    // that the whole solves' end is not read as all there was.
+    if (r.status != 0 && r.open_energy_stage == 0 && out.ran)
+        if (const std::string open = open_energy(c, out.result); !open.empty())
+            r.notes.push_back("in the column's own solve, before the whole solves: " + open);
     note_unevaluated(c, r);
     const std::vector<std::string> vanished = vanished_product_notes(c, r);
     r.notes.insert(r.notes.end(), vanished.begin(), vanished.end());

@@ -174,7 +174,9 @@ DesignInUnits design_in_units(const Case& c, const DesignSpecification& spec, co
     // The slot's unit points into the scratch case; its name and factor are
     // those of the case's own unit set.
     const Unit* vu = slot && slot->unit != nullptr ? &c.units.of(slot->unit->quantity) : nullptr;
-    return {shown(tu, d.target), shown(tu, d.achieved), shown(vu, d.found), name(tu), name(vu)};
+    return {shown(tu, d.target),      shown(tu, d.achieved),      shown(vu, d.found),
+            name(tu),                 name(vu),                   shown(vu, d.tried_low),
+            shown(vu, d.tried_high),  shown(tu, d.achieved_low),  shown(tu, d.achieved_high)};
 }
 
 bool varied_by_whole_solves_only(const Case& c) {
@@ -256,6 +258,13 @@ ColumnResult solve_by_varying(const Case& c, const TrialSolve& solve) {
         const ColumnSpec& t = c.design_specifications[k].target;
         logarithmic[k] = (t.kind == SpecKind::mole_fraction || t.kind == SpecKind::recovery) && t.value > 0.0;
     }
+    // What the trials that met their tolerance spanned: each varied value's
+    // least and greatest, and its target's (DesignResult).
+    std::vector<DesignResult> spans(n);
+    const auto widen = [](double& low, double& high, double v) {
+        low = std::isnan(low) ? v : std::min(low, v);
+        high = std::isnan(high) ? v : std::max(high, v);
+    };
     // One trial: the column at u and its target errors; false when the
     // solve or a target's evaluation failed.
     const auto trial = [&](const std::vector<double>& at, std::vector<double>& g, ColumnResult& r) {
@@ -269,6 +278,8 @@ ColumnResult solve_by_varying(const Case& c, const TrialSolve& solve) {
             double a = 0;
             const std::optional<double> e = target_error(tried, r, c.design_specifications[k].target, a);
             if (!e) return false;
+            widen(spans[k].tried_low, spans[k].tried_high, at[k]);
+            widen(spans[k].achieved_low, spans[k].achieved_high, a);
             // A fraction's or recovery's error is stepped on as the
             // logarithm of the achieved over the target: across a sharp
             // split a purity moves by decades for a per cent of distillate,
@@ -291,7 +302,11 @@ ColumnResult solve_by_varying(const Case& c, const TrialSolve& solve) {
         const Case tried = with_varied(c, at);
         for (std::size_t k = 0; k < n; ++k) {
             const DesignSpecification& d = c.design_specifications[k];
-            DesignResult dr{d.target.name, d.vary, d.target.value, 0, at[k]};
+            DesignResult dr = spans[k];
+            dr.name = d.target.name;
+            dr.vary = d.vary;
+            dr.target = d.target.value;
+            dr.found = at[k];
             target_error(tried, r, d.target, dr.achieved);
             r.design.push_back(dr);
         }

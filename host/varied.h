@@ -50,6 +50,8 @@ std::optional<VariedSlot> varied_slot(Case& c, const std::string& name);
 struct DesignInUnits {
     double target = 0, achieved = 0, found = 0;
     std::string target_unit, found_unit;
+    // The whole solves' spans (DesignResult), in the same units.
+    double tried_low = 0, tried_high = 0, achieved_low = 0, achieved_high = 0;
 };
 DesignInUnits design_in_units(const Case& c, const DesignSpecification& spec, const DesignResult& d);
 

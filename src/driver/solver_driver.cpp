@@ -1863,7 +1863,12 @@ extern "C" void DU_UDL09M(
             driver::energy_balance_tolerance(st.tole, DU_MFRAC1.inside_vars));
         // Such a state is named where it is passed over, for a solve that
         // goes on from it and fails to say where its errors met the tolerance.
-        if (converged && off.stage == 0 && off_eq.stage == 0) driver::report_energy_open(open);
+        if (converged && off.stage == 0 && off_eq.stage == 0 && open.stage != 0) {
+            const auto row = std::find_if(st.energy_rows.begin(), st.energy_rows.end(),
+                                          [&](const StageEnergyImbalance& r) { return r.stage == open.stage; });
+            const double flow = row != st.energy_rows.end() ? row->flow : NAN;
+            driver::report_energy_open(open, flow / DU_MFRAC7.total_feed_flow);
+        }
         const bool off_now = converged && (off.stage != 0 || off_eq.stage != 0 || open.stage != 0);
         if (off_now) converged = false;
         bool stop = DU_MFRAC1.outside_iteration >= st.nmax || converged;

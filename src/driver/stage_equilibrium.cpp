@@ -89,12 +89,14 @@ OffStage stage_energy_open(std::span<const StageEnergyImbalance> rows, double le
     return off;
 }
 
-void report_energy_open(const OffStage& off) {
+void report_energy_open(const OffStage& off, double feed_share) {
     if (off.stage == 0 || !message_wanted("UDL09M", Severity::warning, 6)) return;
     write_message({"      STAGE " + std::to_string(off.stage) + " HAS ITS ENERGY BALANCE OPEN BY" +
                        format_records("(1PG14.6)", {off.value}).front() + " OF THE HEAT ITS FLOWS",
                    "      CARRY (AT LEAST A THOUSANDTH OF THE FEED'S): THE STATE IS NOT TAKEN",
-                   "      AS CONVERGED"});
+                   "      AS CONVERGED. THE STAGE'S FLOW IS" + format_records("(1PG14.6)", {feed_share}).front() +
+                       " OF THE FEED,",
+                   "      AND THE INSIDE ERROR WEIGHS ITS ROWS BY THAT SHARE"});
 }
 
 }  // namespace ducol::driver

@@ -91,6 +91,8 @@ OffStage stage_energy_open(std::span<const StageEnergyImbalance> rows, double le
 
 /// Names the stage on the message chain: the solve's errors met the
 /// tolerance with its energy balance open, and the state was not taken.
-void report_energy_open(const OffStage& off);
+/// `feed_share` is the flow through the stage over the column's feed: the
+/// inside error weighs the stage's rows by it, which is how they met it.
+void report_energy_open(const OffStage& off, double feed_share);
 
 }  // namespace ducol::driver

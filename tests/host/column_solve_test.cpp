@@ -480,8 +480,11 @@ TEST_F(ColumnSolve, PurityHeldColumnsConvergeAtTheAnswersDistillateNotNearZero) 
 // 7.4e-3), rows that weigh in that error as the stage's flows weigh against
 // the feed. Such a state is no answer. The solve must reach a root of the
 // target whose distillate has not vanished and whose stages balance, or fail
-// and name the stage whose balance was open where its errors met the
-// tolerance.
+// and say first that it was drawn to that state: the stage whose balance was
+// open where its errors met the tolerance, the share of the feed its flow
+// carried, and the closing line's cause and advice. Its roots lie at
+// distillates near 30 and 39.84 kmol/h, none near that state; started on
+// top flows near the first, as the advice asks, it converges at a root.
 TEST_F(ColumnSolve, StateWithAStageEnergyBalanceOpenOnItsOwnFlowsIsNotConverged) {
     Case c = read("ketone-alcohols-impurity-by-reflux", host_data_dir() + "/purity-held");
     c.solver.tolerance = 1.0e-4;
@@ -492,13 +495,62 @@ TEST_F(ColumnSolve, StateWithAStageEnergyBalanceOpenOnItsOwnFlowsIsNotConverged)
         EXPECT_GT(top, 1e-3 * fed);
         const host::CheckReport rep = host::check_converged_state(c, out.result);
         EXPECT_LE(std::abs(rep.energy_balance.value), 1.0e-3) << "stage " << rep.energy_balance.stage;
-        return;
+    } else {
+        const host::ColumnResult& r = out.result;
+        EXPECT_GT(r.open_energy_stage, 0);
+        ASSERT_FALSE(r.notes.empty());
+        const std::string& first = r.notes.front();
+        EXPECT_NE(first.find("had its energy balance open by"), std::string::npos) << first;
+        EXPECT_NE(first.find("of the feed's, and the solver weighs"), std::string::npos) << first;
+        const std::string closing = host::closing_line(r);
+        EXPECT_NE(closing.find("met the tolerance only with a stage's energy balance open"), std::string::npos)
+            << closing;
+        EXPECT_NE(closing.find("try: give estimates of stage flows near the answer"), std::string::npos) << closing;
     }
-    EXPECT_GT(out.result.open_energy_stage, 0);
-    const bool noted = std::any_of(out.result.notes.begin(), out.result.notes.end(), [](const std::string& n) {
-        return n.find("had its energy balance open by") != std::string::npos;
-    });
-    EXPECT_TRUE(noted) << ::testing::PrintToString(out.result.notes);
+    // Reflux 90 and vapour 120 kmol/h at the top: a distillate of 30.
+    Case near = read("ketone-alcohols-impurity-by-reflux", host_data_dir() + "/purity-held");
+    near.estimates.liquid_flows = {host::StageEstimate{host::StageRef{1, 1}, 90.0 / 3600.0}};
+    near.estimates.vapour_flows = {host::StageEstimate{host::StageRef{1, 2}, 120.0 / 3600.0}};
+    const std::optional<double> top = checked_distillate(near, "started near the answer");
+    ASSERT_TRUE(top.has_value());
+    EXPECT_GT(*top * 3600.0, 25.0);
+}
+
+// A tiny distillate's purity held by its rate: the stages above the feed
+// carry next to nothing, so the reflux ratio alone sets the purity, and over
+// the rate's bounds it moves by a millionth. This column's target was read
+// from a state of the loose tolerance of 1e-4 and lies below what any
+// distillate gives: held at either bound, the distillate's ethanol misses it
+// by 2.9e-4. Its solve once ended "converged" at a distillate of 0.039
+// kmol/h with stage 23's energy balance open; refused that, its whole solves
+// ended on the upper bound with a note that the target lay beyond it, as if
+// a wider bound would meet it. The notes must say the target barely moved
+// with the distillate over the whole solves, in place of the bound, and
+// name the state the column's own solve refused.
+TEST_F(ColumnSolve, TargetThatBarelyMovesWithItsVariedQuantityIsNamedSo) {
+    const Case c = read("methanol-ethanol-target-below-its-tiny-distillate-limit", host_data_dir() + "/small-distillate");
+    const host::DesignSpecification& d = c.design_specifications.front();
+    for (const double kmol_per_h : {*d.lower, *d.upper}) {
+        SCOPED_TRACE(kmol_per_h);
+        const CheckedSolve held = solve_and_check(host::with_varied(c, {kmol_per_h / 3600.0}), "held");
+        ASSERT_TRUE(held.converged);
+        const double ethanol = held.out.result.stages.front().x.at(1);   // the distillate's
+        EXPECT_GT(ethanol, d.target.value * (1.0 + 2.5e-4));
+    }
+    Case loose = c;
+    loose.solver.tolerance = 1.0e-4;
+    const host::SolveOutcome out = host::solve_case(loose);
+    ASSERT_TRUE(out.ran) << out.error;
+    EXPECT_EQ(out.result.status, -20);
+    const auto has = [&](const char* fragment) {
+        return std::any_of(out.result.notes.begin(), out.result.notes.end(),
+                           [&](const std::string& n) { return n.find(fragment) != std::string::npos; });
+    };
+    EXPECT_TRUE(has("\"heaviest impurity\" barely moved with \"distillate_rate\"")) << ::testing::PrintToString(out.result.notes);
+    EXPECT_FALSE(has("on its upper bound")) << ::testing::PrintToString(out.result.notes);
+    EXPECT_TRUE(has("in the column's own solve, before the whole solves: where the solver's errors last met"));
+    EXPECT_NE(out.result.advice.find("or change the target of \"heaviest impurity\""), std::string::npos)
+        << out.result.advice;
 }
 
 // True answers with small flows: distillates of 0.05 % and 0.35 % of the

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -1000,6 +1001,51 @@ TEST_F(CaseValidation, FailedSolveNotesTellWhatTheIterationsShowed) {
         EXPECT_NE(closing.find(row.advice), std::string::npos) << closing;
         EXPECT_EQ(closing.find(row.not_advice), std::string::npos) << closing;
         EXPECT_EQ(closing.rfind("failed after", 0), 0u) << closing;
+    }
+}
+
+// A design target the whole solves left unmet is named by what they saw:
+// one that barely moved over the span of its varied quantity they tried
+// (its miss over a hundred times what it moved) is told so, wherever the
+// last trial stopped: the bound it ended on says nothing of where the
+// target lies. One that moved, or with no two trials that converged, ended
+// on its bound and likely lies beyond it.
+TEST_F(CaseValidation, UnmetDesignTargetIsNamedByWhatTheWholeSolvesSaw) {
+    const host::Case c = host::parse_case(
+        file_text(host_data_dir() + "/small-distillate/methanol-ethanol-target-below-its-tiny-distillate-limit.json"));
+    ASSERT_EQ(c.design_specifications.size(), 1u);
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* what;
+        double achieved_low, achieved_high;   // the target's span over the trials
+        double tried_low;                     // kmol/h; the trials reached the upper bound, 0.15
+        const char* note;
+        const char* advice;
+    } rows[] = {
+        {"a target that barely moved", 0.1665706, 0.1665707, 0.035, "\"heaviest impurity\" barely moved with",
+         "give \"distillate_rate\" a value near the answer if one is known"},
+        {"a target that moved towards its bound", 0.1665706, 0.1669, 0.035, "on its upper bound",
+         "widen the bounds of \"distillate_rate\""},
+        {"no trial that converged", kNone, kNone, kNone, "on its upper bound", "widen the bounds"},
+        {"one trial only", 0.1665706, 0.1665706, 0.15, "on its upper bound", "widen the bounds"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        host::ColumnResult r;
+        r.status = -20;
+        r.message = "a design spec is not met with its varied quantity within its bounds";
+        host::DesignResult d{"heaviest impurity", "distillate_rate", 0.166523, 0.1665707, 0.15 / 3600.0};
+        d.tried_low = row.tried_low / 3600.0;
+        d.tried_high = std::isnan(row.tried_low) ? kNone : 0.15 / 3600.0;
+        d.achieved_low = row.achieved_low;
+        d.achieved_high = row.achieved_high;
+        r.design = {d};
+        std::string advice;
+        const std::vector<std::string> notes = host::failure_notes(c, r, advice);
+        EXPECT_TRUE(std::any_of(notes.begin(), notes.end(),
+                                [&](const std::string& n) { return n.find(row.note) != std::string::npos; }))
+            << ::testing::PrintToString(notes);
+        EXPECT_EQ(advice.rfind(row.advice, 0), 0u) << advice;
     }
 }
 
