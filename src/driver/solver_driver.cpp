@@ -1985,10 +1985,12 @@ extern "C" void DU_UDL09M(
         // at the next iteration (below): started afresh at once, slow
         // methanol-water columns whose errors rose by 1.5-1.8 times on such a
         // matrix crept on direct steps to the iteration limit.
-        if (!profile && st.broy && st.first_broyden_step &&
-            st.last_outside_error < kNearConvergedOutside * st.tole &&
-            DU_MFRERR.outside_error > kFailedFirstStepRise * st.last_outside_error)
-            st.kstart = DU_MFRAC1.outside_iteration;
+        const bool rose = !profile && st.broy && DU_MFRERR.outside_error > st.last_outside_error;
+        const bool rose_after_direct = rose && st.first_broyden_step;
+        const bool afresh_now = rose_after_direct &&
+                                st.last_outside_error < kNearConvergedOutside * st.tole &&
+                                DU_MFRERR.outside_error > kFailedFirstStepRise * st.last_outside_error;
+        if (afresh_now) st.kstart = DU_MFRAC1.outside_iteration;
         st.first_broyden_step = st.broy && DU_MFRAC1.outside_iteration - st.kstart + 1 <= 1;
         if (!st.broy) {
             ZMTH_BNDWG1(DU_MFRAC1.outside_iteration, st.bndfirst, nol, xol, xold, fol, fold,
@@ -2021,7 +2023,14 @@ extern "C" void DU_UDL09M(
         // step). Kept on, it swung absorbers short of lean oil about their
         // answer, the error rising and falling by twice to three times, for
         // tens of outside iterations, and one of them past the limit.
-        if (!profile && st.broy && DU_MFRERR.outside_error > st.last_outside_error)
+        // A rise after the run's first step, the direct step, blames no
+        // matrix: the run goes on and learns from that step. Started afresh
+        // there, every step stayed a direct step: on Peng-Robinson
+        // methanol-water columns whose front still had to cross the feed
+        // stage once the error was within a few tolerances, that direct
+        // iteration grew the error by about 8 % an outside iteration for
+        // 12 to 30 outside iterations (20 to 83 tolerances, 2.6 to 37).
+        if (rose && (!rose_after_direct || afresh_now))
             st.kstart = DU_MFRAC1.outside_iteration + 1;
         st.last_outside_error = DU_MFRERR.outside_error;
         if (TPSR_MFRAC4.solver_driver > 8) DU_VPRINT(kTitle, xol, nol, 25);

@@ -308,6 +308,18 @@ TEST_F(ColumnSolve, FrontsWithAThirdComponentFollowBothMeasuredMoves) {
                           {"methanol-ethanol-water-10-stages", 38}});
 }
 
+// Methanol-water columns whose outside error came within a few tolerances
+// with the front still above the feed stage: the front crosses it through
+// the equation of state's two-liquid gap, each refit moving that stage's
+// volatilities and liquid enthalpy a little, and the direct outside step
+// grew the error by about 8 % an outside iteration. Each rise restarted the
+// Broyden step, whose first step is that same direct step, so the run never
+// learned (45 and 42 outside iterations); going on past a rise after the
+// direct step, 35 and 34.
+TEST_F(ColumnSolve, ARiseAfterTheDirectOutsideStepDoesNotRestartTheBroydenStep) {
+    solve_purity_columns({{"methanol-water-21-stages-r2.82", 38}, {"methanol-water-29-stages-r3.95", 37}});
+}
+
 // Methanol-water columns whose composition front comes down onto stages of
 // almost pure water: those stages froze (their models stopped moving while
 // methanol was a trace, which weighs nothing in their change) before the
