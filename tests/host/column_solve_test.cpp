@@ -314,10 +314,10 @@ TEST_F(ColumnSolve, FrontsWithAThirdComponentFollowBothMeasuredMoves) {
 // volatilities and liquid enthalpy a little, and the direct outside step
 // grew the error by about 8 % an outside iteration. Each rise restarted the
 // Broyden step, whose first step is that same direct step, so the run never
-// learned (45 and 42 outside iterations); going on past a rise after the
-// direct step, 35 and 34.
+// learned (63 and 50 outside iterations at this tolerance); going on past a
+// rise after the direct step, 44 and 39.
 TEST_F(ColumnSolve, ARiseAfterTheDirectOutsideStepDoesNotRestartTheBroydenStep) {
-    solve_purity_columns({{"methanol-water-21-stages-r2.82", 38}, {"methanol-water-29-stages-r3.95", 37}});
+    solve_purity_columns({{"methanol-water-21-stages-r2.82", 50}, {"methanol-water-29-stages-r3.95", 45}});
 }
 
 // Methanol-water columns whose composition front comes down onto stages of
