@@ -308,6 +308,18 @@ TEST_F(ColumnSolve, FrontsWithAThirdComponentFollowBothMeasuredMoves) {
                           {"methanol-ethanol-water-10-stages", 38}});
 }
 
+// Methanol-water columns whose outside error came within a few tens of
+// tolerances with the front still above the feed stage: the front crosses it
+// through the equation of state's two-liquid gap, each refit moving that
+// stage's volatilities and liquid enthalpy a little, and each direct outside
+// step raised the error by 1-15 %. Each rise restarted the Broyden step,
+// whose first step is that same direct step, so the run never learned (63
+// and 50 outside iterations at this tolerance); a run restarted for such a
+// rise now learns on from its own direct step's rise, 50 and 44.
+TEST_F(ColumnSolve, ARunRestartedForADirectStepsRiseLearnsFromItsOwn) {
+    solve_purity_columns({{"methanol-water-21-stages-r2.82", 55}, {"methanol-water-29-stages-r3.95", 47}});
+}
+
 // Methanol-water columns whose composition front comes down onto stages of
 // almost pure water: those stages froze (their models stopped moving while
 // methanol was a trace, which weighs nothing in their change) before the
