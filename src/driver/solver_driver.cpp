@@ -154,6 +154,11 @@ struct SolverState {
     // direct step on the identity).
     double last_outside_error = std::numeric_limits<double>::infinity();
     bool first_broyden_step = false;
+    // The outside iteration at which the last Broyden run started afresh
+    // because its forerunner's direct step raised the outside error, and
+    // whether that rise was by half or less.
+    std::int64_t afresh_after_direct_rise = -1;
+    bool afresh_after_moderate_rise = false;
     // The least outside error the direct outside steps have reached, and how
     // many outside iterations in a row have not gone below it.
     double least_direct_error = std::numeric_limits<double>::infinity();
@@ -1313,6 +1318,8 @@ bool restart_from_solve_start(const SolverArguments& sa, const SolveStart& start
     st.broy = false;
     st.last_outside_error = std::numeric_limits<double>::infinity();
     st.first_broyden_step = false;
+    st.afresh_after_direct_rise = -1;
+    st.afresh_after_moderate_rise = false;
     st.least_direct_error = std::numeric_limits<double>::infinity();
     st.direct_steps_since_least = 0;
     DU_MFRAC7.inside_tolerance =
@@ -2040,27 +2047,50 @@ extern "C" void DU_UDL09M(
         const std::int64_t nol = DU_MFRAC1.outside_vars;
         if (TPSR_MFRAC4.solver_driver > 8) DU_VPRINT(kTitle, fol, nol, 27);
 
-        // Outside step. Where the first step of a Broyden run (the direct
-        // step on the identity) raised the outside error by more than half,
-        // the run starts afresh from this point at once: a new set, chosen
-        // on the functions here, and a direct step. Taken on, the run's
-        // second step updated the identity with the step that overshot, and
-        // a 47-stage column whose stage temperature target varies its
-        // distillate, 21 tolerances from its answer, swung about it for
-        // 30 outside iterations (35 in all; 7 so). Only within the
-        // near-converged band, where the models have settled and the rise is
-        // the step's: further out the refit moves the functions too, and a
-        // 16-stage column whose condenser duty target varies the reflux, its
-        // error risen by 1.7 times at 90 tolerances, started afresh there and
-        // took 11 outside iterations for 8. A run that has learned its matrix
-        // over two steps or more takes its step on it and starts afresh only
-        // at the next iteration (below): started afresh at once, slow
-        // methanol-water columns whose errors rose by 1.5-1.8 times on such a
-        // matrix crept on direct steps to the iteration limit.
-        if (!profile && st.broy && st.first_broyden_step &&
-            st.last_outside_error < kNearConvergedOutside * st.tole &&
-            DU_MFRERR.outside_error > kFailedFirstStepRise * st.last_outside_error)
-            st.kstart = DU_MFRAC1.outside_iteration;
+        // Outside step. A rise of the outside error after the first step of
+        // a Broyden run (the direct step on the identity):
+        // - Within the near-converged band, where the models have settled and
+        //   the rise is the step's own, a rise by more than half is an
+        //   overshoot: the run starts afresh from this point at once (a new
+        //   set, chosen on the functions here, and a direct step). Taken on,
+        //   the run's second step updated the identity with the step that
+        //   overshot, and a 47-stage column whose stage temperature target
+        //   varies its distillate, 21 tolerances from its answer, swung about
+        //   it for 30 outside iterations (35 in all; 7 so).
+        // - Where the run itself was started afresh because its forerunner's
+        //   direct step raised the error, the run goes on and learns from the
+        //   step: started afresh once more, its next step is again a direct
+        //   step, and so on. On Peng-Robinson methanol-water columns whose
+        //   front still had to cross the feed stage, every step so stayed a
+        //   direct step and the error grew by 1-15 % an outside iteration,
+        //   for tens of iterations or until the joint solve failed. Within the
+        //   band it does so after a rise by half or less; further out, where
+        //   the refit moves the functions too, only where both rises were by
+        //   half or less (a creep, not an overshoot): learning on from a
+        //   direct step that raised the error 1.2 times at 74 tolerances
+        //   right after one that doubled it, a 2-propanol-water column lost
+        //   its joint solve.
+        // - Any other such rise starts the run afresh at the next iteration,
+        //   as any rise does (below). Learning on from a first rise, a column
+        //   whose direct step left its error flat (6.16 to 6.21 tolerances)
+        //   took a second step that raised it 19 times, and a third learned
+        //   from both threw it back to its start's 800; a 16-stage column
+        //   whose condenser duty target varies the reflux, its error risen by
+        //   1.7 times at 90 tolerances, failed its joint solve learning on,
+        //   and took 11 outside iterations for 8 started afresh at once.
+        // A run that has learned its matrix over two steps or more takes its
+        // step on it and starts afresh only at the next iteration: started
+        // afresh at once, slow methanol-water columns whose errors rose by
+        // 1.5-1.8 times on such a matrix crept on direct steps to the
+        // iteration limit.
+        const bool rose = !profile && st.broy && DU_MFRERR.outside_error > st.last_outside_error;
+        const bool direct_rise = rose && st.first_broyden_step;
+        const bool within_band = st.last_outside_error < kNearConvergedOutside * st.tole;
+        const bool moderate_rise = !(DU_MFRERR.outside_error > kFailedFirstStepRise * st.last_outside_error);
+        const bool afresh_now = direct_rise && within_band && !moderate_rise;
+        const bool learn_on = direct_rise && !afresh_now && st.kstart == st.afresh_after_direct_rise &&
+                              (within_band || (moderate_rise && st.afresh_after_moderate_rise));
+        if (afresh_now) st.kstart = DU_MFRAC1.outside_iteration;
         st.first_broyden_step = st.broy && DU_MFRAC1.outside_iteration - st.kstart + 1 <= 1;
         if (!st.broy) {
             ZMTH_BNDWG1(DU_MFRAC1.outside_iteration, st.bndfirst, nol, xol, xold, fol, fold,
@@ -2092,9 +2122,15 @@ extern "C" void DU_UDL09M(
         // starts the Broyden step afresh (a new set, the identity, a direct
         // step). Kept on, it swung absorbers short of lean oil about their
         // answer, the error rising and falling by twice to three times, for
-        // tens of outside iterations, and one of them past the limit.
-        if (!profile && st.broy && DU_MFRERR.outside_error > st.last_outside_error)
+        // tens of outside iterations, and one of them past the limit. A
+        // rise learned from instead is above.
+        if (rose && !learn_on) {
             st.kstart = DU_MFRAC1.outside_iteration + 1;
+            if (direct_rise) {
+                st.afresh_after_direct_rise = st.kstart;
+                st.afresh_after_moderate_rise = moderate_rise;
+            }
+        }
         st.last_outside_error = DU_MFRERR.outside_error;
         if (TPSR_MFRAC4.solver_driver > 8) DU_VPRINT(kTitle, xol, nol, 25);
 

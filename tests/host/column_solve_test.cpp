@@ -57,9 +57,9 @@ protected:
     // iterations, solved with a limit of 400 and checked.
     static void solve_purity_columns(std::initializer_list<std::pair<const char*, int>> columns);
     // The case file NAME of tests/host/data as given: it converges within
-    // BOUND outside iterations and passes the check at a few of its
-    // tolerances.
-    static void expect_solved_within(const std::string& name, int bound);
+    // BOUND outside iterations (in its joint solve alone when JOINT_ONLY) and
+    // passes the check at a few of its tolerances.
+    static void expect_solved_within(const std::string& name, int bound, bool joint_only = false);
     // A shipped example, or with `dir` a case of another folder, at the
     // tight tolerance of these tests and without printing.
     static Case read(const std::string& name, const std::string& dir = examples_dir()) {
@@ -310,6 +310,18 @@ TEST_F(ColumnSolve, FrontsWithAThirdComponentFollowBothMeasuredMoves) {
     solve_purity_columns({{"methanol-ethanol-water-26-stages", 55},
                           {"methanol-ethanol-water-12-stages", 26},
                           {"methanol-ethanol-water-10-stages", 38}});
+}
+
+// Methanol-water columns whose outside error came within a few tens of
+// tolerances with the front still above the feed stage: the front crosses it
+// through the equation of state's two-liquid gap, each refit moving that
+// stage's volatilities and liquid enthalpy a little, and each direct outside
+// step raised the error by 1-15 %. Each rise restarted the Broyden step,
+// whose first step is that same direct step, so the run never learned (63
+// and 50 outside iterations at this tolerance); a run restarted for such a
+// rise now learns on from its own direct step's rise, 50 and 44.
+TEST_F(ColumnSolve, ARunRestartedForADirectStepsRiseLearnsFromItsOwn) {
+    solve_purity_columns({{"methanol-water-21-stages-r2.82", 55}, {"methanol-water-29-stages-r3.95", 47}});
 }
 
 // Methanol-water columns whose composition front comes down onto stages of
@@ -2487,12 +2499,15 @@ TEST_F(ColumnSolve, TemperatureByANearTotalDistillateMetInOneSolve) {
     expect_distillate_found_in_one_solve(c, "near-total distillate by a stage temperature", 182.3);
 }
 
-void ColumnSolve::expect_solved_within(const std::string& name, int bound) {
+void ColumnSolve::expect_solved_within(const std::string& name, int bound, bool joint_only) {
     SCOPED_TRACE(name);
     const Case c = read_as_given(host_data_dir() + "/" + name + ".json");
     const host::SolveOutcome out = host::solve_case(c);
     ASSERT_TRUE(out.ran) << out.error;
     ASSERT_EQ(out.result.status, 0) << out.result.message;
+    if (joint_only) {
+        EXPECT_EQ(out.result.trial_solves, 0) << "met by the joint solve";
+    }
     EXPECT_LE(out.result.outside_iterations, bound);
     const double loose = 3.0 * c.solver.tolerance;
     host::CheckTolerances tol;
@@ -2511,12 +2526,13 @@ void ColumnSolve::expect_solved_within(const std::string& name, int bound) {
 // started afresh at once from the rise, it converges within 10. In the
 // second, a 16-stage column whose condenser duty is held by the reflux, such
 // a rise came at 90 tolerances, where the run's second step is kept: started
-// afresh there it took 11 outside iterations for 8. Each passes the check at
-// a few of its tolerances.
+// afresh there it took 11 outside iterations for 8, and learning on from the
+// rise its joint solve failed. Each passes the check at a few of its
+// tolerances.
 TEST_F(ColumnSolve, OutsideBroydenRunStartsAfreshAfterAFailedFirstStepNearTheAnswer) {
     const std::pair<const char*, int> columns[] = {{"stage-temperature-by-distillate-47-stages", 10},
                                                    {"condenser-duty-by-reflux-16-stages", 8}};
-    for (const auto& [name, bound] : columns) expect_solved_within(name, bound);
+    for (const auto& [name, bound] : columns) expect_solved_within(name, bound, true);
 }
 
 // Heavies-in-distillate targets whose first free joint loop crawls: the
@@ -2530,6 +2546,35 @@ TEST_F(ColumnSolve, OutsideBroydenRunStartsAfreshAfterAFailedFirstStepNearTheAns
 TEST_F(ColumnSolve, CrawlingJointStepHandsTheDesignSpecToTheSearchAtOnce) {
     for (const char* name : {"heavies-in-distillate-by-reflux-17-stages", "heavies-in-distillate-by-distillate-42-stages"})
         expect_solved_within(name, 10);
+}
+
+// A 23-stage methanol-propanol-water column at its own tolerance (1e-4),
+// whose distillate is varied to meet its water fraction. Near its answer the
+// direct step of a run started afresh after its forerunner's direct step
+// raised the error raised it a little again: restarted every time, every
+// step stayed a direct step, the error crept from 17 to 370 tolerances, the
+// joint solve failed and six whole solves met the target (35.90 kmol/h).
+// Learning on from that second rise, the joint solve meets it in 30 outside
+// iterations, at the same distillate. Its state passes the check at three
+// tolerances but for the equilibrium, held at ten: the stop test lets a
+// component's equilibrium miss by up to 1 % at this tolerance, and this
+// state misses by 7.7e-4.
+TEST_F(ColumnSolve, OutsideBroydenRunLearnsFromARepeatedRiseOfItsDirectStep) {
+    const Case c = read_as_given(host_data_dir() + "/distillate-by-water-fraction-23-stages.json");
+    const host::SolveOutcome out = host::solve_case(c);
+    ASSERT_TRUE(out.ran) << out.error;
+    ASSERT_EQ(out.result.status, 0) << out.result.message;
+    EXPECT_EQ(out.result.trial_solves, 0) << "met by the joint solve";
+    EXPECT_LE(out.result.outside_iterations, 33);
+    ASSERT_EQ(out.result.design.size(), 1u);
+    const double whole_solves = host::to_internal(c.units.molar_flow, 35.90);
+    EXPECT_NEAR(out.result.design[0].found, whole_solves, 5e-3 * whole_solves);
+    const double loose = 3.0 * c.solver.tolerance;
+    host::CheckTolerances tol;
+    tol.component_balance = tol.energy_balance = tol.summation = tol.overall = tol.spec = loose;
+    tol.equilibrium = 10.0 * c.solver.tolerance;
+    const host::CheckReport rep = host::check_converged_state(c, out.result);
+    EXPECT_TRUE(rep.passed(tol)) << ::testing::PrintToString(rep.failures(tol));
 }
 
 // A distillate purity that its fixed rate nearly decides moves by parts in
