@@ -211,4 +211,15 @@ std::optional<BinarySplit> binary_split(const Case& c, double p) {
     return std::nullopt;
 }
 
+std::optional<double> least_volatility_below_split(const Case& c, const BinarySplit& s, double p) {
+    double least = std::numeric_limits<double>::infinity();
+    for (const double share : {1e-6, 0.01, 0.1, 0.25, 0.5, 0.75, 0.9, 0.999}) {
+        const double x = share * s.from;
+        const std::optional<BinaryBubble> b = binary_bubble(c, s.first, s.second, x, p);
+        if (!b) return std::nullopt;
+        least = std::min(least, b->y / x);
+    }
+    return least;
+}
+
 }  // namespace ducol::host

@@ -75,4 +75,11 @@ struct BinarySplit {
 // (an azeotrope: binary_azeotrope). The engine must be set up for the case.
 std::optional<BinarySplit> binary_split(const Case& c, double p);
 
+// The least volatility y/x of the split's `first` over the bubble points at
+// p of the liquids of one phase on its `second` side (x of `first` from
+// nearly none up to the split's edge `from`), on a grid of those liquids;
+// none where a bubble point on the grid is not found. The engine must be
+// set up for the case.
+std::optional<double> least_volatility_below_split(const Case& c, const BinarySplit& s, double p);
+
 }  // namespace ducol::host

@@ -59,6 +59,11 @@ constexpr double kHeatMargin = 0.05;
 // How many times as volatile as the next a component must be for a split
 // between them to be taken as sharp.
 constexpr double kSharpSplit = 10.0;
+// The most of a gas, as a mole fraction, that a liquid of water dissolves
+// where the gas is taken as sparingly soluble: carbon dioxide and hydrogen
+// sulphide (about 0.3 % and 1 % at 10-20 bar and their split's
+// temperature), not ammonia (16-27 %) nor methanol (10 %).
+constexpr double kSparinglySoluble = 0.05;
 
 [[noreturn]] void refuse(const std::string& path, const std::string& what) {
     throw CaseRefused(path + ": " + what);
@@ -121,6 +126,7 @@ public:
             vapour_to_the_condenser();
             products_beside_azeotrope();
             bottoms_short_of_split();
+            stripping_keeps_too_little();
             stripper_draws_keep_liquid();
         }
         end_temperatures_within_boiling_points();
@@ -638,11 +644,16 @@ private:
     // A reboiled stripper (no condenser) sends its overhead product up as
     // the top stage's vapour: the feeds less the bottoms, which is likewise
     // at least the feeds' vapour.
-    void vapour_to_the_condenser() {
-        if (!plain_column()) return;
+    // The feeds' vapour and heat (kmol/s, W) as they enter their stages;
+    // none where a feed's flash fails or where a liquid feed given by its
+    // temperature may be subcooled and condense vapour.
+    struct FeedsEntering {
+        double vapour = 0, heat = 0;
+    };
+    std::optional<FeedsEntering> feeds_entering() const {
         const std::vector<double> p = stage_pressures(c_);
         const std::vector<double> mm = component_molar_masses(c_);
-        double vapour = 0, feed_heat = 0;
+        FeedsEntering in;
         for (const Feed& f : c_.feeds) {
             // The feed enters its stage at the stage's pressure with its own
             // enthalpy; a feed given at that pressure enters in its own state.
@@ -650,12 +661,18 @@ private:
             const FeedState own = flash_feed(c_, f, f.pressure.value_or(stage_p));
             const bool let_down = f.pressure && *f.pressure != stage_p;
             const FeedState fs = own.ok && let_down ? flash_feed_at_enthalpy(c_, f, stage_p, own.enthalpy()) : own;
-            // A liquid feed given by its temperature may be subcooled and
-            // condense vapour: the estimate does not hold.
-            if (!fs.ok || (f.temperature && fs.vapour_fraction <= 0.0)) return;
-            vapour += feed_moles(f, mm) * fs.vapour_fraction;
-            feed_heat += feed_moles(f, mm) * fs.enthalpy();
+            if (!fs.ok || (f.temperature && fs.vapour_fraction <= 0.0)) return std::nullopt;
+            in.vapour += feed_moles(f, mm) * fs.vapour_fraction;
+            in.heat += feed_moles(f, mm) * fs.enthalpy();
         }
+        return in;
+    }
+
+    void vapour_to_the_condenser() {
+        if (!plain_column()) return;
+        const std::optional<FeedsEntering> in = feeds_entering();
+        if (!in) return;
+        const double vapour = in->vapour, feed_heat = in->heat;
         const std::optional<ProductRate> rate = product_rate();
         if (!rate) return;
         const double distillate = rate->distillate;
@@ -785,6 +802,7 @@ private:
         const double condenser = (reflux + distillate) * (rising.hv - product.hl);
         const double reboiler = condenser + distillate * product.hl + bottoms * bottom_product.hl - feed_heat;
         if (!(condenser > 0.0) || !(reboiler < -kHeatMargin * condenser)) return;
+        reboiler_takes_heat_out_ = true;
         const ColumnSpec& r = c_.specifications[at_reflux];
         const ColumnSpec& d = c_.specifications[at_distillate];
         warnings_.push_back("specifications[" + std::to_string(at_reflux) + "].value: " + quoted(r.name) + " " +
@@ -1032,6 +1050,88 @@ private:
                                      flow_text(fed_.moles - least, FlowBasis::mole)));
     }
 
+    // The same columns with a top product that takes less of the lighter
+    // than is fed, the bottoms of one liquid keeping the rest: every stage
+    // below the lowest feed, the reboiler too, holds one liquid, at most the
+    // split's edge of the lighter, at its bubble point, where the lighter is
+    // at least K times as volatile (the least over those liquids). With
+    // equal molar overflow the boil-up V is the vapour to the condenser (the
+    // reflux and the top product) less the feeds' vapour, and the liquid
+    // there L = B + V; n such stages, each stripping by at least S = K V / L,
+    // keep at most 1 / (1 + S + ... + S^n) of the lighter the liquid brings
+    // down, which is at most the edge times L. A liquid of one phase on the
+    // split's far side (at least its edge `to` of the lighter) is held on no
+    // stage below the feeds: the lighter it carries down, less the vapour's
+    // V at most, is the bottoms', so V (1 - to) would be at least
+    // B (to - x_B), which the boil-up does not reach where the split spans
+    // nearly all liquids (methanol's with water does not). Judged only where
+    // the lighter dissolves in the heavy to a few per cent at most (carbon
+    // dioxide or hydrogen sulphide in water): there the heat of solution is small
+    // and the flows keep near equal molar overflow. Ammonia dissolves in
+    // water by tens of per cent with a large heat: a converged ammonia
+    // column at 11.5 bar boils up 21 kmol/h below its feed against the 52
+    // of equal molar overflow. A column that converges to
+    // such a rate holds its stripping stages near the split's temperature
+    // with almost no vapour, in liquids that split into two liquids when
+    // flashed alone: no column of one liquid per stage.
+    void stripping_keeps_too_little() {
+        // Where the heat balance finds the reboiler taking heat out, equal
+        // molar overflow misjudges the boil-up, and that warning stands alone.
+        if (!plain_column() || !(fed_.moles > 0.0) || c_.sections.front().stages < 2 || reboiler_takes_heat_out_)
+            return;
+        const std::optional<ProductRate> rate = product_rate();
+        if (!rate) return;
+        const std::vector<double> p = stage_pressures(c_);
+        const int stages = c_.sections.front().stages;
+        const double bottom = p[static_cast<std::size_t>(stages - 1)];
+        const std::optional<BinarySplit> split = binary_split(c_, bottom);
+        if (!split || !(split->from <= kSparinglySoluble)) return;
+        const double distillate = rate->distillate, bottoms = fed_.moles - distillate;
+        const double keep = fed_.component[split->first] - distillate;
+        // A bottoms beyond the split's edge is bottoms_short_of_split's.
+        if (!(keep > 0.0) || !(bottoms > 0.0) || keep > split->from * bottoms) return;
+        double reflux = 0.0;
+        if (c_.condenser != CondenserKind::none) {
+            const std::optional<std::pair<std::size_t, double>> r = given_reflux(distillate);
+            if (!r) return;
+            reflux = r->second;
+        }
+        const std::optional<FeedsEntering> in = feeds_entering();
+        if (!in) return;
+        const double boilup = reflux + distillate - in->vapour;
+        int lowest = 0;
+        for (const Feed& f : c_.feeds) lowest = std::max(lowest, f.stage.stage);
+        const int below = stages - lowest;
+        if (!(boilup > 0.0) || below < 1 || !(boilup * (1.0 - split->to) < bottoms * (split->to - split->from)))
+            return;
+        std::optional<double> k = least_volatility_below_split(c_, *split, bottom);
+        const std::optional<double> k_top = least_volatility_below_split(c_, *split, p[static_cast<std::size_t>(lowest)]);
+        if (!k || !k_top) return;
+        k = std::min(*k, *k_top);
+        const double liquid = bottoms + boilup;
+        const double stripping = *k * boilup / liquid;
+        double sum = 0.0, term = 1.0;
+        for (int i = 0; i <= below; ++i, term *= stripping) sum += term;
+        const double most = split->from * liquid / sum;
+        if (!(most < keep)) return;
+        const ColumnSpec& s = c_.specifications[rate->spec];
+        const std::string first = quoted(c_.components[split->first].id);
+        const std::string top = c_.condenser == CondenserKind::none ? "an overhead" : "a distillate";
+        warnings_.push_back(
+            "specifications[" + std::to_string(rate->spec) + "].value: " + quoted(s.name) + " " +
+            spec_in_units(c_, s, s.value) + " leaves " + top + " of " + flow_text(distillate, FlowBasis::mole) +
+            ", less than the " + flow_text(fed_.component[split->first], FlowBasis::mole) + " of " + first +
+            " fed, so the bottoms must keep " + flow_text(keep, FlowBasis::mole) + " of it; but the " +
+            std::to_string(below) + " stages below the " + (c_.feeds.size() > 1 ? "lowest feed" : "feed") +
+            ", each a liquid of one phase holding at most " + number(split->from) + " of " + first + " at its bubble point, where " + first + " is at least " +
+            number(*k, 3) + " times as volatile, and a boil-up of " + flow_text(boilup, FlowBasis::mole) +
+            (c_.condenser == CondenserKind::none ? " (the overhead" : " (the vapour to the condenser") +
+            " less the feeds' vapour, with equal molar overflow) strip it by " +
+            number(stripping, 3) + " a stage and keep at most " + flow_text(most, FlowBasis::mole) +
+            ", so the column likely has no such state: " +
+            (rate->of_distillate ? "raise the distillate rate" : "lower the bottoms rate"));
+    }
+
     // An end stage's liquid boils between the boiling points of the fed
     // components at the stage's pressure (neither method forms azeotropes
     // between hydrocarbons): a bottom temperature target above the highest,
@@ -1124,6 +1224,8 @@ private:
     Fed fed_;
     std::map<std::string, FixedRate> fixed_;
     std::vector<std::string> warnings_;
+    // heat_to_the_reboiler warned: equal molar overflow misjudges the boil-up.
+    bool reboiler_takes_heat_out_ = false;
 };
 
 std::string stage_text(const Case& c, const StageRef& s) {

@@ -400,6 +400,41 @@ extern "C" void DU_XYMFIN(
             }
         }
 
+        // A liquid top product larger than what is fed of the most volatile
+        // component takes all of it, and some of the next. The vapour up the
+        // rectifying stages, (R + 1) D, then carries all that is fed of the
+        // most volatile component, and those stages pinch at that vapour's
+        // dew point: the line from stage 2 puts them far colder and far
+        // richer in it than the answer, where the inside loop swings them
+        // between dry and flooded. Stages 3 to the feed start at that dew
+        // point with its liquid and vapour; the stripping stages stay on the
+        // line. A dew point outside stage 2's and the bottom's temperatures
+        // places no pinch; a stage flash that fails at it goes back to the
+        // line.
+        I pinch_first = ifeed, pinch_last = nb - 1;  // the stages that take the pinch's liquid and vapour
+        const bool takes_all_light = lightest_fed > 0.0 && lightest > 0 && top_rate > lightest_fed && top_rate < nw &&
+                                     below == nb && ifeed > 2 && ifeed < nb && given(t(2)) && given(t(nb));
+        if (pinch_liquid.empty() && takes_all_light && rate_is_target && given(ratio) && ratio >= 0.0 &&
+            !(water_mode && iw != 0)) {
+            const double light = std::min(1.0, lightest_fed / ((ratio + 1.0) * top_rate));
+            for (I k = 1; k <= nc; ++k)
+                zw(k) = k == lightest ? light : (k == iwf ? 0.0 : zf(k) / (nw - lightest_fed) * (1.0 - light));
+            InitialiserFlash dew = flash_of(kFlashGivenVapourFraction, t(2), p(ifeed));
+            dew.vapour_fraction = 1.0;
+            const FlashReporting quiet{kName, kFailureText, false, false, true};
+            if (run_initialiser_flash(dew, quiet, kSecondStageSecondSite) != FlashResult::failure &&
+                dew.temperature > t(2) && dew.temperature < t(nb)) {
+                pinch_liquid.assign(xf_, xf_ + nc);
+                pinch_vapour.assign(zw_, zw_ + nc);
+                pinch_first = 3;
+                pinch_last = ifeed;
+                for (I s = 3; s <= ifeed; ++s) {
+                    line(s) = t(s);
+                    t(s) = dew.temperature;
+                }
+            }
+        }
+
         // 8. Stage flashes up the main section, each of the vapour of the
         // stage flashed before, the first of the combined feed.
         for (I k = 1; k <= nc; ++k) yf(k) = zf(k) / nw;
@@ -442,7 +477,7 @@ extern "C" void DU_XYMFIN(
         }
 
         if (!pinch_liquid.empty())
-            for (I s = ifeed; s < nb; ++s)
+            for (I s = pinch_first; s <= pinch_last; ++s)
                 for (I k = 1; k <= nc; ++k) {
                     x(s, k) = pinch_liquid[static_cast<std::size_t>(k - 1)];
                     y(s, k) = pinch_vapour[static_cast<std::size_t>(k - 1)];

@@ -719,6 +719,37 @@ TEST_F(ColumnSolve, AmmoniaWaterColumnsPinchedInBothSectionsConvergeFromTheStart
     }
 }
 
+// Ammonia-water columns with a liquid distillate 2-12 % larger than the
+// ammonia fed: the distillate takes all the ammonia and some water, stage 2
+// is where the liquid falls from the distillate's to a few per cent ammonia,
+// the rectifying stages below it pinch within a few kelvin of the feed stage,
+// and the bottoms is water. Started on the line from stage 2, the rectifying
+// stages were far colder and richer in ammonia than that pinch, the inside
+// loops swung them between dry and flooded, and each column ended -11 (after
+// 2 to 17 outside iterations). Started at the dew point of the vapour up the
+// rectifying stages, which carries all the ammonia fed, each converges.
+TEST_F(ColumnSolve, AmmoniaWaterColumnsWithADistillateOverTheAmmoniaFedConvergeFromTheStart) {
+    // Each column with its bound on outside iterations.
+    const std::pair<const char*, int> columns[] = {{"ammonia-water-8bar-distillate-over-the-ammonia-fed", 32},
+                                                   {"ammonia-water-11bar-distillate-over-the-ammonia-fed", 31},
+                                                   {"ammonia-water-17bar-distillate-over-the-ammonia-fed", 48},
+                                                   {"ammonia-water-4bar-distillate-over-the-ammonia-fed", 30}};
+    for (const auto& column : columns) {
+        SCOPED_TRACE(column.first);
+        const Case c = read(column.first, host_data_dir() + "/ammonia-water");
+        const CheckedSolve s = solve_and_check(c, column.first, column.second);
+        if (!s.converged) continue;
+        // Stages 3 to the feed one pinch, well above stage 2; the bottoms water.
+        const auto& stages = s.out.result.stages;
+        const auto feed_stage = static_cast<std::size_t>(c.feeds.front().stage.stage);
+        for (std::size_t j = 2; j < feed_stage; ++j)
+            EXPECT_NEAR(stages[j].t, stages[feed_stage - 1].t, 6.0) << "stage " << j + 1;
+        EXPECT_LT(stages[feed_stage - 1].x.front(), 0.02);
+        EXPECT_GT(stages[2].t, stages[1].t + 40.0);
+        EXPECT_LT(stages.back().x.front(), 1.0e-4);
+    }
+}
+
 // Columns whose failed inside loops carry stages past the mixture's critical
 // point: three ammonia-water columns with the reboiler at 570-705 C, and a
 // sour-water column (hydrogen sulphide and ammonia in water, partial

@@ -622,21 +622,31 @@ TEST_F(CaseValidation, ARefluxThatLeavesASideStrippersDrawStageDryIsWarned) {
 // bottoms leave the reboiler the same way, so the same least overhead
 // holds: a bottoms rate of 82 is warned, one of 75 (solved, it converges)
 // is not.
+// A gas-water column of 10 stages and a partial condenser, its liquid feed of
+// 100 kmol/h (the gas's share `fraction`) on `stage`, held by a reflux ratio
+// and a product rate; without a condenser, fed on its top stage and held by
+// the rate alone.
+json gas_water_column(const char* gas, double fraction, double top_pressure, int stage, double reflux_ratio,
+                      double rate, const char* kind, bool condenser) {
+    json c{{"title", std::string(gas) + " stripper"}, {"units", "metric"}, {"components", {gas, "H2O"}},
+           {"method", "peng-robinson"},
+           {"sections", {{{"name", "main"}, {"stages", 10}, {"top_pressure", top_pressure}, {"pressure_drop", 0.05}}}},
+           {"condenser", "partial"}, {"reboiler", true},
+           {"feeds", {{{"name", "feed"}, {"stage", stage}, {"flow", 100.0}, {"vapour_fraction", 0.0},
+                       {"composition", {{gas, fraction}, {"H2O", 1.0 - fraction}}}}}},
+           {"specifications",
+            {{{"type", "reflux_ratio"}, {"value", reflux_ratio}}, {{"type", kind}, {"value", rate}}}}};
+    if (!condenser) {
+        c["condenser"] = "none";
+        c["feeds"][0]["stage"] = 1;
+        c["specifications"] = {{{"type", kind}, {"value", rate}}};
+    }
+    return c;
+}
+
 TEST_F(CaseValidation, ARateThatLeavesTheBottomsInATwoLiquidSplitWithoutAzeotropeIsWarned) {
     const auto column = [](double rate, const char* kind, bool condenser = true) {
-        json c{{"title", "carbon dioxide stripper"}, {"units", "metric"}, {"components", {"CO2", "H2O"}},
-               {"method", "peng-robinson"},
-               {"sections", {{{"name", "main"}, {"stages", 10}, {"top_pressure", 10.0}, {"pressure_drop", 0.05}}}},
-               {"condenser", "partial"}, {"reboiler", true},
-               {"feeds", {{{"name", "feed"}, {"stage", 4}, {"flow", 100.0}, {"vapour_fraction", 0.0},
-                           {"composition", {{"CO2", 0.2}, {"H2O", 0.8}}}}}},
-               {"specifications", {{{"type", "reflux_ratio"}, {"value", 1.0}}, {{"type", kind}, {"value", rate}}}}};
-        if (!condenser) {
-            c["condenser"] = "none";
-            c["feeds"][0]["stage"] = 1;
-            c["specifications"] = {{{"type", kind}, {"value", rate}}};
-        }
-        return c;
+        return gas_water_column("CO2", 0.2, 10.0, 4, 1.0, rate, kind, condenser);
     };
     struct Row {
         const char* kind;
@@ -676,6 +686,45 @@ TEST_F(CaseValidation, ARateThatLeavesTheBottomsInATwoLiquidSplitWithoutAzeotrop
     const host::Case az = host::parse_case(binary_column("ACETONE", "H2O", 45.0, "distillate_rate").dump());
     host::set_up_engine(az);
     EXPECT_FALSE(host::binary_split(az, 1.5e5));
+}
+
+// The same split bounds a distillate short of the gas fed from another side:
+// the bottoms keeps the rest, and below the feed every stage is a liquid of
+// one phase at its bubble point, where hydrogen sulphide is tens of times as
+// volatile as water, stripped by the boil-up. A hydrogen sulphide column at
+// 14 bar, its feed of 10 kmol/h of the gas a liquid on stage 3, reflux ratio
+// 0.5: a distillate of 9.3 leaves 0.7 in a bottoms of 0.0077, while seven
+// stages with a boil-up of about 14 kmol/h keep far less than 1e-6 of what
+// comes down (solved, it converges only to stripping stages near -14 C with
+// almost no vapour, whose liquids split into two liquids when flashed
+// alone). A distillate of 10.5 (solved, it converges at one liquid a stage)
+// is not warned, nor is the bottoms beyond the split's edge warned twice.
+TEST_F(CaseValidation, ADistillateShortOfTheGasFedThatTheStrippingStagesCannotKeepIsWarned) {
+    // The warning's start and the words that name the cause; none: no warning.
+    struct Row {
+        const char* kind;
+        double value;  // kmol/h
+        bool condenser;
+        const char *warning, *names;
+    };
+    const Row rows[] = {
+        {"distillate_rate", 9.3, true,
+         "specifications[1].value: \"distillate_rate\" 9.3 kmol/h leaves a distillate of 9.3 kmol/h, less than the 10 "
+         "kmol/h of \"H2S\" fed, so the bottoms must keep 0.7 kmol/h of it; but the 7 stages below the feed",
+         "(the vapour to the condenser less the feeds' vapour, with equal molar overflow)"},
+        {"bottoms_rate", 90.7, true, "specifications[1].value: \"bottoms_rate\" 90.7 kmol/h leaves a distillate of ",
+         ": lower the bottoms rate"},
+        {"bottoms_rate", 90.7, false, "specifications[0].value: \"bottoms_rate\" 90.7 kmol/h leaves an overhead of ",
+         "the 9 stages below the feed"},
+        {"distillate_rate", 10.5, true, "", ""},
+        // Short of the split's edge in the bottoms: bottoms_short_of_split's.
+        {"distillate_rate", 5.0, true, "specifications[1].value: \"distillate_rate\" 5 kmol/h leaves a distillate of ",
+         "that keeps the bottoms a liquid of one phase even with a distillate"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.kind) + " " + std::to_string(r.value) + (r.condenser ? "" : " without condenser"));
+        expect_warning(gas_water_column("H2S", 0.1, 14.0, 3, 0.5, r.value, r.kind, r.condenser), r.warning, r.names);
+    }
 }
 
 // An end temperature target beyond where the fed components boil, pure, at
