@@ -341,10 +341,10 @@ bool search_step(const ColumnArguments& a, bool failed, bool& held_now) {
     // A search begun on a crawl hands the quantity back (hand_back) on a
     // loop at its first trial that fails without halving the crawling loop's
     // inside error (a loop that did halve it and a later one that fails again
-    // nearer the column are on their way there), or a converged one there
-    // that leaves the design spec as
-    // far off as a crawl counts (kCrawlRow), and on an error a refit moved
-    // at an unchanged trial by more than the tolerance.
+    // nearer the column are on their way there), on a converged one there
+    // that leaves the design spec as far off as a crawl counts (kCrawlRow),
+    // and on an error a refit moved at an unchanged trial by more than the
+    // tolerance.
     if (failed) {
         if (st.search_early && !st.search.measured() && !(DU_MFRERR.inside_error < 0.5 * st.crawl_error)) {
             hand_back(a);

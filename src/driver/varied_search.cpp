@@ -52,9 +52,8 @@ constexpr double kOnTheirWay = 0.5;
 // design spec off by more than kCrawlRow of its target on it and on every
 // failed loop of the run before it (a run that once brought the design spec
 // that near has made headway on it: the joint step carried the quantity
-// there, not the crawl), and the varied
-// quantity carried further from the value the search would begin on than
-// the search's own first move (kProbe). A crawl that left the quantity where
+// there, not the crawl), and the varied quantity carried further from the
+// value the search would begin on than the search's own first move (kProbe). A crawl that left the quantity where
 // the search would hold it is not the design spec's: the search would begin
 // from the same point with nothing to undo, its slopes measured across refits
 // of models still far from the column's.
@@ -85,7 +84,7 @@ bool JointStepWatch::record(bool failed, bool counted, double error, double quan
     ++count_;
     const double start = crawl.search_start;
     const bool never_near = std::all_of(row_, row_ + count_, [](double r) { return r > kCrawlRow; });
-    if (error <= kCrawlNear && error > 0.5 * crawl.first_error && crawl.cut_share >= kCrawlCut && never_near &&
+    if (error <= kCrawlNear && error > kOnTheirWay * crawl.first_error && crawl.cut_share >= kCrawlCut && never_near &&
         std::isfinite(start) && std::abs(quantity - start) > kProbe * std::max(std::abs(start), 1e-12)) {
         crawled_ = true;
         return true;

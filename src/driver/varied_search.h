@@ -51,7 +51,6 @@ public:
     /// no slope is known, trials move towards `toward` (up when it is x0),
     /// and inwards from a bound that x0 lies on or was clipped to.
     void begin(double x0, std::optional<double> lower, std::optional<double> upper, double toward);
-
     void end() { on_ = false; }
     bool on() const { return on_; }
     double trial() const { return x_; }
