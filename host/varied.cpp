@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 #include "driver/varied_search.h"
 #include "host/targets.h"
@@ -28,6 +30,9 @@ struct Unknown {
     double lo = -kInf, hi = kInf;
     bool positive = true;
     double scale = 1;  // of a perturbation and a step
+    // The bounds the case gives (a positive quantity's floor at zero is no
+    // bound of the case's).
+    bool lo_given = false, hi_given = false;
 };
 
 // Relative error of a target in a solved column (c the case the column was
@@ -237,6 +242,8 @@ ColumnResult solve_by_varying(const Case& c, const TrialSolve& solve) {
         q.positive = slot->positive;
         if (d.lower) q.lo = internal(*d.lower);
         if (d.upper) q.hi = internal(*d.upper);
+        q.lo_given = d.lower.has_value();
+        q.hi_given = d.upper.has_value();
         if (q.positive) q.lo = std::max(q.lo, 0.0);
         u[k] = *slot->value;
         q.scale = std::max(std::abs(u[k]), q.positive ? 1.0e-6 : 1.0);
@@ -252,6 +259,8 @@ ColumnResult solve_by_varying(const Case& c, const TrialSolve& solve) {
     const double tolerance = std::max(c.solver.tolerance, kFinest);
     const double trial_tolerance = std::min(tolerance, std::max(kTrialTolerance * tolerance, kTrialFloor));
     int trials = 0;
+    // One varied quantity's trials that met their tolerance, and their errors.
+    std::vector<std::pair<double, double>> measured;
     ColumnResult last;
     std::vector<bool> logarithmic(n);
     for (std::size_t k = 0; k < n; ++k) {
@@ -288,6 +297,7 @@ ColumnResult solve_by_varying(const Case& c, const TrialSolve& solve) {
             // logarithm).
             g[k] = logarithmic[k] ? std::log(std::max(1.0 + *e, kFinest)) : *e;
         }
+        if (n == 1) measured.emplace_back(at[0], g[0]);
         return true;
     };
     // The largest relative target error of the stepping errors g.
@@ -344,6 +354,7 @@ ColumnResult solve_by_varying(const Case& c, const TrialSolve& solve) {
     ColumnResult best = last;
     double best_err = miss(g);
     int since_best = 0;
+    bool far_end_tried = false;
     while (trials < kMaxTrials) {
         if (miss(g) < best_err) {
             best_err = miss(g);
@@ -372,6 +383,49 @@ ColumnResult solve_by_varying(const Case& c, const TrialSolve& solve) {
             const double to = std::clamp(u[k] + s, q.lo, q.hi);
             step[k] = to - u[k];
             moved = moved || step[k] != 0.0;
+        }
+        // Held on a bound, one quantity varied and its error of one sign at
+        // every trial: the slopes the trials followed point beyond the bound.
+        // A target that stays flat over part of the range and then jumps (a
+        // distillate's heavy trace that rises a thousandfold once the
+        // distillate passes the lighter components fed) has its slope over
+        // the flat part pointing away from where it lies, and the trials walk
+        // to the wrong bound. The target lies beyond the bounds only if the
+        // other end of the range, where the case gives one, misses it the
+        // same way: a trial there tells. One that misses it the other way
+        // brackets the target with the trial nearest to it.
+        if (!moved && n == 1 && !bracket.on && !far_end_tried) {
+            const Unknown& q = un[0];
+            const bool on_lo = u[0] <= q.lo, on_hi = u[0] >= q.hi;
+            if ((on_lo && q.hi_given) || (on_hi && q.lo_given)) {
+                far_end_tried = true;
+                const std::vector<double> far{on_lo ? q.hi : q.lo};
+                std::vector<double> gf;
+                ColumnResult rf;
+                if (!trial(far, gf, rf)) return finish(best, best_u, false);
+                if (miss(gf) <= tolerance) return finish(rf, far, true);
+                // The trial nearest that end among those of the other sign.
+                const std::pair<double, double>* near = nullptr;
+                const auto nearer = [&](const std::pair<double, double>& t) {
+                    return !near || std::abs(t.first - far[0]) < std::abs(near->first - far[0]);
+                };
+                for (const auto& t : measured)
+                    if (t.second * gf[0] < 0.0 && nearer(t)) near = &t;
+                if (near != nullptr) {
+                    bracket.on = true;
+                    bracket.halve = false;
+                    bracket.fp = driver::FalsePosition{near->first, near->second, far[0], gf[0]};
+                    u = far;
+                    g = gf;
+                    last = rf;
+                    continue;
+                }
+                if (miss(gf) < best_err) {
+                    best_err = miss(gf);
+                    best_u = far;
+                    best = rf;
+                }
+            }
         }
         // Held on its bounds: the targets lie beyond them.
         if (!moved) return finish(best, best_u, false);

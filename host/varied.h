@@ -74,10 +74,11 @@ using TrialSolve = std::function<ColumnResult(const Case&)>;
 
 // Meets the design targets of c by trial solves. The result is the trial's
 // column that met them (else the best trial's), with `design` filled; status
-// -20 when a target is not met (its quantity held on a bound, or no trial
-// converged near it). A target is met when its relative error is within the
-// case's tolerance; each trial solve converges to a hundredth of it, not
-// below 1e-9 (nor above the case's own).
+// -20 when a target is not met (its quantity held on a bound, with one
+// quantity only once the other bound the case gives was tried too, or no
+// trial converged near it). A target is met when its relative error is
+// within the case's tolerance; each trial solve converges to a hundredth of
+// it, not below 1e-9 (nor above the case's own).
 ColumnResult solve_by_varying(const Case& c, const TrialSolve& solve);
 
 }  // namespace ducol::host

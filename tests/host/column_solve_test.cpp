@@ -565,6 +565,40 @@ TEST_F(ColumnSolve, TargetThatBarelyMovesWithItsVariedQuantityIsNamedSo) {
         << out.result.advice;
 }
 
+// A distillate's heavy trace by the distillate rate: while the distillate
+// takes less than the lightest component fed, the trace barely moves and
+// falls a little as the rate rises (more of that component dilutes it); once
+// the distillate passes what is fed of it, the trace rises a thousandfold
+// within a few per cent of the feed. The whole solves' slopes over the flat
+// part walked to the lower bound, and the solve ended there (-20) with its
+// answer lying past the jump, within the upper bound. A trial on the other
+// bound brackets the target: it is met with the distillate above the
+// lightest component fed, within the bounds, and the answer passes the
+// check. A target above the trace's greatest within the bounds (0.147 at 80
+// kmol/h) still fails, with both ends tried.
+TEST_F(ColumnSolve, ATargetFlatOverPartOfItsRangeIsFoundPastItsJump) {
+    for (const char* name : {"acetone-ethanol-water", "methanol-propanol-water"}) {
+        SCOPED_TRACE(name);
+        const Case c = read(name, host_data_dir() + "/flat-then-jumping");
+        const CheckedSolve solved = solve_and_check(c, name);
+        ASSERT_TRUE(solved.converged);
+        const host::ColumnResult& r = solved.out.result;
+        ASSERT_EQ(r.design.size(), 1u);
+        const double lightest_fed = c.feeds.front().flow.value * c.feeds.front().composition.front();
+        EXPECT_GT(r.design[0].found, lightest_fed);
+        EXPECT_LT(r.design[0].found * 3600.0, *c.design_specifications.front().upper);
+    }
+    Case beyond = read("acetone-ethanol-water", host_data_dir() + "/flat-then-jumping");
+    beyond.design_specifications.front().target.value = 0.2;
+    const host::SolveOutcome out = host::solve_case(beyond);
+    ASSERT_TRUE(out.ran) << out.error;
+    EXPECT_EQ(out.result.status, -20);
+    ASSERT_EQ(out.result.design.size(), 1u);
+    const host::DesignSpecification& d = beyond.design_specifications.front();
+    EXPECT_NEAR(out.result.design[0].tried_low * 3600.0, *d.lower, 1e-9 * *d.lower);
+    EXPECT_NEAR(out.result.design[0].tried_high * 3600.0, *d.upper, 1e-9 * *d.upper);
+}
+
 // True answers with small flows: distillates of 0.05 % and 0.35 % of the
 // feed, the stages above the feed carrying 0.15 % and 1 % of it. Each stage's
 // energy balance is judged on its own flows there, and both converge to
