@@ -1977,8 +1977,14 @@ extern "C" void DU_UDL09M(
         // those tests (or a quantity beyond its bounds, below): the joint
         // steps of columns with two purity targets (methanol-water) stall
         // for a while on their way to an answer.
+        // A loop counts only where the design spec's quantity was free all
+        // through it: in a loop with the quantity held on its start value
+        // (until a loop ends at a column) or on a bound, the hold's row
+        // replaced the design spec's, and the quantity and the design spec's
+        // error read where it stopped are not the joint step's doing.
         const Index watched = st.search.on() || DU_MFRC10.design_spec_count != 1 ? 0 : searchable_spec(a);
-        const bool design_row_free = st.design_rows_settled && !held_now && watched != 0;
+        const bool design_row_free =
+            st.design_rows_settled && !held_now && watched != 0 && !driver::held(a, watched);
         const double varied = design_row_free ? *driver::varied_quantity(a, watched) : NAN;
         const bool loop_failed = bad || end != InsideEnd::converged;
         const auto row_at = static_cast<std::size_t>(watched - 1);
@@ -1997,7 +2003,8 @@ extern "C" void DU_UDL09M(
         // them are spent, with one design spec or several: its answer lies
         // within them, and nothing holds the joint step there any more.
         const Index first_free = st.search.on() ? 0 : searchable_spec(a);
-        const bool lost = first_free != 0 && st.design_rows_settled && !held_now && loop_failed &&
+        const bool lost = first_free != 0 && st.design_rows_settled && !held_now && !driver::held(a, first_free) &&
+                          loop_failed &&
                           st.bound_holds_once >= kBoundHoldsOnce &&
                           beyond_its_bounds(a, first_free, *driver::varied_quantity(a, first_free));
         if ((no_headway || lost) && begin_search(a, no_headway && st.joint_step.crawled())) request_new_jacobian();

@@ -108,6 +108,11 @@ bool hold_at_start(const ColumnArguments& a, Index i) {
     return true;
 }
 
+bool held(const ColumnArguments& a, Index i) {
+    const Varied r = record(a, i);
+    return r.held != nullptr && *r.held != kHeldNone;
+}
+
 bool release_start_holds(const ColumnArguments& a, bool at_a_column) {
     bool released = false;
     for (Index i = 1; i <= DU_MFRC10.design_spec_count; ++i) {

@@ -76,6 +76,10 @@ bool hold_at_start(const ColumnArguments& a, Index i);
 /// by their own size or more (errors of 4 to 2000 were traced).
 inline constexpr double kNearAColumn = 0.5;
 
+/// Whether design spec I's quantity is held (on its start value, a bound or
+/// a trial value).
+bool held(const ColumnArguments& a, Index i);
+
 /// After an inside loop: the holds on start values end, the design specs'
 /// rows take over; those marked kStartUntilAColumn only when AT_A_COLUMN
 /// (the loop converged, or failed within kNearAColumn). True when one ended.

@@ -123,6 +123,9 @@ TEST_F(VariedBounds, TrialValuesHoldAQuantityUntilReleased) {
     EXPECT_TRUE(driver::hold_on_trial(col.a, 1, 1.2));
     EXPECT_FALSE(driver::hold_on_trial(col.a, 2, 1.2)) << "held on its bound";
     EXPECT_FALSE(driver::hold_on_trial(col.a, 3, 1.2));
+    EXPECT_TRUE(driver::held(col.a, 1));
+    EXPECT_TRUE(driver::held(col.a, 2));
+    EXPECT_FALSE(driver::held(col.a, 3));
     std::vector<double> fil{0.3, 0.2, 0.1};
     driver::held_rows(col.a, fil.data(), 0, 3);
     EXPECT_DOUBLE_EQ(fil[0], (1.5 - 1.2) / 1.2);
@@ -136,6 +139,7 @@ TEST_F(VariedBounds, TrialValuesHoldAQuantityUntilReleased) {
     EXPECT_EQ(driver::first_held(col.a, bound, upper), 2);
     EXPECT_TRUE(driver::release_trial(col.a, 1));
     EXPECT_FALSE(driver::release_trial(col.a, 1));
+    EXPECT_FALSE(driver::held(col.a, 1));
     std::vector<double> own{0.3, 0.2, 0.1};
     driver::held_rows(col.a, own.data(), 0, 3);
     EXPECT_DOUBLE_EQ(own[0], 0.3);
@@ -216,6 +220,8 @@ TEST_F(VariedBounds, ADesignSpecsStartHoldsUntilALoopEndsAtAColumn) {
     EXPECT_TRUE(driver::release_start_holds(col.a, false));
     EXPECT_EQ(col.iw[kVariedHeld - 1], kHeldStart);
     EXPECT_EQ(col.iw[4 + kVariedHeld - 1], kHeldNone);
+    EXPECT_TRUE(driver::held(col.a, 1)) << "a loop with it held on its start is no free loop";
+    EXPECT_FALSE(driver::held(col.a, 2));
     std::vector<double> fil{0.1, 0.2};
     driver::held_rows(col.a, fil.data(), 0, 2);
     EXPECT_DOUBLE_EQ(fil[0], (1.5 - 1.2) / 1.2);
@@ -224,6 +230,7 @@ TEST_F(VariedBounds, ADesignSpecsStartHoldsUntilALoopEndsAtAColumn) {
     EXPECT_FALSE(driver::release_start_holds(col.a, false)) << "still no column";
     EXPECT_TRUE(driver::release_start_holds(col.a, true));
     EXPECT_EQ(col.iw[kVariedHeld - 1], kHeldNone);
+    EXPECT_FALSE(driver::held(col.a, 1));
 }
 
 }  // namespace

@@ -373,6 +373,18 @@ TEST(JointStepWatch, FiresOnStuckSwingingDriftingOrCrawlingLoopsOnly) {
          0},
         {"a loop with the row held breaks the run",
          {{true, true, 0.2, 3.0}, {true, false, 0.2, 3.1}, {true, true, 0.2, 3.2}, {true, true, 0.2, 3.3}}, 0},
+        // A distillate held on its start value until a loop ends at a
+        // column: three failed loops on the start's models, read from the
+        // flows where each stopped. Counted as free they look stuck; held,
+        // they are no joint step on the design spec's row.
+        {"loops with the quantity held on its start value, counted",
+         {{true, true, 0.5999, 4.0961e-6, false, 0.0586}, {true, true, 0.5907, 2.7788e-6, false, 0.0589},
+          {true, true, 0.5749, 2.8696e-6, false, 0.0426}},
+         3},
+        {"loops with the quantity held on its start value",
+         {{true, false, 0.5999, 4.0961e-6, false, 0.0586}, {true, false, 0.5907, 2.7788e-6, false, 0.0589},
+          {true, false, 0.5749, 2.8696e-6, false, 0.0426}},
+         0},
         {"an error that is not a number breaks the run",
          {{true, true, 0.2, 3.0}, {true, true, std::nan(""), 3.1}, {true, true, 0.2, 3.2}, {true, true, 0.2, 3.3}},
          0},
