@@ -358,8 +358,28 @@ extern "C" void DU_XYMFIN(
         std::vector<double> line_(static_cast<std::size_t>(nb), rmiss());
         const Vec<double> line(line_.data(), nb);
         const double top_rate = top_product_rate(nw + w);
-        const bool pinched = lightest_fed > 0.0 && top_rate > 0.0 && top_rate <= lightest_fed && below == nb &&
-                             ifeed > 3 && ifeed < nb && given(t(2)) && given(t(nb));
+        // The products a side section draws from the main section above the
+        // feed stage (its molar bottoms target) leave from the rectifying
+        // stages too: with them the products above the feed take more than
+        // the most volatile component fed, and the stages down from the
+        // draw hold the cut the side section draws, not that component
+        // alone. A three-cut column whose side stripper draws the middle cut
+        // started its draw stage and stripper at the pure light component,
+        // and the first inside loops could not move the draw's share of it.
+        double side_products = 0.0;
+        for (I c = 2, first = nb + 1; c <= nsect; first += nstg(c), ++c) {
+            if (nstg(c) < 1 || btarget == nullptr || bbasis == nullptr || !given(btarget[c - 1]) ||
+                std::abs(bbasis[c - 1]) != 2 || !(btarget[c - 1] > 0.0))
+                continue;
+            bool above_feed = false;
+            visit_attached(first, [&](I j) {
+                above_feed = j >= 1 && j < ifeed;
+                return j >= 1 && j <= nb;
+            });
+            if (above_feed) side_products += btarget[c - 1];
+        }
+        const bool pinched = lightest_fed > 0.0 && top_rate > 0.0 && top_rate + side_products <= lightest_fed &&
+                             below == nb && ifeed > 3 && ifeed < nb && given(t(2)) && given(t(nb));
         if (pinched)
             for (I s = 3; s < nb; ++s) {
                 line(s) = t(s);

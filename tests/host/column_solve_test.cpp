@@ -784,6 +784,31 @@ TEST_F(ColumnSolve, AmmoniaWaterColumnsWithADistillateOverTheAmmoniaFedConvergeF
     }
 }
 
+// Pentane, octane and dodecane, 30 kmol/h of pentane drawn overhead and an
+// octane cut of 30 or 36 kmol/h from a side stripper drawing on stage 7. The
+// top product is the pentane fed, so the start once took the rectifying
+// stages as a pinch of pure pentane, the draw stage and the stripper with
+// them: the side product started with no octane, D + P stayed pinned to the
+// pentane fed, and the inside Jacobians of the next outside iterations were
+// near-singular (the 36 kmol/h column took 12 outside iterations, the other
+// 9). With the side product counted among the products above the feed, both
+// start on the line and converge in 7 and 5.
+TEST_F(ColumnSolve, SideStripperDrawingTheMiddleCutConvergesFromTheStart) {
+    for (const double rate : {30.0, 36.0}) {
+        SCOPED_TRACE(rate);
+        Case c = read("side-stripper-three-cuts", host_data_dir());
+        c.side_strippers[0].product_rate.value = rate / 3600.0;
+        const CheckedSolve s = solve_and_check(c, "three cuts", 8);
+        if (!s.converged) continue;
+        const auto& products = s.out.result.products;
+        const auto side = std::find_if(products.begin(), products.end(),
+                                       [&](const host::ProductResult& p) { return p.stage > c.sections[0].stages; });
+        ASSERT_NE(side, products.end());
+        // The octane fed leaves with the side product.
+        EXPECT_GT(side->composition[1] * side->flow, 0.9 * 30.0 / 3600.0);
+    }
+}
+
 // Columns whose failed inside loops carry stages past the mixture's critical
 // point: three ammonia-water columns with the reboiler at 570-705 C, and a
 // sour-water column (hydrogen sulphide and ammonia in water, partial

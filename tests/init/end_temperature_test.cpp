@@ -212,6 +212,57 @@ INSTANTIATE_TEST_SUITE_P(
                       VapourTopCase{"a reflux rate and a top product by mass", 300, M, 4, M, 1, -1, 325, 8, 2},
                       VapourTopCase{"a line hotter than the estimate", 335, 2.0, 4, M, 2, -1, 335 + 40.0 / 3}));
 
+// Pentane, octane and dodecane (30, 30 and 40) fed to stage 6 of eight, a
+// total condenser at 310 K and reflux ratio 4, 30 of distillate: the top
+// product is the pentane fed, so the rectifying stages start at the
+// condenser with nearly pure pentane (97 % at 310 K). A side stripper
+// (stages 9-10) draws liquid from a main stage and returns its vapour to the
+// stage above. Where it draws a molar product from above the feed, the
+// products above the feed take more than the pentane fed and the draw stage
+// and the stripper must hold the heavier cut they draw, so no pinch is
+// placed; a product by mass, or one drawn below the feed, leaves the pinch.
+// The stripper starts with its draw stage's profile either way.
+struct SideCutCase {
+    const char* what;
+    double product;  // the stripper's bottoms target, in the feeds' units
+    I basis, draw;
+    bool pinched;
+};
+
+class SideCut : public EndTemperature, public ::testing::WithParamInterface<SideCutCase> {};
+
+TEST_P(SideCut, ProductsDrawnAboveTheFeedLiftTheLightComponentPinch) {
+    const SideCutCase& c = GetParam();
+    engine::set_thermo_components({"n-pentane", "n-octane", "n-dodecane"});
+    DU_MFRC14.free_water_position = 0;
+    DU_MFRC14.free_water_index = 0;
+    layout({8, 2});
+    t = {310, M, M, M, M, M, M, 480, M, M};
+    feed_at(6, {30, 30, 40});
+    // A share of the draw stage's liquid to the stripper's top, flagged as a draw.
+    tab = test::AttachmentTable(10, {{3, 9, c.draw}, {2, c.draw - 1, 9}});
+    flg1[static_cast<std::size_t>(c.draw - 1)] = kTrue;
+    DU_MFRAC7.reflux_ratio_spec = 4.0;
+    dtarget = {30};
+    dbasis = {2};
+    btarget = {M, c.product};
+    bbasis = {-1, c.basis};
+    run();
+    ASSERT_EQ(UU_MFRAC6.column_status, 0) << c.what;
+    ASSERT_TRUE(complete()) << c.what;
+    for (const I s : {I{3}, I{4}}) {
+        if (c.pinched) EXPECT_GT(at(x, s, 1), 0.95) << c.what << ": stage " << s;
+        else EXPECT_LT(at(x, s, 1), 0.9) << c.what << ": stage " << s;
+    }
+    for (I k = 1; k <= kNc; ++k) EXPECT_EQ(at(x, 9, k), at(x, c.draw, k)) << c.what << ": component " << k;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SideCut,
+                         ::testing::Values(SideCutCase{"no side product", M, -1, 3, true},
+                                           SideCutCase{"a molar side product", 36, 2, 3, false},
+                                           SideCutCase{"a side product by mass", 36, 1, 3, true},
+                                           SideCutCase{"a molar side product below the feed", 36, 2, 7, true}));
+
 // Six stages with the feed on stage 6, stage 4 flagged and stage 2 given: the
 // flashes climb 6, 4, 2, 1 and the gap fill interpolates stages 5 and 3.
 TEST_F(EndTemperature, FlashesTheChosenStagesAndInterpolatesTheOthers) {
