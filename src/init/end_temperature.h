@@ -43,8 +43,8 @@ extern "C" {
 /// @param[out]    yf     normalised combined feed, then the vapour of the latest flash (NC)
 /// @param[out]    zf     combined feed component flows, free water left out (NC)
 /// @param[out]    zw2    set to 0 (NC)
-/// @param[in]     btarget  bottoms target of the main section (1), RMISS = none; may be null
-/// @param[in]     bbasis   its basis: 2 molar, 1 mass, negative a start value (1); may be null
+/// @param[in]     btarget  bottoms target of each section, RMISS = none (NSECT); may be null
+/// @param[in]     bbasis   their bases: 2 molar, 1 mass, negative a start value (NSECT); may be null
 /// @param         -      (argument 23, not read)
 /// @param[in]     ncnt1..ncnt4, ptr, list, map  the stage-attachment table
 /// @param         zw     work: feed of each flash (NC)

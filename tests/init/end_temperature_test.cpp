@@ -82,6 +82,11 @@ protected:
         ++nfeed;
     }
     void run() {
+        // The driver hands the section targets over with one entry per
+        // section; a test that sets fewer leaves the rest unset.
+        const auto sections = static_cast<std::size_t>(nsect);
+        if (btarget.size() < sections) btarget.resize(sections, M);
+        if (bbasis.size() < sections) bbasis.resize(sections, -1);
         DU_XYMFIN(nsect, nst, kNc, nfeed, tab.n1, idx.data(), opts.data(), nstg.data(),
                   flg1.data(), flg2.data(), feed.data(), t.data(), p.data(), tout.data(),
                   x.data(), y.data(), xf.data(), yf.data(), zf.data(), zw2.data(), btarget.data(),
