@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "blocks/driver.h"
@@ -90,11 +91,10 @@ double standing_part(std::int64_t n) {
     return part;
 }
 
-// Solves (I + mu G) v = b for the symmetric positive semidefinite G of order
-// m (row-major) by Cholesky; false where the factorisation fails.
-bool solve_shifted(const std::vector<double>& g, std::size_t m, double mu, const std::vector<double>& b,
-                   std::vector<double>& v) {
-    std::vector<double> a(m * m);
+// The Cholesky factor L of I + mu G, G symmetric positive semidefinite of
+// order m (row-major), in the lower triangle of a; false where it fails.
+bool factor_shifted(const std::vector<double>& g, std::size_t m, double mu, std::vector<double>& a) {
+    a.resize(m * m);
     for (std::size_t r = 0; r < m; ++r)
         for (std::size_t c = 0; c < m; ++c) a[r * m + c] = (r == c ? 1.0 : 0.0) + mu * g[r * m + c];
     for (std::size_t k = 0; k < m; ++k) {
@@ -109,7 +109,11 @@ bool solve_shifted(const std::vector<double>& g, std::size_t m, double mu, const
             a[r * m + k] = e / d;
         }
     }
-    v = b;
+    return true;
+}
+
+// Overwrites v with (L L')^-1 v for the factor of factor_shifted.
+void solve_factored(const std::vector<double>& a, std::size_t m, std::vector<double>& v) {
     for (std::size_t k = 0; k < m; ++k) {
         for (std::size_t p = 0; p < k; ++p) v[k] -= a[k * m + p] * v[p];
         v[k] /= a[k * m + k];
@@ -118,19 +122,173 @@ bool solve_shifted(const std::vector<double>& g, std::size_t m, double mu, const
         for (std::size_t p = k + 1; p < m; ++p) v[k] -= a[p * m + k] * v[p];
         v[k] /= a[k * m + k];
     }
+}
+
+// The 1-norm condition number of I + mu G, ||A|| ||A^-1||, the inverse
+// taken column by column from the factor a of factor_shifted.
+double shifted_condition(const std::vector<double>& g, const std::vector<double>& a, std::size_t m, double mu) {
+    double norm = 0.0, inverse = 0.0;
+    std::vector<double> e(m);
+    for (std::size_t c = 0; c < m; ++c) {
+        double sum = 0.0;
+        for (std::size_t r = 0; r < m; ++r) sum += std::abs((r == c ? 1.0 : 0.0) + mu * g[r * m + c]);
+        norm = std::max(norm, sum);
+        std::fill(e.begin(), e.end(), 0.0);
+        e[c] = 1.0;
+        solve_factored(a, m, e);
+        sum = 0.0;
+        for (const double x : e) sum += std::abs(x);
+        inverse = std::max(inverse, sum);
+    }
+    return norm * inverse;
+}
+
+// The shifted solves (I + mu G) v = b for G = R R', R of m rows, without
+// forming G: plane rotations W of the rows of R (one-sided Jacobi) make them
+// orthogonal, W R = Q with Q Q' = diag(s_k^2), so that G = W' diag(s_k^2) W
+// and v = W' diag(1 / (1 + mu s_k^2)) W b at every mu >= 0. Formed
+// explicitly, G loses the small singular values of nearly parallel rows.
+class ShiftedSolve {
+public:
+    // r: the m rows of R, each of length n, one after the other.
+    ShiftedSolve(std::vector<double> r, std::size_t m, std::size_t n) : m_(m), n_(n), w_(m * m, 0.0), s2_(m, 0.0) {
+        for (std::size_t k = 0; k < m; ++k) w_[k * m + k] = 1.0;
+        const auto dot = [&](std::size_t p, std::size_t q) {
+            double e = 0.0;
+            for (std::size_t j = 0; j < n; ++j) e += r[p * n + j] * r[q * n + j];
+            return e;
+        };
+        const double eps = std::numeric_limits<double>::epsilon();
+        for (int sweep = 0; sweep < 60; ++sweep) {
+            bool rotated = false;
+            for (std::size_t p = 0; p + 1 < m; ++p)
+                for (std::size_t q = p + 1; q < m; ++q) {
+                    const double a = dot(p, p), b = dot(q, q), c = dot(p, q);
+                    if (!(std::abs(c) > eps * std::sqrt(a) * std::sqrt(b))) continue;
+                    rotated = true;
+                    const double zeta = (b - a) / (2.0 * c);
+                    const double t = (zeta >= 0.0 ? 1.0 : -1.0) / (std::abs(zeta) + std::hypot(1.0, zeta));
+                    const double cs = 1.0 / std::hypot(1.0, t), sn = cs * t;
+                    const auto rotate = [&](double* x, std::size_t len, std::size_t stride) {
+                        for (std::size_t j = 0; j < len; ++j) {
+                            const double xp = x[p * stride + j], xq = x[q * stride + j];
+                            x[p * stride + j] = cs * xp - sn * xq;
+                            x[q * stride + j] = sn * xp + cs * xq;
+                        }
+                    };
+                    rotate(r.data(), n, n);
+                    rotate(w_.data(), m, m);
+                }
+            if (!rotated) break;
+        }
+        for (std::size_t k = 0; k < m; ++k) s2_[k] = dot(k, k);
+        q_ = std::move(r);
+    }
+
+    // v, and y = diag(1 / (1 + mu s_k^2)) W b, so that v = W' y and
+    // R' v = Q' y, the sum over k of the rotated rows q_k times y_k.
+    void solve(double mu, const std::vector<double>& b, std::vector<double>& v, std::vector<double>& y) const {
+        y.assign(m_, 0.0);
+        for (std::size_t k = 0; k < m_; ++k) {
+            for (std::size_t j = 0; j < m_; ++j) y[k] += w_[k * m_ + j] * b[j];
+            y[k] /= 1.0 + mu * s2_[k];
+        }
+        v.assign(m_, 0.0);
+        for (std::size_t k = 0; k < m_; ++k)
+            for (std::size_t j = 0; j < m_; ++j) v[j] += w_[k * m_ + j] * y[k];
+    }
+    // The rotated row q_k.
+    const double* row(std::size_t k) const { return q_.data() + k * n_; }
+
+private:
+    std::size_t m_, n_;
+    std::vector<double> q_, w_, s2_;
+};
+
+// The penalty mu at which the widest move, widest(mu), falls to `largest`
+// (within 1 %, from above); false where none is found.
+template <class Widest>
+bool damping_penalty(Widest widest, double largest, double& mu) {
+    double lo = 0.0, hi = 1.0;
+    for (int k = 0; k < 200 && widest(hi) > largest; ++k) hi *= 4.0;
+    if (!(widest(hi) <= largest)) return false;
+    for (int k = 0; k < 60; ++k) {
+        const double mid = lo == 0.0 ? hi / 1024.0 : std::sqrt(lo * hi);
+        if (widest(mid) > largest) lo = mid; else hi = mid;
+        if (lo > 0.0 && hi / lo < 1.01) break;
+    }
+    mu = hi;
     return true;
 }
+
+double widest_of(const std::vector<double>& v) {
+    double w = 0.0;
+    for (const double x : v) w = std::max(w, std::abs(x));
+    return w;
+}
+
+// damp_block's step through the rotations of R's rows: d_B = v, and the
+// other variables move by -H R' (mu v) = -sum_k (H q_k') mu y_k, taken
+// rotated row by rotated row: summed into R' (mu v) first, the huge
+// opposite terms of nearly parallel rows would cancel to round-off.
+bool damp_rotated(Index nil, Mat<double> h, const std::vector<Index>& b, const std::vector<double>& dn,
+                  double largest, Vec<double> dxil) {
+    const std::size_t m = b.size();
+    const auto at = [](Index i) { return static_cast<std::size_t>(i); };
+    std::vector<double> r(m * at(nil)), v, y;
+    for (std::size_t k = 0; k < m; ++k)
+        for (Index j = 1; j <= nil; ++j) r[k * at(nil) + at(j - 1)] = h(b[k], j);
+    const ShiftedSolve shifted(std::move(r), m, at(nil));
+    double mu = 0.0;
+    const bool found = damping_penalty(
+        [&](double x) {
+            shifted.solve(x, dn, v, y);
+            return widest_of(v);
+        },
+        largest, mu);
+    if (!found) return false;
+    shifted.solve(mu, dn, v, y);
+    std::vector<bool> in_b(at(nil), false);
+    for (std::size_t k = 0; k < m; ++k) {
+        in_b[at(b[k] - 1)] = true;
+        dxil(b[k]) = v[k];
+    }
+    for (std::size_t k = 0; k < m; ++k) {
+        const double* q = shifted.row(k);
+        const double f = mu * y[k];
+        if (f == 0.0) continue;
+        for (Index i = 1; i <= nil; ++i) {
+            if (in_b[at(i - 1)]) continue;
+            double e = 0.0;
+            for (Index j = 1; j <= nil; ++j) e += h(i, j) * q[at(j - 1)];
+            dxil(i) -= e * f;
+        }
+    }
+    return true;
+}
+
+// The Cholesky route keeps its step while I + mu G at the penalty taken has
+// a 1-norm condition number of at most this: forming G and solving with it
+// lose up to about log10 of that many of the sixteen digits, and the four
+// left keep the step's error (at most 4e-5 over the columns traced) far
+// below the 1 % to which the penalty itself is found. Above it the error
+// grows to the step's own size.
+constexpr double kMostShiftedCondition = 1e12;
 
 // The step that least-squares the linear model with a penalty mu on the
 // moves of the variables B only: min |J d + F|^2 + mu |d_B|^2. With H the
 // inverse of J and R = H(B,:), G = R R', the Newton step dN = -H F:
 // d_B = (I + mu G)^-1 dN_B, d = dN - mu H R' (I + mu G)^-1 dN_B.
-// mu is found so that the largest |d_B| is `largest`. Returns false (the
-// step left as it is) where no such mu is found.
+// mu is found so that the largest |d_B| is `largest`. The Cholesky of
+// I + mu G is cheap and serves where I + mu G is well conditioned; where it
+// fails, or I + mu G at the mu it finds is ill-conditioned (nearly parallel
+// rows of R, whose small singular values the formed G has lost), the step is
+// taken again through the rotations of R's rows. Returns false (the step
+// left as it is) where neither finds such a mu.
 bool damp_block(Index nil, Mat<double> h, const std::vector<Index>& b, double largest, Vec<double> dxil) {
     const std::size_t m = b.size();
     const auto at = [](Index i) { return static_cast<std::size_t>(i); };
-    std::vector<double> g(m * m, 0.0), dn(m), v;
+    std::vector<double> g(m * m, 0.0), dn(m), v, a;
     for (std::size_t r = 0; r < m; ++r) {
         dn[r] = dxil(b[r]);
         for (std::size_t c = 0; c <= r; ++c) {
@@ -139,25 +297,22 @@ bool damp_block(Index nil, Mat<double> h, const std::vector<Index>& b, double la
             g[r * m + c] = g[c * m + r] = e;
         }
     }
-    const auto widest_move = [&](double mu) {
-        if (!solve_shifted(g, m, mu, dn, v)) return std::numeric_limits<double>::infinity();
-        double w = 0.0;
-        for (const double x : v) w = std::max(w, std::abs(x));
-        return w;
+    const auto solve = [&](double mu) {
+        if (!factor_shifted(g, m, mu, a)) return false;
+        v = dn;
+        solve_factored(a, m, v);
+        return true;
     };
-    double lo = 0.0, hi = 1.0;
-    for (int k = 0; k < 200 && widest_move(hi) > largest; ++k) hi *= 4.0;
-    if (!(widest_move(hi) <= largest)) return false;
-    for (int k = 0; k < 60; ++k) {
-        const double mid = lo == 0.0 ? hi / 1024.0 : std::sqrt(lo * hi);
-        if (widest_move(mid) > largest) lo = mid; else hi = mid;
-        if (lo > 0.0 && hi / lo < 1.01) break;
-    }
-    if (!solve_shifted(g, m, hi, dn, v)) return false;
+    double mu = 0.0;
+    const bool found = damping_penalty(
+        [&](double x) { return solve(x) ? widest_of(v) : std::numeric_limits<double>::infinity(); }, largest,
+        mu);
+    if (!found || !solve(mu) || !(shifted_condition(g, a, m, mu) <= kMostShiftedCondition))
+        return damp_rotated(nil, h, b, dn, largest, dxil);
     // w = mu (I + mu G)^-1 dN_B; d -= H R' w.
     std::vector<double> rw(at(nil), 0.0);  // R' w
     for (std::size_t r = 0; r < m; ++r)
-        for (Index j = 1; j <= nil; ++j) rw[at(j - 1)] += h(b[r], j) * hi * v[r];
+        for (Index j = 1; j <= nil; ++j) rw[at(j - 1)] += h(b[r], j) * mu * v[r];
     for (Index j = 1; j <= nil; ++j) {
         const double x = rw[at(j - 1)];
         for (Index i = 1; i <= nil; ++i) dxil(i) -= h(i, j) * x;

@@ -416,6 +416,35 @@ TEST_F(InsideStepTest, StrippingFactorOnItsCapStaysWhileTheRestSteps) {
     EXPECT_NEAR(s.smax[0], 1.5 * std::exp(1.0), 1e-12);
 }
 
+// A step that pushes stage 1's ln S further beyond its cap, while stage 2's
+// asks a move of 100, is damped on the two: the moves the penalty leaves are
+// the ones along the small singular direction of their rows of HINV, about
+// (+1, -1) here, so stage 2 moves by about -1 and the free fraction takes its
+// whole step (undamped, stage 2's move of 100 would cut the common step
+// factor, and the fraction's move with it, to a hundredth). The two rows of
+// HINV are parallel to eps: from about 1e-6 their product matrix formed in
+// double precision has lost the small direction, and the damped step must
+// come out all the same.
+TEST_F(InsideStepTest, StepBesideAPinnedStageIsDampedHoweverParallelTheRowsOfHinv) {
+    DU_MFRAC3.bound_ratio_limit = 1e4;
+    for (const double eps : {1e-3, 1e-6, 1e-8, 1e-11}) {
+        SCOPED_TRACE(eps);
+        InsideStep s;
+        s.nst = 2;
+        s.smin = {1e-4, 1e-4};
+        s.smax = {1e4, 1e4};
+        s.xil = {std::log(1e4), 0.0, 0.5};
+        s.hinv = {1.0, 1.0, 0.0, 1.0, 1.0 + eps, 0.0, 0.0, 0.0, 1.0};
+        // The Newton step -HINV F = (300, 100, 0.05).
+        s.call({-200.0 / eps - 300.0, 200.0 / eps, -0.05}, 1, true);
+        EXPECT_NEAR(s.xil[0], std::log(1e4), 1e-12);
+        EXPECT_LE(s.xil[1], -0.98);
+        EXPECT_GE(s.xil[1], -1.0 - 1e-9);
+        EXPECT_NEAR(s.xil[2], 0.55, 1e-9);
+        EXPECT_EQ(s.limcod, 0);
+    }
+}
+
 // A stage whose organic fraction (an extra variable) is 1 holds no free
 // water; a step that pushes it higher leaves it on 1 and moves the rest in
 // full. Pushed down, it moves like any other variable.
