@@ -430,10 +430,17 @@ extern "C" void DU_XYMFIN(
         // point with its liquid and vapour; the stripping stages stay on the
         // line. A dew point outside stage 2's and the bottom's temperatures
         // places no pinch; a stage flash that fails at it goes back to the
-        // line.
+        // line. Nor does a molar product that a side section draws from
+        // above the feed (counted as for the pinch above): the stages from
+        // its draw down to the feed hold the cut it draws, not one pinch of
+        // the vapour above. A three-cut column whose top product took a few
+        // per cent more than the pentane fed started stages 3 to the feed,
+        // the draw stage and its stripper at that vapour's dew point, 90 %
+        // dodecane, where the answer draws 85 % octane, and it failed.
         I pinch_first = ifeed, pinch_last = nb - 1;  // the stages that take the pinch's liquid and vapour
         const bool takes_all_light = lightest_fed > 0.0 && lightest > 0 && top_rate > lightest_fed && top_rate < nw &&
-                                     below == nb && ifeed > 2 && ifeed < nb && given(t(2)) && given(t(nb));
+                                     side_products == 0.0 && below == nb && ifeed > 2 && ifeed < nb &&
+                                     given(t(2)) && given(t(nb));
         if (pinch_liquid.empty() && takes_all_light && rate_is_target && given(ratio) && ratio >= 0.0 &&
             !(water_mode && iw != 0)) {
             const double light = std::min(1.0, lightest_fed / ((ratio + 1.0) * top_rate));

@@ -792,20 +792,28 @@ TEST_F(ColumnSolve, AmmoniaWaterColumnsWithADistillateOverTheAmmoniaFedConvergeF
 // pentane fed, and the inside Jacobians of the next outside iterations were
 // near-singular (the 36 kmol/h column took 12 outside iterations, the other
 // 9). With the side product counted among the products above the feed, both
-// start on the line and converge in 7 and 5.
+// start on the line and converge in 7 and 5. A distillate of 32 takes all the
+// pentane and 2 of octane: the start once put stages 3 to the feed, the draw
+// stage and the stripper at the dew point of the vapour carrying all the
+// pentane, 90 % dodecane, and both columns ended -4 after 5 outside
+// iterations; they too start on the line now and converge in 6.
 TEST_F(ColumnSolve, SideStripperDrawingTheMiddleCutConvergesFromTheStart) {
-    for (const double rate : {30.0, 36.0}) {
-        SCOPED_TRACE(rate);
+    const std::pair<double, double> columns[] = {{30.0, 30.0}, {30.0, 36.0}, {32.0, 30.0}, {32.0, 36.0}};
+    for (const auto& [distillate, rate] : columns) {
+        SCOPED_TRACE(::testing::Message() << "distillate " << distillate << ", side product " << rate);
         Case c = read("side-stripper-three-cuts", host_data_dir());
         c.side_strippers[0].product_rate.value = rate / 3600.0;
+        ASSERT_EQ(c.specifications[0].kind, host::SpecKind::distillate_rate);
+        c.specifications[0].value = distillate / 3600.0;
         const CheckedSolve s = solve_and_check(c, "three cuts", 8);
         if (!s.converged) continue;
         const auto& products = s.out.result.products;
         const auto side = std::find_if(products.begin(), products.end(),
                                        [&](const host::ProductResult& p) { return p.stage > c.sections[0].stages; });
         ASSERT_NE(side, products.end());
-        // The octane fed leaves with the side product.
-        EXPECT_GT(side->composition[1] * side->flow, 0.9 * 30.0 / 3600.0);
+        // The octane fed, less what the distillate takes past the pentane,
+        // leaves with the side product.
+        EXPECT_GT(side->composition[1] * side->flow, 0.9 * (60.0 - distillate) / 3600.0);
     }
 }
 

@@ -218,20 +218,25 @@ INSTANTIATE_TEST_SUITE_P(
                       VapourTopCase{"a line hotter than the estimate", 335, 2.0, 4, M, 2, -1, 335 + 40.0 / 3}));
 
 // Pentane, octane and dodecane (30, 30 and 40) fed to stage 6 of eight, a
-// total condenser at 310 K and reflux ratio 4, 30 of distillate: the top
+// total condenser at 310 K and reflux ratio 4. With 30 of distillate the top
 // product is the pentane fed, so the rectifying stages start at the
-// condenser with nearly pure pentane (97 % at 310 K). A side stripper
-// (stages 9-10) draws liquid from a main stage and returns its vapour to the
-// stage above. Where it draws a molar product from above the feed, the
-// products above the feed take more than the pentane fed and the draw stage
-// and the stripper must hold the heavier cut they draw, so no pinch is
-// placed; a product by mass, or one drawn below the feed, leaves the pinch.
-// The stripper starts with its draw stage's profile either way.
+// condenser with nearly pure pentane (97 % at 310 K); with 34 it takes all
+// the pentane and some octane, so stages 3 to the feed start at one dew
+// point, that of the vapour carrying all the pentane, its liquid mostly
+// dodecane. A side stripper (stages 9-10) draws liquid from a main stage and
+// returns its vapour to the stage above. Where it draws a molar product from
+// above the feed, the draw stage and the stripper must hold the heavier cut
+// they draw, so neither pinch is placed and the stages start on the line; a
+// product by mass, or one drawn below the feed, leaves the pinch. The
+// stripper starts with its draw stage's profile either way.
+enum class Start { line, light_component, dew_point };
+
 struct SideCutCase {
     const char* what;
+    double distillate;
     double product;  // the stripper's bottoms target, in the feeds' units
     I basis, draw;
-    bool pinched;
+    Start start;
 };
 
 class SideCut : public EndTemperature, public ::testing::WithParamInterface<SideCutCase> {};
@@ -248,7 +253,7 @@ TEST_P(SideCut, ProductsDrawnAboveTheFeedLiftTheLightComponentPinch) {
     tab = test::AttachmentTable(10, {{3, 9, c.draw}, {2, c.draw - 1, 9}});
     flg1[static_cast<std::size_t>(c.draw - 1)] = kTrue;
     DU_MFRAC7.reflux_ratio_spec = 4.0;
-    dtarget = {30};
+    dtarget = {c.distillate};
     dbasis = {2};
     btarget = {M, c.product};
     bbasis = {-1, c.basis};
@@ -256,17 +261,38 @@ TEST_P(SideCut, ProductsDrawnAboveTheFeedLiftTheLightComponentPinch) {
     ASSERT_EQ(UU_MFRAC6.column_status, 0) << c.what;
     ASSERT_TRUE(complete()) << c.what;
     for (const I s : {I{3}, I{4}}) {
-        if (c.pinched) EXPECT_GT(at(x, s, 1), 0.95) << c.what << ": stage " << s;
+        if (c.start == Start::light_component) EXPECT_GT(at(x, s, 1), 0.95) << c.what << ": stage " << s;
         else EXPECT_LT(at(x, s, 1), 0.9) << c.what << ": stage " << s;
+    }
+    // One dew point over stages 3 to 6, its liquid mostly dodecane; the line
+    // rises stage by stage.
+    for (I s = 4; s <= 6; ++s) {
+        const auto j = static_cast<std::size_t>(s - 1);
+        if (c.start == Start::dew_point) {
+            EXPECT_DOUBLE_EQ(t[j], t[2]) << c.what << ": stage " << s;
+        } else if (c.start == Start::line) {
+            EXPECT_GT(t[j], t[j - 1]) << c.what << ": stage " << s;
+        }
+    }
+    if (c.start == Start::dew_point) {
+        EXPECT_GT(at(x, 3, 3), 0.5) << c.what;
+    } else if (c.start == Start::line) {
+        EXPECT_LT(at(x, c.draw, 3), 0.5) << c.what;
     }
     for (I k = 1; k <= kNc; ++k) EXPECT_EQ(at(x, 9, k), at(x, c.draw, k)) << c.what << ": component " << k;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, SideCut,
-                         ::testing::Values(SideCutCase{"no side product", M, -1, 3, true},
-                                           SideCutCase{"a molar side product", 36, 2, 3, false},
-                                           SideCutCase{"a side product by mass", 36, 1, 3, true},
-                                           SideCutCase{"a molar side product below the feed", 36, 2, 7, true}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SideCut,
+    ::testing::Values(SideCutCase{"no side product", 30, M, -1, 3, Start::light_component},
+                      SideCutCase{"a molar side product", 30, 36, 2, 3, Start::line},
+                      SideCutCase{"a side product by mass", 30, 36, 1, 3, Start::light_component},
+                      SideCutCase{"a molar side product below the feed", 30, 36, 2, 7, Start::light_component},
+                      SideCutCase{"all the pentane, no side product", 34, M, -1, 3, Start::dew_point},
+                      SideCutCase{"all the pentane, a molar side product", 34, 30, 2, 3, Start::line},
+                      SideCutCase{"all the pentane, a side product by mass", 34, 30, 1, 3, Start::dew_point},
+                      SideCutCase{"all the pentane, a molar side product below the feed", 34, 30, 2, 7,
+                                  Start::dew_point}));
 
 // Six stages with the feed on stage 6, stage 4 flagged and stage 2 given: the
 // flashes climb 6, 4, 2, 1 and the gap fill interpolates stages 5 and 3.
