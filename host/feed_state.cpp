@@ -1,12 +1,15 @@
 #include "host/feed_state.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <numeric>
 
 #include "engine/engine.h"
 #include "host/engine_setup.h"
 #include "host/units.h"
+#include "services/dms.h"
 #include "services/flsh.h"
 
 namespace ducol::host {
@@ -18,17 +21,60 @@ double feed_moles(const Feed& f, const std::vector<double>& molar_mass) {
     return f.flow.value / mw;
 }
 
+// The flashes kept, by their inputs, each to the bit (compared as bit
+// patterns: -0 differs from +0, and NaN equals NaN).
+struct FeedFlashMemo::Kept {
+    struct Bitwise {
+        bool operator()(const std::vector<double>& a, const std::vector<double>& b) const {
+            return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](double u, double v) {
+                return std::bit_cast<std::uint64_t>(u) < std::bit_cast<std::uint64_t>(v);
+            });
+        }
+    };
+    std::map<std::vector<double>, FeedState, Bitwise> states;
+};
+
+namespace {
+
+thread_local FeedFlashMemo::Kept* active_memo = nullptr;
+
+}  // namespace
+
+FeedFlashMemo::FeedFlashMemo() {
+    if (active_memo != nullptr) return;
+    kept_ = std::make_unique<Kept>();
+    active_memo = kept_.get();
+}
+
+FeedFlashMemo::~FeedFlashMemo() {
+    if (kept_) active_memo = nullptr;
+}
+
 namespace {
 
 // One flash of the feed's composition at pressure p: type 1 at the molar
-// enthalpy h, 2 at the temperature t, 3 at the vapour fraction vf.
+// enthalpy h, 2 at the temperature t, 3 at the vapour fraction vf. Answered
+// from the active FeedFlashMemo where it holds the same flash.
 FeedState flash_composition(const Case& c, const Feed& f, std::int64_t type, double t, double p,
                             double vf, double h) {
     const std::size_t nc = c.components.size();
     const auto n = static_cast<std::int64_t>(nc);
+    const std::vector<std::int64_t> options = option_set(c);
+    std::vector<double> key;
+    FeedFlashMemo::Kept* const memo = active_memo;
+    if (memo != nullptr) {
+        key = {static_cast<double>(type), t, p, vf, h, DMS_RGLOB.lower_temperature, DMS_RGLOB.upper_temperature,
+               DMS_RGLOB.rmiss, static_cast<double>(nc)};
+        for (const std::int64_t o : options) key.push_back(static_cast<double>(o));
+        key.insert(key.end(), f.composition.begin(), f.composition.end());
+        if (const auto it = memo->states.find(key); it != memo->states.end()) {
+            FeedState s = it->second;
+            s.flow = feed_moles(f, component_molar_masses(c));
+            return s;
+        }
+    }
     std::vector<std::int64_t> idx(nc);
     std::iota(idx.begin(), idx.end(), std::int64_t{1});
-    const std::vector<std::int64_t> options = option_set(c);
     FeedState s;
     s.x.assign(nc, 0.0);
     s.y.assign(nc, 0.0);
@@ -45,6 +91,7 @@ FeedState flash_composition(const Case& c, const Feed& f, std::int64_t type, dou
     s.ok = status != 1;
     s.t = t;
     s.vapour_fraction = vf;
+    if (memo != nullptr && status == 0) memo->states.emplace(std::move(key), s);
     return s;
 }
 

@@ -35,6 +35,26 @@ double feed_moles(const Feed& f, const std::vector<double>& molar_mass);
 // p. The engine must be set up for the case.
 FeedState flash_feed(const Case& c, const Feed& f, double p);
 
+// Keeps, for as long as it lives, the states of the flashes flash_feed and
+// flash_feed_at_enthalpy make: the same flash asked again (every input to
+// the bit, the engine's temperature limits and the method too) is answered
+// from the kept state, as the flash would answer it. A case's checks, its
+// layout and its read-back each flash the feeds at the same conditions. Only
+// flashes that end cleanly are kept, so a warning or a failure is met again.
+// One opened while another lives adds nothing: the outer one keeps on. The
+// engine must stay set up for one case for as long as one lives.
+class FeedFlashMemo {
+public:
+    FeedFlashMemo();
+    ~FeedFlashMemo();
+    FeedFlashMemo(const FeedFlashMemo&) = delete;
+    FeedFlashMemo& operator=(const FeedFlashMemo&) = delete;
+    struct Kept;
+
+private:
+    std::unique_ptr<Kept> kept_;  // null in a scope opened inside another
+};
+
 // The refusal of a feed whose flash at its own conditions (flash_feed at the
 // pressure p) failed, naming the field, the conditions in the case's units
 // and, for a bubble or dew point, why the feed may have none at p: a

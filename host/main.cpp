@@ -24,6 +24,7 @@
 #include "engine/thermo/databank.h"
 #include "host/case_reader.h"
 #include "host/engine_setup.h"
+#include "host/feed_state.h"
 #include "host/outputs.h"
 #include "host/result.h"
 #include "host/solve.h"
@@ -112,6 +113,8 @@ int solve(const std::string& file, const std::string& out_dir) {
     const auto unsolved = [&](const std::string& status, const std::vector<std::string>& why) {
         host::write_unconverged_report(*c, files.report, file, status, why);
     };
+    // The checks, the solve and the outputs flash the same feeds.
+    const host::FeedFlashMemo feed_flashes;
     warn(file, *c);
     // The iteration table's header is followed by its legend.
     const host::SolveOutcome out = host::solve_case(*c, files, [](const std::string& line) {

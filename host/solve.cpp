@@ -641,6 +641,8 @@ SolveOutcome solve_case(const Case& c, const SolveFiles& files, const ProgressSi
     // solves only: the column's own loops keep them fixed.
     const bool whole_solves_only = varied_by_whole_solves_only(c);
     SolveOutcome out;
+    // The checks, each layout and each read-back flash the same feeds.
+    const FeedFlashMemo feed_flashes;
     // A case the checks refuse before any layout (its design targets among
     // them) is refused, whatever the whole-solve loop could do.
     set_up_engine(c);

@@ -18,6 +18,7 @@
 #include "blocks/models.h"
 #include "common/data_area.h"
 #include "engine/engine.h"
+#include "engine/thermo/thermo.h"
 #include "host/block_model.h"
 #include "host/case_reader.h"
 #include "host/engine_setup.h"
@@ -1175,6 +1176,81 @@ TEST_F(BlockModelTest, LayingOutTwiceGivesTheSameBlocks) {
     EXPECT_EQ(a.t, b.t);
     EXPECT_EQ(a.uf, b.uf);
     EXPECT_EQ(a.iw2, b.iw2);
+}
+
+// Every field of two feed states, to the bit.
+void expect_same_state(const host::FeedState& a, const host::FeedState& b) {
+    EXPECT_EQ(a.ok, b.ok);
+    EXPECT_EQ(a.flow, b.flow);
+    EXPECT_EQ(a.t, b.t);
+    EXPECT_EQ(a.vapour_fraction, b.vapour_fraction);
+    EXPECT_EQ(a.hl, b.hl);
+    EXPECT_EQ(a.hv, b.hv);
+    EXPECT_EQ(a.x, b.x);
+    EXPECT_EQ(a.y, b.y);
+}
+
+// Under a feed-flash memo a flash asked again is answered, to the bit, as the
+// flash answers it, without flashing; one that differs in any input (the
+// pressure, a vapour fraction in place of the temperature, another vapour
+// fraction, an enthalpy) is
+// flashed; a failed flash or one that ended with a warning is not kept; a
+// memo opened inside another keeps the outer one on; none lives past its
+// scope.
+TEST_F(BlockModelTest, FeedFlashMemoAnswersARepeatedFlashAsTheFlashDoes) {
+    const Case c = reference();
+    host::set_up_engine(c);
+    const host::Feed& f = c.feeds[0];
+    host::Feed bubble = f;
+    bubble.temperature.reset();
+    bubble.vapour_fraction = 0.0;
+    host::Feed dew = bubble;
+    dew.vapour_fraction = 1.0;
+    const double p = *f.pressure;
+    const auto flashes = [] { return engine::property_call_count("FLSH_XFLASH"); };
+    const host::FeedState own = host::flash_feed(c, f, p);
+    const host::FeedState lower = host::flash_feed(c, f, 0.9 * p);
+    const host::FeedState at_bubble = host::flash_feed(c, bubble, p);
+    const host::FeedState at_dew = host::flash_feed(c, dew, p);
+    const host::FeedState at_h = host::flash_feed_at_enthalpy(c, f, p, own.enthalpy() + 1e6);
+    ASSERT_TRUE(own.ok && lower.ok && at_bubble.ok && at_dew.ok && at_h.ok);
+    ASSERT_NE(own.t, at_bubble.t);
+    ASSERT_NE(at_dew.t, at_bubble.t);
+    {
+        const host::FeedFlashMemo memo;
+        const I before = flashes();
+        expect_same_state(host::flash_feed(c, f, p), own);
+        expect_same_state(host::flash_feed(c, f, p), own);
+        EXPECT_EQ(flashes(), before + 1);
+        expect_same_state(host::flash_feed(c, f, 0.9 * p), lower);
+        expect_same_state(host::flash_feed(c, bubble, p), at_bubble);
+        expect_same_state(host::flash_feed(c, dew, p), at_dew);
+        expect_same_state(host::flash_feed_at_enthalpy(c, f, p, own.enthalpy() + 1e6), at_h);
+        expect_same_state(host::flash_feed_at_enthalpy(c, f, p, own.enthalpy() + 1e6), at_h);
+        EXPECT_EQ(flashes(), before + 5);
+        {
+            const host::FeedFlashMemo inner;
+            expect_same_state(host::flash_feed(c, bubble, p), at_bubble);
+            EXPECT_EQ(flashes(), before + 5);
+        }
+        expect_same_state(host::flash_feed(c, f, p), own);
+        EXPECT_EQ(flashes(), before + 5);
+        // An outcome other than a clean one is met again.
+        for (const I outcome : {1, 2}) {
+            SCOPED_TRACE(outcome);
+            host::Feed other = f;
+            other.temperature = *f.temperature + 1.0 + static_cast<double>(outcome);
+            const I from = flashes();
+            engine::force_next_flash_outcome(outcome);
+            EXPECT_EQ(host::flash_feed(c, other, p).ok, outcome != 1);
+            const host::FeedState again = host::flash_feed(c, other, p);
+            EXPECT_TRUE(again.ok);
+            EXPECT_EQ(flashes(), from + 2);
+        }
+    }
+    const I after = flashes();
+    expect_same_state(host::flash_feed(c, f, p), own);
+    EXPECT_EQ(flashes(), after + 1);
 }
 
 }  // namespace
