@@ -1,7 +1,6 @@
 #include "host/block_model.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstddef>
@@ -236,15 +235,10 @@ private:
         k.insert(k.end(), from.begin(), from.end());
         return k;
     }
-    // Compares keys bit for bit (NaN equals NaN; -0 differs from +0).
-    struct Bitwise {
-        bool operator()(const V& a, const V& b) const {
-            return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](double u, double v) {
-                return std::bit_cast<std::uint64_t>(u) < std::bit_cast<std::uint64_t>(v);
-            });
-        }
-    };
-    std::map<V, FeedState, Bitwise> states_;
+    // Keys compared bit for bit; a comparator type of this file's own keeps
+    // the map's look-ups compiled (and inlined) here.
+    struct KeyLess : BitwiseLess {};
+    std::map<V, FeedState, KeyLess> states_;
     static thread_local StateMemo* active_;
 };
 thread_local StateMemo* StateMemo::active_ = nullptr;

@@ -1,6 +1,5 @@
 #include "host/feed_state.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -21,17 +20,9 @@ double feed_moles(const Feed& f, const std::vector<double>& molar_mass) {
     return f.flow.value / mw;
 }
 
-// The flashes kept, by their inputs, each to the bit (compared as bit
-// patterns: -0 differs from +0, and NaN equals NaN).
+// The flashes kept, by their inputs, each to the bit.
 struct FeedFlashMemo::Kept {
-    struct Bitwise {
-        bool operator()(const std::vector<double>& a, const std::vector<double>& b) const {
-            return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](double u, double v) {
-                return std::bit_cast<std::uint64_t>(u) < std::bit_cast<std::uint64_t>(v);
-            });
-        }
-    };
-    std::map<std::vector<double>, FeedState, Bitwise> states;
+    std::map<std::vector<double>, FeedState, BitwiseLess> states;
 };
 
 namespace {
