@@ -1,7 +1,6 @@
 #include "host/block_model.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstddef>
@@ -215,36 +214,33 @@ public:
     // The memo of the layout under way, or null outside one.
     static StateMemo* active() { return active_; }
 
-    // The state of composition x (normalised) at p, with vf or t; null when not kept.
-    const FeedState* find(const V& x, double p, std::optional<double> vf, std::optional<double> t,
-                          const V& from = {}) const {
-        const auto it = states_.find(key(x, p, vf, t, from));
-        return it == states_.end() ? nullptr : &it->second;
-    }
-    void keep(const V& x, double p, std::optional<double> vf, std::optional<double> t, const FeedState& s,
-              const V& from = {}) {
-        states_.emplace(key(x, p, vf, t, from), s);
-    }
-
-private:
-    // The inputs, each to the bit; a missing vf or t is NaN, which no given
-    // one is. A search's key is longer than a flash's by its start.
-    static V key(const V& x, double p, std::optional<double> vf, std::optional<double> t, const V& from) {
+    // The key of the state of composition x (normalised) at p, with vf or
+    // t: the inputs, each to the bit; a missing vf or t is NaN, which no
+    // given one is. A search's key is longer than a flash's by its start.
+    // Built once for the look-up and, on a miss, the keeping.
+    static V key(const V& x, double p, std::optional<double> vf, std::optional<double> t, const V& from = {}) {
         constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
-        V k{p, vf.value_or(kNone), t.value_or(kNone)};
+        V k;
+        k.reserve(3 + x.size() + from.size());
+        k.push_back(p);
+        k.push_back(vf.value_or(kNone));
+        k.push_back(t.value_or(kNone));
         k.insert(k.end(), x.begin(), x.end());
         k.insert(k.end(), from.begin(), from.end());
         return k;
     }
-    // Compares keys bit for bit (NaN equals NaN; -0 differs from +0).
-    struct Bitwise {
-        bool operator()(const V& a, const V& b) const {
-            return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](double u, double v) {
-                return std::bit_cast<std::uint64_t>(u) < std::bit_cast<std::uint64_t>(v);
-            });
-        }
-    };
-    std::map<V, FeedState, Bitwise> states_;
+    // The state kept under key k; null when not kept.
+    const FeedState* find(const V& k) const {
+        const auto it = states_.find(k);
+        return it == states_.end() ? nullptr : &it->second;
+    }
+    void keep(V k, const FeedState& s) { states_.emplace(std::move(k), s); }
+
+private:
+    // Keys compared bit for bit; a comparator type of this file's own keeps
+    // the map's look-ups compiled (and inlined) here.
+    struct KeyLess : BitwiseLess {};
+    std::map<V, FeedState, KeyLess> states_;
     static thread_local StateMemo* active_;
 };
 thread_local StateMemo* StateMemo::active_ = nullptr;
@@ -281,15 +277,17 @@ FeedState stream_state(const Case& c, const V& z, double p, std::optional<double
                        std::optional<double> t = std::nullopt) {
     const Feed f = stream_feed(z, vf, t);
     StateMemo* memo = StateMemo::active();
+    V key;
     if (memo != nullptr) {
-        if (const FeedState* kept = memo->find(f.composition, p, vf, t)) {
+        key = StateMemo::key(f.composition, p, vf, t);
+        if (const FeedState* kept = memo->find(key)) {
             FeedState s = *kept;
             s.flow = f.flow.value;
             return s;
         }
     }
     FeedState s = flash_feed(c, f, p);
-    if (memo != nullptr) memo->keep(f.composition, p, vf, t, s);
+    if (memo != nullptr) memo->keep(std::move(key), s);
     return s;
 }
 
@@ -302,15 +300,17 @@ FeedState stream_state_in_run(const V& z, double p, double t, FeedFlashes& run) 
     const Feed f = stream_feed(z, std::nullopt, t);
     StateMemo* memo = StateMemo::active();
     const V apart = run.tolerance() > 0.0 ? V{run.tolerance()} : V{};
+    V key;
     if (memo != nullptr) {
-        if (const FeedState* kept = memo->find(f.composition, p, std::nullopt, t, apart)) {
+        key = StateMemo::key(f.composition, p, std::nullopt, t, apart);
+        if (const FeedState* kept = memo->find(key)) {
             FeedState s = *kept;
             s.flow = f.flow.value;
             return s;
         }
     }
     FeedState s = run.at(t);
-    if (memo != nullptr) memo->keep(f.composition, p, std::nullopt, t, s, apart);
+    if (memo != nullptr) memo->keep(std::move(key), s);
     return s;
 }
 
@@ -325,8 +325,10 @@ FeedState border_state_near(const Case& c, const V& z, double p, const FeedState
     V from{near.t};
     const V& start = bubble ? near.y : near.x;
     from.insert(from.end(), start.begin(), start.end());
+    V key;
     if (memo != nullptr) {
-        if (const FeedState* kept = memo->find(f.composition, p, vf, std::nullopt, from)) {
+        key = StateMemo::key(f.composition, p, vf, std::nullopt, from);
+        if (const FeedState* kept = memo->find(key)) {
             FeedState s = *kept;
             s.flow = f.flow.value;
             return s;
@@ -334,7 +336,7 @@ FeedState border_state_near(const Case& c, const V& z, double p, const FeedState
     }
     std::optional<FeedState> s = bubble ? bubble_point_near(c, f, p, near) : dew_point_near(c, f, p, near);
     if (!s) s = stream_state(c, z, p, vf);
-    if (memo != nullptr) memo->keep(f.composition, p, vf, std::nullopt, *s, from);
+    if (memo != nullptr) memo->keep(std::move(key), *s);
     return *s;
 }
 

@@ -1,6 +1,5 @@
 #include "host/feed_state.h"
 
-#include <bit>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -21,17 +20,19 @@ double feed_moles(const Feed& f, const std::vector<double>& molar_mass) {
     return f.flow.value / mw;
 }
 
-// The flashes kept, by their inputs, each to the bit (compared as bit
-// patterns: -0 differs from +0, and NaN equals NaN).
+namespace {
+
+// feed_moles, with the molar masses read from the engine only for a mass
+// flow: the estimates make a feed of each stream they flash.
+double feed_moles(const Case& c, const Feed& f) {
+    return f.flow.basis == FlowBasis::mole ? f.flow.value : feed_moles(f, component_molar_masses(c));
+}
+
+}  // namespace
+
+// The flashes kept, by their inputs, each to the bit.
 struct FeedFlashMemo::Kept {
-    struct Bitwise {
-        bool operator()(const std::vector<double>& a, const std::vector<double>& b) const {
-            return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](double u, double v) {
-                return std::bit_cast<std::uint64_t>(u) < std::bit_cast<std::uint64_t>(v);
-            });
-        }
-    };
-    std::map<std::vector<double>, FeedState, Bitwise> states;
+    std::map<std::vector<double>, FeedState, BitwiseLess> states;
 };
 
 namespace {
@@ -69,7 +70,7 @@ FeedState flash_composition(const Case& c, const Feed& f, std::int64_t type, dou
         key.insert(key.end(), f.composition.begin(), f.composition.end());
         if (const auto it = memo->states.find(key); it != memo->states.end()) {
             FeedState s = it->second;
-            s.flow = feed_moles(f, component_molar_masses(c));
+            s.flow = feed_moles(c, f);
             return s;
         }
     }
@@ -78,7 +79,7 @@ FeedState flash_composition(const Case& c, const Feed& f, std::int64_t type, dou
     FeedState s;
     s.x.assign(nc, 0.0);
     s.y.assign(nc, 0.0);
-    s.flow = feed_moles(f, component_molar_masses(c));
+    s.flow = feed_moles(c, f);
     double tout = 0, fwl = 0;
     std::int64_t status = 0;
     const std::int64_t zero = 0;
@@ -156,7 +157,7 @@ std::optional<FeedState> border_point_near(const Case& c, const Feed& f, double 
                 incipient.data(), s.hl, s.hv))
         return std::nullopt;
     s.ok = true;
-    s.flow = feed_moles(f, component_molar_masses(c));
+    s.flow = feed_moles(c, f);
     s.vapour_fraction = bubble ? 0.0 : 1.0;
     const double sum = std::accumulate(f.composition.begin(), f.composition.end(), 0.0);
     std::vector<double>& feed = bubble ? s.x : s.y;
@@ -176,7 +177,7 @@ std::optional<FeedState> dew_point_near(const Case& c, const Feed& f, double p, 
 }
 
 FeedFlashes::FeedFlashes(const Case& c, const Feed& f, double p, double tolerance)
-    : tolerance_(tolerance), flow_(feed_moles(f, component_molar_masses(c))), nc_(c.components.size()) {
+    : tolerance_(tolerance), flow_(feed_moles(c, f)), nc_(c.components.size()) {
     std::vector<std::int64_t> idx(nc_);
     std::iota(idx.begin(), idx.end(), std::int64_t{1});
     const std::vector<std::int64_t> options = option_set(c);

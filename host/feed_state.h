@@ -3,7 +3,10 @@
 // the converged-state checker (which counts the feed's enthalpy in).
 #pragma once
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +19,17 @@ class TemperatureFlashes;
 }
 
 namespace ducol::host {
+
+// Orders keys of doubles bit for bit, so that a key matches only the same
+// inputs to the bit (NaN equals NaN; -0 differs from +0): the order of the
+// flash memos.
+struct BitwiseLess {
+    bool operator()(const std::vector<double>& a, const std::vector<double>& b) const {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](double u, double v) {
+            return std::bit_cast<std::uint64_t>(u) < std::bit_cast<std::uint64_t>(v);
+        });
+    }
+};
 
 struct FeedState {
     bool ok = false;         // the flash converged

@@ -41,7 +41,8 @@ struct TestHooks {
 
 TestHooks& test_hooks();
 
-inline void count_call(Entry e) { ++test_hooks().calls[static_cast<std::size_t>(e)]; }
+inline void count_call(TestHooks& hooks, Entry e) { ++hooks.calls[static_cast<std::size_t>(e)]; }
+inline void count_call(Entry e) { count_call(test_hooks(), e); }
 
 // The K-value that the hooks give component c at t, with its temperature
 // derivative; false when no hook acts on c.

@@ -283,10 +283,12 @@ void PPBASE_IDLGAS(const double& t, const double&, const std::int64_t& n, const 
                    const double&, double* dh, const double&, const double&, const double&,
                    const double&, const double&, const double&, const double&, const double&,
                    std::int64_t& status) {
-    count_call(Entry::idlgas);
-    // The component table is looked up once and the request decoded once:
-    // the column models call here for every stage of every pass.
-    const auto& all = thermo_state().components;
+    // The state (the call count, the component table) is looked up once and
+    // the request decoded once: the column models call here for every stage
+    // of every pass.
+    ThermoState& state = thermo_state();
+    count_call(state.hooks, Entry::idlgas);
+    const auto& all = state.components;
     if (!(t > 0.0) || !valid_request(request) || !valid_components(all, n, idx)) {
         status = kBadInput;
         return;
