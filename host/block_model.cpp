@@ -127,31 +127,43 @@ double decanted_water(const Case& c, const std::vector<FeedState>& feeds) {
     return water;
 }
 
-// The sharp split with a top product of d kmol/s. Water that the condenser
-// decants leaves as a product of its own, in neither of the two: a
-// distillate rate counts the organic liquid alone.
-SharpSplit split_at(const Case& c, const std::vector<FeedState>& feeds, double d) {
-    const std::size_t nc = c.components.size();
-    SharpSplit s{V(nc, 0.0), V(nc, 0.0)};
-    for (std::size_t k = 0; k < feeds.size(); ++k)
-        for (std::size_t i = 0; i < nc; ++i) s.bottom[i] += feeds[k].flow * c.feeds[k].composition[i];
-    if (const std::optional<std::size_t> w = decanted_component(c)) s.bottom[*w] = 0.0;
-    const V kv = feed_volatilities(c, feeds);
-    std::vector<std::size_t> order(nc);
-    for (std::size_t i = 0; i < nc; ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return kv[a] > kv[b]; });
-    double left = d;
-    for (std::size_t i : order) {
-        const double up = std::min(left, s.bottom[i]);
-        s.top[i] = up;
-        s.bottom[i] -= up;
-        left -= up;
+// The sharp split of the feeds at any top product rate. Water that the
+// condenser decants leaves as a product of its own, in neither of the two: a
+// distillate rate counts the organic liquid alone. The combined feed and the
+// order in which the components fill the top product depend on the feeds
+// alone: a search over the rate builds them once.
+class SharpSplitter {
+public:
+    SharpSplitter(const Case& c, const std::vector<FeedState>& feeds)
+        : feed_(c.components.size(), 0.0), order_(c.components.size()) {
+        const std::size_t nc = feed_.size();
+        for (std::size_t k = 0; k < feeds.size(); ++k)
+            for (std::size_t i = 0; i < nc; ++i) feed_[i] += feeds[k].flow * c.feeds[k].composition[i];
+        if (const std::optional<std::size_t> w = decanted_component(c)) feed_[*w] = 0.0;
+        const V kv = feed_volatilities(c, feeds);
+        for (std::size_t i = 0; i < nc; ++i) order_[i] = i;
+        std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) { return kv[a] > kv[b]; });
     }
-    return s;
-}
+    // The split with a top product of d kmol/s.
+    SharpSplit at(double d) const {
+        SharpSplit s{V(feed_.size(), 0.0), feed_};
+        double left = d;
+        for (std::size_t i : order_) {
+            const double up = std::min(left, s.bottom[i]);
+            s.top[i] = up;
+            s.bottom[i] -= up;
+            left -= up;
+        }
+        return s;
+    }
+
+private:
+    V feed_;                          // kmol/s of each component, the decanted water left out
+    std::vector<std::size_t> order_;  // most volatile first
+};
 
 SharpSplit sharp_split(const Case& c, const HeadAndBottom& h, const std::vector<FeedState>& feeds) {
-    return split_at(c, feeds, distillate_estimate(c, h, feeds));
+    return SharpSplitter(c, feeds).at(distillate_estimate(c, h, feeds));
 }
 
 double total(const V& z) {
@@ -567,10 +579,11 @@ std::optional<double> heat_balanced_distillate(const Case& c, const std::vector<
     const double pt = p.front(), pb = p[at(c.sections.front().stages - 1)];
     const double heat_in = heat_brought(c, feeds) + duty;
     const std::optional<double> tfeed = top_feed_temperature(c, feeds);
+    const SharpSplitter split(c, feeds);
     // The heat the products take away less the heat brought in, at top rate d
     // (the bottoms' bubble point by the short search from the feeds' states).
     const auto excess = [&](double d) -> std::optional<double> {
-        const SharpSplit s = split_at(c, feeds, d);
+        const SharpSplit s = split.at(d);
         const std::optional<TopVapour> top = top_vapour(c, s.top, pt, tfeed, feeds);
         const FeedState bottoms = bubble_state_from_feeds(c, s.bottom, pb, feeds);
         if (!top || !bottoms.ok) return std::nullopt;
@@ -766,7 +779,7 @@ V bottoms_below_side_products(const Case& c, const HeadAndBottom& h, const std::
     double ftotal = -decanted_water(c, feeds);
     for (const FeedState& f : feeds) ftotal += f.flow;
     const double d = distillate_estimate(c, h, feeds);
-    return split_at(c, feeds, d + side <= 0.99 * ftotal ? d + side : d).bottom;
+    return SharpSplitter(c, feeds).at(d + side <= 0.99 * ftotal ? d + side : d).bottom;
 }
 
 // The temperature of a partial condenser over decanted free water whose
@@ -786,8 +799,9 @@ std::optional<double> wet_vapour_top(const Case& c, const HeadAndBottom& h,
         return std::nullopt;
     const double d = distillate_estimate(c, h, feeds);
     const Properties props(c);
+    const SharpSplitter split(c, feeds);
     const auto dew = [&](double water_share) -> std::optional<double> {
-        const FeedState st = stream_state(c, split_at(c, feeds, d * (1.0 - water_share)).top,
+        const FeedState st = stream_state(c, split.at(d * (1.0 - water_share)).top,
                                           p * (1.0 - water_share), 1.0);
         return st.ok ? std::optional<double>(st.t) : std::nullopt;
     };
@@ -1186,27 +1200,34 @@ void start_free_slots(const Case& c, HeadAndBottom& h, const std::vector<FeedSta
             // target's (the bottoms of a stripper by stripping the lighter
             // ones alone), which leaves the column almost dry.
             constexpr int kSteps = 50;
-            const auto f = [&](double dd) { return (*share)(split_at(c, feeds, dd)) - t.value; };
+            const SharpSplitter split(c, feeds);
+            const auto f = [&](double dd) { return (*share)(split.at(dd)) - t.value; };
             const bool from_top = t.product == "distillate";
             const auto at_step = [&](int k) {
                 return 0.01 * ftotal + 0.98 * ftotal * (from_top ? k : kSteps - k) / kSteps;
             };
+            double fa = f(at_step(0));
             for (int k = 1; k <= kSteps; ++k) {
                 const double a = at_step(k - 1), b = at_step(k);
-                if ((f(a) > 0) != (f(b) > 0)) {
+                const double fb = f(b);
+                if ((fa > 0) != (fb > 0)) {
                     split_where(f, std::min(a, b), std::max(a, b));
                     break;
                 }
+                fa = fb;
             }
         } else if (at_stage == 1) {
             const double vf = c.condenser == CondenserKind::total ? 0.0 : 1.0;
+            const SharpSplitter split(c, feeds);
             split_where([&](double) -> std::optional<double> {
-                const FeedState st = stream_state(c, sharp_split(c, h, feeds).top, p.front(), vf);
+                const FeedState st = stream_state(c, split.at(distillate_estimate(c, h, feeds)).top, p.front(), vf);
                 return st.ok ? std::optional<double>(st.t - t.value) : std::nullopt;
             }, 0.01 * ftotal, 0.99 * ftotal);
         } else if (at_stage == last) {
+            const SharpSplitter split(c, feeds);
             split_where([&](double) -> std::optional<double> {
-                const FeedState st = stream_state(c, sharp_split(c, h, feeds).bottom, p[at(last - 1)], 0.0);
+                const FeedState st = stream_state(c, split.at(distillate_estimate(c, h, feeds)).bottom,
+                                                  p[at(last - 1)], 0.0);
                 return st.ok ? std::optional<double>(st.t - t.value) : std::nullopt;
             }, 0.01 * ftotal, 0.99 * ftotal);
         } else if (r && boilup(&t, 1.0)) {
