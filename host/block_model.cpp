@@ -213,13 +213,12 @@ bool top_rate_known(const Case& c, const HeadAndBottom& h) {
 
 // The flash states of the estimates, kept while one block model is laid
 // out (StateMemo::Scope). The estimates ask for the same state more than
-// once (the top of a reboiled column without condenser is balanced for the
-// temperatures and again for the flows, and its boilup for each product
-// rate a target tries), and a flash of one composition at one pressure and
-// vapour fraction or temperature gives the same state each time, so a state
-// asked for again is taken from here, bit for bit what the flash gave. So
-// is a bubble or dew point of the short search asked for again from the
-// same start (`from`: the start's temperature and incipient phase).
+// once (the boilup of a reboiled column without condenser is balanced for
+// each product rate a target tries), and a flash of one composition at one
+// pressure and vapour fraction or temperature gives the same state each
+// time, so a state asked for again is taken from here, bit for bit what the
+// flash gave. So is a bubble or dew point of the short search asked for
+// again from the same start (`from`: the start's temperature and incipient phase).
 class StateMemo {
 public:
     class Scope;
@@ -763,6 +762,29 @@ std::optional<ReboiledTop> reboiled_top(const Case& c, const HeadAndBottom& h, c
     return r;
 }
 
+// reboiled_top at the layout's own rates, worked out on first use and kept:
+// the temperature and the flow estimates both start from it.
+class LaidOutTop {
+public:
+    LaidOutTop(const Case& c, const HeadAndBottom& h, const V& p, const std::vector<FeedState>& feeds)
+        : c_(c), h_(h), p_(p), feeds_(feeds) {}
+    const std::optional<ReboiledTop>& get() {
+        if (!done_) {
+            top_ = reboiled_top(c_, h_, p_, feeds_);
+            done_ = true;
+        }
+        return top_;
+    }
+
+private:
+    const Case& c_;
+    const HeadAndBottom& h_;
+    const V& p_;
+    const std::vector<FeedState>& feeds_;
+    bool done_ = false;
+    std::optional<ReboiledTop> top_;
+};
+
 // The bottoms of the sharp split once the main column's side products (the
 // side strippers' products and the side draws, on a molar basis) have left:
 // they are cuts between the top product and the bottoms, so they take the
@@ -935,7 +957,8 @@ bool tiny_bottoms(const SharpSplit& s) {
 // found is an error when the case gives no temperatures, and leaves its end
 // without an estimate when it gives some.
 V temperature_estimates(const Case& c, const HeadAndBottom& h, const V& p,
-                        const std::vector<FeedState>& feeds, const std::optional<SharpSplit>& shortcut) {
+                        const std::vector<FeedState>& feeds, const std::optional<SharpSplit>& shortcut,
+                        LaidOutTop& laid_out_top) {
     const I nst = total_stages(c);
     V t(at(nst), kR);
     for (const StageEstimate& e : c.estimates.temperatures) t[at(global_stage(c, e.stage) - 1)] = e.value;
@@ -975,7 +998,7 @@ V temperature_estimates(const Case& c, const HeadAndBottom& h, const V& p,
             t.front() = *wet;
         else if (c.condenser != CondenserKind::none)
             t.front() = saturated(s.top, c.condenser == CondenserKind::total ? 0.0 : 1.0, p.front());
-        else if (const auto top = reboiled_top(c, h, p, feeds))
+        else if (const auto& top = laid_out_top.get())
             t.front() = top->t;
         else
             t.front() = feeds[highest].t;
@@ -1056,9 +1079,10 @@ double distillate_estimate(const Case& c, const HeadAndBottom& h, const std::vec
 // flow specifications, where the case gives no flow estimates. A column
 // without condenser has no reflux; when it is reboiled, the liquid its top
 // stage condenses stands in for one, so much that the vapour rising from the
-// reboiler is the boilup of its heat balance (reboiled_top).
+// reboiler is the boilup of its heat balance (reboiled_top, kept from the
+// temperature estimates).
 void flow_estimates(const Case& c, const HeadAndBottom& h, const std::vector<FeedState>& feeds,
-                    double vftop, V& l, V& v) {
+                    double vftop, LaidOutTop& laid_out_top, V& l, V& v) {
     const I nst = total_stages(c);
     l.assign(at(nst), kR);
     v.assign(at(nst), kR);
@@ -1090,7 +1114,7 @@ void flow_estimates(const Case& c, const HeadAndBottom& h, const std::vector<Fee
     }
     if (c.condenser == CondenserKind::none) {
         reflux = 0.0;
-        if (const auto top = reboiled_top(c, h, stage_pressures(c), feeds)) {
+        if (const auto& top = laid_out_top.get()) {
             double above = d;  // the vapour leaving the reboiler when nothing condenses
             for (I j = 1; j < last; ++j) above += dv[at(j)] - (ff[at(j)] - fl[at(j)]);
             reflux = std::max(top->boilup - above, 0.0);
@@ -1438,9 +1462,10 @@ BlockModel build_block_model(const Case& c) {
     m.iw2[17] = 0;      // rating inside the loop: switched on by lay_out_rating
 
     // Profiles and models.
-    m.t = temperature_estimates(c, h, m.p, feeds, shortcut);
+    LaidOutTop laid_out_top(c, h, m.p, feeds);
+    m.t = temperature_estimates(c, h, m.p, feeds, shortcut, laid_out_top);
     m.tref = m.t;
-    flow_estimates(c, h, feeds, vftop, m.l, m.v);
+    flow_estimates(c, h, feeds, vftop, laid_out_top, m.l, m.v);
     side_section_estimates(c, items, m.t, m.l, m.v);
     if (m.furnace) {
         furnace_flow_estimates(c, *m.furnace, feeds, m.l, m.v);
