@@ -127,31 +127,43 @@ double decanted_water(const Case& c, const std::vector<FeedState>& feeds) {
     return water;
 }
 
-// The sharp split with a top product of d kmol/s. Water that the condenser
-// decants leaves as a product of its own, in neither of the two: a
-// distillate rate counts the organic liquid alone.
-SharpSplit split_at(const Case& c, const std::vector<FeedState>& feeds, double d) {
-    const std::size_t nc = c.components.size();
-    SharpSplit s{V(nc, 0.0), V(nc, 0.0)};
-    for (std::size_t k = 0; k < feeds.size(); ++k)
-        for (std::size_t i = 0; i < nc; ++i) s.bottom[i] += feeds[k].flow * c.feeds[k].composition[i];
-    if (const std::optional<std::size_t> w = decanted_component(c)) s.bottom[*w] = 0.0;
-    const V kv = feed_volatilities(c, feeds);
-    std::vector<std::size_t> order(nc);
-    for (std::size_t i = 0; i < nc; ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return kv[a] > kv[b]; });
-    double left = d;
-    for (std::size_t i : order) {
-        const double up = std::min(left, s.bottom[i]);
-        s.top[i] = up;
-        s.bottom[i] -= up;
-        left -= up;
+// The sharp split of the feeds at any top product rate. Water that the
+// condenser decants leaves as a product of its own, in neither of the two: a
+// distillate rate counts the organic liquid alone. The combined feed and the
+// order in which the components fill the top product depend on the feeds
+// alone: a search over the rate builds them once.
+class SharpSplitter {
+public:
+    SharpSplitter(const Case& c, const std::vector<FeedState>& feeds)
+        : feed_(c.components.size(), 0.0), order_(c.components.size()) {
+        const std::size_t nc = feed_.size();
+        for (std::size_t k = 0; k < feeds.size(); ++k)
+            for (std::size_t i = 0; i < nc; ++i) feed_[i] += feeds[k].flow * c.feeds[k].composition[i];
+        if (const std::optional<std::size_t> w = decanted_component(c)) feed_[*w] = 0.0;
+        const V kv = feed_volatilities(c, feeds);
+        for (std::size_t i = 0; i < nc; ++i) order_[i] = i;
+        std::stable_sort(order_.begin(), order_.end(), [&](std::size_t a, std::size_t b) { return kv[a] > kv[b]; });
     }
-    return s;
-}
+    // The split with a top product of d kmol/s.
+    SharpSplit at(double d) const {
+        SharpSplit s{V(feed_.size(), 0.0), feed_};
+        double left = d;
+        for (std::size_t i : order_) {
+            const double up = std::min(left, s.bottom[i]);
+            s.top[i] = up;
+            s.bottom[i] -= up;
+            left -= up;
+        }
+        return s;
+    }
+
+private:
+    V feed_;                          // kmol/s of each component, the decanted water left out
+    std::vector<std::size_t> order_;  // most volatile first
+};
 
 SharpSplit sharp_split(const Case& c, const HeadAndBottom& h, const std::vector<FeedState>& feeds) {
-    return split_at(c, feeds, distillate_estimate(c, h, feeds));
+    return SharpSplitter(c, feeds).at(distillate_estimate(c, h, feeds));
 }
 
 double total(const V& z) {
@@ -201,13 +213,12 @@ bool top_rate_known(const Case& c, const HeadAndBottom& h) {
 
 // The flash states of the estimates, kept while one block model is laid
 // out (StateMemo::Scope). The estimates ask for the same state more than
-// once (the top of a reboiled column without condenser is balanced for the
-// temperatures and again for the flows, and its boilup for each product
-// rate a target tries), and a flash of one composition at one pressure and
-// vapour fraction or temperature gives the same state each time, so a state
-// asked for again is taken from here, bit for bit what the flash gave. So
-// is a bubble or dew point of the short search asked for again from the
-// same start (`from`: the start's temperature and incipient phase).
+// once (the boilup of a reboiled column without condenser is balanced for
+// each product rate a target tries), and a flash of one composition at one
+// pressure and vapour fraction or temperature gives the same state each
+// time, so a state asked for again is taken from here, bit for bit what the
+// flash gave. So is a bubble or dew point of the short search asked for
+// again from the same start (`from`: the start's temperature and incipient phase).
 class StateMemo {
 public:
     class Scope;
@@ -567,10 +578,11 @@ std::optional<double> heat_balanced_distillate(const Case& c, const std::vector<
     const double pt = p.front(), pb = p[at(c.sections.front().stages - 1)];
     const double heat_in = heat_brought(c, feeds) + duty;
     const std::optional<double> tfeed = top_feed_temperature(c, feeds);
+    const SharpSplitter split(c, feeds);
     // The heat the products take away less the heat brought in, at top rate d
     // (the bottoms' bubble point by the short search from the feeds' states).
     const auto excess = [&](double d) -> std::optional<double> {
-        const SharpSplit s = split_at(c, feeds, d);
+        const SharpSplit s = split.at(d);
         const std::optional<TopVapour> top = top_vapour(c, s.top, pt, tfeed, feeds);
         const FeedState bottoms = bubble_state_from_feeds(c, s.bottom, pb, feeds);
         if (!top || !bottoms.ok) return std::nullopt;
@@ -750,6 +762,29 @@ std::optional<ReboiledTop> reboiled_top(const Case& c, const HeadAndBottom& h, c
     return r;
 }
 
+// reboiled_top at the layout's own rates, worked out on first use and kept:
+// the temperature and the flow estimates both start from it.
+class LaidOutTop {
+public:
+    LaidOutTop(const Case& c, const HeadAndBottom& h, const V& p, const std::vector<FeedState>& feeds)
+        : c_(c), h_(h), p_(p), feeds_(feeds) {}
+    const std::optional<ReboiledTop>& get() {
+        if (!done_) {
+            top_ = reboiled_top(c_, h_, p_, feeds_);
+            done_ = true;
+        }
+        return top_;
+    }
+
+private:
+    const Case& c_;
+    const HeadAndBottom& h_;
+    const V& p_;
+    const std::vector<FeedState>& feeds_;
+    bool done_ = false;
+    std::optional<ReboiledTop> top_;
+};
+
 // The bottoms of the sharp split once the main column's side products (the
 // side strippers' products and the side draws, on a molar basis) have left:
 // they are cuts between the top product and the bottoms, so they take the
@@ -766,7 +801,7 @@ V bottoms_below_side_products(const Case& c, const HeadAndBottom& h, const std::
     double ftotal = -decanted_water(c, feeds);
     for (const FeedState& f : feeds) ftotal += f.flow;
     const double d = distillate_estimate(c, h, feeds);
-    return split_at(c, feeds, d + side <= 0.99 * ftotal ? d + side : d).bottom;
+    return SharpSplitter(c, feeds).at(d + side <= 0.99 * ftotal ? d + side : d).bottom;
 }
 
 // The temperature of a partial condenser over decanted free water whose
@@ -786,8 +821,9 @@ std::optional<double> wet_vapour_top(const Case& c, const HeadAndBottom& h,
         return std::nullopt;
     const double d = distillate_estimate(c, h, feeds);
     const Properties props(c);
+    const SharpSplitter split(c, feeds);
     const auto dew = [&](double water_share) -> std::optional<double> {
-        const FeedState st = stream_state(c, split_at(c, feeds, d * (1.0 - water_share)).top,
+        const FeedState st = stream_state(c, split.at(d * (1.0 - water_share)).top,
                                           p * (1.0 - water_share), 1.0);
         return st.ok ? std::optional<double>(st.t) : std::nullopt;
     };
@@ -921,7 +957,8 @@ bool tiny_bottoms(const SharpSplit& s) {
 // found is an error when the case gives no temperatures, and leaves its end
 // without an estimate when it gives some.
 V temperature_estimates(const Case& c, const HeadAndBottom& h, const V& p,
-                        const std::vector<FeedState>& feeds, const std::optional<SharpSplit>& shortcut) {
+                        const std::vector<FeedState>& feeds, const std::optional<SharpSplit>& shortcut,
+                        LaidOutTop& laid_out_top) {
     const I nst = total_stages(c);
     V t(at(nst), kR);
     for (const StageEstimate& e : c.estimates.temperatures) t[at(global_stage(c, e.stage) - 1)] = e.value;
@@ -961,7 +998,7 @@ V temperature_estimates(const Case& c, const HeadAndBottom& h, const V& p,
             t.front() = *wet;
         else if (c.condenser != CondenserKind::none)
             t.front() = saturated(s.top, c.condenser == CondenserKind::total ? 0.0 : 1.0, p.front());
-        else if (const auto top = reboiled_top(c, h, p, feeds))
+        else if (const auto& top = laid_out_top.get())
             t.front() = top->t;
         else
             t.front() = feeds[highest].t;
@@ -1042,9 +1079,10 @@ double distillate_estimate(const Case& c, const HeadAndBottom& h, const std::vec
 // flow specifications, where the case gives no flow estimates. A column
 // without condenser has no reflux; when it is reboiled, the liquid its top
 // stage condenses stands in for one, so much that the vapour rising from the
-// reboiler is the boilup of its heat balance (reboiled_top).
+// reboiler is the boilup of its heat balance (reboiled_top, kept from the
+// temperature estimates).
 void flow_estimates(const Case& c, const HeadAndBottom& h, const std::vector<FeedState>& feeds,
-                    double vftop, V& l, V& v) {
+                    double vftop, LaidOutTop& laid_out_top, V& l, V& v) {
     const I nst = total_stages(c);
     l.assign(at(nst), kR);
     v.assign(at(nst), kR);
@@ -1076,7 +1114,7 @@ void flow_estimates(const Case& c, const HeadAndBottom& h, const std::vector<Fee
     }
     if (c.condenser == CondenserKind::none) {
         reflux = 0.0;
-        if (const auto top = reboiled_top(c, h, stage_pressures(c), feeds)) {
+        if (const auto& top = laid_out_top.get()) {
             double above = d;  // the vapour leaving the reboiler when nothing condenses
             for (I j = 1; j < last; ++j) above += dv[at(j)] - (ff[at(j)] - fl[at(j)]);
             reflux = std::max(top->boilup - above, 0.0);
@@ -1186,27 +1224,34 @@ void start_free_slots(const Case& c, HeadAndBottom& h, const std::vector<FeedSta
             // target's (the bottoms of a stripper by stripping the lighter
             // ones alone), which leaves the column almost dry.
             constexpr int kSteps = 50;
-            const auto f = [&](double dd) { return (*share)(split_at(c, feeds, dd)) - t.value; };
+            const SharpSplitter split(c, feeds);
+            const auto f = [&](double dd) { return (*share)(split.at(dd)) - t.value; };
             const bool from_top = t.product == "distillate";
             const auto at_step = [&](int k) {
                 return 0.01 * ftotal + 0.98 * ftotal * (from_top ? k : kSteps - k) / kSteps;
             };
+            double fa = f(at_step(0));
             for (int k = 1; k <= kSteps; ++k) {
                 const double a = at_step(k - 1), b = at_step(k);
-                if ((f(a) > 0) != (f(b) > 0)) {
+                const double fb = f(b);
+                if ((fa > 0) != (fb > 0)) {
                     split_where(f, std::min(a, b), std::max(a, b));
                     break;
                 }
+                fa = fb;
             }
         } else if (at_stage == 1) {
             const double vf = c.condenser == CondenserKind::total ? 0.0 : 1.0;
+            const SharpSplitter split(c, feeds);
             split_where([&](double) -> std::optional<double> {
-                const FeedState st = stream_state(c, sharp_split(c, h, feeds).top, p.front(), vf);
+                const FeedState st = stream_state(c, split.at(distillate_estimate(c, h, feeds)).top, p.front(), vf);
                 return st.ok ? std::optional<double>(st.t - t.value) : std::nullopt;
             }, 0.01 * ftotal, 0.99 * ftotal);
         } else if (at_stage == last) {
+            const SharpSplitter split(c, feeds);
             split_where([&](double) -> std::optional<double> {
-                const FeedState st = stream_state(c, sharp_split(c, h, feeds).bottom, p[at(last - 1)], 0.0);
+                const FeedState st = stream_state(c, split.at(distillate_estimate(c, h, feeds)).bottom,
+                                                  p[at(last - 1)], 0.0);
                 return st.ok ? std::optional<double>(st.t - t.value) : std::nullopt;
             }, 0.01 * ftotal, 0.99 * ftotal);
         } else if (r && boilup(&t, 1.0)) {
@@ -1417,9 +1462,10 @@ BlockModel build_block_model(const Case& c) {
     m.iw2[17] = 0;      // rating inside the loop: switched on by lay_out_rating
 
     // Profiles and models.
-    m.t = temperature_estimates(c, h, m.p, feeds, shortcut);
+    LaidOutTop laid_out_top(c, h, m.p, feeds);
+    m.t = temperature_estimates(c, h, m.p, feeds, shortcut, laid_out_top);
     m.tref = m.t;
-    flow_estimates(c, h, feeds, vftop, m.l, m.v);
+    flow_estimates(c, h, feeds, vftop, laid_out_top, m.l, m.v);
     side_section_estimates(c, items, m.t, m.l, m.v);
     if (m.furnace) {
         furnace_flow_estimates(c, *m.furnace, feeds, m.l, m.v);
