@@ -53,34 +53,50 @@ struct Range {
     double low, high;
 };
 
-// The common step factor and the limits that set it.
+// The kind of limit that set the common step factor: a bound of one of the
+// sections of the vector, or a largest move, which is no bound.
+enum class SetBy { nothing, largest_move, strip_bound, fraction_bound, extra_bound, feed_bound };
+
+// The common step factor and the limits that set it. Each section records
+// the last of its limits that lowered the factor, and `set_by` the kind of
+// the limit that lowered it last: a bound a section recorded before a largest
+// move cut the factor far below it did not stop the step.
 struct StepFactor {
     double sf = 1.0;
+    SetBy set_by = SetBy::nothing;
+    Index moved = 0;        // the position whose largest move set the factor
+    bool recorded = false;  // a bound was recorded on the way
 
     // The bound B of a variable at x moving by dx: the factor that brings it
     // onto B; on a tie the later variable is recorded.
-    void bound(double x, double dx, double b, Index code, Index& index) {
+    void bound(double x, double dx, double b, Index code, Index& index, SetBy kind) {
         const double f = (b - x) / dx;
         sf = std::min(sf, f);
         if (f == sf) {
             index = code;
+            set_by = kind;
+            recorded = true;
             sf = std::max(sf, kSmallestFactor);
         }
     }
     // Upper bound first; the lower only when the upper is not crossed.
     void bounds(double x, double dx, double lo, double hi, Index up_code, Index lo_code,
-                Index& index) {
+                Index& index, SetBy kind) {
         if (x + dx > hi)
-            bound(x, dx, hi, up_code, index);
+            bound(x, dx, hi, up_code, index, kind);
         else if (x + dx < lo)
-            bound(x, dx, lo, lo_code, index);
+            bound(x, dx, lo, lo_code, index, kind);
     }
     // A largest move D; no floor applies.
     void size(double dx, double d, Index code, Index& index) {
         if (std::abs(dx) <= d) return;
         const double f = d / std::abs(dx);
         sf = std::min(sf, f);
-        if (f == sf) index = code;
+        if (f == sf) {
+            index = code;
+            moved = code;
+            set_by = SetBy::largest_move;
+        }
     }
 };
 
@@ -477,15 +493,22 @@ void BRYLIM(const Logical& newjac, const Logical& update, const Logical&, const 
             dxil(i) = 0.0;
             continue;
         }
-        f.bounds(xil(i), dxil(i), lo, hi, i, -i, ks);
+        f.bounds(xil(i), dxil(i), lo, hi, i, -i, ks, SetBy::strip_bound);
         f.size(dxil(i), kLargestLogStripChange, i, kz);
     }
     for (Index i = nst + 1; i <= e1; ++i) {
         f.size(dxil(i), 0.1, i, kf);
         if (igrp(i) == 0)
-            f.bounds(xil(i), dxil(i), kLower, kUpper, i, i + nil, kl);
-        else if (igrp(i) > 0)
-            DU_RLVCHK(i, nil, igrp_, xil_, dxil_, kLower, kUpper, kl, f.sf);
+            f.bounds(xil(i), dxil(i), kLower, kUpper, i, i + nil, kl, SetBy::fraction_bound);
+        else if (igrp(i) > 0) {
+            Index chain = 0;
+            DU_RLVCHK(i, nil, igrp_, xil_, dxil_, kLower, kUpper, chain, f.sf);
+            if (chain != 0) {
+                kl = chain;
+                f.set_by = SetBy::fraction_bound;
+                f.recorded = true;
+            }
+        }
     }
     if (t1 == 1 && e1 + 1 >= 1 && e1 + 1 <= nil) f.size(dxil(e1 + 1), 0.2, e1 + 1, kt);
     // So is a stage's water-free share of its liquid on its floor (all
@@ -505,7 +528,7 @@ void BRYLIM(const Logical& newjac, const Logical& update, const Logical&, const 
                 dxil(i) = std::max(kExtraHigh - xil(i), 0.0);
                 continue;
             }
-            f.bounds(xil(i), dxil(i), kExtraLow, kExtraHigh, i, -i, kx);
+            f.bounds(xil(i), dxil(i), kExtraLow, kExtraHigh, i, -i, kx, SetBy::extra_bound);
         }
     if (nfv > 0 && nfeed > 0) {
         Index i = nil - nfv;
@@ -513,7 +536,7 @@ void BRYLIM(const Logical& newjac, const Logical& update, const Logical&, const 
             if (iffv(k) != 1) continue;
             ++i;
             const double r = flowsc * fscal(k);
-            f.bounds(xil(i), dxil(i), 1e-4 * r, 1000.0 * r, k, -k, kq);
+            f.bounds(xil(i), dxil(i), 1e-4 * r, 1000.0 * r, k, -k, kq, SetBy::feed_bound);
         }
     }
 
@@ -530,11 +553,26 @@ void BRYLIM(const Logical& newjac, const Logical& update, const Logical&, const 
             smin(-ks) = std::max(0.6667 * smin(-ks), w.low);
     }
 
+    // A factor below 1e-5 stops the step, and the code names the limit that
+    // set it: a bound's own code for a bound. A largest move that cut the
+    // factor below 1e-5 (a Newton step asking ln S moves of 1e5 and more, from
+    // a nearly singular Jacobian) is no bound and is never reported as one:
+    // where a bound had set the factor before the move cut it, the step
+    // reports the move's own code, positive and apart from every bound's, and
+    // the inside loop ends on it as on a bound; with no bound on the way it
+    // reports nothing, and the loop steps on. The driver counts neither as a
+    // variable pinned at its bound.
     if (f.sf < 1e-5) {
-        if (ks != 0) limcod = -std::abs(ks);
-        if (kl > 0) limcod = -kl;
-        if (kx != 0) limcod = std::abs(kx);
-        if (kq != 0) limcod = std::abs(kq);
+        switch (f.set_by) {
+            case SetBy::strip_bound: limcod = -std::abs(ks); break;
+            case SetBy::fraction_bound: limcod = -kl; break;
+            case SetBy::extra_bound: limcod = std::abs(kx); break;
+            case SetBy::feed_bound: limcod = std::abs(kq); break;
+            case SetBy::largest_move:
+                if (f.recorded) limcod = kLargestMoveCode + f.moved;
+                break;
+            case SetBy::nothing: break;
+        }
     }
     finish();
 }

@@ -10,6 +10,13 @@
 
 namespace ducol {
 
+/// LIMCOD of a step whose factor a largest move cut below 1e-5 after a bound
+/// had set it on the way: kLargestMoveCode + the position of the variable
+/// that asked the move (positive, apart from every bound's code). The inside
+/// loop ends on it as on a bound; the driver counts it neither as a bound
+/// repeated nor as a stalled loop.
+inline constexpr std::int64_t kLargestMoveCode = 3000000;
+
 /// One call of the inside step. Each call either takes a full step after a
 /// rebuilt Jacobian, or takes back 0.18 of the last step (a back-off, so that
 /// the caller evaluates the functions again), or updates HINV when asked and
@@ -26,7 +33,7 @@ namespace ducol {
 /// DU_MFRAC3, or by 0.6667 down to its inverse; a word of 0 or below sets no
 /// limit). A ln S that already sits on a bound widened to that limit and is
 /// pushed beyond it is held there and limits nothing. A step factor below
-/// 1e-5 is reported in LIMCOD.
+/// 1e-5 is reported in LIMCOD with the code of the limit that set it.
 ///
 /// @param[in]     newjac  HINV has just been rebuilt
 /// @param[in]     update  update HINV before the new step
@@ -49,7 +56,13 @@ namespace ducol {
 /// @param[in,out] smin    lower stripping-factor bounds (NST)
 /// @param[in,out] smax    upper stripping-factor bounds (NST)
 /// @param[in]     flowsc  flow scale (total feed flow)
-/// @param[out]    limcod  0, or the code of the bound that stopped the step
+/// @param[out]    limcod  0, or the code of the limit that stopped the step:
+///                        -stage (a ln S bound), -position or -(position +
+///                        NIL) (a fraction's upper or lower bound), +position
+///                        (an extra stage variable), +feed (a feed flow),
+///                        kLargestMoveCode + position (a largest move that
+///                        cut the factor after a bound had set it; a
+///                        largest move with none on the way reports 0)
 /// @param[in]     igrp    group links of the fractions (NIL)
 /// @param[in]     vftop   vapour fraction of the top product
 /// @param[in]     nxtra   number of extra stage variables

@@ -1906,7 +1906,10 @@ extern "C" void DU_UDL09M(
             break;
         }
 
-        // Stagnation and divergence.
+        // Stagnation and divergence. A variable pinned at its bound loop
+        // after loop is stagnation: the same negative code, a bound that
+        // stopped the step, from the inside loops of consecutive outside
+        // iterations, more than the limit times in a row.
         const std::int64_t code = DU_MFRC27.limit_code;
         const bool bound_repeats = code < 0 && code == st.last_limit;
         if (bound_repeats) {
@@ -1951,11 +1954,18 @@ extern "C" void DU_UDL09M(
                 }
             }
         }
-        // Inside loops that fail again where failed loops ended before, at
+        // Inside loops that stall again where failed loops ended before, at
         // one error or at two in turn: as many repeats as of a bound code end
         // the solve. A loop that stopped on the same bound as the last one is
-        // the bound test's.
-        if (st.stalled.record(bad, !bound_repeats, DU_MFRERR.inside_error)) {
+        // the bound test's. A loop that ended on a step a largest move cut to
+        // nothing did not stall: its Newton step, from a nearly singular
+        // Jacobian, asked a move 1e5 times its cap and more, and the refit
+        // that follows changes the models the next loop's Jacobian is built
+        // on.
+        // Ammonia strippers end such loops near one error for many outside
+        // iterations on their way to an answer.
+        const bool cut_by_a_move = code > kLargestMoveCode;
+        if (st.stalled.record(bad, !bound_repeats && !cut_by_a_move, DU_MFRERR.inside_error)) {
             if (st.method == 2) {
                 continue_with_bounded_step(g);
             } else {

@@ -221,6 +221,44 @@ INSTANTIATE_TEST_SUITE_P(Cases, StepLimitsOfTheTail, ::testing::Values(
     TailCase{"ln S and an extra variable: the extra variable's code stands", {-0.99999, 3.5, 1e-6 + 1e-7, 10.0},
              {-0.5, 0.0, -0.1, 0.0}, 1e-6, 3}));
 
+// The code names the limit that set the step factor. A bound that a section
+// recorded before a largest move cut the factor far below it did not stop
+// the step: the step reports the move's own code (positive, apart from the
+// bounds' codes), not that bound's. Two stages (ln S of stage 1 within
+// [-1, 1], of stage 2 within [-30, 30]) and two free fractions; HINV = -I
+// and no new Jacobian, so that the step is FIL as it is.
+TEST_F(InsideStepTest, LimitCodeNamesTheLimitThatSetTheStepFactor) {
+    struct Case {
+        const char* what;
+        std::vector<double> xil, fil;
+        double sf;
+        I limcod;
+    };
+    const Case cases[] = {
+        {"ln S bounds at 0.5 and 3e-5, then a largest move of stage 2 at 1e-6",
+         {0.5, 0.0, 0.5, 0.5}, {1.0, 1e6, 0.0, 0.0}, 1e-6, kLargestMoveCode + 2},
+        {"a fraction's bound at 0.5, then another fraction's largest move at 1e-6",
+         {0.0, 0.0, 0.95, 0.5}, {0.0, 0.0, 0.1, 1e5}, 1e-6, kLargestMoveCode + 4},
+        {"a largest move at 1e-3, then a fraction's bound below it: the bound's code",
+         {0.0, 0.0, 0.99999999 - 1e-12, 0.5}, {0.0, 1e3, 0.05, 0.0}, 1e-10, -3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        InsideStep s;
+        s.nil = 4;
+        s.nst = 2;
+        s.igrp = {0, 0, 0, 0};
+        s.dxil = s.filold = {0, 0, 0, 0};
+        s.hinv = {-1, 0, 0, 0, 0, -1, 0, 0, 0, 0, -1, 0, 0, 0, 0, -1};
+        s.work.assign(8, 0.0);
+        s.smin = {std::exp(-1.0), std::exp(-30.0)};
+        s.smax = {std::exp(1.0), std::exp(30.0)};
+        s.xil = c.xil;
+        s.call(c.fil, 1);
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(s.dxil[i], c.sf * c.fil[i], 1e-15 + 1e-12 * std::abs(c.fil[i])) << i;
+        EXPECT_EQ(s.limcod, c.limcod);
+    }
+}
+
 // The bound that limited a step is widened: SMAX by 1.5 and SMIN by 0.6667,
 // within the bound-ratio limit (divided by the flow scale for stage 1 of an
 // all-liquid top product). A limit word of 0 sets no limit.
