@@ -283,6 +283,12 @@ void component_balances(const ColumnArguments& a, const Scratch& w) {
 }
 
 }  // namespace
+
+bool driver::initialisation_ends_with_a_balance() {
+    if (bool(DU_MFRC13.profile_formulation)) return false;
+    return DU_MFRAC2.init_method != 2 || bool(DU_MFRC23.inlet_composition_switch);
+}
+
 }  // namespace ducol
 
 using namespace ducol;
@@ -398,9 +404,7 @@ extern "C" void DU_UDL09K(
                 driver::fit_models(a, w.r, saved.split_stages);
             }
             if (!flows_and_energy_step(a, w)) return;
-            if ((method == 2 && !bool(DU_MFRC23.inlet_composition_switch)) ||
-                bool(DU_MFRC13.profile_formulation))
-                break;
+            if (!driver::initialisation_ends_with_a_balance()) break;
             component_balances(a, w);
             driver::set_top_liquid(a);
             DU_MFRAC2.initialisation_mode = 0;

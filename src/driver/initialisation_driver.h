@@ -72,3 +72,14 @@ void DU_UDL09K(const std::int64_t& nsect, const std::int64_t& nst, const std::in
                const double* fxl, const double* fxv);
 
 }  // extern "C"
+
+namespace ducol::driver {
+
+/// Whether the initialisation passes end with a balance of the components:
+/// not under the profile formulation, nor after the end-temperature
+/// initialiser without the inlet-composition switch. After such a balance the
+/// compositions have moved since the last pass formed the stripping factors
+/// from its fit.
+bool initialisation_ends_with_a_balance();
+
+}  // namespace ducol::driver

@@ -47,6 +47,7 @@
 #include "inside/energy_post_step.h"
 #include "inside/energy_residuals.h"
 #include "models/column_fit.h"
+#include "models/stage_model.h"
 #include "services/dms.h"
 #include "services/pp.h"
 #include "services/tpsr.h"
@@ -437,6 +438,43 @@ void clip_fresh_start(const ColumnArguments& a) {
         smin(1) = r.low;
         smax(1) = r.high;
     }
+}
+
+// Each stage's base K-value by its current models at its temperature.
+std::vector<double> stage_base_k_values(const ColumnArguments& a) {
+    const Index nst = a.stages();
+    const Vec<const double> t(a.t, nst), kba(a.kba, nst), kbb(a.kbb, nst), tref(a.tref, nst);
+    std::vector<double> kb(static_cast<std::size_t>(std::max<Index>(nst, 0)));
+    for (Index j = 1; j <= nst; ++j)
+        kb[static_cast<std::size_t>(j - 1)] = base_k_value(kba(j), kbb(j), tref(j), t(j));
+    return kb;
+}
+
+// The stripping factors the first inside loop starts from must belong to the
+// models it starts with. A stage's factor is its base K-value times its
+// vapour over its liquid. The initialisation's last pass formed the factors
+// from its own fit and then balanced the components, which moves the
+// compositions; the solve's first fit, at the balanced compositions, gives
+// each stage another base K-value at the same temperature. Each factor is
+// scaled by the new base K-value over the old, so that the first loop
+// starts from the start's flows and temperatures read through its own
+// models. Where the balance moves the compositions a long way (a stripper
+// fed cold on its top stage: the flash of the whole feed gave every stage a
+// vapour of 45 % of the light gas, the balance stage 1 one of 80 % and the
+// stages below nearly water), the old factors were 12 times too small on
+// stage 1 and 25 times too large below it, and the first loop sent the
+// whole feed over the top.
+void follow_the_first_fit(const ColumnArguments& a, const std::vector<double>& before) {
+    const Index nst = a.stages();
+    const Vec<double> s(a.s, nst);
+    const std::vector<double> now = stage_base_k_values(a);
+    for (Index j = 1; j <= nst; ++j) {
+        const auto k = static_cast<std::size_t>(j - 1);
+        const double ratio = now[k] / before[k];
+        if (now[k] > 0.0 && before[k] > 0.0 && std::isfinite(ratio)) s(j) *= ratio;
+    }
+    clip_fresh_start(a);
+    driver::pack_inside_vector(a, true);
 }
 
 // A continuing start recomputes the stripping factors from the converged
@@ -1686,11 +1724,14 @@ extern "C" void DU_UDL09M(
     if (fresh) clip_fresh_start(a);
     bracket.emplace();
     DMS_PPITER();
+    const bool follow = fresh && driver::initialisation_ends_with_a_balance();
+    const std::vector<double> kb_start = follow ? stage_base_k_values(a) : std::vector<double>{};
     {
         double* r[10];
         for (int k = 0; k < 10; ++k) r[k] = rws(a, sa.scratch.fit_work[k]);
         driver::fit_models(a, r, st.nxtra_fit, &st.fit);
     }
+    if (follow) follow_the_first_fit(a, kb_start);
     if (profile) {
         if (bq.start_vector_mode == 3) {
             st.nxtra = st.nxtra_fit;

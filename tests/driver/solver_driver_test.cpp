@@ -12,6 +12,7 @@
 #include "driver/attached_spec_codes.h"
 #include "driver/driver_column.h"
 #include "driver/solver_routines.h"
+#include "models/stage_model.h"
 #include "support/engine_test.h"
 
 namespace ducol {
@@ -29,6 +30,16 @@ Calls calls;
 bool no_spec_rows(const SolverArguments&, I) {
     ++calls.spec_rows;
     return true;
+}
+
+// A column laid out again on clean blocks, for a fresh start: for tests
+// that loop over cases.
+void lay_out_afresh(test::DriverColumn& col) {
+    test::clear_library_blocks();
+    engine::reset();
+    driver::solver_routines().spec_rows = no_spec_rows;
+    col.set_up();
+    DU_MFRAC5.fresh_start = kTrue;
 }
 
 class SolverDriver : public test::EngineTest {
@@ -278,6 +289,31 @@ TEST_F(SolverDriver, ContinuingStartHoldsStrippingFactorsOfEmptyStages) {
     EXPECT_DOUBLE_EQ(c.s[2], c.kb[2] * c.v[2] / c.l[2]);
 }
 
+// A fresh start whose initialisation ends with a balance of the components:
+// the balance moves the compositions after the last pass formed the
+// stripping factors, and the solve's first fit gives other base K-values.
+// The first inside loop must start from factors of those models: each
+// stage's S is its base K-value by the first fit, at its temperature, times
+// V / L, whatever the number of passes.
+TEST_F(SolverDriver, FreshStartFactorsBelongToTheFirstFit) {
+    for (const I passes : {I{0}, I{1}}) {
+        SCOPED_TRACE(passes);
+        test::DriverColumn col;
+        lay_out_afresh(col);
+        DU_MFRAC2.extra_init_passes = passes;
+        DU_MFRC23.initialisation_only = kTrue;
+        DU_MFRAC2.init_only_outside_limit = 0;
+        for (I j = 0; j < col.nst; ++j) col.l[j] = col.v[j] = engine::kRmiss;
+        col.solve();
+        ASSERT_EQ(UU_MFRAC6.column_status, 0);
+        for (std::size_t j = 0; j < std::size_t{col.nst}; ++j) {
+            const double kb = base_k_value(col.kba[j], col.kbb[j], col.tref[j], col.t[j]);
+            EXPECT_NEAR(col.s[j] / (kb * col.v[j] / col.l[j]), 1.0, 1e-12) << "stage " << j + 1;
+            EXPECT_DOUBLE_EQ(col.xil[j], std::log(col.s[j]));
+        }
+    }
+}
+
 // Rating inside the loop: a failed return-condition pass puts the entry
 // pressures back, reports -3 to the block model and is not tried again.
 int rating_calls = 0;
@@ -409,12 +445,8 @@ const Dispatch kDispatch[] = {
 TEST_F(SolverDriver, FreshStartChoosesItsInitialiser) {
     for (const Dispatch& d : kDispatch) {
         SCOPED_TRACE(d.name);
-        test::clear_library_blocks();
-        engine::reset();
-        driver::solver_routines().spec_rows = no_spec_rows;
         test::DriverColumn col;
-        col.set_up();
-        DU_MFRAC5.fresh_start = kTrue;
+        lay_out_afresh(col);
         DU_MFRAC2.init_method = d.method;
         DU_MFRAC2.initialisation_mode = d.mode_at_entry;
         DU_MFPETR.configuration = d.configuration;
