@@ -73,11 +73,15 @@ struct StepFactor {
         const double f = (b - x) / dx;
         sf = std::min(sf, f);
         if (f == sf) {
-            index = code;
-            set_by = kind;
-            recorded = true;
+            record(code, index, kind);
             sf = std::max(sf, kSmallestFactor);
         }
+    }
+    // A bound of the given kind, code `code`, set the factor.
+    void record(Index code, Index& index, SetBy kind) {
+        index = code;
+        set_by = kind;
+        recorded = true;
     }
     // Upper bound first; the lower only when the upper is not crossed.
     void bounds(double x, double dx, double lo, double hi, Index up_code, Index lo_code,
@@ -503,11 +507,7 @@ void BRYLIM(const Logical& newjac, const Logical& update, const Logical&, const 
         else if (igrp(i) > 0) {
             Index chain = 0;
             DU_RLVCHK(i, nil, igrp_, xil_, dxil_, kLower, kUpper, chain, f.sf);
-            if (chain != 0) {
-                kl = chain;
-                f.set_by = SetBy::fraction_bound;
-                f.recorded = true;
-            }
+            if (chain != 0) f.record(chain, kl, SetBy::fraction_bound);
         }
     }
     if (t1 == 1 && e1 + 1 >= 1 && e1 + 1 <= nil) f.size(dxil(e1 + 1), 0.2, e1 + 1, kt);

@@ -2002,9 +2002,8 @@ extern "C" void DU_UDL09M(
         // nothing did not stall: its Newton step, from a nearly singular
         // Jacobian, asked a move 1e5 times its cap and more, and the refit
         // that follows changes the models the next loop's Jacobian is built
-        // on.
-        // Ammonia strippers end such loops near one error for many outside
-        // iterations on their way to an answer.
+        // on. Ammonia strippers end such loops near one error for many
+        // outside iterations on their way to an answer.
         const bool cut_by_a_move = code > kLargestMoveCode;
         if (st.stalled.record(bad, !bound_repeats && !cut_by_a_move, DU_MFRERR.inside_error)) {
             if (st.method == 2) {
