@@ -1,6 +1,7 @@
 #include "engine/thermo/methods.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "engine/thermo/peng_robinson.h"
@@ -75,18 +76,40 @@ void phase_properties(Method m, bool liquid, ComponentList comps, double t, doub
     }
 }
 
+void KeptIdealGas::use(ComponentList comps, double t, std::uint64_t table_version) {
+    if (std::bit_cast<std::uint64_t>(t) == std::bit_cast<std::uint64_t>(t_) &&
+        table_version == version_ && std::ranges::equal(comps, comps_))
+        return;
+    comps_.assign(comps.begin(), comps.end());
+    t_ = t;
+    version_ = table_version;
+    terms_.resize(comps.size());
+    formed_.assign(comps.size(), 0);
+}
+
+const KeptIdealGas::Terms& KeptIdealGas::of(std::size_t i) {
+    if (formed_[i] == 0) {
+        terms_[i] = {ideal_gas_enthalpy(*comps_[i], t_), ideal_gas_cp(*comps_[i], t_).value};
+        formed_[i] = 1;
+    }
+    return terms_[i];
+}
+
 IdealGasMixture ideal_gas_mixture(ComponentList comps, double t, double p, const double* x,
-                                  bool entropy) {
+                                  bool entropy, KeptIdealGas* kept) {
     IdealGasMixture g;
     for (std::size_t i = 0; i < comps.size(); ++i) {
         if (x[i] == 0.0) continue;
         const Component& c = *comps[i];
-        const double cp = ideal_gas_cp(c, t).value;
         if (!entropy) {
-            g.h += x[i] * ideal_gas_enthalpy(c, t);
-            g.dh_dt += x[i] * cp;
+            const KeptIdealGas::Terms k =
+                kept != nullptr ? kept->of(i)
+                                : KeptIdealGas::Terms{ideal_gas_enthalpy(c, t), ideal_gas_cp(c, t).value};
+            g.h += x[i] * k.h;
+            g.dh_dt += x[i] * k.cp;
             continue;
         }
+        const double cp = ideal_gas_cp(c, t).value;
         const CpIntegrals ig = ideal_gas_integrals(c, t);
         g.h += x[i] * ig.enthalpy;
         g.dh_dt += x[i] * cp;

@@ -3,6 +3,7 @@
 // ideal-gas mixture terms, and the free-water model.
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <vector>
 
@@ -43,8 +44,33 @@ struct IdealGasMixture {
     double h = 0, dh_dt = 0;
     double s = 0, ds_dt = 0;
 };
+// The components' ideal-gas enthalpies and heat capacities at one
+// temperature, each formed at its first use and kept for later mixtures of
+// the same components at the same temperature (to the bit): a stage model's
+// fit asks for its vapour's and then its liquid's mixture at the stage's
+// temperature. The key holds the component table's version too, since a new
+// table may take the old one's addresses. One for each thread.
+class KeptIdealGas {
+public:
+    // Starts on comps at t, keeping what was formed if neither changed.
+    void use(ComponentList comps, double t, std::uint64_t table_version);
+    struct Terms {
+        double h = 0, cp = 0;
+    };
+    // Component i's terms at the temperature in use.
+    const Terms& of(std::size_t i);
+
+private:
+    std::vector<const Component*> comps_;
+    double t_ = 0.0;
+    std::uint64_t version_ = 0;
+    std::vector<Terms> terms_;
+    std::vector<char> formed_;
+};
+// With `kept` (in use on comps at t) and no entropy, the components' terms
+// come from there.
 IdealGasMixture ideal_gas_mixture(ComponentList comps, double t, double p, const double* x,
-                                  bool entropy = true);
+                                  bool entropy = true, KeptIdealGas* kept = nullptr);
 
 // Free water. Water dissolves in the hydrocarbon liquid up to the solubility
 // that regular-solution theory gives with the regular-solution parameters of

@@ -165,7 +165,11 @@ void monitor(const Call& c, bool liquid, double t, double p, const bool want[5],
         if (flat_k_at(p)) std::fill(r.dphi.begin(), r.dphi.end(), 0.0);
     }
     if (rq.enthalpy) {
-        const IdealGasMixture ig = ideal_gas_mixture(c.list(), t, p, c.x.data(), want[2] || want[3]);
+        const bool entropy = want[2] || want[3];
+        thread_local KeptIdealGas kept;
+        if (!entropy) kept.use(c.list(), t, thermo_state().table_version);
+        const IdealGasMixture ig =
+            ideal_gas_mixture(c.list(), t, p, c.x.data(), entropy, entropy ? nullptr : &kept);
         r.h_ig = ig.h;
         r.dh_ig = ig.dh_dt;
         r.h_dep = ph.h_dep;

@@ -13,6 +13,7 @@ namespace ducol::engine::thermo {
 
 struct ThermoState {
     std::vector<Component> components;  // engine component k is components[k - 1]
+    std::uint64_t table_version = 0;     // a new number for each table set
     Method default_method = Method::peng_robinson;
     std::int64_t forced_flash_outcome = 0;
     std::int64_t last_flash_outcome = 0;

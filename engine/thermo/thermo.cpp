@@ -93,7 +93,9 @@ void set_thermo_components(std::span<const ThermoComponent> list) {
     for (const thermo::Component& c : comps)
         data.push_back({c.id, c.molar_mass, c.std_liquid_volume, c.api_gravity, c.specific_gravity, c.tc});
     set_components(data);
+    static std::uint64_t tables_set = 0;
     thermo::thermo_state().components = std::move(comps);
+    thermo::thermo_state().table_version = ++tables_set;
 }
 
 void set_thermo_components(std::initializer_list<ThermoComponent> list) {

@@ -156,6 +156,70 @@ TEST_F(ThermoEntries, MixtureMonitorsReturnEachRequestedPropertyInItsSlot) {
     }
 }
 
+// A mixture enthalpy asked right after another at the same temperature
+// shares the components' ideal-gas terms with it. It must equal the same
+// call made fresh (after one at another temperature), whatever the call
+// before had: other fractions, some of them 0, another order of the
+// components, or another component table.
+TEST_F(ThermoEntries, MixtureEnthalpyAfterAnotherAtTheSameTemperatureIsTheFreshOne) {
+    const double t = 345.0, p = 4e5;
+    const auto enthalpy = [&](bool liquid, const I* list, const double* z, double tt) {
+        double h = 0, dh = 0;
+        I status = -1;
+        (liquid ? PPMON_ENTHL : PPMON_ENTHV)(tt, p, z, n, list, opts, zero, zero, three, h, dh, status);
+        EXPECT_EQ(status, 0);
+        return std::pair{h, dh};
+    };
+    // After a call at another temperature that forms every component's terms.
+    const auto fresh = [&](bool liquid, const I* list, const double* z) {
+        enthalpy(liquid, list, y, t + 1.0);
+        return enthalpy(liquid, list, z, t);
+    };
+    const I reordered[4] = {5, 3, 2, 1};
+    const double light[4] = {0.5, 0.5, 0.0, 0.0};  // no n-hexane, no cut
+    struct Before {
+        const char* what;
+        const I* list;
+        const double* z;
+    };
+    for (const Before& b : {Before{"the vapour of the same components", idx, y},
+                            Before{"components of no fraction", idx, light},
+                            Before{"the components in another order", reordered, y}}) {
+        const auto expected = fresh(true, idx, x);
+        fresh(false, b.list, b.z);
+        EXPECT_EQ(enthalpy(true, idx, x, t), expected) << b.what;
+        // The ideal-gas part against the components' own enthalpies.
+        double hig[4], scratch = 0;
+        I status = -1;
+        PPBASE_IDLGAS(t, scratch, n, idx, zero, zero, one, zero, zero, zero, zero, zero, hig, scratch,
+                      scratch, &scratch, scratch, scratch, scratch, scratch, scratch, scratch,
+                      scratch, scratch, status);
+        const double sum = x[0] * hig[0] + x[1] * hig[1] + x[2] * hig[2] + x[3] * hig[3];
+        EXPECT_NEAR(PPMON_IGMX.value, sum, 1e-12 * std::fabs(sum)) << b.what;
+    }
+
+    // Tables set anew, the old one dropped each time: a table may lie where
+    // an earlier one did.
+    const auto set_light = [] {
+        engine::set_thermo_components({"methane", "propane", "n-hexane", "water",
+                                       engine::ThermoComponent::pseudo("CUT450", 450.0, 0.80)});
+    };
+    const auto set_heavy = [] {
+        engine::set_thermo_components({"ethane", "n-butane", "n-heptane", "water",
+                                       engine::ThermoComponent::pseudo("CUT520", 520.0, 0.84)});
+    };
+    set_heavy();
+    const auto heavy = fresh(false, idx, y);
+    for (int round = 0; round < 4; ++round) {
+        set_light();
+        const auto light_h = enthalpy(false, idx, y, t);
+        set_heavy();
+        set_heavy();
+        EXPECT_EQ(enthalpy(false, idx, y, t), heavy) << round;
+        EXPECT_NE(light_h, heavy);
+    }
+}
+
 TEST_F(ThermoEntries, KValuesAreTheRatioOfTheFugacityCoefficientsAndTheMethodWordChoosesThem) {
     double k[4], dk[4], phil[4], phiv[4], junk[10];
     I status;
