@@ -817,23 +817,28 @@ private:
 
     // A column with reboiled side strippers, a total condenser, and its
     // reflux and distillate rate given: the heat balance over the column
-    // from the condenser down to a stripper's draw stage, with every
+    // from the condenser down to a stripper's draw stage j, with every
     // stripper and pumparound drawn above it. What crosses its lower edge is
-    // the vapour rising into the draw stage and the liquid leaving it, so
-    // that liquid is what the heat taken out leaves condensed: the
-    // condenser and the pumparounds take out heat, the strippers' reboilers
-    // put it in, and every mole of the distillate and of the strippers'
-    // products enters as vapour and leaves as liquid. The condenser's duty
-    // less the distillate's own share is the reflux times the distillate's
-    // heat of condensation. The products are estimated by a sharp split (the
-    // distillate the most volatile components, each stripper's product the
-    // next, from the highest draw down), their heats of condensation from
-    // their dew to their bubble points, and a pumparound given by its
-    // temperature change cools a liquid of the heaviest estimated product,
-    // the most heat per kelvin the envelope's liquids hold. Where the heat
-    // taken out is well short of what the products and reboilers need, the
-    // draw stage passes no liquid down: the strippers draw more liquid than
-    // reaches it.
+    // the vapour V rising into stage j and the liquid L leaving it; what
+    // leaves it besides is the distillate D and the strippers' products P,
+    // all liquids, so V = D + sum P + L. The condenser and the pumparounds
+    // take out heat, the strippers' reboilers put it in, and with the
+    // condenser's duty (R + D) (H1 - hD), H1 the top stage's vapour of the
+    // distillate's composition, the balance reads
+    //   L (HV - hL) = R (H1 - hD) + pumparounds
+    //                 - reboilers - D (HV - H1) - sum P (HV - hP).
+    // Where stage j passes no liquid down, V carries exactly the distillate
+    // and the products (their moles and components), and leaves stage j+1
+    // at its dew point: HV is then known from the products alone. A balance
+    // short there leaves no liquid for stage j to pass down; more liquid
+    // only makes the vapour heavier and hotter. The products are estimated
+    // by a sharp split (the distillate the most volatile components, each
+    // stripper's product the next, from the highest draw down), each leaving
+    // at its bubble point, and a pumparound given by its temperature change
+    // cools a liquid of the heaviest estimated product, the most heat per
+    // kelvin the envelope's liquids hold. Where the heat taken out is well
+    // short of what the products and reboilers need, the draw stage passes
+    // no liquid down: the strippers draw more liquid than reaches it.
     void stripper_draws_keep_liquid() {
         if (c_.side_strippers.empty() || c_.condenser != CondenserKind::total || c_.free_water || c_.furnace ||
             !c_.side_draws.empty() || !c_.heaters.empty() || !c_.attached_streams.empty() || !(fed_.moles > 0.0))
@@ -877,19 +882,18 @@ private:
             }
             return x;
         };
-        // The heat of condensation of a product from its dew point at pd to
-        // its bubble point at pb, J/kmol; none where either flash fails.
-        const auto condensing = [&](const std::vector<double>& x, double pd, double pb) -> std::optional<double> {
-            const FeedState dew = flashed(x, pd, 1.0), bubble = flashed(x, pb, 0.0);
-            if (!dew.ok || !bubble.ok) return std::nullopt;
-            return dew.hv - bubble.hl;
-        };
         const double distillate = d->second;
         const std::vector<double> top = cut(distillate);
-        const std::optional<double> top_heat = condensing(top, p[1], p[0]);
-        if (!top_heat || !(*top_heat > 0.0)) return;
-        double taken_out = reflux->second * *top_heat;  // W
-        double needed = 0;                              // W
+        const FeedState top_vapour = flashed(top, p[1], 1.0), top_liquid = flashed(top, p[0], 0.0);
+        if (!top_vapour.ok || !top_liquid.ok || !(top_vapour.hv > top_liquid.hl)) return;
+        double taken_out = reflux->second * (top_vapour.hv - top_liquid.hl);  // W
+        double reboilers = 0;                                                  // W
+        // The products leaving the envelope: their moles of each component,
+        // and their moles and enthalpy flow as liquids (kmol/s, W).
+        std::vector<double> products(nc, 0.0);
+        for (std::size_t i = 0; i < nc; ++i) products[i] = distillate * top[i];
+        double product_moles = distillate, product_heat = distillate * top_liquid.hl;
+        const std::size_t main_stages = static_cast<std::size_t>(c_.sections.front().stages);
         std::vector<double> heaviest;
         std::vector<bool> counted(c_.pumparounds.size(), false);
         for (const std::size_t k : order) {
@@ -906,10 +910,21 @@ private:
             const int stripper_stages = c_.sections[static_cast<std::size_t>(s.section - 1)].stages;
             const std::size_t bottom = static_cast<std::size_t>(global_stage(c_, StageRef{s.section, stripper_stages}) - 1);
             const std::size_t at = static_cast<std::size_t>(draw - 1);
-            if (bottom >= p.size()) return;
-            const std::optional<double> heat = condensing(heaviest, p[at], p[bottom]);
-            if (!heat || !(*heat > 0.0)) return;
-            needed += s.product_rate.value * *heat + *s.reboiler_duty;
+            // The vapour rising into the draw stage comes from the stage
+            // below it.
+            if (bottom >= p.size() || at + 1 >= main_stages) return;
+            const FeedState product = flashed(heaviest, p[bottom], 0.0);
+            if (!product.ok) return;
+            reboilers += *s.reboiler_duty;
+            for (std::size_t i = 0; i < nc; ++i) products[i] += s.product_rate.value * heaviest[i];
+            product_moles += s.product_rate.value;
+            product_heat += s.product_rate.value * product.hl;
+            std::vector<double> rising(nc);
+            for (std::size_t i = 0; i < nc; ++i) rising[i] = products[i] / product_moles;
+            const FeedState vapour = flashed(rising, p[at + 1], 1.0);
+            if (!vapour.ok) return;
+            const double needed = reboilers + product_moles * vapour.hv - product_heat -
+                                  distillate * (top_vapour.hv - top_liquid.hl);
             // The pumparounds wholly above this draw, once each; one that
             // crosses it moves liquid past the edge.
             for (std::size_t q = 0; q < c_.pumparounds.size(); ++q) {
@@ -944,9 +959,9 @@ private:
                 quoted(c_.sections.front().name) + " no liquid to pass down: above it the condenser and " +
                 "pumparounds take out about " + in_units(taken_out, c_.units.duty) + " besides the distillate's " +
                 "own heat of condensation, less than the " + in_units(needed, c_.units.duty) +
-                " that the side strippers' reboilers put in and their products give up condensing (by the heat " +
-                "balance, the products split sharply): raise the reflux, or lower what the side stripper " +
-                quoted(s.name) + " draws");
+                " that the side strippers' reboilers put in and that the vapour rising into it gives up as it leaves " +
+                "as the side products' liquids and the top stage's vapour (by the heat balance, the products split " +
+                "sharply): raise the reflux, or lower what the side stripper " + quoted(s.name) + " draws");
             return;
         }
     }

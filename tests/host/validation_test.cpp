@@ -563,10 +563,12 @@ TEST_F(CaseValidation, SpecificationsThatLeaveTheReboilerTakingHeatOutAreWarned)
 // A main column with a reboiled side stripper drawing from stage 8 (59.5
 // kmol/h of product, 478 kW in its reboiler) and a pumparound above it. The
 // liquid leaving stage 8 falls with the reflux ratio, by about 84 kmol/h per
-// unit, to nothing near 1.47: solved, the column converges at 1.6 (10.5
-// kmol/h leave stage 8) and at 2.0, and stops with stage 8 dry at 1.4 and
-// below. The heat balance above stage 8 names 1.03, with the pumparound
-// given by its cooling or by its duty, and stays quiet at 1.6.
+// unit, to nothing near 1.49: solved, the column converges at 1.5 (0.7
+// kmol/h leave stage 8), 1.6 and 2.0, and stops with stage 8 dry at 1.45
+// and below. The heat balance above stage 8, with the vapour rising into it
+// carrying out exactly the distillate and the side product, names 1.08
+// with the pumparound given by its cooling and 1.12 with it given by its
+// duty (both fail when solved), and stays quiet at 1.6.
 json stripped_column(double reflux_ratio, json pumparound_return) {
     json pumparound = {{"name", "pumparound"}, {"draw_stage", 5}, {"return_stage", 3}, {"rate", 114.3}};
     pumparound.update(pumparound_return);
@@ -598,6 +600,8 @@ TEST_F(CaseValidation, ARefluxThatLeavesASideStrippersDrawStageDryIsWarned) {
     const Row rows[] = {
         {1.03, cooled, "specifications[1].value: \"reflux_ratio\" 1.03 likely leaves stage 8 of \"main\" no liquid"},
         {1.03, duty, "specifications[1].value: \"reflux_ratio\" 1.03 likely leaves stage 8 of \"main\" no liquid"},
+        {1.08, cooled, "specifications[1].value: \"reflux_ratio\" 1.08 likely leaves stage 8 of \"main\" no liquid"},
+        {1.12, duty, "specifications[1].value: \"reflux_ratio\" 1.12 likely leaves stage 8 of \"main\" no liquid"},
         {1.6, cooled, ""},
         {1.6, duty, ""},
     };
