@@ -457,10 +457,16 @@ private:
     // heavy slope slowed absorbers and stripping-gas columns (a light gas over
     // a heavy liquid too, fed at the top) and lost ammonia-water columns.
     double heavy_weighted_slope() const {
-        std::vector<double> w(static_cast<std::size_t>(a_.nc), 0.0);
+        std::vector<double> w;
+        heavy_weights(w);
+        return fit_base_k_slope(a_.nc, a_.kwork.data(), a_.dk.data(), w.data(), fit_t_, kbb_cap_);
+    }
+
+    // The heavy weights y/(K + 1) at the stage's current composition, into w.
+    void heavy_weights(std::vector<double>& w) const {
+        w.assign(static_cast<std::size_t>(a_.nc), 0.0);
         fit_base_k(a_.nc, a_.idx, a_.xj.data(), a_.yj.data(), a_.kwork.data(), true, kHeavyWeights, fit_t_,
                    w.data());
-        return fit_base_k_slope(a_.nc, a_.kwork.data(), a_.dk.data(), w.data(), fit_t_, kbb_cap_);
     }
 
     // Whether every K-value the stage fit just returned is within kOneRootLnK
@@ -535,12 +541,37 @@ private:
     // Takes SLOPE as stage j's base K-value slope, a falling one no flatter
     // than kFlattestSlope. KBA moves with the slope, so that ln Kb at the
     // stage temperature stays the fitted one.
+    //
+    // A slope that does not fall (capped at 0) cannot be inverted, and the
+    // temperature rule would keep the stage where the start put it for the
+    // whole solve. A light gas whose K-value falls with temperature (carbon
+    // dioxide over water in the stand-in's equation of state) makes most of
+    // such a stage's vapour and so flattens its vapour-weighted slope, while
+    // the stage's temperature follows the heavy component, whose share of the
+    // vapour it sets: the stage takes the heavy weights' slope where that
+    // falls at least as steeply as the flattest slope a fit takes. A stripper
+    // fed on that stage otherwise ended with the models converged and the
+    // stage off its bubble point, at its start temperature. The heavy
+    // weights then also stand in the weights_ the volatilities' temperature
+    // slopes are measured against, so that each K-value model still moves
+    // with temperature as its rigorous K-value does: measured against the
+    // vapour weights, the gas's K-value moved by water's slope within every
+    // outside iteration, and the refits chased it for 5-15 iterations. A
+    // heavy slope flatter than kFlattestSlope belongs to a stage near the
+    // critical region, whose K-values hardly move with temperature either
+    // way: it keeps its temperature, as before.
     void take_slope(std::int64_t j, double slope) {
         if (slope < 0.0) {
             slope = std::min(slope, kFlattestSlope);
             if (top_without_inflow(j)) {
                 const double heavy = heavy_weighted_slope();
                 if (heavy < kHeavySlopeRatio * slope) slope = heavy;
+            }
+        } else {
+            const double heavy = heavy_weighted_slope();
+            if (heavy < kFlattestSlope) {
+                slope = heavy;
+                heavy_weights(weights_);
             }
         }
         a_.kba(j) += (a_.kbb(j) - slope) * (1.0 / fit_t_ - 1.0 / a_.tref(j));
@@ -978,7 +1009,8 @@ private:
     double fit_t_ = 0.0;
     double entry_w1_ = 0.0, entry_w3_ = 0.0;
     Changes changes_;
-    std::vector<double> weights_;   // the current composition's base K-value weights
+    std::vector<double> weights_;   // the current composition's base K-value weights: the
+                                    // fit's mode, or the heavy ones where take_slope took them
     std::vector<double> other_move_;  // record_second_composition_move's work
 };
 

@@ -17,6 +17,7 @@
 #include "models/column_fit.h"
 #include "models/free_water.h"
 #include "models/stage_enthalpy.h"
+#include "models/stage_model.h"
 #include "services/dms.h"
 #include "services/pp.h"
 #include "services/tpsr.h"
@@ -932,6 +933,80 @@ TEST_F(ColumnFitTest, RefitSlopeWeighsTheCurrentComposition) {
         slopes.push_back(col.kbb[0]);
     }
     EXPECT_LT(slopes[0], slopes[1]);
+}
+
+// A light gas over water whose K-value falls with temperature (b > 0 in
+// K = exp(a + b / T)) can leave the vapour-weighted base K-value slope rising
+// or flat, which the fit caps at 0; the temperature rule cannot invert a zero
+// slope and would keep the stage where the start put it, off its bubble
+// point for good. Such a stage takes the falling slope of the heavy weights
+// y / (K + 1), water's, and its volatilities' temperature slopes are taken
+// against the same weights; a stage whose vapour slope falls keeps it, and one
+// whose heavy slope is flatter than the flattest slope a fit takes (-700 K:
+// K-values that hardly move, near the critical region) keeps its zero slope.
+TEST_F(ColumnFitTest, AStageWhoseVapourSlopeDoesNotFallTakesTheHeavyComponentsSlope) {
+    const double t = 375.0;
+    struct Case {
+        const char* what;
+        double b_gas, b_water;
+        V vapour;
+        bool refit;
+        double expected;   // KBB: sum w b over the weights the case names
+    };
+    // K-values at t: gas 300, water 0.05, nitrogen (absent) 50.
+    const auto heavy = [&](double b_gas, double b_water, const V& y) {
+        const double wg = y[0] / 301.0, ww = y[1] / 1.05;
+        return (wg * b_gas + ww * b_water) / (wg + ww);
+    };
+    const Case cases[] = {
+        {"gas-rich vapour, first fit", 300.0, -4500.0, {0.95, 0.05, 0.0}, false,
+         heavy(300.0, -4500.0, {0.95, 0.05, 0.0})},
+        {"gas-rich vapour, refit of the zero slope", 300.0, -4500.0, {0.95, 0.05, 0.0}, true,
+         heavy(300.0, -4500.0, {0.95, 0.05, 0.0})},
+        {"water-rich vapour keeps its falling slope", 300.0, -4500.0, {0.5, 0.5, 0.0}, false,
+         0.5 * 300.0 - 0.5 * 4500.0},
+        {"a heavy slope flatter than -700 K", 300.0, -600.0, {0.95, 0.05, 0.0}, false, 0.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine::set_thermo_components({"carbon dioxide", "water", "nitrogen"});
+        engine::set_k_value_model({{std::log(300.0) - c.b_gas / t, c.b_gas},
+                                   {std::log(0.05) - c.b_water / t, c.b_water},
+                                   {std::log(50.0), 0.0}});
+        DU_MFRAC3.model_fit_control = 0.0;   // a rising slope is capped at 0
+        Column col(1);
+        col.p[0] = 2.4e6;
+        col.t[0] = t;
+        col.tref[0] = t;
+        col.X(1, 1) = 0.003;
+        col.X(1, 2) = 0.997;
+        col.X(1, 3) = 0.0;
+        col.set_vapour(1, c.vapour);
+        col.smodin();
+        if (c.refit) col.smodup();
+
+        EXPECT_NEAR(col.kbb[0], c.expected, 1e-9 * std::max(1.0, std::fabs(c.expected)));
+        // The model meets the fitted base K-value at the stage temperature, and
+        // a falling slope gives the temperature rule a temperature to return.
+        double back = 0.0, dtdkb = 0.0;
+        const bool inverted =
+            temperature_from_base_k(col.kb[0], col.kba[0], col.kbb[0], col.tref[0], back, dtdkb);
+        EXPECT_EQ(inverted, c.expected < 0.0);
+        if (inverted) {
+            EXPECT_NEAR(back, t, 1e-9 * t);
+        }
+        // Within an outside iteration each K-value model then moves with
+        // temperature as its rigorous K-value does: the volatilities' slopes
+        // are measured against the base K-value's slope the stage took.
+        if (c.expected < 0.0) {
+            const VolatilitySlopes vs = col.measures.volatility_slopes();
+            ASSERT_EQ(vs.slope.size(), 3u);
+            const double b[2] = {c.b_gas, c.b_water};
+            for (std::size_t i = 0; i < 2; ++i)
+                EXPECT_NEAR(vs.slope[i] + col.kbb[0], b[i], 1e-6 * 4500.0) << "component " << i + 1;
+        }
+    }
+    engine::set_k_value_model({});
 }
 
 // d ln ALPHA_i / d(1/T) of K-values K_i = A_i exp(-B_i / T), for which
