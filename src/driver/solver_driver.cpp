@@ -85,6 +85,7 @@ struct SolverState {
     bool hold_wet = false;
     Index wet_redecisions = 0;
     double efirst = 0.0, ebest = 0.0;
+    double loop_first_error = 0.0;  // the inside error of the last loop's first pass
     int loop_steps = 0, loop_cut_steps = 0;
     // The inside vector of the last pass the bounded Broyden step measured:
     // the point an inside loop hands on.
@@ -908,6 +909,7 @@ InsideEnd inside_iterations(const SolverArguments& sa, const Gates& g, bool& bad
     // before it, the next outside iteration started from a column a step
     // short, and absorbers took two outside iterations more.
     bool met = false;
+    bool first_pass = true;
     st.evaluated.clear();
     // The measured point of least error so far: a loop that stops improving
     // builds its new Jacobian there (below).
@@ -991,6 +993,8 @@ InsideEnd inside_iterations(const SolverArguments& sa, const Gates& g, bool& bad
         }
         const std::int64_t n = DU_MFRAC1.inside_iteration;
         const double e = DU_MFRERR.inside_error;
+        if (first_pass) st.loop_first_error = e;
+        first_pass = false;
         if (n > st.lastpr) {
             const char* line = "(10X,'*** INSIDE LOOP *** ',I5,G13.5)";
             if (g.diag) write_formatted(diagnostic_unit(), line, {n, e});
@@ -1476,9 +1480,14 @@ double follow_temperatures(driver::VolatilityRuns& runs, const ColumnArguments& 
             if (!std::isnan(shares[j]))
                 st.fit.take_composition_changes(static_cast<std::int64_t>(j + 1), a.components(), a.idx);
     }
+    // The loop whose answer the runs follow took its error from its first
+    // pass's down to the inside tolerance: the share of its move that the
+    // tolerance leaves undetermined (VolatilityRuns).
+    const double unresolved =
+        st.loop_first_error > 0.0 ? DU_MFRAC7.inside_tolerance / st.loop_first_error : 1.0;
     return runs.follow_temperatures(a.stages(), a.components(), vs.slope, vs.temperature,
                                     std::span<const double>(a.t, ns), a.alpha,
-                                    st.fronts_arrived ? nullptr : &liquids);
+                                    st.fronts_arrived ? nullptr : &liquids, unresolved);
 }
 
 // A run again of the nonlinear solver is a new solve from the converged

@@ -167,7 +167,8 @@ std::int64_t volatilities_with_liquids(std::int64_t nst, std::int64_t nc,
     return moved;
 }
 
-double swing_share(std::span<const double> earlier, std::span<const double> later, double share) {
+double swing_share(std::span<const double> earlier, std::span<const double> later, double share,
+                   double noise) {
     if (earlier.size() != later.size()) return share;
     double along = 0.0, square = 0.0;
     for (std::size_t k = 0; k < earlier.size(); ++k) {
@@ -175,7 +176,10 @@ double swing_share(std::span<const double> earlier, std::span<const double> late
         square += earlier[k] * earlier[k];
     }
     if (!(square > 0.0)) return share;
-    return std::clamp(1.0 / (1.0 - std::min(along / square, 0.0)), kLeastVolatilityShare, 1.0);
+    const double gain = along / square;
+    if (!((1.0 - share - gain) * std::sqrt(square) > noise))
+        return std::clamp(1.0 / (1.0 - std::min(gain, 0.0)), kLeastVolatilityShare, 1.0);
+    return std::clamp(share / (1.0 - gain), kLeastVolatilityShare, 1.0);
 }
 
 void VolatilityRuns::take(std::int64_t nst, std::int64_t nc, const double* alpha_) {
@@ -185,13 +189,16 @@ void VolatilityRuns::take(std::int64_t nst, std::int64_t nc, const double* alpha
         for (Index i = 1; i <= nc; ++i)
             ln_alpha_[static_cast<std::size_t>((j - 1) * nc + (i - 1))] = std::log(alpha(j, i));
     last_move_.clear();
+    last_answer_.clear();
+    last_noise_ = 0.0;
 }
 
 double VolatilityRuns::follow_temperatures(std::int64_t nst, std::int64_t nc,
                                            std::span<const double> slope,
                                            std::span<const double> fit_t,
                                            std::span<const double> t, double* alpha,
-                                           const CompositionMoves* liquids) {
+                                           const CompositionMoves* liquids,
+                                           double unresolved) {
     const auto n = static_cast<std::size_t>(nst * nc);
     const std::vector<double> before(alpha, alpha + n);
     set_at_temperatures(nst, nc, ln_alpha_, slope, fit_t, t, alpha, false);
@@ -205,7 +212,22 @@ double VolatilityRuns::follow_temperatures(std::int64_t nst, std::int64_t nc,
         ln_before[k] = std::log(before[k]);
         move[k] = std::log(alpha[k]) - ln_before[k];
     }
-    if (last_move_.size() == n) share_ = swing_share(last_move_, move, share_);
+    // The answer's volatilities, and their move since the last run's answer
+    // (the first run's: its whole move), against the noise the two answers'
+    // inside loops left in them (see VolatilityRuns).
+    std::vector<double> answer(n);
+    double square = 0.0;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (move[k] != 0.0) answer[k] = ln_before[k] + move[k];
+        else if (before[k] > 0.0 && std::isfinite(before[k])) answer[k] = std::log(before[k]);
+        const double d = last_answer_.size() == n ? answer[k] - last_answer_[k] : move[k];
+        if (std::isfinite(d)) square += d * d;
+    }
+    const double answer_move = std::sqrt(square);
+    const double noise = answer_move * std::max(unresolved, 0.0);
+    if (last_move_.size() == n) share_ = swing_share(last_move_, move, share_, last_noise_ + noise);
+    last_answer_ = std::move(answer);
+    last_noise_ = noise;
     double largest = 0.0;
     for (std::size_t k = 0; k < n; ++k) {
         if (move[k] == 0.0) continue;

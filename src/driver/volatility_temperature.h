@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -110,12 +111,44 @@ inline constexpr double kLeastVolatilityShare = 0.5;
 /// swing in one run, held within [kLeastVolatilityShare, 1]; where g is not
 /// negative, 1. Returns `share` unchanged when there is no earlier move (an
 /// empty span or one of all zeros) or the two sizes differ.
-double swing_share(std::span<const double> earlier, std::span<const double> later, double share);
+///
+/// Where the swing is measured above `noise` (the noise of the inside
+/// answers the two moves lead to, in ln ALPHA; VolatilityRuns), the earlier
+/// move's share s counts. The runs seek the volatilities that the inside
+/// answer on them reproduces, a fixed point taken by relaxed steps; where the
+/// map's slope f along the move is negative the answer's volatilities swing
+/// back past the ones the run started on. A move taken at the share s leaves
+/// g = 1 + s (f - 1), so f is 1 - (1 - g) / s and the share 1 / (1 - f) =
+/// s / (1 - g) settles a linear swing in one run (read as 1 / (1 - g), a
+/// swing after a move taken at less than whole looks milder than it is, and
+/// every run overshoots): that share, held within [kLeastVolatilityShare,
+/// 1]. The answer's swing back along the earlier move, -s f times its
+/// length, is (1 - s - g) times it; the share counts s only where that swing
+/// is larger than `noise` (by default, never). Where it is not, a linear map
+/// gives no share below 1 that the answers resolve.
+double swing_share(std::span<const double> earlier, std::span<const double> later, double share,
+                   double noise = std::numeric_limits<double>::infinity());
 
 /// The volatilities the outside step set, followed to the inside answers'
 /// temperatures run after run. `take` records the outside step's
 /// volatilities and forgets the last move; the share of a move is kept, and
 /// carries to the next outside iteration's first run.
+///
+/// A swing counts the earlier move's share (swing_share) only where it is
+/// measured above the noise of the inside answers it is read from. Each run
+/// starts from an inside loop that ended once its error fell below the inside
+/// tolerance: it took that error from its first value e1 to below tol while
+/// its answer's volatilities (ln ALPHA at the answer) moved by D from the
+/// last run's answer (the first run's: by its whole move). To first order the
+/// answer moves in proportion to the error the loop removes, so the error the
+/// tolerance lets it leave stands for up to |D| tol / e1 of ALPHA (more than
+/// |D| where the loop began within its tolerance): that answer's noise, and a
+/// swing's is the sum of its two answers'. Near the answer of a tight
+/// tolerance the runs' moves are of that size (a 30-stage absorber at 1e-7:
+/// moves of 1e-4 in ln ALPHA from loops that began at three times their
+/// tolerance, g jumping between -1.1 and +0.9 from run to run), and a share
+/// read from them with its memory wandered at 0.5-0.9 where the whole move
+/// was right; there the share is read from g alone.
 class VolatilityRuns {
 public:
     /// Takes ALPHA (column-major, `nst` rows) as the outside step set it.
@@ -126,15 +159,22 @@ public:
     /// ones), and with `liquids` also at the inside answer's liquids
     /// (volatilities_with_liquids, with the front this solve's runs have
     /// seen); the share first follows the swing of this move against the
-    /// last one. Returns the largest change of a ln ALPHA taken.
+    /// last one. `unresolved` is the share of its move that the inside loop
+    /// whose answer `t` is left undetermined: the inside tolerance over the
+    /// loop's first inside error (above 1 where the loop began within its
+    /// tolerance; 1, the default, where it is not known: no swing is then
+    /// measured). Returns the largest change of a ln ALPHA taken.
     double follow_temperatures(std::int64_t nst, std::int64_t nc, std::span<const double> slope,
                                std::span<const double> fit_t, std::span<const double> t,
-                               double* alpha, const CompositionMoves* liquids = nullptr);
+                               double* alpha, const CompositionMoves* liquids = nullptr,
+                               double unresolved = 1.0);
 
     double share() const { return share_; }
 
 private:
     std::vector<double> ln_alpha_, last_move_;  // ln_alpha_ stage-major
+    std::vector<double> last_answer_;           // ln ALPHA at the last run's answer
+    double last_noise_ = 0.0;                   // that answer's noise
     double share_ = 1.0;
     bool front_travelled_ = false;  // a run's liquids set some stage's volatilities
 };

@@ -101,6 +101,37 @@ TEST(VolatilityTemperature, AShareOfTheMoveIsTakenWhereTwoMovesSwing) {
     }
 }
 
+// Where the swing is measured above the inside answers' noise, the earlier
+// move's share s counts: a move taken at s shows the gain 1 + s (f - 1) for
+// the whole move's factor f, and the share is s / (1 - g). Read from g alone
+// (by default, or where the noise is larger than the answer's swing back
+// along the earlier move, (1 - s - g) |earlier|), the same moves give
+// 1 / (1 - g) for negative g and the whole move otherwise.
+TEST(VolatilityTemperature, AMeasuredSwingCountsTheShareItsEarlierMoveWasTakenAt) {
+    struct Row {
+        const char* what;
+        std::vector<double> earlier, later;
+        double share_before, measured, from_gain_alone;
+    } rows[] = {
+        {"a swing of gain -1/4 after a move taken at 0.8", {1.0, 0.5}, {-0.25, -0.125}, 0.8, 0.64, 0.8},
+        {"a gain of 1/5 after a move taken at 0.6", {1.0, 0.0}, {0.2, 0.0}, 0.6, 0.75, 1.0},
+        {"a move across the last, gain 0, keeps 0.6", {1.0, 0.0}, {0.0, 1.0}, 0.6, 0.6, 1.0},
+        {"a swing after a part move is held at one half", {1.0, 0.5}, {-0.5, -0.25}, 0.6, 0.5, 2.0 / 3.0},
+        {"a gain above 1 takes it whole", {1.0, 0.0}, {1.5, 0.0}, 0.6, 1.0, 1.0},
+        {"no earlier move keeps the share", {0.0, 0.0}, {1.0, 1.0}, 0.7, 0.7, 0.7},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        EXPECT_NEAR(driver::swing_share(r.earlier, r.later, r.share_before, 0.0), r.measured, 1e-15);
+        EXPECT_NEAR(driver::swing_share(r.earlier, r.later, r.share_before), r.from_gain_alone, 1e-15);
+    }
+    // In the first row the answer swung back 0.45 |(1, 0.5)| = 0.503: a noise
+    // just under it is a measured swing, just over it not.
+    const std::vector<double> earlier{1.0, 0.5}, later{-0.25, -0.125};
+    EXPECT_NEAR(driver::swing_share(earlier, later, 0.8, 0.503), 0.64, 1e-15);
+    EXPECT_NEAR(driver::swing_share(earlier, later, 0.8, 0.504), 0.8, 1e-15);
+}
+
 // One stage of one component fitted at 400 K with slope 1000 K: the
 // volatility at t is the taken one times exp(1000 (1/t - 1/400)), so at
 // 1/t = 1/400 + m/1000 ln ALPHA lies m above the taken one.
@@ -133,6 +164,49 @@ TEST(VolatilityTemperature, RunsTakeTheShareOfTheirSwingAndCarryItToTheNextItera
     // A move on in the same sense (1.6 -> 2.0 against +0.9) is steady: whole.
     EXPECT_NEAR(run(1.0), 0.4, 1e-12);
     EXPECT_NEAR(runs.share(), 1.0, 1e-15);
+}
+
+// A swing whose earlier move was taken at a share carried from the last
+// outside iteration: the answers' volatilities follow the ones a run starts
+// on as 1.2 - a (ln ALPHA above the taken one; factor -1, settled at 0.6).
+// The first run takes the carried 2/3 of the move 0 -> 1.2, to 0.8; its
+// answer asks 0.4, a move of -0.4 against the whole 1.2, gain -1/3, while the
+// answer itself swung back 1.2 -> 0.4. Where each inside loop took its error
+// a thousandfold below its first, the answers are known to 1e-3 of their
+// moves, the swing is measured, and the share counts the 2/3: 1/2, which
+// lands on 0.6. Where each loop began at only twice its tolerance, an answer
+// is known to half its move (0.6 and 0.4, 1.0 together, against the swing of
+// 0.8): the swing is noise, and the share is 3/4 from g alone, to 0.5.
+TEST(VolatilityTemperature, OnlyASwingAboveTheInsideAnswersNoiseCountsTheEarlierShare) {
+    const std::vector<double> slope{1000.0}, fit_t{400.0};
+    const struct {
+        const char* what;
+        double unresolved, share, ln_alpha;
+    } rows[] = {
+        {"loops that took their error 1000-fold down", 1e-3, 0.5, 0.6},
+        {"loops that began at twice their tolerance", 0.5, 0.75, 0.5},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        std::vector<double> alpha{1.0};
+        driver::VolatilityRuns runs;
+        auto run = [&](double m) {
+            return runs.follow_temperatures(1, 1, slope, fit_t, std::vector<double>{temperature_for(m)},
+                                            alpha.data(), nullptr, r.unresolved);
+        };
+        // An outside iteration whose swing of gain -1/2 leaves the share 2/3.
+        runs.take(1, 1, alpha.data());
+        run(0.6);
+        run(0.3);
+        ASSERT_NEAR(runs.share(), 2.0 / 3.0, 1e-15);
+        // The next one, from ln ALPHA 0.
+        alpha[0] = 1.0;
+        runs.take(1, 1, alpha.data());
+        EXPECT_NEAR(run(1.2), 0.8, 1e-12);
+        run(0.4);
+        EXPECT_NEAR(runs.share(), r.share, 1e-12);
+        EXPECT_NEAR(std::log(alpha[0]), r.ln_alpha, 1e-12);
+    }
 }
 
 // A binary stage fitted at the liquid (0.2, 0.8) whose K-values follow

@@ -784,6 +784,26 @@ TEST_F(ColumnSolve, AmmoniaWaterColumnsWithADistillateOverTheAmmoniaFedConvergeF
     }
 }
 
+// Ammonia-water columns with a reflux ratio and a distillate a little over
+// the ammonia fed: stage 2 holds a water-rich liquid under the ammonia-rich
+// reflux, and its temperature turns steeply on its water's volatility. The
+// runs again on the volatilities at the inside answers' temperatures swing
+// it steadily, each answer's volatilities swinging back about twice as far
+// as the move the run took, from inside loops that took their errors 3 to
+// 60-fold below where they began: a measured swing. Its share, read as if
+// each earlier move had been whole, overshot run after run, and at this
+// tolerance the 17 bar column took 41 outside iterations and the 10 bar one
+// failed at the limit; counting the earlier move's share where the swing is
+// measured above the answers' noise, 23 and 36.
+TEST_F(ColumnSolve, AmmoniaWaterColumnsWithALiquidTopSettleTheirVolatilityRuns) {
+    const std::pair<const char*, int> columns[] = {{"ammonia-water-17bar-liquid-top", 34},
+                                                   {"ammonia-water-10bar-liquid-top", 40}};
+    for (const auto& [name, bound] : columns) {
+        SCOPED_TRACE(name);
+        solve_and_check(read(name, host_data_dir() + "/ammonia-water"), name, bound);
+    }
+}
+
 // Pentane, octane and dodecane, 30 kmol/h of pentane drawn overhead and an
 // octane cut of 30 or 36 kmol/h from a side stripper drawing on stage 7. The
 // top product is the pentane fed, so the start once took the rectifying
