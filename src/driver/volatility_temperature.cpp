@@ -205,21 +205,21 @@ double VolatilityRuns::follow_temperatures(std::int64_t nst, std::int64_t nc,
     if (liquids && volatilities_with_liquids(nst, nc, ln_alpha_, slope, fit_t, t, *liquids, alpha,
                                              front_travelled_) > 0)
         front_travelled_ = true;
-    // A positive finite volatility left as it was has moved by 0 exactly.
-    std::vector<double> move(n), ln_before(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        if (alpha[k] == before[k] && before[k] > 0.0 && std::isfinite(before[k])) continue;
-        ln_before[k] = std::log(before[k]);
-        move[k] = std::log(alpha[k]) - ln_before[k];
-    }
-    // The answer's volatilities, and their move since the last run's answer
-    // (the first run's: its whole move), against the noise the two answers'
-    // inside loops left in them (see VolatilityRuns).
-    std::vector<double> answer(n);
+    // Each volatility's move, and the answer's volatilities (ln ALPHA) with
+    // their move since the last run's answer (the first run's: its whole
+    // move), against the noise the two answers' inside loops left in them
+    // (see VolatilityRuns). A positive finite volatility left as it was has
+    // moved by 0 exactly.
+    std::vector<double> move(n), ln_before(n), answer(n);
     double square = 0.0;
     for (std::size_t k = 0; k < n; ++k) {
-        if (move[k] != 0.0) answer[k] = ln_before[k] + move[k];
-        else if (before[k] > 0.0 && std::isfinite(before[k])) answer[k] = std::log(before[k]);
+        if (alpha[k] == before[k] && before[k] > 0.0 && std::isfinite(before[k])) {
+            answer[k] = std::log(before[k]);
+        } else {
+            ln_before[k] = std::log(before[k]);
+            move[k] = std::log(alpha[k]) - ln_before[k];
+            answer[k] = ln_before[k] + move[k];
+        }
         const double d = last_answer_.size() == n ? answer[k] - last_answer_[k] : move[k];
         if (std::isfinite(d)) square += d * d;
     }

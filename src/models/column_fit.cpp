@@ -443,7 +443,8 @@ private:
     }
 
     // The base K-value's slope from the weights y/(K + 1) at the stage's
-    // current composition: the heavy components' slope.
+    // current composition: the heavy components' slope; the weights are left
+    // in w.
     //
     // A partial condenser whose vapour is mostly a light gas that hardly
     // moves with temperature (carbon dioxide or hydrogen sulphide over a water
@@ -453,20 +454,15 @@ private:
     // inside loop that moves the gas dissolved in the reflux moves that
     // temperature along the heavy's slope, and inverted on the gas's flat one
     // the base K-value puts the condenser hundreds of kelvin off; such columns
-    // failed from every start. On other stages the vapour weights stay: the
-    // heavy slope slowed absorbers and stripping-gas columns (a light gas over
-    // a heavy liquid too, fed at the top) and lost ammonia-water columns.
-    double heavy_weighted_slope() const {
-        std::vector<double> w;
-        heavy_weights(w);
-        return fit_base_k_slope(a_.nc, a_.kwork.data(), a_.dk.data(), w.data(), fit_t_, kbb_cap_);
-    }
-
-    // The heavy weights y/(K + 1) at the stage's current composition, into w.
-    void heavy_weights(std::vector<double>& w) const {
+    // failed from every start. On other stages whose vapour slope falls the
+    // vapour weights stay: the heavy slope slowed absorbers and stripping-gas
+    // columns (a light gas over a heavy liquid too, fed at the top) and lost
+    // ammonia-water columns (take_slope).
+    double heavy_weighted_slope(std::vector<double>& w) const {
         w.assign(static_cast<std::size_t>(a_.nc), 0.0);
         fit_base_k(a_.nc, a_.idx, a_.xj.data(), a_.yj.data(), a_.kwork.data(), true, kHeavyWeights, fit_t_,
                    w.data());
+        return fit_base_k_slope(a_.nc, a_.kwork.data(), a_.dk.data(), w.data(), fit_t_, kbb_cap_);
     }
 
     // Whether every K-value the stage fit just returned is within kOneRootLnK
@@ -561,17 +557,18 @@ private:
     // critical region, whose K-values hardly move with temperature either
     // way: it keeps its temperature, as before.
     void take_slope(std::int64_t j, double slope) {
+        std::vector<double> heavy_weights;
         if (slope < 0.0) {
             slope = std::min(slope, kFlattestSlope);
             if (top_without_inflow(j)) {
-                const double heavy = heavy_weighted_slope();
+                const double heavy = heavy_weighted_slope(heavy_weights);
                 if (heavy < kHeavySlopeRatio * slope) slope = heavy;
             }
         } else {
-            const double heavy = heavy_weighted_slope();
+            const double heavy = heavy_weighted_slope(heavy_weights);
             if (heavy < kFlattestSlope) {
                 slope = heavy;
-                heavy_weights(weights_);
+                weights_ = std::move(heavy_weights);
             }
         }
         a_.kba(j) += (a_.kbb(j) - slope) * (1.0 / fit_t_ - 1.0 / a_.tref(j));
