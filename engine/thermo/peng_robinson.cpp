@@ -13,40 +13,86 @@ constexpr double kSqrt2 = 1.4142135623730951;
 constexpr double kD1 = 1.0 + kSqrt2;
 constexpr double kD2 = 1.0 - kSqrt2;
 
-// Real roots of Z^3 + c2 Z^2 + c1 Z + c0 = 0 (one or three), each polished by
-// Newton's method.
-int cubic_roots(double c2, double c1, double c0, double roots[3]) {
-    const double q = (c2 * c2 - 3.0 * c1) / 9.0;
-    const double r = (2.0 * c2 * c2 * c2 - 9.0 * c2 * c1 + 27.0 * c0) / 54.0;
-    const double q3 = q * q * q;
-    int n;
-    if (r * r < q3) {
-        const double th = std::acos(std::clamp(r / std::sqrt(q3), -1.0, 1.0));
-        const double sq = -2.0 * std::sqrt(q);
-        roots[0] = sq * std::cos(th / 3.0) - c2 / 3.0;
-        roots[1] = sq * std::cos((th + 2.0 * std::numbers::pi) / 3.0) - c2 / 3.0;
-        roots[2] = sq * std::cos((th - 2.0 * std::numbers::pi) / 3.0) - c2 / 3.0;
-        n = 3;
-    } else {
-        double a = -std::cbrt(std::fabs(r) + std::sqrt(r * r - q3));
-        if (r < 0) a = -a;
-        const double b = a == 0.0 ? 0.0 : q / a;
-        roots[0] = a + b - c2 / 3.0;
-        n = 1;
+// Newton's method from z on Z^3 + c2 Z^2 + c1 Z + c0 = 0, three steps.
+double polished(double c2, double c1, double c0, double z) {
+    for (int it = 0; it < 3; ++it) {
+        const double f = ((z + c2) * z + c1) * z + c0;
+        const double df = (3.0 * z + 2.0 * c2) * z + c1;
+        if (df == 0.0) break;
+        z -= f / df;
     }
-    for (int k = 0; k < n; ++k) {
-        double z = roots[k];
-        for (int it = 0; it < 3; ++it) {
-            const double f = ((z + c2) * z + c1) * z + c0;
-            const double df = (3.0 * z + 2.0 * c2) * z + c1;
-            if (df == 0.0) break;
-            z -= f / df;
-        }
-        roots[k] = z;
-    }
-    std::sort(roots, roots + n);
-    return n;
+    return z;
 }
+
+// The real roots of Z^3 + c2 Z^2 + c1 Z + c0 = 0 (one or three), each
+// polished by Newton's method, in ascending order. Three roots that lie apart
+// keep the order of the trigonometric form through the polish, so each is
+// formed only when asked for. Near a double or triple root the polish may
+// reorder them: there all three are formed and sorted at once.
+class CubicRoots {
+public:
+    CubicRoots(double c2, double c1, double c0) : c2_(c2), c1_(c1), c0_(c0) {
+        const double q = (c2 * c2 - 3.0 * c1) / 9.0;
+        const double r = (2.0 * c2 * c2 * c2 - 9.0 * c2 * c1 + 27.0 * c0) / 54.0;
+        const double q3 = q * q * q;
+        if (r * r < q3) {
+            th_ = std::acos(std::clamp(r / std::sqrt(q3), -1.0, 1.0));
+            sq_ = -2.0 * std::sqrt(q);
+            count_ = 3;
+            // Two roots lie 2 sqrt(3 q) sin(th / 3) or sin((pi - th) / 3)
+            // apart, all three within 2 sqrt(3 q). With th at least kApart
+            // from 0 and pi and q not small against the coefficients, each
+            // gap is above 1e-4 of their scale, where the trigonometric
+            // form's error (1e-14 of it) and the polish's rounding (below
+            // 1e-9 of it) cannot carry a root past a neighbour.
+            constexpr double kApart = 0.01;
+            if (th_ >= kApart && th_ <= std::numbers::pi - kApart && q >= 1e-4 * (1.0 + c2 * c2)) return;
+            // In the order the sort has always met them: smallest, largest,
+            // middle of the trigonometric form.
+            const double smallest = trig_root(0), largest = trig_root(2), middle = trig_root(1);
+            roots_[0] = smallest;
+            roots_[1] = largest;
+            roots_[2] = middle;
+            std::sort(roots_, roots_ + 3);
+        } else {
+            double a = -std::cbrt(std::fabs(r) + std::sqrt(r * r - q3));
+            if (r < 0) a = -a;
+            const double b = a == 0.0 ? 0.0 : q / a;
+            roots_[0] = polished(c2, c1, c0, a + b - c2 / 3.0);
+            count_ = 1;
+        }
+        formed_ = (1 << count_) - 1;
+    }
+
+    int count() const { return count_; }
+    double largest() { return root(count_ - 1); }
+    // The least root above b, or the largest where none is.
+    double least_above(double b) {
+        for (int k = 0; k < count_; ++k)
+            if (root(k) > b) return roots_[k];
+        return largest();
+    }
+
+private:
+    double root(int k) {
+        if (!(formed_ & (1 << k))) {
+            roots_[k] = trig_root(k);
+            formed_ |= 1 << k;
+        }
+        return roots_[k];
+    }
+    // The trigonometric form's k-th root in ascending order (of roots apart).
+    double trig_root(int k) const {
+        constexpr double kAngle[3] = {0.0, -2.0 * std::numbers::pi, 2.0 * std::numbers::pi};
+        return polished(c2_, c1_, c0_, sq_ * std::cos((th_ + kAngle[k]) / 3.0) - c2_ / 3.0);
+    }
+
+    double c2_, c1_, c0_;
+    double th_ = 0.0, sq_ = 0.0;
+    int count_ = 0;
+    double roots_[3] = {};
+    unsigned formed_ = 0;
+};
 
 }  // namespace
 
@@ -108,14 +154,8 @@ void phase_at(std::span<const Component* const> comps, double t, double p, const
     const double aa = a * p / (rt * rt), bb = b * p / rt;
 
     const double c2 = bb - 1.0, c1 = aa - 3.0 * bb * bb - 2.0 * bb;
-    double roots[3];
-    const int nr = cubic_roots(c2, c1, -(aa * bb - bb * bb - bb * bb * bb), roots);
-    double zl = roots[nr - 1];
-    for (int k = 0; k < nr; ++k)
-        if (roots[k] > bb) {
-            zl = roots[k];
-            break;
-        }
+    CubicRoots roots(c2, c1, -(aa * bb - bb * bb - bb * bb * bb));
+    const int nr = roots.count();
     const double turn = c2 * c2 - 3.0 * c1;
     // The logarithms of the root the stable choice weighed and kept (z NaN
     // where it weighed none): the fugacities below take them again.
@@ -126,7 +166,7 @@ void phase_at(std::span<const Component* const> comps, double t, double p, const
         // lies on, or left of the inflection point a liquid; otherwise (no
         // turning points, as above the critical point) a liquid below 1.75
         // co-volumes.
-        const double zv = roots[nr - 1];
+        const double zl = roots.least_above(bb), zv = roots.largest();
         if (zl != zv) {
             const RootLogs rl = root_logs(zl, bb), rv = root_logs(zv, bb);
             liquid = residual_gibbs(rl, aa, bb) <= residual_gibbs(rv, aa, bb);
@@ -139,7 +179,8 @@ void phase_at(std::span<const Component* const> comps, double t, double p, const
         }
     }
     out.liquid = liquid;
-    double z = liquid ? zl : roots[nr - 1];
+    // A liquid takes the least root above B, a vapour the largest.
+    double z = liquid ? roots.least_above(bb) : roots.largest();
     // One real root of the wrong kind: the pair of roots the asked phase
     // would take has merged at an extremum of the cubic and gone complex.
     // That extremum stands in for the missing root (the local maximum for a

@@ -112,6 +112,48 @@ TEST(ThermoMethods, PengRobinsonVapourWithoutAVapourRootStaysAVapour) {
     }
 }
 
+// The roots each phase takes from cubics laid out by their A and B (one
+// component with a temperature-free a, at P = RT), the expected roots worked
+// out to 17 digits apart from the code: a liquid takes the least root above
+// B, a vapour the largest, whether the roots lie well apart, a pair of them
+// close together or all three near the critical point; two roots below B
+// leave the liquid the largest.
+TEST(ThermoMethods, PengRobinsonPhasesTakeTheirRootsOfTheCubic) {
+    struct Row {
+        const char* what;
+        double aa, bb, liquid, vapour, tol;
+    };
+    const Row rows[] = {
+        {"three roots apart", 0.36, 0.05, 0.086451847374872675, 0.52442495902378402, 1e-12},
+        {"two roots below B", 0.05, 0.5, 1.4856854384389988, 1.4856854384389988, 1e-12},
+        {"upper pair 3e-3 apart", 0.36776418978372871, 0.05, 0.084094554542935592, 0.43429549833697144, 1e-11},
+        {"upper pair 1e-4 apart", 0.36776582819740795, 0.05, 0.08409409554552183, 0.4330200901479936, 1e-10},
+        {"upper pair 4e-7 apart", 0.36776583230357106, 0.05, 0.084094094395209266, 0.43295315421365169, 1e-8},
+        {"lower pair 4e-3 apart", 0.31447989388651541, 0.05, 0.13775405301398904, 0.67040718973338883, 1e-11},
+        {"lower pair 2e-4 apart", 0.31445530338088413, 0.05, 0.13966718284639223, 0.6704613708319634, 1e-10},
+        {"lower pair 2e-8 apart", 0.31445524171622898, 0.05, 0.13976923640923611, 0.67046150668388012, 1e-6},
+        {"near the critical point", 0.45684, 0.0777, 0.29234464746105468, 0.32182471959627492, 1e-10},
+    };
+    const double t = 300.0, rt = kGasConstant * t;
+    for (const Row& row : rows) {
+        Component c;
+        c.pr_sqrt_ac = std::sqrt(row.aa * rt);  // A = a P / (RT)^2 = a / RT
+        c.pr_b = row.bb;                         // B = b P / RT = b
+        c.sqrt_tc = 1.0;
+        const Component* list[] = {&c};
+        const double x[] = {1.0};
+        PrPhase liquid, vapour, stable;
+        pr_phase(list, t, rt, x, true, false, false, false, liquid);
+        pr_phase(list, t, rt, x, false, false, false, false, vapour);
+        pr_stable_phase(list, t, rt, x, stable);
+        EXPECT_NEAR(liquid.z, row.liquid, row.tol) << row.what;
+        EXPECT_NEAR(vapour.z, row.vapour, row.tol) << row.what;
+        EXPECT_FALSE(liquid.pseudo) << row.what;
+        EXPECT_FALSE(vapour.pseudo) << row.what;
+        EXPECT_EQ(stable.z, stable.liquid ? liquid.z : vapour.z) << row.what;
+    }
+}
+
 TEST(ThermoMethods, IdealLiquidIsRaoultsLaw) {
     const Mixture mix{"propane", "n-hexane"};
     const std::vector<double> x{0.3, 0.5, 0.2};
