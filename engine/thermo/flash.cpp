@@ -200,9 +200,12 @@ void converge_trial(ComponentList comps, const double* z, const std::vector<doub
     thread_local PrPhase ph_buffer;
     thread_local std::vector<double> next_buffer;
     thread_local Accelerator acc_buffer;
+    thread_local PrTemperature at_buffer;
     PrPhase& ph = ph_buffer;   // each thread-local reached once (see Flasher::split_eos)
     std::vector<double>& next = next_buffer;
     Accelerator& acc = acc_buffer;
+    PrTemperature& at = at_buffer;
+    pr_temperature(comps, t, at);
     acc.reset(n);
     tr.w.assign(n, 0.0);
     tr.trivial = false;
@@ -223,9 +226,9 @@ void converge_trial(ComponentList comps, const double* z, const std::vector<doub
             tr.trivial = true;
             break;
         }
-        pr_phase(comps, t, p, tr.w.data(), liquid, true, false, false, ph);
+        pr_phase(comps, at, p, tr.w.data(), liquid, true, false, false, ph);
         if (ph.pseudo)
-            tr.liquid = pr_stable_phase(comps, t, p, tr.w.data(), ph);
+            tr.liquid = pr_stable_phase(comps, at, p, tr.w.data(), ph);
         else
             tr.liquid = ph.liquid;
         tr.vb = ph.v_over_b;
@@ -901,7 +904,9 @@ void Flasher::one_phase(bool liquid, const Trial& other, const std::vector<doubl
     thread_local PrPhase pf, pw;
     thread_local std::vector<double> lnw, next;
     thread_local Accelerator acc;
-    pr_phase(in_.comps, t_, in_.p, zr, liquid, true, false, false, pf);
+    thread_local PrTemperature at;
+    pr_temperature(in_.comps, t_, at);
+    pr_phase(in_.comps, at, in_.p, zr, liquid, true, false, false, pf);
     lnw.assign(n_, 0.0);
     for (std::size_t i = 0; i < n_; ++i) {
         if (in_.z[i] <= 0.0) continue;
@@ -918,7 +923,7 @@ void Flasher::one_phase(bool liquid, const Trial& other, const std::vector<doubl
             sum += inc[i];
         }
         for (std::size_t i = 0; i < n_; ++i) inc[i] = in_.z[i] > 0.0 ? inc[i] / sum : 0.0;
-        pr_phase(in_.comps, t_, in_.p, inc.data(), !liquid, true, false, false, pw);
+        pr_phase(in_.comps, at, in_.p, inc.data(), !liquid, true, false, false, pw);
         next.assign(n_, 0.0);
         double change = 0.0;
         for (std::size_t i = 0; i < n_; ++i) {
@@ -945,9 +950,12 @@ bool Flasher::split_eos(int max_steps, bool accelerate) {
     thread_local std::vector<double> xn_buffer, yn_buffer, next_buffer, before_buffer;
     thread_local PrPhase pl_buffer, pv_buffer;
     thread_local Accelerator acc_buffer;
+    thread_local PrTemperature at_buffer;
     std::vector<double> &xn = xn_buffer, &yn = yn_buffer, &next = next_buffer, &before = before_buffer;
     PrPhase &pl = pl_buffer, &pv = pv_buffer;
     Accelerator& acc = acc_buffer;
+    PrTemperature& at = at_buffer;
+    pr_temperature(in_.comps, t_, at);
     // One substitution: the K-values from the split at lnk (into out).
     const auto substitute = [&](const std::vector<double>& lnk, std::vector<double>& out) {
         for (std::size_t i = 0; i < n_; ++i) k_[i] = std::exp(lnk[i]);
@@ -956,8 +964,8 @@ bool Flasher::split_eos(int max_steps, bool accelerate) {
         yn = y_;
         normalise(xn);
         normalise(yn);
-        x_liq_ = pr_stable_phase(in_.comps, t_, in_.p, xn.data(), pl);
-        y_liq_ = pr_stable_phase(in_.comps, t_, in_.p, yn.data(), pv);
+        x_liq_ = pr_stable_phase(in_.comps, at, in_.p, xn.data(), pl);
+        y_liq_ = pr_stable_phase(in_.comps, at, in_.p, yn.data(), pv);
         out.resize(n_);
         double change = 0.0;
         for (std::size_t i = 0; i < n_; ++i) {

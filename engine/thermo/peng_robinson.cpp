@@ -121,31 +121,56 @@ double residual_gibbs(const RootLogs& r, double aa, double bb) {
     return r.z - 1.0 - r.lzb - aa / (2.0 * kSqrt2 * bb) * r.l;
 }
 
-void phase_at(std::span<const Component* const> comps, double t, double p, const double* x,
-              Choice choice, bool fugacity, bool enthalpy, bool derivatives, PrPhase& out) {
+// sqrt(a) = sqrt(ac) (1 + kappa (1 - sqrt(T / Tc))) of c at T (sqrt_t its
+// square root) and its first and second temperature derivatives.
+struct SqrtA {
+    double s, ds, d2s;
+};
+SqrtA sqrt_a(const Component& c, double t, double sqrt_t) {
+    const double sac = c.pr_sqrt_ac, stc = c.sqrt_tc;
+    return {sac * (1.0 + c.pr_kappa * (1.0 - sqrt_t / stc)), -sac * c.pr_kappa / (2.0 * sqrt_t * stc),
+            sac * c.pr_kappa / (4.0 * t * sqrt_t * stc)};
+}
+
+// The phase at T, from the terms at T where `at` (formed at T) is given.
+void phase_at(std::span<const Component* const> comps, double t, const PrTemperature* at, double p,
+              const double* x, Choice choice, bool fugacity, bool enthalpy, bool derivatives, PrPhase& out) {
     bool liquid = choice == Choice::liquid;
     const std::size_t n = comps.size();
     const double r = kGasConstant;
-    const double sqrt_t = std::sqrt(t);
-    // sqrt(a_i) = s_i = sqrt(ac_i) (1 + kappa_i (1 - sqrt(T / Tc_i))) and, with
-    // every k_ij = 0, a = S^2 for S = sum x_i s_i.
+    // sqrt(a_i) = s_i and, with every k_ij = 0, a = S^2 for S = sum x_i s_i.
     double s_mix = 0, ds_mix = 0, d2s_mix = 0, b = 0;
-    // Thread-local buffers, each reached once: an access to a thread-local
-    // of a shared library is a call.
-    thread_local std::vector<double> s_buffer, ds_buffer;
-    s_buffer.resize(n);
-    ds_buffer.resize(n);
-    double* const s = s_buffer.data();
-    double* const ds = ds_buffer.data();
-    for (std::size_t i = 0; i < n; ++i) {
-        const Component& c = *comps[i];
-        const double sac = c.pr_sqrt_ac, stc = c.sqrt_tc;
-        s[i] = sac * (1.0 + c.pr_kappa * (1.0 - sqrt_t / stc));
-        ds[i] = -sac * c.pr_kappa / (2.0 * sqrt_t * stc);
-        s_mix += x[i] * s[i];
-        ds_mix += x[i] * ds[i];
-        if (derivatives) d2s_mix += x[i] * (sac * c.pr_kappa / (4.0 * t * sqrt_t * stc));  // d2a only
-        b += x[i] * c.pr_b;
+    const double* s;
+    const double* ds;
+    if (at != nullptr) {
+        s = at->s.data();
+        ds = at->ds.data();
+        for (std::size_t i = 0; i < n; ++i) {
+            s_mix += x[i] * s[i];
+            ds_mix += x[i] * ds[i];
+            if (derivatives) d2s_mix += x[i] * at->d2s[i];  // d2a only
+            b += x[i] * comps[i]->pr_b;
+        }
+    } else {
+        // Thread-local buffers, each reached once: an access to a
+        // thread-local of a shared library is a call.
+        thread_local std::vector<double> s_buffer, ds_buffer;
+        s_buffer.resize(n);
+        ds_buffer.resize(n);
+        double* const fs = s_buffer.data();
+        double* const fds = ds_buffer.data();
+        const double sqrt_t = std::sqrt(t);
+        for (std::size_t i = 0; i < n; ++i) {
+            const SqrtA k = sqrt_a(*comps[i], t, sqrt_t);
+            fs[i] = k.s;
+            fds[i] = k.ds;
+            s_mix += x[i] * k.s;
+            ds_mix += x[i] * k.ds;
+            if (derivatives) d2s_mix += x[i] * k.d2s;  // d2a only
+            b += x[i] * comps[i]->pr_b;
+        }
+        s = fs;
+        ds = fds;
     }
     const double a = s_mix * s_mix;
     const double da = 2.0 * s_mix * ds_mix;
@@ -256,13 +281,39 @@ void phase_at(std::span<const Component* const> comps, double t, double p, const
 
 }  // namespace
 
+void pr_temperature(std::span<const Component* const> comps, double t, PrTemperature& out) {
+    const std::size_t n = comps.size();
+    const double sqrt_t = std::sqrt(t);
+    out.t = t;
+    out.s.resize(n);
+    out.ds.resize(n);
+    out.d2s.resize(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const SqrtA k = sqrt_a(*comps[i], t, sqrt_t);
+        out.s[i] = k.s;
+        out.ds[i] = k.ds;
+        out.d2s[i] = k.d2s;
+    }
+}
+
 void pr_phase(std::span<const Component* const> comps, double t, double p, const double* x,
               bool liquid, bool fugacity, bool enthalpy, bool derivatives, PrPhase& out) {
-    phase_at(comps, t, p, x, liquid ? Choice::liquid : Choice::vapour, fugacity, enthalpy, derivatives, out);
+    phase_at(comps, t, nullptr, p, x, liquid ? Choice::liquid : Choice::vapour, fugacity, enthalpy, derivatives, out);
+}
+
+void pr_phase(std::span<const Component* const> comps, const PrTemperature& at, double p, const double* x,
+              bool liquid, bool fugacity, bool enthalpy, bool derivatives, PrPhase& out) {
+    phase_at(comps, at.t, &at, p, x, liquid ? Choice::liquid : Choice::vapour, fugacity, enthalpy, derivatives, out);
 }
 
 bool pr_stable_phase(std::span<const Component* const> comps, double t, double p, const double* x, PrPhase& out) {
-    phase_at(comps, t, p, x, Choice::stable, true, false, false, out);
+    phase_at(comps, t, nullptr, p, x, Choice::stable, true, false, false, out);
+    return out.liquid;
+}
+
+bool pr_stable_phase(std::span<const Component* const> comps, const PrTemperature& at, double p, const double* x,
+                     PrPhase& out) {
+    phase_at(comps, at.t, &at, p, x, Choice::stable, true, false, false, out);
     return out.liquid;
 }
 
@@ -275,9 +326,11 @@ double pr_vapour_pressure(const Component& c, double t) {
     // below Tc; a few hundred steps are plenty near it).
     double p = std::min(vapour_pressure(c, t).value, 0.999 * c.pc);
     PrPhase liq, vap;
+    PrTemperature at;
+    pr_temperature(one, t, at);
     for (int it = 0; it < 500; ++it) {
-        pr_phase(one, t, p, x, true, true, false, false, liq);
-        pr_phase(one, t, p, x, false, true, false, false, vap);
+        pr_phase(one, at, p, x, true, true, false, false, liq);
+        pr_phase(one, at, p, x, false, true, false, false, vap);
         const double ratio = std::exp(liq.lnphi[0] - vap.lnphi[0]);
         p *= ratio;
         if (std::fabs(ratio - 1.0) < 1e-13) break;

@@ -20,6 +20,17 @@ struct PrPhase {
     bool liquid = false;               // z is the liquid's root (or pseudo-root)
 };
 
+// Each component's sqrt(a) = sqrt(ac) (1 + kappa (1 - sqrt(T / Tc))) at T
+// with its first and second temperature derivatives: what a phase takes from
+// its components before their fractions. A caller asking for many phases of
+// one component list at one temperature forms them once and hands them to the
+// calls below that take them.
+struct PrTemperature {
+    double t = 0;
+    std::vector<double> s, ds, d2s;
+};
+void pr_temperature(std::span<const Component* const> comps, double t, PrTemperature& out);
+
 // The phase of composition x (normalised, one entry per component) at T and P.
 // A liquid takes the smallest root of the cubic above B, a vapour the largest.
 // Where the cubic has one real root and it is of the other kind, the phase
@@ -28,6 +39,9 @@ struct PrPhase {
 // no extrema both phases take the one root. `fugacity` and `enthalpy`
 // choose the results to compute, `derivatives` their temperature derivatives.
 void pr_phase(std::span<const Component* const> comps, double t, double p, const double* x,
+              bool liquid, bool fugacity, bool enthalpy, bool derivatives, PrPhase& out);
+// The same from the terms at T of the same components.
+void pr_phase(std::span<const Component* const> comps, const PrTemperature& at, double p, const double* x,
               bool liquid, bool fugacity, bool enthalpy, bool derivatives, PrPhase& out);
 
 // The phase of composition x at its root of least Gibbs energy, with its
@@ -40,6 +54,8 @@ void pr_phase(std::span<const Component* const> comps, double t, double p, const
 // critical volume is about 3.95 b, a saturated liquid's below about 1.5 b).
 // pr_phase asked for that kind gives the same root.
 bool pr_stable_phase(std::span<const Component* const> comps, double t, double p, const double* x, PrPhase& out);
+bool pr_stable_phase(std::span<const Component* const> comps, const PrTemperature& at, double p, const double* x,
+                     PrPhase& out);
 
 // The vapour pressure of a pure component by the equation of state (equal
 // fugacities of the two roots), or 0 when T is not below Tc.

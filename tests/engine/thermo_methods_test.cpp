@@ -154,6 +154,39 @@ TEST(ThermoMethods, PengRobinsonPhasesTakeTheirRootsOfTheCubic) {
     }
 }
 
+// A phase from the terms at T formed once is the phase formed afresh, to the
+// bit, in every result and derivative, for each kind of phase and after the
+// same terms are formed again for another temperature and a shorter list.
+TEST(ThermoMethods, PengRobinsonPhaseFromTermsFormedOnceIsTheFreshOne) {
+    const Mixture mix{"methane", "propane", "n-hexane", "benzene"};
+    const auto expect_same = [](const PrPhase& a, const PrPhase& b, const char* what) {
+        EXPECT_EQ(a.z, b.z) << what;
+        EXPECT_EQ(a.dz_dt, b.dz_dt) << what;
+        EXPECT_EQ(a.h_dep, b.h_dep) << what;
+        EXPECT_EQ(a.dh_dep_dt, b.dh_dep_dt) << what;
+        EXPECT_EQ(a.lnphi, b.lnphi) << what;
+        EXPECT_EQ(a.dlnphi_dt, b.dlnphi_dt) << what;
+        EXPECT_EQ(a.liquid, b.liquid) << what;
+    };
+    PrTemperature at;
+    struct State { std::vector<double> x; double t, p; };
+    for (const State& st : {State{{0.3, 0.25, 0.2, 0.15, 0.1}, 330.0, 20e5}, State{{0.6, 0.4}, 250.0, 40e5}}) {
+        const std::span<const Component* const> list(mix.list.data(), st.x.size());
+        const double* const x = st.x.data();
+        pr_temperature(list, st.t, at);
+        for (const bool liquid : {true, false}) {
+            PrPhase fresh, kept;
+            pr_phase(list, st.t, st.p, x, liquid, true, true, true, fresh);
+            pr_phase(list, at, st.p, x, liquid, true, true, true, kept);
+            expect_same(fresh, kept, liquid ? "liquid" : "vapour");
+        }
+        PrPhase fresh, kept;
+        pr_stable_phase(list, st.t, st.p, x, fresh);
+        pr_stable_phase(list, at, st.p, x, kept);
+        expect_same(fresh, kept, "stable");
+    }
+}
+
 TEST(ThermoMethods, IdealLiquidIsRaoultsLaw) {
     const Mixture mix{"propane", "n-hexane"};
     const std::vector<double> x{0.3, 0.5, 0.2};
