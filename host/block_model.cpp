@@ -1137,13 +1137,26 @@ void flow_estimates(const Case& c, const HeadAndBottom& h, const std::vector<Fee
     l[at(last - 1)] = std::max(ftotal - d - water - drawn, floor);
 }
 
+// The bottoms rate the case's own flow estimates give: the liquid estimated
+// to leave the reboiler of a column of one section (the reboiler's liquid is
+// the bottoms there). Empty where they give none.
+std::optional<double> estimated_bottoms(const Case& c) {
+    if (!c.reboiler || c.sections.size() != 1) return std::nullopt;
+    const int last = c.sections.front().stages;
+    for (const StageEstimate& e : c.estimates.liquid_flows)
+        if (global_stage(c, e.stage) == last) return e.value;
+    return std::nullopt;
+}
+
 // Start values of the slots that a target without a row of its own holds
 // (targets.h): the product rate and the reflux ratio. The product rate is
 // the split at which the target holds on the estimates' own model: a
-// product rate target is the split; a mole fraction or a recovery of the
-// distillate or the bottoms the split of the short-cut column that holds it
-// (shortcut_products), or where it has none the least sharp split that
-// does; a top or bottom temperature is the
+// product rate target is the split; where the case's flow estimates give
+// the bottoms, the split they give (a column started near an answer is held
+// there, not at another cut, in its first outside iteration); a mole
+// fraction or a recovery of the distillate or the bottoms the split of the
+// short-cut column that holds it (shortcut_products), or where it has none
+// the least sharp split that does; a top or bottom temperature is the
 // bubble or dew point of the sharp-split product; a boilup is, with a
 // reflux ratio given, that of constant molar overflow (the vapour rising to
 // the condenser is (R + 1) D, the boilup that less the feed vapour, the
@@ -1213,6 +1226,8 @@ void start_free_slots(const Case& c, HeadAndBottom& h, const std::vector<FeedSta
         } else if (((t.kind == SpecKind::product_rate && t.product == "bottoms") || t.kind == SpecKind::bottoms_rate) &&
                    mole(&t)) {
             d = ftotal - decanted_water(c, feeds) - drawn - t.value;
+        } else if (const auto b = estimated_bottoms(c)) {
+            d = ftotal - decanted_water(c, feeds) - drawn - *b;
         } else if (shortcut) {
             d = total(shortcut->top);
         } else if (const auto share = target_share(t)) {

@@ -528,6 +528,39 @@ TEST_F(ColumnSolve, StateWithAStageEnergyBalanceOpenOnItsOwnFlowsIsNotConverged)
     EXPECT_GT(*top * 3600.0, 25.0);
 }
 
+// The same column started on flow estimates that give its bottoms: the
+// distillate the target holds starts at the feed less those bottoms, and is
+// held there in the first outside iteration. Started at the short-cut
+// column's cut (55.6 kmol/h, beyond both roots) whatever bottoms the
+// estimates gave, the first inside loop met flows that contradicted its
+// distillate, and every row here ended -6 after 20-29 outside iterations,
+// even with the whole answer's flows given.
+TEST_F(ColumnSolve, APurityHeldDistillateStartsAtTheBottomsTheFlowEstimatesGive) {
+    const Case base = read("ketone-alcohols-impurity-by-reflux", host_data_dir() + "/purity-held");
+    const double h = 3600.0;  // kmol/h in kmol/s
+    struct Row {
+        const char* what;
+        std::vector<host::StageEstimate> liquid, vapour;
+    };
+    const Row rows[] = {
+        {"the bottoms alone, between the roots", {{host::StageRef{1, 30}, 65.0 / h}}, {}},
+        {"the bottoms alone, below the upper root's", {{host::StageRef{1, 30}, 55.0 / h}}, {}},
+        {"the first root's top flows and bottoms",
+         {{host::StageRef{1, 1}, 90.0 / h}, {host::StageRef{1, 30}, 70.0 / h}},
+         {{host::StageRef{1, 2}, 120.0 / h}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Case c = base;
+        c.estimates.liquid_flows = row.liquid;
+        c.estimates.vapour_flows = row.vapour;
+        const std::optional<double> top = checked_distillate(c, row.what);
+        ASSERT_TRUE(top.has_value());
+        const double d = *top * h;
+        EXPECT_TRUE(std::abs(d - 29.97) < 0.1 || std::abs(d - 39.85) < 0.1) << d;
+    }
+}
+
 // A tiny distillate's purity held by its rate: the stages above the feed
 // carry next to nothing, so the reflux ratio alone sets the purity, and over
 // the rate's bounds it moves by a millionth. This column's target was read
