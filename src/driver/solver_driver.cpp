@@ -2056,7 +2056,7 @@ extern "C" void DU_UDL09M(
         if (design_row_free && !st.crawl_spent) crawl.search_start = search_start(a, watched);
         const bool no_headway =
             st.joint_step.record(loop_failed, design_row_free, DU_MFRERR.inside_error, varied,
-                                 design_row_free && next_to_a_bound(a, watched, varied), row, crawl);
+                                 design_row_free && next_to_a_bound(a, watched, varied), row, st.tole, crawl);
         // So does a failed loop that carried the quantity of the first
         // design spec not yet searched beyond its bounds once the holds on
         // them are spent, with one design spec or several: its answer lies

@@ -66,7 +66,7 @@ static_assert(JointStepWatch::kKept >= kStuckLoops && JointStepWatch::kKept > kS
 }  // namespace
 
 bool JointStepWatch::record(bool failed, bool counted, double error, double quantity, bool at_bound, double row,
-                            const Crawl& crawl) {
+                            double tolerance, const Crawl& crawl) {
     crawled_ = false;
     if (!failed || !counted || !std::isfinite(error) || !std::isfinite(quantity)) {
         count_ = 0;
@@ -94,6 +94,17 @@ bool JointStepWatch::record(bool failed, bool counted, double error, double quan
         const auto [qlo, qhi] = std::minmax_element(quantity_ + count_ - kStuckLoops, quantity_ + count_);
         const double size = std::max(std::abs(*qhi), 1e-12);
         if (*lo > 0.0 && *hi <= kStuckRatio * *lo && (at_bound || *qhi - *qlo > kStuckMoves * size)) return true;
+        // The quantity still within kStuckMoves of itself with the design
+        // spec met within the tolerance on each loop: the loops fail on
+        // something else. A row that no longer moves with any variable (an
+        // end temperature at the boiling point of a pure product) leaves the
+        // inside Jacobian nearly singular along it, and each step asks a move
+        // of the quantity that throws the column off its answer; the search
+        // holds the quantity where the joint step settled it, a row the loops
+        // can solve.
+        const bool met = std::all_of(row_ + count_ - kStuckLoops, row_ + count_,
+                                     [&](double r) { return r <= tolerance; });
+        if (met && *qhi - *qlo <= kStuckMoves * size) return true;
     }
     if (count_ >= kDriftLoops) {
         const int first = count_ - kDriftLoops;

@@ -122,9 +122,12 @@ private:
 /// varied quantity up and down by a sizeable share of itself with no loop
 /// converging (the step overshoots a flat or folded row each time), or that
 /// leave the design spec further from its target each time while their
-/// inside error does not halve (the step drifts off the design spec's row).
-/// Columns whose failed loops fall in error or settle the quantity converge
-/// by themselves and are left to the joint step.
+/// inside error does not halve (the step drifts off the design spec's row),
+/// or that settle the quantity with the design spec met (the loops fail on a
+/// row that no longer moves, the search's hold replaces it). Columns whose
+/// failed loops fall in error, or settle the quantity with the design spec
+/// still off its target, converge by themselves and are left to the joint
+/// step.
 class JointStepWatch {
 public:
     /// What one loop shows of a crawl: its first inside error, the share of
@@ -143,12 +146,14 @@ public:
     /// Records the end of one outside iteration's inside loop: `failed` when
     /// it failed, at inside error `error` with the varied quantity at
     /// `quantity` (`at_bound` when that lies on or next to one of its
-    /// bounds) and the design spec's error `row` measured there; `counted`
-    /// false when the design spec's row was not free in it (held on a start
-    /// value, a bound or a trial), which breaks the run; `crawl` what the
-    /// loop shows of a crawl (one crawling loop is enough).
+    /// bounds) and the design spec's error `row` measured there (met within
+    /// `tolerance`); `counted` false when the design spec's row was not free
+    /// in it (held on a start value, a bound or a trial), which breaks the
+    /// run; `crawl` what the loop shows of a crawl (one crawling loop is
+    /// enough).
     /// @return true when the joint step shows no headway on the design spec
-    bool record(bool failed, bool counted, double error, double quantity, bool at_bound, double row, const Crawl& crawl);
+    bool record(bool failed, bool counted, double error, double quantity, bool at_bound, double row, double tolerance,
+                const Crawl& crawl);
 
     /// The last record fired on one crawling loop.
     bool crawled() const { return crawled_; }

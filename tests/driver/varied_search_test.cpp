@@ -270,8 +270,10 @@ TEST(VariedSearch, TellsAFirstTrialThatFailsAndARefitThatMovesTheError) {
 // The joint step's watch, on the failed loops of traced columns: it fires on
 // loops stuck at one inside error, on a quantity swinging up and down and on
 // a design spec's error growing with no loop nearer a column, and on one
-// crawling loop that carried the quantity off, and not on failed loops that
-// fall in error or settle, nor where the design spec's row was not free.
+// crawling loop that carried the quantity off, and on loops that settle the
+// quantity with the design spec met; not on failed loops that fall in error
+// or settle it with the design spec off its target, nor where the design
+// spec's row was not free.
 TEST(JointStepWatch, FiresOnStuckSwingingDriftingOrCrawlingLoopsOnly) {
     struct Loop {
         bool failed, counted;
@@ -285,7 +287,15 @@ TEST(JointStepWatch, FiresOnStuckSwingingDriftingOrCrawlingLoopsOnly) {
         std::vector<Loop> loops;
         int fires_at;  // the loop (1-based) at which it first fires; 0 never
         bool by_crawl = false;  // it fires on the crawl test
+        double tolerance = 1e-4;
     };
+    // A bottom temperature target 2 mK above the boiling point of the pure
+    // heaviest component fed (5.3e-6 of it): the bottoms rate settles on all
+    // of that component fed with the target met within 1e-4, and the loops
+    // fail on a row that no longer moves.
+    const std::vector<Loop> at_the_boiling_point = {{true, true, 1.056e-3, 0.013730307, false, -4.2241e-5},
+                                                    {true, true, 0.01268, 0.013724437, false, -5.3873e-6},
+                                                    {true, true, 0.2094, 0.013724429, false, -5.3225e-6}};
     const std::vector<Case> cases = {
         {"stuck at one error while the reflux creeps",
          {{true, true, 0.195, 3.87}, {true, true, 0.208, 2.42}, {true, true, 0.174, 2.45}, {true, true, 0.154, 2.49},
@@ -367,6 +377,13 @@ TEST(JointStepWatch, FiresOnStuckSwingingDriftingOrCrawlingLoopsOnly) {
           {true, true, 0.0308, 0.019513, false, 0.039, {0.05, 0.0, 0.0137}},
           {true, true, 0.0542, 0.019820, false, 0.123, {0.09, 0.60, 0.0137}}},
          0},
+        {"settled with the design spec met", at_the_boiling_point, 3},
+        // Within a tighter tolerance the target is out of reach: the loops
+        // are left to fail and name it.
+        {"settled with the design spec off by more than the tolerance", at_the_boiling_point, 0, false, 1e-7},
+        {"the same loops with the quantity still moving",
+         {{true, true, 1.056e-3, 0.0138, false, -4.2241e-5}, at_the_boiling_point[1], at_the_boiling_point[2]},
+         0},
         {"a converged loop breaks the run",
          {{true, true, 0.2, 3.0}, {true, true, 0.21, 3.1}, {false, true, 0.0, 3.1}, {true, true, 0.2, 3.2},
           {true, true, 0.2, 3.3}},
@@ -394,7 +411,7 @@ TEST(JointStepWatch, FiresOnStuckSwingingDriftingOrCrawlingLoopsOnly) {
         int fired = 0;
         for (std::size_t k = 0; k < c.loops.size() && fired == 0; ++k) {
             const Loop& l = c.loops[k];
-            if (w.record(l.failed, l.counted, l.error, l.quantity, l.at_bound, l.row, l.crawl))
+            if (w.record(l.failed, l.counted, l.error, l.quantity, l.at_bound, l.row, c.tolerance, l.crawl))
                 fired = static_cast<int>(k) + 1;
         }
         EXPECT_EQ(fired, c.fires_at) << c.what;
