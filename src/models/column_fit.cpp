@@ -547,22 +547,28 @@ private:
     // vapour it sets: the stage takes the heavy weights' slope where that
     // falls at least as steeply as the flattest slope a fit takes. A stripper
     // fed on that stage otherwise ended with the models converged and the
-    // stage off its bubble point, at its start temperature. The heavy
-    // weights then also stand in the weights_ the volatilities' temperature
-    // slopes are measured against, so that each K-value model still moves
-    // with temperature as its rigorous K-value does: measured against the
-    // vapour weights, the gas's K-value moved by water's slope within every
-    // outside iteration, and the refits chased it for 5-15 iterations. A
-    // heavy slope flatter than kFlattestSlope belongs to a stage near the
-    // critical region, whose K-values hardly move with temperature either
-    // way: it keeps its temperature, as before.
+    // stage off its bubble point, at its start temperature. A heavy slope
+    // flatter than kFlattestSlope belongs to a stage near the critical
+    // region, whose K-values hardly move with temperature either way: it
+    // keeps its temperature, as before.
+    //
+    // Wherever a stage takes the heavy slope (this rule or the partial
+    // condenser's), the heavy weights also stand in the weights_ the
+    // volatilities' temperature slopes are measured against, so that each
+    // K-value model still moves with temperature as its rigorous K-value
+    // does: measured against the vapour weights, the gas's K-value moved by
+    // the heavy's slope less the vapour's within every outside iteration,
+    // and the refits chased it for up to 20 outside iterations.
     void take_slope(std::int64_t j, double slope) {
         std::vector<double> heavy_weights;
         if (slope < 0.0) {
             slope = std::min(slope, kFlattestSlope);
             if (top_without_inflow(j)) {
                 const double heavy = heavy_weighted_slope(heavy_weights);
-                if (heavy < kHeavySlopeRatio * slope) slope = heavy;
+                if (heavy < kHeavySlopeRatio * slope) {
+                    slope = heavy;
+                    weights_ = std::move(heavy_weights);
+                }
             }
         } else {
             const double heavy = heavy_weighted_slope(heavy_weights);

@@ -944,6 +944,10 @@ TEST_F(ColumnFitTest, RefitSlopeWeighsTheCurrentComposition) {
 // against the same weights; a stage whose vapour slope falls keeps it, and one
 // whose heavy slope is flatter than the flattest slope a fit takes (-700 K:
 // K-values that hardly move, near the critical region) keeps its zero slope.
+// The one stage here takes no feed, a partial condenser: where its vapour
+// slope falls but the heavy slope is more than 2.5 times steeper (a gas whose
+// K-value rises slowly with temperature) it takes the heavy slope too, and its
+// volatilities' slopes are again measured against the heavy weights.
 TEST_F(ColumnFitTest, AStageWhoseVapourSlopeDoesNotFallTakesTheHeavyComponentsSlope) {
     const double t = 375.0;
     struct Case {
@@ -966,6 +970,10 @@ TEST_F(ColumnFitTest, AStageWhoseVapourSlopeDoesNotFallTakesTheHeavyComponentsSl
         {"water-rich vapour keeps its falling slope", 300.0, -4500.0, {0.5, 0.5, 0.0}, false,
          0.5 * 300.0 - 0.5 * 4500.0},
         {"a heavy slope flatter than -700 K", 300.0, -600.0, {0.95, 0.05, 0.0}, false, 0.0},
+        {"partial condenser, a flat falling vapour slope", -600.0, -4500.0, {0.9, 0.1, 0.0}, false,
+         heavy(-600.0, -4500.0, {0.9, 0.1, 0.0})},
+        {"partial condenser, refit of the flat slope", -600.0, -4500.0, {0.9, 0.1, 0.0}, true,
+         heavy(-600.0, -4500.0, {0.9, 0.1, 0.0})},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
