@@ -66,11 +66,21 @@ struct StepFactor {
     SetBy set_by = SetBy::nothing;
     Index moved = 0;        // the position whose largest move set the factor
     bool recorded = false;  // a bound was recorded on the way
+    Index at = 0;           // the position whose limits are being checked
+    // Every limit checked, in order: its position, whether it is a bound,
+    // and the factor it alone would give.
+    struct Limit {
+        Index at;
+        bool bound;
+        double f;
+    };
+    std::vector<Limit> checked;
 
     // The bound B of a variable at x moving by dx: the factor that brings it
     // onto B; on a tie the later variable is recorded.
     void bound(double x, double dx, double b, Index code, Index& index, SetBy kind) {
         const double f = (b - x) / dx;
+        checked.push_back({at, true, f});
         sf = std::min(sf, f);
         if (f == sf) {
             record(code, index, kind);
@@ -95,12 +105,41 @@ struct StepFactor {
     void size(double dx, double d, Index code, Index& index) {
         if (std::abs(dx) <= d) return;
         const double f = d / std::abs(dx);
+        checked.push_back({at, false, f});
         sf = std::min(sf, f);
         if (f == sf) {
             index = code;
             moved = code;
             set_by = SetBy::largest_move;
         }
+    }
+    // Whether a bound is recorded on the way when the positions of each part
+    // of the vector (the stripping factors, the fractions, the rest) are
+    // checked from the last to the first, each position's own limits in
+    // their order, the parts in theirs: `recorded` seen from the other end.
+    bool recorded_from_the_end(Index nst, Index fractions_end) const {
+        const auto part = [&](Index i) { return i <= nst ? 0 : i <= fractions_end ? 1 : 2; };
+        double run = 1.0;
+        bool found = false;
+        std::size_t first = 0;
+        while (first < checked.size()) {
+            std::size_t last = first;
+            while (last < checked.size() && part(checked[last].at) == part(checked[first].at)) ++last;
+            for (std::size_t end = last; end > first;) {
+                std::size_t begin = end - 1;
+                while (begin > first && checked[begin - 1].at == checked[end - 1].at) --begin;
+                for (std::size_t k = begin; k < end; ++k) {
+                    run = std::min(run, checked[k].f);
+                    if (checked[k].bound && checked[k].f == run) {
+                        found = true;
+                        run = std::max(run, kSmallestFactor);
+                    }
+                }
+                end = begin;
+            }
+            first = last;
+        }
+        return found;
     }
 };
 
@@ -497,10 +536,12 @@ void BRYLIM(const Logical& newjac, const Logical& update, const Logical&, const 
             dxil(i) = 0.0;
             continue;
         }
+        f.at = i;
         f.bounds(xil(i), dxil(i), lo, hi, i, -i, ks, SetBy::strip_bound);
         f.size(dxil(i), kLargestLogStripChange, i, kz);
     }
     for (Index i = nst + 1; i <= e1; ++i) {
+        f.at = i;
         f.size(dxil(i), 0.1, i, kf);
         if (igrp(i) == 0)
             f.bounds(xil(i), dxil(i), kLower, kUpper, i, i + nil, kl, SetBy::fraction_bound);
@@ -508,8 +549,14 @@ void BRYLIM(const Logical& newjac, const Logical& update, const Logical&, const 
             Index chain = 0;
             DU_RLVCHK(i, nil, igrp_, xil_, dxil_, kLower, kUpper, chain, f.sf);
             if (chain != 0) f.record(chain, kl, SetBy::fraction_bound);
+            // The chain's own factor, for the check from the other end.
+            Index own_chain = 0;
+            double own = 1.0;
+            DU_RLVCHK(i, nil, igrp_, xil_, dxil_, kLower, kUpper, own_chain, own);
+            if (own_chain != 0) f.checked.push_back({i, true, own});
         }
     }
+    f.at = e1 + 1;
     if (t1 == 1 && e1 + 1 >= 1 && e1 + 1 <= nil) f.size(dxil(e1 + 1), 0.2, e1 + 1, kt);
     // So is a stage's water-free share of its liquid on its floor (all
     // water): pushed beyond, it held the step factor at 1e-10 and the whole
@@ -528,6 +575,7 @@ void BRYLIM(const Logical& newjac, const Logical& update, const Logical&, const 
                 dxil(i) = std::max(kExtraHigh - xil(i), 0.0);
                 continue;
             }
+            f.at = i;
             f.bounds(xil(i), dxil(i), kExtraLow, kExtraHigh, i, -i, kx, SetBy::extra_bound);
         }
     if (nfv > 0 && nfeed > 0) {
@@ -536,6 +584,7 @@ void BRYLIM(const Logical& newjac, const Logical& update, const Logical&, const 
             if (iffv(k) != 1) continue;
             ++i;
             const double r = flowsc * fscal(k);
+            f.at = i;
             f.bounds(xil(i), dxil(i), 1e-4 * r, 1000.0 * r, k, -k, kq, SetBy::feed_bound);
         }
     }
@@ -556,12 +605,19 @@ void BRYLIM(const Logical& newjac, const Logical& update, const Logical&, const 
     // A factor below 1e-5 stops the step, and the code names the limit that
     // set it: a bound's own code for a bound. A largest move that cut the
     // factor below 1e-5 (a Newton step asking ln S moves of 1e5 and more, from
-    // a nearly singular Jacobian) is no bound and is never reported as one:
-    // where a bound had set the factor before the move cut it, the step
-    // reports the move's own code, positive and apart from every bound's, and
-    // the inside loop ends on it as on a bound; with no bound on the way it
-    // reports nothing, and the loop steps on. The driver counts neither as a
-    // variable pinned at its bound.
+    // a nearly singular Jacobian) is no bound and is never reported as one.
+    // Where a bound lies on the way, below every limit of the positions
+    // between it and one end of its part of the vector, the asked moves rise
+    // towards their peak faster than that bound's distance allows (a move
+    // confined to a few stages, such as stages run dry, whose functions are
+    // flat): the step reports the move's own code, positive and apart from
+    // every bound's, and the inside loop ends on it as on a bound. Where no
+    // bound does, from either end, the moves rise slowly along the column (a
+    // pinch shifting as a whole), and a short step along them still gains:
+    // the step reports nothing and the loop steps on. Both ends are looked
+    // from, so that whether the stages are numbered from the top or from the
+    // bottom decides nothing. The driver counts neither as a variable pinned
+    // at its bound.
     if (f.sf < 1e-5) {
         switch (f.set_by) {
             case SetBy::strip_bound: limcod = -std::abs(ks); break;
@@ -569,7 +625,7 @@ void BRYLIM(const Logical& newjac, const Logical& update, const Logical&, const 
             case SetBy::extra_bound: limcod = std::abs(kx); break;
             case SetBy::feed_bound: limcod = std::abs(kq); break;
             case SetBy::largest_move:
-                if (f.recorded) limcod = kLargestMoveCode + f.moved;
+                if (f.recorded || f.recorded_from_the_end(nst, e1)) limcod = kLargestMoveCode + f.moved;
                 break;
             case SetBy::nothing: break;
         }

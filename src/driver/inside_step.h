@@ -10,9 +10,10 @@
 
 namespace ducol {
 
-/// LIMCOD of a step whose factor a largest move cut below 1e-5 after a bound
-/// had set it on the way: kLargestMoveCode + the position of the variable
-/// that asked the move (positive, apart from every bound's code). The inside
+/// LIMCOD of a step whose factor a largest move cut below 1e-5 where a bound
+/// lies on the way (below every limit between it and one end of its part of
+/// the vector): kLargestMoveCode + the position of the variable that asked
+/// the move (positive, apart from every bound's code). The inside
 /// loop ends on it as on a bound; the driver counts it neither as a bound
 /// repeated nor as a stalled loop.
 inline constexpr std::int64_t kLargestMoveCode = 3000000;
@@ -61,8 +62,8 @@ inline constexpr std::int64_t kLargestMoveCode = 3000000;
 ///                        NIL) (a fraction's upper or lower bound), +position
 ///                        (an extra stage variable), +feed (a feed flow),
 ///                        kLargestMoveCode + position (a largest move that
-///                        cut the factor after a bound had set it; a
-///                        largest move with none on the way reports 0)
+///                        cut the factor with a bound on the way, from
+///                        either end; a largest move with none reports 0)
 /// @param[in]     igrp    group links of the fractions (NIL)
 /// @param[in]     vftop   vapour fraction of the top product
 /// @param[in]     nxtra   number of extra stage variables

@@ -224,9 +224,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, StepLimitsOfTheTail, ::testing::Values(
 // The code names the limit that set the step factor. A bound that a section
 // recorded before a largest move cut the factor far below it did not stop
 // the step: the step reports the move's own code (positive, apart from the
-// bounds' codes), not that bound's. Two stages (ln S of stage 1 within
-// [-1, 1], of stage 2 within [-30, 30]) and two free fractions; HINV = -I
-// and no new Jacobian, so that the step is FIL as it is.
+// bounds' codes), not that bound's. Whether a move-cut step reports its code
+// (and ends the inside loop) does not hang on the order of the positions:
+// the same bound and move in either order report it; a move with no bound
+// below it on either side reports nothing. Two stages (ln S of stage 1
+// within [-1, 1], of stage 2 within [-30, 30]) and two free fractions;
+// HINV = -I and no new Jacobian, so that the step is FIL as it is.
 TEST_F(InsideStepTest, LimitCodeNamesTheLimitThatSetTheStepFactor) {
     struct Case {
         const char* what;
@@ -239,6 +242,10 @@ TEST_F(InsideStepTest, LimitCodeNamesTheLimitThatSetTheStepFactor) {
          {0.5, 0.0, 0.5, 0.5}, {1.0, 1e6, 0.0, 0.0}, 1e-6, kLargestMoveCode + 2},
         {"a fraction's bound at 0.5, then another fraction's largest move at 1e-6",
          {0.0, 0.0, 0.95, 0.5}, {0.0, 0.0, 0.1, 1e5}, 1e-6, kLargestMoveCode + 4},
+        {"the same move and bound in the other order",
+         {0.0, 0.0, 0.5, 0.95}, {0.0, 0.0, 1e5, 0.1}, 1e-6, kLargestMoveCode + 3},
+        {"a largest move at 1e-7, its own bound at 5e-7 and no other bound: no code",
+         {0.0, 0.0, 0.5, 0.5}, {0.0, 0.0, 1e6, 0.0}, 1e-7, 0},
         {"a largest move at 1e-3, then a fraction's bound below it: the bound's code",
          {0.0, 0.0, 0.99999999 - 1e-12, 0.5}, {0.0, 1e3, 0.05, 0.0}, 1e-10, -3}};
     for (const Case& c : cases) {
