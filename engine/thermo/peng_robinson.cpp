@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <stdexcept>
 
 namespace ducol::engine::thermo {
 
@@ -143,6 +144,8 @@ void phase_at(std::span<const Component* const> comps, double t, const PrTempera
     const double* s;
     const double* ds;
     if (at != nullptr) {
+        // Terms formed for another list would be read past their end.
+        if (at->s.size() != n) throw std::logic_error("Peng-Robinson terms formed for another component list");
         s = at->s.data();
         ds = at->ds.data();
         for (std::size_t i = 0; i < n; ++i) {

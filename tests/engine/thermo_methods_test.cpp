@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
 #include "engine/thermo/methods.h"
@@ -185,6 +186,10 @@ TEST(ThermoMethods, PengRobinsonPhaseFromTermsFormedOnceIsTheFreshOne) {
         pr_stable_phase(list, at, st.p, x, kept);
         expect_same(fresh, kept, "stable");
     }
+    // Terms formed for a shorter list are refused, not read past their end.
+    PrPhase out;
+    const double x[5] = {0.2, 0.2, 0.2, 0.2, 0.2};
+    EXPECT_THROW(pr_phase(mix.list, at, 20e5, x, true, true, false, false, out), std::logic_error);
 }
 
 TEST(ThermoMethods, IdealLiquidIsRaoultsLaw) {
