@@ -430,12 +430,16 @@ std::vector<std::string> failure_notes(const Case& c, const ColumnResult& r, std
     if (!out.empty()) out.insert(out.begin(), "the specifications furthest from their targets:");
     // What the checks warned of before the solve names the specifications
     // that likely cannot hold together: it comes first, with its advice.
-    std::vector<std::string> warned;
+    // Specifications past a bound but within a check's allowance were not
+    // warned, since the column may still meet them; the failed solve is the
+    // rest of the evidence, so they come next, in the warning's place.
+    CaseFindings found;
     try {
-        warned = check_case(c);
+        found = check_case_in_full(c);
     } catch (const CaseRefused&) {
-        warned.clear();
+        found = {};
     }
+    const std::vector<std::string>& warned = found.warnings;
     // A state passed over with a stage's energy balance open is where the
     // solve was drawn: its start lay nearer that state than the answer.
     const std::string open = open_energy(c, r);
@@ -459,8 +463,12 @@ std::vector<std::string> failure_notes(const Case& c, const ColumnResult& r, std
     if (advice.empty() && r.status == -6 && c.solver.inside_method == InsideMethod::newton)
         advice = "give estimates of stage temperatures and flows";
     if (!warned.empty()) advice = "change the specifications the warning names so that they can hold together";
+    else if (!found.within_allowance.empty())
+        advice = "change the specifications named within the check's allowance so that they keep clear of its bound";
     // The open state, what the solve was drawn to, is told first.
     if (!open.empty()) out.insert(out.begin(), open);
+    for (auto w = found.within_allowance.rbegin(); w != found.within_allowance.rend(); ++w)
+        out.insert(out.begin(), "within the check's allowance before the solve: " + *w);
     for (auto w = warned.rbegin(); w != warned.rend(); ++w) out.insert(out.begin(), "warned before the solve: " + *w);
     if (!evidence.empty()) {
         out.push_back("on the last iteration:");

@@ -56,6 +56,10 @@ constexpr double kBoilingMargin = 1.0e-3;  // K
 // judged to ask for a reboiler that takes heat out: well beyond the error of
 // the estimate's sharp split.
 constexpr double kHeatMargin = 0.05;
+// How far past a bound, as a part of it, the flows by equal molar overflow
+// must lie before the specifications are judged to cross it: heat effects
+// move the flows from equal molar overflow by about that much.
+constexpr double kFlowAllowance = 0.01;
 // How many times as volatile as the next a component must be for a split
 // between them to be taken as sharp.
 constexpr double kSharpSplit = 10.0;
@@ -64,6 +68,22 @@ constexpr double kSharpSplit = 10.0;
 // sulphide (about 0.3 % and 1 % at 10-20 bar and their split's
 // temperature), not ammonia (16-27 %) nor methanol (10 %).
 constexpr double kSparinglySoluble = 0.05;
+
+// How far a value lies past its bound, as a percentage of the bound.
+std::string percent_past(double value, double bound) {
+    return number(100.0 * std::abs(value - bound) / std::abs(bound), 2) + " %";
+}
+
+// How a check's judgement ends: where the specifications lie beyond its
+// allowance, "so the column likely has no such state"; where they lie past
+// the bound but within the allowance the check keeps for the error of its
+// estimate (`allowance`, what it allows for), the failed solve is the rest
+// of the evidence.
+std::string judged(bool beyond, const std::string& allowance) {
+    if (beyond) return "so the column likely has no such state: ";
+    return "and the check before the solve allows " + allowance + ", but the solve did not converge, so the "
+           "column likely has no such state: ";
+}
 
 [[noreturn]] void refuse(const std::string& path, const std::string& what) {
     throw CaseRefused(path + ": " + what);
@@ -109,6 +129,9 @@ public:
 
     // What the checks found likely not to hold, each naming its field.
     const std::vector<std::string>& warnings() const { return warnings_; }
+    // What the checks found past a bound but within their allowance, each
+    // naming its field: not warned, but told after a solve that fails.
+    const std::vector<std::string>& within_allowance() const { return within_allowance_; }
 
     void run() {
         pressures();
@@ -679,28 +702,34 @@ private:
         const std::size_t at = rate->spec;
         const std::string dtext = flow_text(distillate, FlowBasis::mole);
         const std::string ftext = flow_text(vapour, FlowBasis::mole) + " of vapour in the feeds";
+        // A top vapour below the feeds' vapour: warned beyond the allowance,
+        // kept for a failed solve within it.
+        const std::string allowance = number(100.0 * kFlowAllowance) + " % for heat effects";
+        const auto short_of_feeds = [&](double top, const std::string& head, const char* advice) {
+            if (!(top < vapour)) return;
+            const bool beyond = top < (1.0 - kFlowAllowance) * vapour;
+            (beyond ? warnings_ : within_allowance_)
+                .push_back(head + ", " + (beyond ? "" : percent_past(top, vapour) + " ") + "less than the " + ftext +
+                           "; with equal molar overflow the vapour only grows from the feeds up, " +
+                           judged(beyond, allowance) + advice);
+        };
         if (c_.condenser == CondenserKind::none) {
-            if (distillate < 0.99 * vapour) {
-                const ColumnSpec& s = c_.specifications[at];
-                warnings_.push_back("specifications[" + std::to_string(at) + "].value: " + quoted(s.name) + " " +
-                                    spec_in_units(c_, s, s.value) + " leaves an overhead vapour of " + dtext +
-                                    ", less than the " + ftext +
-                                    "; with equal molar overflow the vapour only grows from the feeds up, so the "
-                                    "column likely has no such state: " +
-                                    (rate->of_distillate ? "raise the distillate rate" : "lower the bottoms rate"));
-            }
+            const ColumnSpec& s = c_.specifications[at];
+            short_of_feeds(distillate,
+                           "specifications[" + std::to_string(at) + "].value: " + quoted(s.name) + " " +
+                               spec_in_units(c_, s, s.value) + " leaves an overhead vapour of " + dtext,
+                           rate->of_distillate ? "raise the distillate rate" : "lower the bottoms rate");
             return;
         }
         const std::optional<std::pair<std::size_t, double>> reflux = given_reflux(distillate);
-        const bool warned_reflux = reflux && reflux->second + distillate < 0.99 * vapour;
-        if (warned_reflux) {
+        const bool warned_reflux = reflux && reflux->second + distillate < (1.0 - kFlowAllowance) * vapour;
+        if (reflux) {
             const ColumnSpec& r = c_.specifications[reflux->first];
-            warnings_.push_back("specifications[" + std::to_string(reflux->first) + "].value: " + quoted(r.name) +
-                                " " + spec_in_units(c_, r, r.value) + " and a distillate of " + dtext + " carry " +
-                                flow_text(reflux->second + distillate, FlowBasis::mole) +
-                                " of vapour to the condenser, less than the " + ftext +
-                                "; with equal molar overflow the vapour only grows from the feeds up, so the "
-                                "column likely has no such state: raise the reflux or the distillate rate");
+            short_of_feeds(reflux->second + distillate,
+                           "specifications[" + std::to_string(reflux->first) + "].value: " + quoted(r.name) + " " +
+                               spec_in_units(c_, r, r.value) + " and a distillate of " + dtext + " carry " +
+                               flow_text(reflux->second + distillate, FlowBasis::mole) + " of vapour to the condenser",
+                           "raise the reflux or the distillate rate");
         }
         if (reflux && !warned_reflux && c_.condenser == CondenserKind::total)
             heat_to_the_reboiler(reflux->first, reflux->second, distillate, at, feed_heat);
@@ -708,15 +737,20 @@ private:
         std::size_t bat = 0;
         if (const auto vb = given(SpecKind::boilup_rate)) boilup = vb->second, bat = vb->first;
         else if (const auto br = given(SpecKind::boilup_ratio)) boilup = br->second * (fed_.moles - distillate), bat = br->first;
-        if (boilup && distillate > 1.01 * (*boilup + vapour)) {
+        if (boilup && distillate > *boilup + vapour) {
             const ColumnSpec& v = c_.specifications[bat];
-            warnings_.push_back("specifications[" + std::to_string(at) + "].value: a distillate of " + dtext +
-                                " is more than the vapour likely to reach the condenser, " +
-                                flow_text(*boilup + vapour, FlowBasis::mole) + ": the boil-up of " +
-                                flow_text(*boilup, FlowBasis::mole) + " that " + quoted(v.name) + " " +
-                                spec_in_units(c_, v, v.value) + " gives, plus the " + ftext +
-                                " (with equal molar overflow), leaves no reflux: lower the distillate rate or "
-                                "raise the boil-up");
+            const bool beyond = distillate > (1.0 + kFlowAllowance) * (*boilup + vapour);
+            (beyond ? warnings_ : within_allowance_)
+                .push_back("specifications[" + std::to_string(at) + "].value: a distillate of " + dtext + " is " +
+                           (beyond ? "" : percent_past(distillate, *boilup + vapour) + " ") +
+                           "more than the vapour likely to reach the condenser, " +
+                           flow_text(*boilup + vapour, FlowBasis::mole) + ": the boil-up of " +
+                           flow_text(*boilup, FlowBasis::mole) + " that " + quoted(v.name) + " " +
+                           spec_in_units(c_, v, v.value) + " gives, plus the " + ftext +
+                           " (with equal molar overflow), leaves no reflux" +
+                           (beyond ? "" : "; the check before the solve allows " + allowance +
+                                              ", but the solve did not converge") +
+                           ": lower the distillate rate or raise the boil-up");
         }
     }
 
@@ -801,18 +835,22 @@ private:
         if (!rising.ok || !product.ok || !bottom_product.ok) return;
         const double condenser = (reflux + distillate) * (rising.hv - product.hl);
         const double reboiler = condenser + distillate * product.hl + bottoms * bottom_product.hl - feed_heat;
-        if (!(condenser > 0.0) || !(reboiler < -kHeatMargin * condenser)) return;
-        reboiler_takes_heat_out_ = true;
+        if (!(condenser > 0.0) || !(reboiler < 0.0)) return;
+        const bool beyond = reboiler < -kHeatMargin * condenser;
+        reboiler_takes_heat_out_ = beyond;
         const ColumnSpec& r = c_.specifications[at_reflux];
         const ColumnSpec& d = c_.specifications[at_distillate];
-        warnings_.push_back("specifications[" + std::to_string(at_reflux) + "].value: " + quoted(r.name) + " " +
-                            spec_in_units(c_, r, r.value) + " with " + quoted(d.name) + " " +
-                            spec_in_units(c_, d, d.value) + " leave the reboiler a duty of " +
-                            in_units(reboiler, c_.units.duty) + " by the heat balance (the condenser taking " +
-                            in_units(condenser, c_.units.duty) +
-                            ", the products split sharply at their bubble points): the feeds' heat alone boils up "
-                            "more vapour than these specifications take, so the column likely has no such state: "
-                            "raise the reflux or the distillate rate");
+        (beyond ? warnings_ : within_allowance_)
+            .push_back("specifications[" + std::to_string(at_reflux) + "].value: " + quoted(r.name) + " " +
+                       spec_in_units(c_, r, r.value) + " with " + quoted(d.name) + " " +
+                       spec_in_units(c_, d, d.value) + " leave the reboiler a duty of " +
+                       in_units(reboiler, c_.units.duty) +
+                       (beyond ? "" : ", below zero by " + number(-100.0 * reboiler / condenser, 2) +
+                                          " % of the condenser's,") +
+                       " by the heat balance (the condenser taking " + in_units(condenser, c_.units.duty) +
+                       ", the products split sharply at their bubble points): the feeds' heat alone boils up more vapour than these specifications take, " +
+                       judged(beyond, number(100.0 * kHeatMargin) + " % of the condenser's duty for its sharp split") +
+                       "raise the reflux or the distillate rate");
     }
 
     // A column with reboiled side strippers, a total condenser, and its
@@ -951,18 +989,24 @@ private:
                     return;
                 }
             }
-            if (!(needed - taken_out > kHeatMargin * needed)) continue;
+            const bool beyond = needed - taken_out > kHeatMargin * needed;
+            if (!beyond && !(needed > taken_out && needed > 0.0)) continue;
             const ColumnSpec& r = c_.specifications[reflux->first];
-            warnings_.push_back(
-                "specifications[" + std::to_string(reflux->first) + "].value: " + quoted(r.name) + " " +
-                spec_in_units(c_, r, r.value) + " likely leaves stage " + std::to_string(draw) + " of " +
-                quoted(c_.sections.front().name) + " no liquid to pass down: above it the condenser and " +
-                "pumparounds take out about " + in_units(taken_out, c_.units.duty) + " besides the distillate's " +
-                "own heat of condensation, less than the " + in_units(needed, c_.units.duty) +
-                " that the side strippers' reboilers put in and that the vapour rising into it gives up as it leaves " +
-                "as the side products' liquids and the top stage's vapour (by the heat balance, the products split " +
-                "sharply): raise the reflux, or lower what the side stripper " + quoted(s.name) + " draws");
-            return;
+            (beyond ? warnings_ : within_allowance_)
+                .push_back("specifications[" + std::to_string(reflux->first) + "].value: " + quoted(r.name) + " " +
+                           spec_in_units(c_, r, r.value) + " likely leaves stage " + std::to_string(draw) + " of " +
+                           quoted(c_.sections.front().name) + " no liquid to pass down: above it the condenser and " +
+                           "pumparounds take out about " + in_units(taken_out, c_.units.duty) +
+                           " besides the distillate's own heat of condensation, " +
+                           (beyond ? "" : percent_past(taken_out, needed) + " ") + "less than the " +
+                           in_units(needed, c_.units.duty) +
+                           " that the side strippers' reboilers put in and that the vapour rising into it gives up as "
+                           "it leaves as the side products' liquids and the top stage's vapour (by the heat balance, "
+                           "the products split sharply)" +
+                           (beyond ? "" : "; the check before the solve allows " + number(100.0 * kHeatMargin) +
+                                              " % for its sharp split, but the solve did not converge") +
+                           ": raise the reflux, or lower what the side stripper " + quoted(s.name) + " draws");
+            if (beyond) return;
         }
     }
 
@@ -1239,6 +1283,7 @@ private:
     Fed fed_;
     std::map<std::string, FixedRate> fixed_;
     std::vector<std::string> warnings_;
+    std::vector<std::string> within_allowance_;
     // heat_to_the_reboiler warned: equal molar overflow misjudges the boil-up.
     bool reboiler_takes_heat_out_ = false;
 };
@@ -1285,10 +1330,12 @@ std::string spec_line(const Case& c, const ColumnSpec& s) {
 
 }  // namespace
 
-std::vector<std::string> check_case(const Case& c) {
+std::vector<std::string> check_case(const Case& c) { return check_case_in_full(c).warnings; }
+
+CaseFindings check_case_in_full(const Case& c) {
     CaseCheck check(c);
     check.run();
-    return check.warnings();
+    return {check.warnings(), check.within_allowance()};
 }
 
 BlockModel validate_case(const Case& c) {

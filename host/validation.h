@@ -14,7 +14,9 @@
 //     numbers in the case file's units. What only likely cannot hold (a
 //     plain column's vapour to the condenser by equal molar overflow against
 //     the distillate and the feeds' vapour) is returned as warnings and
-//     solved;
+//     solved, and what lies past such a bound but within the allowance the
+//     check keeps for its estimate is returned apart (check_case_in_full),
+//     for the notes of a solve that fails;
 //   - the layout of the column by the block model (build_block_model), with
 //     the feeds flashed, which refuses what the solver cannot take.
 #pragma once
@@ -39,6 +41,15 @@ public:
 // can meet; returns the warnings, each naming its field, for what is only
 // likely not to hold: such a case is still solved.
 std::vector<std::string> check_case(const Case& c);
+
+// check_case's warnings, and what its checks found past a bound but within
+// the allowance they keep for the error of their estimates (equal molar
+// overflow, a sharp split), each naming its field. Such a case is not
+// warned: it may still converge. A solve of it that fails is told the bound.
+struct CaseFindings {
+    std::vector<std::string> warnings, within_allowance;
+};
+CaseFindings check_case_in_full(const Case& c);
 
 // Checks the case and lays it out: the column ready for the solver. The
 // engine must be set up for the case (set_up_engine). Throws CaseRefused.

@@ -869,6 +869,69 @@ TEST_F(CaseValidation, FailedSolveNamesTheSpecificationsAtFaultWithTheirEvidence
     }
 }
 
+// Specifications past a check's bound but within the allowance it keeps
+// for its estimate (1 % of the flows by equal molar overflow, 5 % of the
+// heat by a sharp split) are not warned before the solve; a solve that then
+// fails names the bound in the case's words, ahead of its other notes, and
+// asks to move those specifications clear of it. Each column fails when
+// solved; the stabiliser whose overhead lies above its feed's vapour
+// converges and is told nothing.
+TEST_F(CaseValidation, ASpecificationWithinTheChecksAllowanceOfABoundIsNamedWhenTheSolveFails) {
+    const struct {
+        const char* what;
+        std::function<json()> make;
+        const char* note;  // the first note's start after the prefix; empty: converges
+    } rows[] = {
+        // 200 kmol/h fed, half vapour: an overhead of 99.5 kmol/h.
+        {"a stripper's overhead below the feed's vapour", [] { return stabiliser_with_bottoms(100.5); },
+         "specifications[0].value: \"bottoms_rate\" 100.5 kmol/h leaves an overhead vapour of 99.5 kmol/h, 0.5 % "
+         "less than the 100 kmol/h of vapour in the feeds; with equal molar overflow the vapour only grows from the "
+         "feeds up, and the check before the solve allows 1 % for heat effects, but the solve did not converge, so "
+         "the column likely has no such state: lower the bottoms rate"},
+        {"a stripper's overhead above the feed's vapour", [] { return stabiliser_with_bottoms(99.5); }, ""},
+        // 1.21 x 45 + 45 kmol/h against an all-vapour feed of 100 kmol/h.
+        {"reflux and distillate below an all-vapour feed",
+         [] { return debutaniser_with({{"type", "reflux_ratio"}, {"value", 1.21}}, distillate(45), 1.0); },
+         "specifications[0].value: \"reflux_ratio\" 1.21 and a distillate of 45 kmol/h carry 99.45 kmol/h of "
+         "vapour to the condenser, 0.55 % less than the 100 kmol/h of vapour in the feeds"},
+        // A boil-up of 0.5 x (100 - 33.4) kmol/h under a liquid feed.
+        {"a distillate above the boil-up",
+         [] { return debutaniser_with({{"type", "boilup_ratio"}, {"value", 0.5}}, distillate(33.4)); },
+         "specifications[1].value: a distillate of 33.4 kmol/h is 0.3 % more than the vapour likely to reach the "
+         "condenser, 33.3 kmol/h"},
+        {"a reboiler's duty just below zero",
+         [] { return ammonia_water_column({{"type", "reflux_ratio"}, {"value", 1.067}}, distillate(41.5)); },
+         "specifications[0].value: \"reflux_ratio\" 1.067 with \"distillate_rate\" 41.5 kmol/h leave the reboiler "
+         "a duty of -13.66"},
+        {"a side stripper's draw stage just short of heat", [] { return stripped_column(1.16, {{"temperature_change", -22.0}}); },
+         "specifications[1].value: \"reflux_ratio\" 1.16 likely leaves stage 8 of \"main\" no liquid to pass down"},
+    };
+    const std::string prefix = "within the check's allowance before the solve: ";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const host::Case c = host::parse_case(row.make().dump());
+        host::set_up_engine(c);
+        EXPECT_TRUE(host::check_case(c).empty());
+        const host::SolveOutcome out = host::solve_case(c);
+        ASSERT_TRUE(out.ran) << out.error;
+        const host::ColumnResult& r = out.result;
+        if (std::string(row.note).empty()) {
+            EXPECT_EQ(r.status, 0);
+            EXPECT_TRUE(r.notes.empty());
+            continue;
+        }
+        EXPECT_NE(r.status, 0);
+        ASSERT_FALSE(r.notes.empty());
+        EXPECT_EQ(r.notes.front().rfind(prefix + row.note, 0), 0u) << r.notes.front();
+        EXPECT_NE(r.notes.front().find("but the solve did not converge"), std::string::npos) << r.notes.front();
+        const std::string closing = host::closing_line(r);
+        EXPECT_NE(closing.find("try: change the specifications named within the check's allowance so that they keep "
+                               "clear of its bound"),
+                  std::string::npos)
+            << closing;
+    }
+}
+
 // A failed solve's run of dry stages is found by its stages under a
 // thousandth of the flow and takes in the stages beside it under a
 // hundredth, so that where the run starts (and so what the note says of the
