@@ -107,8 +107,9 @@ constexpr double kFlattenedSlopeShare = 0.1;
 // fit is exact at the stage temperature whatever its slope, so a steeper one
 // leaves the answer as it is and only shortens the stage's moves.
 constexpr double kFlattestSlope = -700.0;
-// A partial condenser's falling slope is replaced by the slope of the heavy
-// weights y/(K + 1) where that is more than this many times steeper
+// A top stage's falling slope (a partial condenser's, or that of a column's
+// top stage fed from outside) is replaced by the slope of the heavy weights
+// y/(K + 1) where that is more than this many times steeper
 // (heavy_weighted_slope).
 constexpr double kHeavySlopeRatio = 2.5;
 // The weight mode of the heavy weights y/(K + 1).
@@ -432,13 +433,11 @@ private:
         }
     }
 
-    // Whether stage j is the column's top stage and takes no feed and no
-    // attached stream: its liquid is what it condenses from the vapour that
-    // rises into it (a partial condenser).
-    bool top_without_inflow(std::int64_t j) const {
+    // Whether stage j is the column's top stage and takes no attached
+    // stream, whatever feeds it takes: its vapour is the column's top
+    // product (heavy_weighted_slope).
+    bool top_stage(std::int64_t j) const {
         if (j != 1) return false;
-        for (std::int64_t k = 0; k < a_.nf; ++k)
-            if (a_.fstage[k] == 1 && a_.fflow[k] > 0.0) return false;
         return a_.ncnt2[0] == 0 && a_.ncnt4[0] == 0;
     }
 
@@ -446,17 +445,31 @@ private:
     // current composition: the heavy components' slope; the weights are left
     // in w.
     //
-    // A partial condenser whose vapour is mostly a light gas that hardly
-    // moves with temperature (carbon dioxide or hydrogen sulphide over a water
-    // reflux: -500 to -1600 K by the vapour weights, water's -4300 to -5000 K)
-    // condenses the heavy component: its temperature is where the heavy's
-    // vapour pressure carries the share of it the top product takes. An
-    // inside loop that moves the gas dissolved in the reflux moves that
-    // temperature along the heavy's slope, and inverted on the gas's flat one
-    // the base K-value puts the condenser hundreds of kelvin off; such columns
-    // failed from every start. On other stages whose vapour slope falls the
-    // vapour weights stay: the heavy slope slowed absorbers and stripping-gas
-    // columns (a light gas over a heavy liquid too, fed at the top) and lost
+    // A top stage whose vapour, the top product, is mostly a light gas that
+    // hardly moves with temperature (carbon dioxide or hydrogen sulphide over
+    // water: -160 to -1600 K by the vapour weights, water's -4300 to
+    // -5300 K) has its temperature where the heavy component's vapour
+    // pressure carries the share of it the top product takes: the
+    // specifications and the balance fix the gas the top product carries,
+    // the gas's term K x of the bubble sum is that share whatever its
+    // K-value does (its liquid fraction takes up the change), and the heavy
+    // makes up the rest. That holds for a partial condenser, whose liquid
+    // condenses from the vapour below, and for the top stage of a column
+    // without condenser, whose liquid comes from a feed (wholly liquid or
+    // entering partly as vapour). An inside loop that moves the gas
+    // dissolved in the liquid moves that temperature along the heavy's
+    // slope, and inverted on the gas's flat one the base K-value puts the
+    // stage tens to hundreds of kelvin off: such condensers failed from
+    // every start, and carbon dioxide strippers fed a flashing feed failed
+    // at 1.2 and 1.5 times their least overhead (a vapour slope of -160 to
+    // -290 K, taken at the floor of -700 K, or of -970 to -1400 K, against
+    // water's -5100 K: the first inside loop carried the stage from 80 C,
+    // its answer, to 127 C, or from 98 C to 86 C and the next to 54 C, and
+    // the outside loop never settled). Absorbers' top stages keep their
+    // slope: their heavy slopes, of hydrocarbon liquids, are 1.1 to 2.2
+    // times the floored vapour slope. On other stages whose vapour slope
+    // falls the vapour weights stay: the heavy slope slowed absorbers and
+    // stripping-gas columns (a light gas over a heavy liquid too) and lost
     // ammonia-water columns (take_slope).
     double heavy_weighted_slope(std::vector<double>& w) const {
         w.assign(static_cast<std::size_t>(a_.nc), 0.0);
@@ -552,8 +565,8 @@ private:
     // region, whose K-values hardly move with temperature either way: it
     // keeps its temperature, as before.
     //
-    // Wherever a stage takes the heavy slope (this rule or the partial
-    // condenser's), the heavy weights also stand in the weights_ the
+    // Wherever a stage takes the heavy slope (this rule or the top stage's),
+    // the heavy weights also stand in the weights_ the
     // volatilities' temperature slopes are measured against, so that each
     // K-value model still moves with temperature as its rigorous K-value
     // does: measured against the vapour weights, the gas's K-value moved by
@@ -563,7 +576,7 @@ private:
         std::vector<double> heavy_weights;
         if (slope < 0.0) {
             slope = std::min(slope, kFlattestSlope);
-            if (top_without_inflow(j)) {
+            if (top_stage(j)) {
                 const double heavy = heavy_weighted_slope(heavy_weights);
                 if (heavy < kHeavySlopeRatio * slope) {
                     slope = heavy;

@@ -944,10 +944,14 @@ TEST_F(ColumnFitTest, RefitSlopeWeighsTheCurrentComposition) {
 // against the same weights; a stage whose vapour slope falls keeps it, and one
 // whose heavy slope is flatter than the flattest slope a fit takes (-700 K:
 // K-values that hardly move, near the critical region) keeps its zero slope.
-// The one stage here takes no feed, a partial condenser: where its vapour
-// slope falls but the heavy slope is more than 2.5 times steeper (a gas whose
-// K-value rises slowly with temperature) it takes the heavy slope too, and its
-// volatilities' slopes are again measured against the heavy weights.
+// The one stage here is the column's top stage, whose vapour is the top
+// product: where its vapour slope falls but the heavy slope is more than 2.5
+// times steeper than that slope, floored at -700 K (a gas whose K-value rises
+// slowly with temperature, or whose fall with temperature water's rise only
+// just outweighs), it takes the heavy slope too, and its volatilities' slopes
+// are again measured against the heavy weights. That holds with no feed (a
+// partial condenser) and with a feed entering partly as vapour (a stripper's
+// top stage); a heavy slope less than 2.5 times steeper leaves the vapour's.
 TEST_F(ColumnFitTest, AStageWhoseVapourSlopeDoesNotFallTakesTheHeavyComponentsSlope) {
     const double t = 375.0;
     struct Case {
@@ -956,6 +960,7 @@ TEST_F(ColumnFitTest, AStageWhoseVapourSlopeDoesNotFallTakesTheHeavyComponentsSl
         V vapour;
         bool refit;
         double expected;   // KBB: sum w b over the weights the case names
+        bool fed = false;  // a feed of vapour fraction 0.16 enters the stage
     };
     // K-values at t: gas 300, water 0.05, nitrogen (absent) 50.
     const auto heavy = [&](double b_gas, double b_water, const V& y) {
@@ -974,6 +979,14 @@ TEST_F(ColumnFitTest, AStageWhoseVapourSlopeDoesNotFallTakesTheHeavyComponentsSl
          heavy(-600.0, -4500.0, {0.9, 0.1, 0.0})},
         {"partial condenser, refit of the flat slope", -600.0, -4500.0, {0.9, 0.1, 0.0}, true,
          heavy(-600.0, -4500.0, {0.9, 0.1, 0.0})},
+        {"fed top stage, a falling vapour slope flatter than -700 K", 700.0, -5000.0,
+         {0.83, 0.17, 0.0}, false, heavy(700.0, -5000.0, {0.83, 0.17, 0.0}), true},
+        {"fed top stage, refit of the flattest slope", 700.0, -5000.0, {0.83, 0.17, 0.0}, true,
+         heavy(700.0, -5000.0, {0.83, 0.17, 0.0}), true},
+        {"fed top stage, a falling vapour slope of -1181 K", 700.0, -5000.0, {0.67, 0.33, 0.0},
+         true, heavy(700.0, -5000.0, {0.67, 0.33, 0.0}), true},
+        {"fed top stage, a heavy slope less than 2.5 times steeper", -800.0, -1500.0,
+         {0.9, 0.1, 0.0}, false, 0.9 * -800.0 + 0.1 * -1500.0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -983,6 +996,11 @@ TEST_F(ColumnFitTest, AStageWhoseVapourSlopeDoesNotFallTakesTheHeavyComponentsSl
                                    {std::log(50.0), 0.0}});
         DU_MFRAC3.model_fit_control = 0.0;   // a rising slope is capped at 0
         Column col(1);
+        if (c.fed) {
+            col.nf = 1;
+            col.fstage = {1};
+            col.fflow = {0.16};
+        }
         col.p[0] = 2.4e6;
         col.t[0] = t;
         col.tref[0] = t;
