@@ -1500,6 +1500,11 @@ Seek hold_near(Flasher& f, double beta, double t) {
             two = tt;
         }
     }
+    // A feed that may form a second liquid and jumps at t from two liquids
+    // to a vapour beside a liquid boils on the three-phase line, as the test
+    // at the end finds; the bisection below would only halve its way to the
+    // last bit first.
+    if (have_two && f.on_three_phase_line(t, dt, beta)) return Seek::found;
     // The two-phase region of a feed of nearly one component is narrow (its
     // width in temperature about in proportion to the trace's mole
     // fraction): its vapour fraction may cross from 0 to 1 within a few of
