@@ -1,6 +1,6 @@
 // Cost of the stand-in's Peng-Robinson flashes with the stability test: a TP
 // flash inside the two-phase region and the bubble and dew points (vapour
-// fraction 0 and 1, no temperature estimate) of three fixed mixtures.
+// fraction 0 and 1, no temperature estimate) of five fixed mixtures.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -25,9 +25,11 @@ struct Mixture {
 };
 
 // A light hydrocarbon mixture, a rich gas with nitrogen and hydrogen, a
-// wide-boiling mixture from methane to n-decane, and a gas condensate of
+// wide-boiling mixture from methane to n-decane, a gas condensate of
 // twelve components near its cricondenbar, whose dew point lies where the
-// substitution is slowest.
+// substitution is slowest, and a liquid of hydrogen sulphide and water that
+// splits into two liquids and boils on the three-phase line, where the
+// vapour fraction jumps and the bubble point's search closes on the jump.
 const Mixture kMixtures[] = {
     {{"ethane", "propane", "n-butane", "n-pentane"}, {0.20, 0.35, 0.30, 0.15}, 10e5, 300.0},
     {{"methane", "ethane", "propane", "n-butane", "n-pentane", "nitrogen", "hydrogen"},
@@ -40,6 +42,7 @@ const Mixture kMixtures[] = {
      {0.74, 0.07, 0.04, 0.02, 0.015, 0.015, 0.02, 0.02, 0.025, 0.015, 0.02, 0.01},
      120e5,
      300.0},
+    {{"hydrogen sulfide", "water"}, {0.5, 0.5}, 8.026e5, 300.0},
 };
 const I kOpts[6] = {ducol::engine::kMethodPengRobinson, 0, 0, 0, 0, 0};
 
@@ -91,7 +94,7 @@ void BM_TemperatureFlash(benchmark::State& state) {
         benchmark::DoNotOptimize(xflash(c, 2, t, 0.0));
     }
 }
-BENCHMARK(BM_TemperatureFlash)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TemperatureFlash)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 void vapour_fraction_flash(benchmark::State& state, double vf) {
     Case c = set_up(static_cast<std::size_t>(state.range(0)));
@@ -106,9 +109,9 @@ void vapour_fraction_flash(benchmark::State& state, double vf) {
 }
 
 void BM_BubblePointFlash(benchmark::State& state) { vapour_fraction_flash(state, 0.0); }
-BENCHMARK(BM_BubblePointFlash)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BubblePointFlash)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 void BM_DewPointFlash(benchmark::State& state) { vapour_fraction_flash(state, 1.0); }
-BENCHMARK(BM_DewPointFlash)->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DewPointFlash)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -74,6 +74,26 @@ void normalise(std::vector<double>& v) {
 
 using Function = std::function<double(double)>;
 
+// ln phi of a phase (and, with derivatives, their slopes in T) by the method
+// at the temperature of `at`, as phase_properties gives them: by the
+// Peng-Robinson terms `at` formed once at that temperature, so that a step
+// asking for both phases at one T forms them once (the same expressions,
+// the same values).
+void fugacities_at(Method m, bool liquid, ComponentList comps, const PrTemperature& at, double p, const double* x,
+                   bool derivatives, PhaseResult& out) {
+    if (m != Method::peng_robinson) {
+        PhaseRequest rq;
+        rq.fugacity = true;
+        rq.derivatives = derivatives;
+        phase_properties(m, liquid, comps, at.t, p, x, rq, out);
+        return;
+    }
+    thread_local PrPhase pr;
+    pr_phase(comps, at, p, x, liquid, true, false, derivatives, pr);
+    out.lnphi = pr.lnphi;
+    out.dlnphi_dt = pr.dlnphi_dt;
+}
+
 // Successive substitution on ln K (or ln W) accelerated by extrapolation
 // along the dominant eigenvalue of the iteration (Crowe and Nishio, AIChE J.
 // 21 (1975) 528): every fifth step, with the last two changes d1 and d0 and
@@ -1311,8 +1331,11 @@ void Flasher::solve(double t, bool spec_vf, double beta) {
     }
     thread_local std::vector<double> xn, yn;
     thread_local PhaseResult pl, pv;
-    PhaseRequest rq;
-    rq.fugacity = true;
+    thread_local PrTemperature at;
+    if (!ideal) {
+        at.t = t;
+        if (in_.method == Method::peng_robinson) pr_temperature(in_.comps, t, at);
+    }
     change_ = std::numeric_limits<double>::infinity();
     for (int step = 0; step < kMaxInner; ++step) {
         ++total_steps_;
@@ -1324,8 +1347,8 @@ void Flasher::solve(double t, bool spec_vf, double beta) {
             yn = y_;
             normalise(xn);
             normalise(yn);
-            phase_properties(in_.method, true, in_.comps, t, in_.p, xn.data(), rq, pl);
-            phase_properties(in_.method, false, in_.comps, t, in_.p, yn.data(), rq, pv);
+            fugacities_at(in_.method, true, in_.comps, at, in_.p, xn.data(), false, pl);
+            fugacities_at(in_.method, false, in_.comps, at, in_.p, yn.data(), false, pv);
             for (std::size_t i = 0; i < n_; ++i) {
                 const double l = std::clamp(pl.lnphi[i] - pv.lnphi[i], -kMaxLnK, kMaxLnK);
                 change = std::max(change, std::fabs(l - lnk_[i]));
@@ -1477,6 +1500,11 @@ Seek hold_near(Flasher& f, double beta, double t) {
             two = tt;
         }
     }
+    // A feed that may form a second liquid and jumps at t from two liquids
+    // to a vapour beside a liquid boils on the three-phase line, as the test
+    // at the end finds; the bisection below would only halve its way to the
+    // last bit first.
+    if (have_two && f.on_three_phase_line(t, dt, beta)) return Seek::found;
     // The two-phase region of a feed of nearly one component is narrow (its
     // width in temperature about in proportion to the trace's mole
     // fraction): its vapour fraction may cross from 0 to 1 within a few of
@@ -1573,18 +1601,18 @@ bool border_point_near(const FlashInput& in, bool bubble, double& t, std::vector
     if (!(std::accumulate(ww.begin(), ww.end(), 0.0) > 0.0)) return false;
     normalise(ww);
     zk.resize(n);
-    PhaseRequest rq;
-    rq.fugacity = true;
-    rq.derivatives = true;
     thread_local PhaseResult pl, pv;
+    thread_local PrTemperature at;
     const double sign = bubble ? 1.0 : -1.0;
     const double* const liquid = bubble ? in.z : ww.data();
     const double* const vapour = bubble ? ww.data() : in.z;
     double tt = t;
     bool converged = false;
     for (int step = 0; step < 50 && !converged; ++step) {
-        phase_properties(in.method, true, in.comps, tt, in.p, liquid, rq, pl);
-        phase_properties(in.method, false, in.comps, tt, in.p, vapour, rq, pv);
+        at.t = tt;
+        if (in.method == Method::peng_robinson) pr_temperature(in.comps, tt, at);
+        fugacities_at(in.method, true, in.comps, at, in.p, liquid, true, pl);
+        fugacities_at(in.method, false, in.comps, at, in.p, vapour, true, pv);
         double s = 0.0, ds = 0.0, apart = 0.0;
         for (std::size_t i = 0; i < n; ++i) {
             const double lnk = std::clamp(pl.lnphi[i] - pv.lnphi[i], -kMaxLnK, kMaxLnK);

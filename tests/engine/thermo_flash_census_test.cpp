@@ -513,6 +513,55 @@ TEST_F(FlashCensus, WaterAndHexaneBoilTogether) {
     EXPECT_GT(dew[1], dew[0] + 20.0);
 }
 
+// Liquids anywhere in a two-liquid split boil on its three-phase line: at one
+// temperature, to one vapour, whatever their proportions. Water with n-hexane
+// at 1 atm boils at the published heteroazeotrope (334.8 K, above); hydrogen
+// sulphide with water at 8 bar splits (Peng-Robinson without interaction
+// parameters) and boils near 265.9 K. Each bubble point is the line itself:
+// the same feed 1e-6 K below it holds two liquids and no vapour, 1e-6 K above
+// it a vapour, and the vapour found is the one in equilibrium above the line.
+TEST_F(FlashCensus, LiquidsOfATwoLiquidSplitBoilOnTheThreePhaseLine) {
+    struct Row {
+        const char* light;
+        double p;                     // Pa
+        std::vector<double> shares;   // of the light component in the liquid
+    };
+    const Row rows[] = {{"n-hexane", 101325.0, {0.2, 0.5, 0.9}}, {"hydrogen sulfide", 8.026e5, {0.1, 0.5, 0.9}}};
+    for (const Row& row : rows) {
+        std::vector<Component> store{make_component(*find_in_databank(row.light)),
+                                     make_component(*find_in_databank("water"))};
+        double line = 0.0, vapour = 0.0;
+        for (const double share : row.shares) {
+            Mixture m;
+            m.comps = {&store[0], &store[1]};
+            m.z = {share, 1.0 - share};
+            m.p = row.p;
+            const std::string what = std::string(row.light) + " " + std::to_string(share);
+            const FlashResult bubble = run(m, FlashSpec::vapour_fraction, 0.0);
+            ASSERT_EQ(bubble.outcome, 0) << what << ": " << bubble.message;
+            EXPECT_EQ(bubble.vapour_fraction, 0.0) << what;
+            if (share == row.shares.front()) {
+                line = bubble.t;
+                vapour = bubble.y[0];
+            }
+            EXPECT_NEAR(bubble.t, line, 1e-7 * line) << what;
+            EXPECT_NEAR(bubble.y[0], vapour, 1e-6) << what;
+            m.t = bubble.t - 1e-6;
+            const FlashResult below = run(m, FlashSpec::temperature);
+            ASSERT_EQ(below.outcome, 0) << what;
+            EXPECT_EQ(below.vapour_fraction, 0.0) << what;
+            EXPECT_GT(below.second_liquid, 0.0) << what;
+            m.t = bubble.t + 1e-6;
+            const FlashResult above = run(m, FlashSpec::temperature);
+            ASSERT_EQ(above.outcome, 0) << what;
+            EXPECT_GT(above.vapour_fraction, 0.0) << what;
+            EXPECT_NEAR(above.y[0], bubble.y[0], 1e-6) << what;
+        }
+        if (row.p == 101325.0) EXPECT_NEAR(line, 334.8, 1.5);
+        else EXPECT_NEAR(line, 265.9, 0.5);
+    }
+}
+
 // Gas condensates at high pressure whose two-phase region starts a few
 // kelvin above their critical temperature, where the phase of the larger
 // molar volume can be the denser by mass. The borders are those the scan of
