@@ -57,6 +57,12 @@ void route_unit_to_file(std::int32_t unit, const std::string& path) {
         units().files.erase(unit);
         return;
     }
+    // The unit's file so far is closed before the new one is opened: opened
+    // first, a new file at the same path (a case solved again writes the
+    // same diagnostics file) would be cut to nothing and then overwritten
+    // from its start by the old stream's last buffered records, leaving a
+    // run of zero bytes and two solves' lines mixed.
+    units().files.erase(unit);
     units().files[unit] = std::make_unique<std::ofstream>(path);
 }
 

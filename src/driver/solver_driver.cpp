@@ -1938,9 +1938,12 @@ extern "C" void DU_UDL09M(
             } else if (UU_MFRAC6.balance_not_converged != 0) {
                 UU_MFRAC6.column_status = -12;
             } else if (!(DU_MFRERR.outside_error <= st.tole) || !(DU_MFRERR.inside_error <= st.tole) ||
-                       !stages_converged(a, profile, enthalpy_before) || end_held) {
+                       !stages_converged(a, profile, enthalpy_before) || end_held || search_unmet) {
                 // An error that is not a number (inside functions that could
-                // not be evaluated) is above the tolerance too.
+                // not be evaluated) is above the tolerance too. So is a
+                // design spec the search still has not met: its row is out
+                // of the errors while the search holds the quantity, so they
+                // can meet the tolerance with the target far off it.
                 UU_MFRAC6.column_status = -3;
             } else if (off.stage != 0) {
                 UU_MFRAC6.column_status = -3;

@@ -3037,6 +3037,33 @@ TEST_F(ColumnSolve, ColumnWithAStageOffItsBubblePointIsNotConverged) {
     EXPECT_TRUE(noted) << ::testing::PrintToString(out.result.notes);
 }
 
+// While a design spec's search holds its varied quantity, the spec's row is
+// out of the outside and inside errors, so they can fall below the tolerance
+// with the target still far off it. A solve stopped there by its outside
+// iteration limit is not converged. The column (a stage temperature held by
+// the distillate) met its errors at its twelfth outside iteration with the
+// stage 3.7 K below its target, and ended "converged" when the limit was 12.
+TEST_F(ColumnSolve, ADesignTargetTheSearchHasNotMetIsNotConvergedAtTheIterationLimit) {
+    Case c = read_as_given(host_data_dir() + "/stage-temperature-by-distillate-45-stages.json");
+    c.solver.max_outside_iterations = 12;
+    const host::ColumnSpec& target = c.design_specifications.front().target;
+    const auto met = [&](const host::ColumnResult& r) {
+        const host::SpecCheck s = host::evaluate_target(c, r, target);
+        return s.evaluated && std::abs(s.relative_error) <= c.solver.tolerance;
+    };
+    // The column's own solve, past the host's whole solves.
+    host::set_up_engine(c);
+    host::BlockModel m = host::build_block_model(c);
+    host::call_column_solver(m);
+    const host::ColumnResult own = host::read_back(c, m, 0.0);
+    EXPECT_TRUE(own.status != 0 || met(own))
+        << "converged with the target unmet: " << host::evaluate_target(c, own, target).actual;
+    // And the whole solve as the user runs it.
+    const host::SolveOutcome out = host::solve_case(c);
+    ASSERT_TRUE(out.ran) << out.error;
+    EXPECT_TRUE(out.result.status != 0 || met(out.result)) << "converged with the target unmet";
+}
+
 // Solving the same case twice in one process gives the same results bit for
 // bit: nothing of the first solve survives into the second.
 TEST_F(ColumnSolve, SameSolveTwiceIsBitwiseIdentical) {
