@@ -529,14 +529,28 @@ private:
     // same K-values (a failed inside loop can leave a stage's vapour of
     // components whose K-values hardly move with temperature) would let the
     // temperature rule move the stage by hundreds of kelvin; the stage then
-    // keeps the slope of the initial weights. The slope is taken as
-    // take_slope takes it.
+    // keeps the slope of the initial weights, a falling one no flatter than
+    // kFlattestSlope: near the critical region that slope can be flat too
+    // (-4 K on a 420 K stage of a 27 bar light-ends column whose base
+    // K-value had come to 1), and the next inside loop moved the stage to
+    // 10 K, where the refit's volatilities fell to their floor and the
+    // outside error rose to 3e27. The slope is taken as take_slope takes it.
     void current_composition_slope(std::int64_t j) {
         current_weights();
         const double slope = fit_base_k_slope(a_.nc, a_.kwork.data(), a_.dk.data(),
                                               weights_.data(), fit_t_, kbb_cap_);
-        if (!(std::fabs(slope) >= kFlattenedSlopeShare * std::fabs(a_.kbb(j)))) return;
+        if (!(std::fabs(slope) >= kFlattenedSlopeShare * std::fabs(a_.kbb(j)))) {
+            if (a_.kbb(j) < 0.0 && a_.kbb(j) > kFlattestSlope) floor_slope(j);
+            return;
+        }
         take_slope(j, slope);
+    }
+
+    // Stage j's falling base K-value slope set to kFlattestSlope, KBA moved
+    // with it so that ln Kb at the stage temperature stays the fitted one.
+    void floor_slope(std::int64_t j) {
+        a_.kba(j) += (a_.kbb(j) - kFlattestSlope) * (1.0 / fit_t_ - 1.0 / a_.tref(j));
+        a_.kbb(j) = kFlattestSlope;
     }
 
     // The base K-value weights of the fit's mode at stage j's current

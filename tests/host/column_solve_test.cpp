@@ -1021,6 +1021,21 @@ TEST_F(ColumnSolve, HighPressureDeethaniserConvergesAtEveryPressure) {
     }
 }
 
+// A 48-stage column with hydrogen and methane over C2-C6 at 27 bar, a
+// partial condenser with a vapour distillate, held by its reflux ratio and
+// top temperature, converges at its pressure and 4e-5 either side of it.
+// Its early loops carry its stripping stages to 420-441 K, near the critical
+// region, and a refit there kept a falling slope of -4 K on one of them: the
+// next loop moved that stage to 10 K and the solve failed at both nudged
+// pressures.
+TEST_F(ColumnSolve, LightEndsVapourDistillateConvergesEitherSideOfItsPressure) {
+    for (const double factor : {1.0, 0.99996, 1.00004}) {
+        Case c = read("vapour-distillate-27-bar", host_data_dir() + "/light-ends");
+        c.sections[0].top_pressure *= factor;
+        solve_and_check(c, "light-ends vapour distillate at " + std::to_string(factor) + " of its pressure", 16);
+    }
+}
+
 // A side stripper and a pumparound held by operating targets, with a draw
 // that leaves the column, one returned with a duty and a vapour bypass
 // between two stages: every stage's balance

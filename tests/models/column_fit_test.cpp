@@ -1035,6 +1035,49 @@ TEST_F(ColumnFitTest, AStageWhoseVapourSlopeDoesNotFallTakesTheHeavyComponentsSl
     engine::set_k_value_model({});
 }
 
+// A refit keeps the slope of the first fit's weights where the current
+// composition's slope is flattened below a tenth of it (capped at 0 here: the
+// gas-rich vapour's K-values fall with temperature), and a falling slope so
+// kept is no flatter than the flattest slope a fit takes (-700 K) either:
+// the K-values of a stage carried near the critical region hardly move with
+// temperature (here the first fit's weights give -100 K), and on a slope of
+// -4 K the next inside loop moved a 420 K stage of a 27 bar light-ends column
+// to 10 K, where the refit's volatilities fell to their floor. KBA moves with
+// the slope, so the model still meets the fitted base K-value at the stage
+// temperature.
+TEST_F(ColumnFitTest, ARefitKeepingTheFirstWeightsSlopeFloorsAFlatFallingOne) {
+    const double t = 375.0;
+    const auto k_model = [&](double b_gas, double b_water) {
+        engine::set_k_value_model({{std::log(300.0) - b_gas / t, b_gas},
+                                   {std::log(0.05) - b_water / t, b_water},
+                                   {std::log(50.0), 0.0}});
+    };
+    engine::set_thermo_components({"carbon dioxide", "water", "nitrogen"});
+    DU_MFRAC3.model_fit_control = 0.0;   // a rising slope is capped at 0
+    k_model(-3000.0, -4500.0);
+    Column col(2);
+    for (I j = 1; j <= 2; ++j) {
+        col.p[j - 1] = 2.4e6;
+        col.t[j - 1] = col.tref[j - 1] = t;
+        col.X(j, 1) = 0.003;
+        col.X(j, 2) = 0.997;
+        col.X(j, 3) = 0.0;
+        col.set_vapour(j, {0.5, 0.5, 0.0});
+    }
+    col.smodin();
+    EXPECT_LT(col.kbb[1], -700.0);
+    // The stage's K-values now hardly move with temperature, and its vapour
+    // turned gas-rich.
+    k_model(300.0, -500.0);
+    col.set_vapour(2, {0.95, 0.05, 0.0});
+    col.smodup();
+
+    EXPECT_NEAR(col.kbb[1], -700.0, 1e-9);
+    const double fitted_ln_kb = col.kba[1] + col.kbb[1] * (1.0 / t - 1.0 / col.tref[1]);
+    EXPECT_NEAR(fitted_ln_kb, std::log(col.kb[1]), 1e-12);
+    engine::set_k_value_model({});
+}
+
 // d ln ALPHA_i / d(1/T) of K-values K_i = A_i exp(-B_i / T), for which
 // d ln K_i / d(1/T) = -B_i: -B_i less the weights' mean, here
 // -(0.25 * 3000 + 0.75 * 4000) = -3750 K. A component without weight still
