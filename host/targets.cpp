@@ -830,6 +830,7 @@ void write_design_rows(const Case& c, const HeadAndBottom& h, double vftop, Bloc
         rwork(b11.varied_bounds)(rb + 1) = v.lower;
         rwork(b11.varied_bounds)(rb + 2) = v.upper;
         rwork(b11.varied_bounds)(rb + 3) = v.start;
+        rwork(b11.varied_bounds)(rb + 4) = rmiss();
     }
 }
 
