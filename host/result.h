@@ -176,6 +176,10 @@ struct ColumnResult {
     // the closing line's advice by status.
     std::string advice;
     int trial_solves = 0;  // column solves of the outer iteration on the varied quantities; 0: none
+    // The design specs' varied quantities (internal units, in the case's
+    // order) where the solver's own loop last ended near a column on its
+    // way; empty: none.
+    std::vector<double> varied_at_column;
     // The stage the solver found off its bubble point when that kept the
     // column from converging (its number over the whole column; 0: none),
     // and its sum of rigorous K-values times liquid fractions.

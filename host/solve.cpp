@@ -559,6 +559,7 @@ SolveOutcome solve_column(const Case& c, const SolveFiles& files, const Progress
     unhook();
     const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
     out.result = read_back(c, m, took.count());
+    out.result.varied_at_column = varied_at_last_column(c);
     out.result.inside_per_outside = counts.finish();
     out.result.outside_error_ratios = counts.error_ratios();
     out.result.inside_error_ratio = DU_MFRERR.inside_error / DU_MFRAC3.tolerance;
@@ -680,7 +681,7 @@ SolveOutcome solve_case(const Case& c, const SolveFiles& files, const ProgressSi
     // bounds: meet them by whole solves with the varied quantities fixed.
     double seconds = out.ran ? out.result.solve_time : 0.0;
     std::string refused;
-    ColumnResult r = solve_by_varying(c, [&](const Case& t) {
+    const auto trial = [&](const Case& t) {
         SolveOutcome o = solve_sized(t, files, progress, false);
         if (!o.ran) {
             refused = o.error;
@@ -690,7 +691,10 @@ SolveOutcome solve_case(const Case& c, const SolveFiles& files, const ProgressSi
         }
         seconds += o.result.solve_time;
         return o.result;
-    });
+    };
+    // Where the column's own loop ended near a column on its way, the trials
+    // start again when the case's own values give none.
+    ColumnResult r = solve_by_varying(c, trial, out.ran ? out.result.varied_at_column : std::vector<double>{});
     // A column the block model refuses as the trials lay it out: the
     // refusal stands.
     if (!refused.empty() && r.stages.empty()) {

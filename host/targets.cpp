@@ -830,7 +830,29 @@ void write_design_rows(const Case& c, const HeadAndBottom& h, double vftop, Bloc
         rwork(b11.varied_bounds)(rb + 1) = v.lower;
         rwork(b11.varied_bounds)(rb + 2) = v.upper;
         rwork(b11.varied_bounds)(rb + 3) = v.start;
+        rwork(b11.varied_bounds)(rb + 4) = rmiss();
     }
+}
+
+std::vector<double> varied_at_last_column(const Case& c) {
+    if (c.design_specifications.empty() || DU_MFRC11.varied_bounds < 1) return {};
+    HeadAndBottom h;
+    try {
+        h = sort_specifications(c);
+    } catch (const BlockModelError&) {
+        return {};
+    }
+    if (static_cast<I>(h.rows.size()) != DU_MFRC10.design_spec_count) return {};
+    std::vector<double> out;
+    for (const DesignSpecification& d : c.design_specifications) {
+        const auto row = std::find(h.rows.begin(), h.rows.end(), &d.target);
+        if (row == h.rows.end()) return {};
+        const I i = static_cast<I>(row - h.rows.begin()) + 1;
+        const double v = rwork(DU_MFRC11.varied_bounds)(kVariedBoundWords * (i - 1) + 4);
+        if (!given(v)) return {};
+        out.push_back(v);
+    }
+    return out;
 }
 
 std::vector<std::string> unevaluated_specifications(const Case& c, const ColumnResult& r) {

@@ -126,6 +126,12 @@ std::int64_t design_row_entries(const Case& c);
 // is the top product's vapour fraction.
 void write_design_rows(const Case& c, const HeadAndBottom& h, double vftop, BlockModel& m);
 
+// Each design target's varied quantity (in the order of c's design specs,
+// in internal units) where the column solver's own loop last ended near a
+// column, as the solve just ended on the laid-out column left it; empty
+// when one of them has no such value.
+std::vector<double> varied_at_last_column(const Case& c);
+
 // The achieved values of targets in a solved column, formed by the column
 // solver's own design-spec evaluation from the column's stage quantities,
 // as the whole-solve loop reads them (the converged-state check evaluates

@@ -223,7 +223,7 @@ Case with_varied(const Case& c, const std::vector<double>& u) {
     return out;
 }
 
-ColumnResult solve_by_varying(const Case& c, const TrialSolve& solve) {
+ColumnResult solve_by_varying(const Case& c, const TrialSolve& solve, const std::vector<double>& column_start) {
     const std::size_t n = c.design_specifications.size();
     Case work = c;
     std::vector<Unknown> un(n);
@@ -329,7 +329,18 @@ ColumnResult solve_by_varying(const Case& c, const TrialSolve& solve) {
 
     std::vector<double> g;
     Bracket bracket;
-    if (!trial(u, g, last)) return finish(last, u, false);
+    if (!trial(u, g, last)) {
+        // No column at the case's own values (a distillate below the rate
+        // under which the fixed reflux ratio leaves the reboiler no duty):
+        // the trials start again where the column solver's own loop ended
+        // near a column on its way, when it did, within the bounds.
+        std::vector<double> again = column_start;
+        if (again.size() != n) return finish(last, u, false);
+        for (std::size_t k = 0; k < n; ++k) again[k] = std::clamp(again[k], un[k].lo, un[k].hi);
+        if (again == u) return finish(last, u, false);
+        u = again;
+        if (!trial(u, g, last)) return finish(last, u, false);
+    }
     // A trial that meets the targets ends the iteration, whichever it is:
     // the first (the case's own values) or one of the differences.
     if (miss(g) <= tolerance) return finish(last, u, true);
@@ -355,6 +366,41 @@ ColumnResult solve_by_varying(const Case& c, const TrialSolve& solve) {
     double best_err = miss(g);
     int since_best = 0;
     bool far_end_tried = false;
+    // One trial at the far end of the one varied quantity's range: it meets
+    // the target, brackets it with the trial nearest to that end among those
+    // that missed it the other way, or misses it as they did (kept if the
+    // best); failed when it found no column.
+    enum class FarEnd { met, bracketed, missed, failed };
+    ColumnResult far_result;
+    std::vector<double> far_at;
+    const auto try_far_end = [&](double end) {
+        far_end_tried = true;
+        far_at = {end};
+        std::vector<double> gf;
+        if (!trial(far_at, gf, far_result)) return FarEnd::failed;
+        if (miss(gf) <= tolerance) return FarEnd::met;
+        const std::pair<double, double>* near = nullptr;
+        const auto nearer = [&](const std::pair<double, double>& t) {
+            return !near || std::abs(t.first - end) < std::abs(near->first - end);
+        };
+        for (const auto& t : measured)
+            if (t.second * gf[0] < 0.0 && nearer(t)) near = &t;
+        if (near != nullptr) {
+            bracket.on = true;
+            bracket.halve = false;
+            bracket.fp = driver::FalsePosition{near->first, near->second, end, gf[0]};
+            u = far_at;
+            g = gf;
+            last = far_result;
+            return FarEnd::bracketed;
+        }
+        if (miss(gf) < best_err) {
+            best_err = miss(gf);
+            best_u = far_at;
+            best = far_result;
+        }
+        return FarEnd::missed;
+    };
     while (trials < kMaxTrials) {
         if (miss(g) < best_err) {
             best_err = miss(g);
@@ -398,33 +444,10 @@ ColumnResult solve_by_varying(const Case& c, const TrialSolve& solve) {
             const Unknown& q = un[0];
             const bool on_lo = u[0] <= q.lo, on_hi = u[0] >= q.hi;
             if ((on_lo && q.hi_given) || (on_hi && q.lo_given)) {
-                far_end_tried = true;
-                const std::vector<double> far{on_lo ? q.hi : q.lo};
-                std::vector<double> gf;
-                ColumnResult rf;
-                if (!trial(far, gf, rf)) return finish(best, best_u, false);
-                if (miss(gf) <= tolerance) return finish(rf, far, true);
-                // The trial nearest that end among those of the other sign.
-                const std::pair<double, double>* near = nullptr;
-                const auto nearer = [&](const std::pair<double, double>& t) {
-                    return !near || std::abs(t.first - far[0]) < std::abs(near->first - far[0]);
-                };
-                for (const auto& t : measured)
-                    if (t.second * gf[0] < 0.0 && nearer(t)) near = &t;
-                if (near != nullptr) {
-                    bracket.on = true;
-                    bracket.halve = false;
-                    bracket.fp = driver::FalsePosition{near->first, near->second, far[0], gf[0]};
-                    u = far;
-                    g = gf;
-                    last = rf;
-                    continue;
-                }
-                if (miss(gf) < best_err) {
-                    best_err = miss(gf);
-                    best_u = far;
-                    best = rf;
-                }
+                const FarEnd e = try_far_end(on_lo ? q.hi : q.lo);
+                if (e == FarEnd::met) return finish(far_result, far_at, true);
+                if (e == FarEnd::bracketed) continue;
+                if (e == FarEnd::failed) return finish(best, best_u, false);
             }
         }
         // Held on its bounds: the targets lie beyond them.
@@ -437,6 +460,21 @@ ColumnResult solve_by_varying(const Case& c, const TrialSolve& solve) {
             ok = trial(un_next, gn, rn);
             if (!ok)
                 for (double& s : step) s *= 0.5;
+        }
+        // No column anywhere along the step, down to a sixteenth of it: the
+        // quantity cannot go that way (a distillate rate below which the
+        // fixed reflux ratio leaves the reboiler no duty). A target whose
+        // error stays flat and then jumps has its slope over the flat part
+        // pointing there, away from where it lies: as on a bound, a trial on
+        // the other end of the range the case gives tells.
+        if (!ok && n == 1 && !bracket.on && !far_end_tried) {
+            const Unknown& q = un[0];
+            const bool down = step[0] < 0.0;
+            if (down ? q.hi_given && q.hi != u[0] : q.lo_given && q.lo != u[0]) {
+                const FarEnd e = try_far_end(down ? q.hi : q.lo);
+                if (e == FarEnd::met) return finish(far_result, far_at, true);
+                if (e == FarEnd::bracketed) continue;
+            }
         }
         if (!ok) return finish(best, best_u, false);
         // Broyden's update: J += (dg - J s) s' / (s' s).

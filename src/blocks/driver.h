@@ -269,7 +269,7 @@ struct Mfrc11Block {
     std::int64_t return_vapour_compositions;  // RW2: AXV, vapour composition of each returned stream, NC per stream
     std::int64_t percent_distilled;      // RW2: percent distilled of each curve-point spec
     std::int64_t varied_quantities;      // IW: the quantity each design spec varies, 4 words per spec (VariedWord)
-    std::int64_t varied_bounds;          // RW: lower and upper bound and start value of that quantity, 3 words per spec (RMISS none)
+    std::int64_t varied_bounds;          // RW: its bounds, start and last column's value, 4 words per spec (RMISS none)
     Unused<1> w76;
 };
 DUCOL_WORD(Mfrc11Block, feed_flows, 1);
@@ -329,8 +329,10 @@ DUCOL_BLOCK_SIZE(Mfrc11Block, 76);
 // loop holds it on, 4 when its start value holds it (VariedStart).
 enum VariedWord : std::int64_t { kVariedKind = 1, kVariedIndex = 2, kVariedHeld = 3, kVariedStart = 4 };
 // The integer words of one design spec's varied quantity (above), and its real words at
-// RW(DU_MFRC11 word 75 + 3 (i - 1) + w - 1): w = 1 its lower bound, 2 its upper, 3 its start.
-constexpr std::int64_t kVariedQuantityWords = 4, kVariedBoundWords = 3;
+// RW(DU_MFRC11 word 75 + 4 (i - 1) + w - 1): w = 1 its lower bound, 2 its upper, 3 its start,
+// 4 its value at the last column the solve converged to in its own loop (written by the
+// solver driver; RMISS none).
+constexpr std::int64_t kVariedQuantityWords = 4, kVariedBoundWords = 4;
 // The quantities the inside loop can hold within bounds, the flows on a mole
 // basis; any other kind (0) is not held. L, V, WL and Q are the stage flows
 // and duties of the solver driver, j the index word.

@@ -882,6 +882,13 @@ void back_to_evaluated(const SolverArguments& sa) {
 constexpr double kNearConvergedOutside = 30.0;
 constexpr double kNearConvergedInside = 0.5;
 
+// An outside iteration whose inside loop converged on models that its
+// refit then moved by less than this (or the tolerance, where looser) ended
+// near a column at its varied quantities' values: a solve at those values
+// converges. A loop that held its distillate on trial values ended so at
+// 6e-5 and 4e-4, its solve's tolerance 1e-4 or 1e-7 alike.
+constexpr double kColumnOutsideError = 1.0e-3;
+
 // A run again starts a loop from the point the last one handed on, on new
 // volatilities: no back-off of a step that point never took, no update of
 // the Jacobian from functions of other volatilities, and no error of those
@@ -1893,6 +1900,10 @@ extern "C" void DU_UDL09M(
             refit_models([](auto&&... args) { SMODUP(args..., &st.fit); }, sa);
         }
         progress_lines(g);
+        // A column at the varied quantities' present values: kept for whole
+        // solves that follow a failed solve (varied_bounds.h).
+        if (!bad && end == InsideEnd::converged && DU_MFRERR.outside_error < std::max(st.tole, kColumnOutsideError))
+            driver::record_column_values(a);
 
         // Stop tests.
         bool converged = st.tole > DU_MFRERR.outside_error && st.tole > DU_MFRERR.inside_error &&

@@ -15,6 +15,7 @@ struct Varied {
     std::int64_t* held = nullptr;
     double lower = 0.0, upper = 0.0, start = 0.0;
     bool has_lower = false, has_upper = false, has_start = false;
+    double* at_column = nullptr;
 };
 
 // The record of design spec i; kind none when the block model laid out no
@@ -25,7 +26,7 @@ Varied record(const ColumnArguments& a, Index i) {
     if (b.varied_quantities < 1 || b.varied_bounds < 1 || i < 1 || i > DU_MFRC10.design_spec_count)
         return r;
     std::int64_t* w = a.iw_at(b.varied_quantities) + kVariedQuantityWords * (i - 1);
-    const double* bounds = a.rw_at(b.varied_bounds) + kVariedBoundWords * (i - 1);
+    double* bounds = a.rw_at(b.varied_bounds) + kVariedBoundWords * (i - 1);
     r.kind = w[kVariedKind - 1];
     r.index = w[kVariedIndex - 1];
     r.held = &w[kVariedHeld - 1];
@@ -36,6 +37,7 @@ Varied record(const ColumnArguments& a, Index i) {
     r.upper = bounds[1];
     r.has_start = given(bounds[2]);
     r.start = bounds[2];
+    r.at_column = &bounds[3];
     return r;
 }
 
@@ -85,6 +87,15 @@ void release_varied_quantities(const ColumnArguments& a) {
     for (Index i = 1; i <= DU_MFRC10.design_spec_count; ++i) {
         const Varied r = record(a, i);
         if (r.held != nullptr) *r.held = kHeldNone;
+        if (r.at_column != nullptr) *r.at_column = rmiss();
+    }
+}
+
+void record_column_values(const ColumnArguments& a) {
+    for (Index i = 1; i <= DU_MFRC10.design_spec_count; ++i) {
+        const Varied r = record(a, i);
+        const std::optional<double> q = varied_quantity(a, i);
+        if (r.at_column != nullptr && q && std::isfinite(*q)) *r.at_column = *q;
     }
 }
 

@@ -51,8 +51,19 @@ namespace ducol::driver {
 /// the column, or a spec number outside 1 .. NSPEC.
 std::optional<double> varied_quantity(const ColumnArguments& a, Index i);
 
-/// Clears every hold: a solve starts with its varied quantities free.
+/// Clears every hold and the values recorded at a column: a solve starts
+/// with its varied quantities free.
 void release_varied_quantities(const ColumnArguments& a);
+
+/// After an outside iteration that ended near a column (its inside loop
+/// converged on models its refit then moved by little): each varied
+/// quantity of a kind the inside loop holds is recorded at its value there
+/// (word 4 of its real record), for a caller that meets the design specs by
+/// whole solves once the solve's own loop has failed. A loop that holds its
+/// quantities on trial values passes columns on its way that exist where the
+/// start the case gives has none (a distillate below the rate under which
+/// the fixed reflux ratio leaves the reboiler no duty).
+void record_column_values(const ColumnArguments& a);
 
 /// The kind (VariedKind) of design spec I's varied quantity; kVariedNone
 /// for a spec number outside 1 .. NSPEC or no record.

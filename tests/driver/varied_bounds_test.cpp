@@ -34,7 +34,7 @@ struct Column {
             const auto& [kind, index, lower, upper] = specs[k];
             iw.insert(iw.end(), {kind, index, kHeldNone,
                                  k < start_holds.size() ? start_holds[k] : kStartFirstIteration});
-            rw.insert(rw.end(), {lower, upper, k < starts.size() ? starts[k] : kR});
+            rw.insert(rw.end(), {lower, upper, k < starts.size() ? starts[k] : kR, kR});
         }
         a.nst = &nst;
         a.l = l.data();
@@ -143,6 +143,27 @@ TEST_F(VariedBounds, TrialValuesHoldAQuantityUntilReleased) {
     std::vector<double> own{0.3, 0.2, 0.1};
     driver::held_rows(col.a, own.data(), 0, 3);
     EXPECT_DOUBLE_EQ(own[0], 0.3);
+}
+
+// After an outside iteration that ended at a column, each quantity of a kind
+// the inside loop holds is recorded at its value there, a later column
+// replacing it; a kind it does not hold records nothing, and a new solve
+// forgets them.
+TEST_F(VariedBounds, ColumnValuesAreRecordedUntilTheNextSolve) {
+    Column col({{kVariedDistillate, 0, 1.0, 2.0}, {kVariedNone, 0, kR, kR}, {kVariedBottoms, 3, kR, kR}});
+    // The fourth real word of design spec i's record.
+    const auto at_column = [&](std::size_t i) { return col.rw[4 * (i - 1) + 3]; };
+    driver::record_column_values(col.a);
+    EXPECT_EQ(at_column(1), 1.5);
+    EXPECT_EQ(at_column(2), kR) << "a kind the inside loop does not hold";
+    EXPECT_EQ(at_column(3), 3.0);
+    col.v[0] = 1.2;
+    driver::record_column_values(col.a);
+    EXPECT_EQ(at_column(1), 1.7);
+    driver::release_varied_quantities(col.a);
+    EXPECT_EQ(at_column(1), kR);
+    EXPECT_EQ(at_column(3), kR);
+    EXPECT_EQ(driver::lower_bound(col.a, 1), 1.0) << "the bounds stay";
 }
 
 // A bound of zero gives an absolute row; a quantity on its bound to

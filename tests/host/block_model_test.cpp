@@ -387,6 +387,7 @@ TEST_F(BlockModelTest, EndTargetVariesTheRateItReplacesFromTheStartsEstimate) {
         const double estimate = rwork(DU_MFRC17.*row.start)(1);
         EXPECT_GT(estimate, 0.0);
         EXPECT_EQ(bound(3), estimate);
+        EXPECT_EQ(bound(4), kR) << "no column yet";
     }
 }
 

@@ -24,6 +24,7 @@
 #include "host/engine_setup.h"
 #include "host/result.h"
 #include "host/solve.h"
+#include "host/targets.h"
 #include "host/validation.h"
 #include "host/varied.h"
 #include "driver/solver_driver.h"
@@ -3077,6 +3078,52 @@ TEST_F(ColumnSolve, ADesignTargetTheSearchHasNotMetIsNotConvergedAtTheIterationL
     const host::SolveOutcome out = host::solve_case(c);
     ASSERT_TRUE(out.ran) << out.error;
     EXPECT_TRUE(out.result.status != 0 || met(out.result)) << "converged with the target unmet";
+}
+
+// The same column as the user runs it. Its distillate starts at 73 kmol/h,
+// below the rate (near 75.5) under which the fixed reflux ratio leaves the
+// reboiler no duty: no column exists there, and the whole solves that follow
+// the own loop's failure found none on their first trial and stopped. The own
+// loop passed columns on its way, its search holding the distillate on trial
+// values (76.2, then 80 kmol/h); the whole solves start again from the last
+// and meet the target near 82.8.
+TEST_F(ColumnSolve, WholeSolvesStartAgainFromAColumnTheOwnLoopPassed) {
+    Case c = read_as_given(host_data_dir() + "/stage-temperature-by-distillate-45-stages.json");
+    c.solver.tolerance = 1.0e-7;
+    const auto kmol_h = [&](double v) { return host::from_internal(c.units.molar_flow, v); };
+    host::set_up_engine(c);
+    host::BlockModel m = host::build_block_model(c);
+    host::call_column_solver(m);
+    const host::ColumnResult own = host::read_back(c, m, 0.0);
+    EXPECT_NE(own.status, 0);
+    const std::vector<double> passed = host::varied_at_last_column(c);
+    ASSERT_EQ(passed.size(), 1u);
+    EXPECT_GT(kmol_h(passed[0]), 75.5);
+
+    const host::SolveOutcome out = host::solve_case(c);
+    ASSERT_TRUE(out.ran) << out.error;
+    ASSERT_EQ(out.result.status, 0) << out.result.message;
+    EXPECT_GT(out.result.trial_solves, 1);
+    ASSERT_EQ(out.result.design.size(), 1u);
+    EXPECT_NEAR(kmol_h(out.result.design[0].found), 82.8, 0.5);
+    host::CheckTolerances tol;
+    tol.spec = c.solver.tolerance;
+    const host::CheckReport rep = host::check_converged_state(c, out.result);
+    EXPECT_TRUE(rep.passed(tol)) << ::testing::PrintToString(rep.failures(tol));
+
+    // Started again at the first column the own loop passed (76.2 kmol/h),
+    // the whole solves stand on the flat part of the stage's temperature
+    // (within 0.1 K from 76 to 80 kmol/h), whose slope points down: their
+    // step finds no column at any of its cuts. A trial on the upper bound
+    // brackets the target.
+    Case loose = c;
+    loose.solver.tolerance = 1.0e-4;
+    const host::ColumnResult r = host::solve_by_varying(
+        loose, [](const Case& t) { return host::solve_case(t).result; },
+        {host::to_internal(c.units.molar_flow, 76.19)});
+    ASSERT_EQ(r.status, 0) << r.message;
+    ASSERT_EQ(r.design.size(), 1u);
+    EXPECT_NEAR(kmol_h(r.design[0].found), 82.8, 0.5);
 }
 
 // Solving the same case twice in one process gives the same results bit for
