@@ -1,6 +1,6 @@
 // Cost of the stand-in's rigorous properties: a Peng-Robinson K-value call,
-// flashes of a ten-component hydrocarbon mixture and the ideal-gas enthalpies
-// of its components.
+// flashes of a ten-component hydrocarbon mixture, the ideal-gas enthalpies
+// of its components and the making of a Cp integral table.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -8,6 +8,8 @@
 
 #include "blocks/words.h"
 #include "engine/engine.h"
+#include "engine/thermo/correlations.h"
+#include "engine/thermo/databank.h"
 #include "engine/thermo/thermo.h"
 #include "services/flsh.h"
 #include "services/pp.h"
@@ -106,5 +108,22 @@ void BM_IdealGasEnthalpies(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_IdealGasEnthalpies);
+
+// A Cp integral table of water's ideal-gas Cp (50 K to 1600 K) made and asked
+// for the enthalpy across a column's span, 250 K to 550 K (0), or across the
+// whole range (1): the cells are built as temperatures reach them, so a
+// column pays for the cells it uses. Each component's table is made once in
+// a process, in the engine's set-up or its first flash.
+void BM_CpIntegralTable(benchmark::State& state) {
+    const ducol::engine::thermo::Correlation& cp = ducol::engine::thermo::find_in_databank("water")->ideal_gas_cp;
+    const double lo = state.range(0) == 0 ? 250.0 : cp.tmin, hi = state.range(0) == 0 ? 550.0 : cp.tmax;
+    for (auto _ : state) {
+        const ducol::engine::thermo::CpIntegralTable table(cp);
+        double sum = 0.0;
+        for (double t = lo; t <= hi; t += 5.0) sum += table.enthalpy(t);
+        benchmark::DoNotOptimize(sum);
+    }
+}
+BENCHMARK(BM_CpIntegralTable)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

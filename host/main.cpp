@@ -68,13 +68,19 @@ void warn(const std::string& file, const host::Case& c) {
 int check(const std::string& file) {
     const auto c = load(file);
     if (!c) return kExitBadCase;
+    // The checks run once, their warnings told once the layout has passed;
+    // the checks and the layout flash the same feeds.
+    const host::FeedFlashMemo feed_flashes;
+    std::vector<std::string> warnings;
     try {
-        host::validate_case(*c);
+        warnings = host::check_case(*c);
+        host::lay_out_case(*c);
     } catch (const host::CaseRefused& e) {
         refused(file, e.what());
         return kExitBadCase;
     }
-    warn(file, *c);
+    std::cout << std::flush;
+    for (const std::string& w : warnings) std::cerr << file << ": warning: " << w << "\n";
     std::cout << file << ": valid: " << c->components.size() << " components, "
               << host::total_stages(*c) << " stages in " << c->sections.size() << " section"
               << (c->sections.size() == 1 ? "" : "s") << ", " << c->feeds.size() << " feed"

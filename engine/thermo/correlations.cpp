@@ -131,62 +131,78 @@ CpIntegralTable::CpIntegralTable(const Correlation& c)
     if (!(c.tmax > c.tmin)) {  // a range of one point: no cells to integrate over
         cells_.push_back({c.tmin, 0.0});
         terms_.push_back(0.0);
+        built_to_ = 1;
         return;
     }
-    const double first = std::floor((c.tmin - anchor_) / kCellWidth);
+    first_ = std::floor((c.tmin - anchor_) / kCellWidth);
     const double last = std::ceil((c.tmax - anchor_) / kCellWidth);
-    first_node_ = anchor_ + first * kCellWidth;
-    const auto count = static_cast<std::size_t>(last - first);
-    // The cells' integrals across them, and from each one's left end to its middle.
-    std::vector<long double> across_h(count), across_s(count), left_h(count), left_s(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const double a = std::max(c.tmin, anchor_ + (first + static_cast<double>(i)) * kCellWidth);
-        const double b = std::min(c.tmax, anchor_ + (first + static_cast<double>(i) + 1) * kCellWidth);
-        const long double mid = 0.5L * ((long double)a + b), half = 0.5L * ((long double)b - a);
-        std::array<long double, kPoints> cp{}, cp_over_t{};
-        for (int j = 0; j < kPoints; ++j) {
-            const long double t = mid + half * chebyshev_cosines()[1][j];
-            cp[j] = precise_value_at(c, t);
-            cp_over_t[j] = cp[j] / t;
-        }
-        const std::vector<long double> h = integrated_interpolant(cp), s = integrated_interpolant(cp_over_t);
-        const auto at = [](const std::vector<long double>& p, long double x) {
-            long double v = 0.0L;
-            for (std::size_t k = p.size(); k > 0; --k) v = v * x + p[k - 1];
-            return v * x;
-        };
-        // The polynomials are in x = (T - mid) / half: integrals in T take the factor half.
-        left_h[i] = -half * at(h, -1.0L);
-        left_s[i] = -half * at(s, -1.0L);
-        across_h[i] = half * at(h, 1.0L) + left_h[i];
-        across_s[i] = half * at(s, 1.0L) + left_s[i];
-        Cell cell;
-        cell.mid = static_cast<double>(mid);
-        cell.inverse_half = static_cast<double>(1.0L / half);
-        cell.h_at = static_cast<std::uint32_t>(terms_.size());
-        cell.h_terms = static_cast<std::uint32_t>(h.size());
-        for (long double a_k : h) terms_.push_back(static_cast<double>(half * a_k));
-        cell.s_at = static_cast<std::uint32_t>(terms_.size());
-        cell.s_terms = static_cast<std::uint32_t>(s.size());
-        for (long double a_k : s) terms_.push_back(static_cast<double>(half * a_k));
-        cells_.push_back(cell);
+    first_node_ = anchor_ + first_ * kCellWidth;
+    const auto count = static_cast<std::size_t>(last - first_);
+    cells_.resize(count);
+    terms_.resize(count * 2 * static_cast<std::size_t>(kPoints));
+    // None built: the run starts at the first cell above the anchor, a node
+    // of the grid (or a range end).
+    const auto at_anchor = static_cast<std::size_t>(-first_);
+    built_from_ = at_anchor;
+    built_to_ = at_anchor;
+}
+
+void CpIntegralTable::build_cell(std::size_t i, long double& across_h, long double& across_s, long double& left_h,
+                                 long double& left_s) const {
+    const double a = std::max(c_.tmin, anchor_ + (first_ + static_cast<double>(i)) * kCellWidth);
+    const double b = std::min(c_.tmax, anchor_ + (first_ + static_cast<double>(i) + 1) * kCellWidth);
+    const long double mid = 0.5L * ((long double)a + b), half = 0.5L * ((long double)b - a);
+    std::array<long double, kPoints> cp{}, cp_over_t{};
+    for (int j = 0; j < kPoints; ++j) {
+        const long double t = mid + half * chebyshev_cosines()[1][j];
+        cp[j] = precise_value_at(c_, t);
+        cp_over_t[j] = cp[j] / t;
     }
-    // From the anchor, a node of the grid (or a range end), out to each middle.
-    const auto at_anchor = static_cast<std::size_t>(-first);  // the first cell above the anchor
-    long double h = 0.0L, s = 0.0L;
-    for (std::size_t i = at_anchor; i < count; ++i) {
-        cells_[i].h_mid = static_cast<double>(h + left_h[i]);
-        cells_[i].s_mid = static_cast<double>(s + left_s[i]);
-        h += across_h[i];
-        s += across_s[i];
+    const std::vector<long double> h = integrated_interpolant(cp), s = integrated_interpolant(cp_over_t);
+    const auto at = [](const std::vector<long double>& p, long double x) {
+        long double v = 0.0L;
+        for (std::size_t k = p.size(); k > 0; --k) v = v * x + p[k - 1];
+        return v * x;
+    };
+    // The polynomials are in x = (T - mid) / half: integrals in T take the factor half.
+    left_h = -half * at(h, -1.0L);
+    left_s = -half * at(s, -1.0L);
+    across_h = half * at(h, 1.0L) + left_h;
+    across_s = half * at(s, 1.0L) + left_s;
+    Cell& cell = cells_[i];
+    cell.mid = static_cast<double>(mid);
+    cell.inverse_half = static_cast<double>(1.0L / half);
+    cell.h_at = static_cast<std::uint32_t>(i * 2 * static_cast<std::size_t>(kPoints));
+    cell.h_terms = static_cast<std::uint32_t>(h.size());
+    for (std::size_t k = 0; k < h.size(); ++k) terms_[cell.h_at + k] = static_cast<double>(half * h[k]);
+    cell.s_at = cell.h_at + static_cast<std::uint32_t>(kPoints);
+    cell.s_terms = static_cast<std::uint32_t>(s.size());
+    for (std::size_t k = 0; k < s.size(); ++k) terms_[cell.s_at + k] = static_cast<double>(half * s[k]);
+}
+
+void CpIntegralTable::build_to(std::size_t i) const {
+    const std::scoped_lock guard(building_);
+    long double across_h = 0.0L, across_s = 0.0L, left_h = 0.0L, left_s = 0.0L;
+    // Upwards from the anchor: each middle is the cells below it and its own left half.
+    std::size_t to = built_to_.load(std::memory_order_relaxed);
+    for (; to <= i; ++to) {
+        build_cell(to, across_h, across_s, left_h, left_s);
+        cells_[to].h_mid = static_cast<double>(h_above_ + left_h);
+        cells_[to].s_mid = static_cast<double>(s_above_ + left_s);
+        h_above_ += across_h;
+        s_above_ += across_s;
     }
-    h = s = 0.0L;
-    for (std::size_t i = at_anchor; i-- > 0;) {
-        h -= across_h[i];
-        s -= across_s[i];
-        cells_[i].h_mid = static_cast<double>(h + left_h[i]);
-        cells_[i].s_mid = static_cast<double>(s + left_s[i]);
+    built_to_.store(to, std::memory_order_release);
+    // Downwards: each cell's whole width is taken off before its left half is added.
+    std::size_t from = built_from_.load(std::memory_order_relaxed);
+    for (; from > i; --from) {
+        build_cell(from - 1, across_h, across_s, left_h, left_s);
+        h_below_ -= across_h;
+        s_below_ -= across_s;
+        cells_[from - 1].h_mid = static_cast<double>(h_below_ + left_h);
+        cells_[from - 1].s_mid = static_cast<double>(s_below_ + left_s);
     }
+    built_from_.store(from, std::memory_order_release);
 }
 
 CpIntegrals CpIntegralTable::from_anchor(double t, bool entropy) const {

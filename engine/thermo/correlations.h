@@ -2,8 +2,11 @@
 // derivatives, and the integrals of a heat-capacity correlation.
 #pragma once
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "engine/thermo/databank.h"
@@ -46,11 +49,19 @@ CpIntegrals integrate_cp(const Correlation& c, double t1, double t2, bool entrop
 // series fall off fast and are cut where their terms drop below rounding:
 // 6 to 12 terms a cell at column temperatures, more only near 10 K. The
 // interpolants are integrated exactly and kept as polynomials in the cell's
-// reduced temperature. A table is built once per process for each
-// correlation and never changes, so threads share it.
+// reduced temperature. A table is made once per process for each
+// correlation, and threads share it. Its cells are built as temperatures
+// first reach them, outwards from the anchor on each side in turn, so that
+// each cell's integrals from the anchor are summed in one order whatever
+// order the temperatures come in: a column's few hundred kelvin of a range
+// that runs from 50 K to 1500 K or more costs a fifth of the whole, and the
+// values are those of the whole table built at once, to the bit. A built
+// cell never changes.
 class CpIntegralTable {
 public:
     explicit CpIntegralTable(const Correlation& c);
+    CpIntegralTable(const CpIntegralTable&) = delete;
+    CpIntegralTable& operator=(const CpIntegralTable&) = delete;
     const Correlation& correlation() const { return c_; }
     double anchor() const { return anchor_; }
     bool covers(double t) const { return t >= c_.tmin && t <= c_.tmax; }
@@ -92,16 +103,31 @@ private:
     };
     const Cell& cell(double t) const {
         const double k = (t - first_node_) * inverse_width_;
-        if (!(k >= 1.0)) return cells_.front();  // also below the first node, by rounding
-        const auto i = static_cast<std::size_t>(k);
-        return cells_[i < cells_.size() ? i : cells_.size() - 1];
+        std::size_t i = 0;  // also below the first node, by rounding
+        if (k >= 1.0) i = std::min(static_cast<std::size_t>(k), cells_.size() - 1);
+        if (i < built_from_.load(std::memory_order_acquire) || i >= built_to_.load(std::memory_order_acquire))
+            build_to(i);
+        return cells_[i];
     }
+    // Builds the cells from those built so far out to cell i.
+    void build_to(std::size_t i) const;
+    // Builds cell i's polynomials; its integrals across it and from its
+    // left end to its middle.
+    void build_cell(std::size_t i, long double& across_h, long double& across_s, long double& left_h,
+                    long double& left_s) const;
 
     Correlation c_;
     double anchor_ = 0.0;
     double first_node_ = 0.0, inverse_width_ = 0.0;  // the grid node at or below tmin
-    std::vector<Cell> cells_;
-    std::vector<double> terms_;
+    double first_ = 0.0;                             // that node's place from the anchor, in cells
+    // The cells, each with room for its two polynomials in terms_ from the
+    // start; those from built_from_ up to (not including) built_to_ are
+    // built, and the integrals from the anchor to the ends of that run.
+    mutable std::vector<Cell> cells_;
+    mutable std::vector<double> terms_;
+    mutable std::atomic<std::size_t> built_from_{0}, built_to_{0};
+    mutable long double h_below_ = 0.0L, s_below_ = 0.0L, h_above_ = 0.0L, s_above_ = 0.0L;
+    mutable std::mutex building_;
 };
 
 // The process's table of correlation c, built on first use (any thread); the

@@ -166,6 +166,44 @@ TEST(ThermoDatabank, IntegralTablePolynomialEqualsPlainHorner) {
     }
 }
 
+// An integral table builds its cells as temperatures reach them: the values
+// must not depend on the order they are asked in. Tables of one correlation
+// asked upwards, downwards and from both ends inwards agree to the bit at
+// every temperature, for a range about the anchor and for ranges that end
+// at it (wholly above and wholly below 298.15 K).
+TEST(ThermoDatabank, IntegralTableValuesDoNotDependOnTheOrderAsked) {
+    Correlation water = find_in_databank("water")->ideal_gas_cp;
+    Correlation above = water, below = water;
+    above.tmin = 305.0;
+    above.tmax = 871.3;
+    below.tmin = 60.0;
+    below.tmax = 250.5;
+    for (const Correlation* c : {&water, &above, &below}) {
+        std::vector<double> ts;
+        for (double t = c->tmin; t < c->tmax; t += 3.7) ts.push_back(t);
+        ts.push_back(c->tmax);
+        std::vector<double> inwards;
+        for (std::size_t i = 0, j = ts.size(); i < j;) {
+            inwards.push_back(ts[i++]);
+            if (i < j) inwards.push_back(ts[--j]);
+        }
+        const std::vector<double> downwards(ts.rbegin(), ts.rend());
+        const CpIntegralTable up(*c), down(*c), in(*c);
+        // Asked in each order first, then compared at every temperature.
+        for (const double t : ts) up.from_anchor(t, true);
+        for (const double t : downwards) down.from_anchor(t, true);
+        for (const double t : inwards) in.enthalpy(t);
+        for (const double t : ts) {
+            const CpIntegrals u = up.from_anchor(t, true), d = down.from_anchor(t, true), i = in.from_anchor(t, true);
+            EXPECT_EQ(u.enthalpy, d.enthalpy) << c->tmin << " to " << c->tmax << " at " << t;
+            EXPECT_EQ(u.entropy, d.entropy) << c->tmin << " to " << c->tmax << " at " << t;
+            EXPECT_EQ(u.enthalpy, i.enthalpy) << c->tmin << " to " << c->tmax << " at " << t;
+            EXPECT_EQ(u.entropy, i.entropy) << c->tmin << " to " << c->tmax << " at " << t;
+            EXPECT_EQ(u.enthalpy, up.enthalpy(t)) << t;
+        }
+    }
+}
+
 TEST(ThermoDatabank, IdealGasIntegralsOfTheExponentialFormAreExactToRounding) {
     using L = long double;
     const L r = std::sqrt(10.0L / 7.0L), s70 = std::sqrt(70.0L);
