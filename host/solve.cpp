@@ -186,6 +186,89 @@ std::string number_text(double v, const std::string& unit) {
     return unit.empty() ? std::string(buf) : buf + (" " + unit);
 }
 
+// The most vapour, as a part of the vapour to the condenser, that the stages
+// below the feeds may pass up and still count as boiling up almost nothing:
+// a failed solve's last inside step leaves the flows it bounds off their
+// bound (a top target 0.45 K below the least its reflux allows ended with
+// 1.8 % boiled up).
+constexpr double kNoBoilup = 5e-2;
+// How far above its target the top stage must have stayed to count as
+// short of it: above a temperature target's rounding and the last step's
+// scatter.
+constexpr double kTopAbove = 0.05;  // K
+
+// A top temperature target below the least the reflux allows. The reflux
+// limits how far the stages above the feeds enrich the vapour in its
+// lightest components, so at a given reflux the top stage grows no colder
+// than some least temperature: as the distillate falls the top cools until
+// it flattens where the stages pinch, or until the vapour to the condenser,
+// the reflux and distillate, is no more than the feeds bring, which with
+// equal molar overflow (that vapour is the boil-up plus the feeds' vapour)
+// leaves nothing to boil up. A solve after a colder target lowers the
+// distillate to that bound. A failed solve of a plain column (one section,
+// a condenser and a reboiler, nothing drawn, heated or attached besides)
+// whose last profile passes almost no vapour up below its feeds, with its
+// top stage still above the target, has run into it: the target likely lies
+// at least that far below the least (the last profile, short of converged,
+// runs its top no warmer than a column at the bound). Only after a stalled
+// inside step or the iteration limit, as for dry_stages. Sets `advice`.
+std::string top_below_least(const Case& c, const ColumnResult& r, std::string& advice) {
+    // After a diverged inside loop the flows say nothing of the
+    // specifications (as for dry_stages).
+    if ((r.status != -3 && r.status != -4) || c.sections.size() != 1 || c.condenser == CondenserKind::none ||
+        !c.reboiler || c.free_water || c.furnace || !c.side_draws.empty() || !c.heaters.empty() ||
+        !c.pumparounds.empty() || !c.attached_streams.empty() || !c.side_strippers.empty() || c.feeds.empty())
+        return "";
+    const int n = c.sections.front().stages;
+    if (n < 3 || static_cast<int>(r.stages.size()) != n) return "";
+    const auto varied = [&](const std::string& name) {
+        return std::any_of(c.design_specifications.begin(), c.design_specifications.end(),
+                           [&](const DesignSpecification& d) { return d.vary == name; });
+    };
+    const ColumnSpec *top = nullptr, *reflux = nullptr;
+    for (const ColumnSpec& s : c.specifications) {
+        if (varied(s.name)) continue;
+        if (s.kind == SpecKind::top_temperature && top == nullptr) top = &s;
+        if ((s.kind == SpecKind::reflux_ratio || s.kind == SpecKind::reflux_rate) && reflux == nullptr) reflux = &s;
+    }
+    if (top == nullptr || reflux == nullptr) return "";
+    int lowest = 0;
+    for (const Feed& f : c.feeds) lowest = std::max(lowest, f.stage.stage);
+    if (lowest < 2 || lowest >= n) return "";
+    // The vapour from stage 2 is what reaches the condenser.
+    const double to_condenser = r.stages[1].v;
+    double below = 0;
+    for (int j = lowest + 1; j <= n; ++j) below = std::max(below, r.stages[static_cast<std::size_t>(j - 1)].v);
+    const std::vector<double> mm = component_molar_masses(c);
+    double fed = 0;
+    for (const Feed& f : c.feeds) fed += feed_moles(f, mm);
+    const double t1 = r.stages[0].t;
+    if (!(to_condenser > 0.0) || !(to_condenser <= 100.0 * fed) || !(below <= kNoBoilup * to_condenser) ||
+        !(t1 > top->value + kTopAbove))
+        return "";
+    const Unit& u = c.units.temperature;
+    const std::string unit(u.name);
+    const double above = from_internal(u, t1) - from_internal(u, top->value);
+    const ProductResult* distillate = nullptr;
+    for (const ProductResult& p : r.products)
+        if (p.name == "distillate") distillate = &p;
+    const std::string feeds = c.feeds.size() > 1 ? "the lowest feed" : "the feed";
+    if (advice.empty())
+        advice = "raise the target of \"" + top->name + "\", or raise \"" + reflux->name +
+                 "\": more reflux leaves a smaller, lighter distillate a boil-up";
+    return "\"" + top->name + "\" " + spec_in_units(c, *top, top->value) +
+           " likely lies below the least top temperature that \"" + reflux->name + "\" " +
+           spec_in_units(c, *reflux, reflux->value) + " allows: the last profile" +
+           (distillate != nullptr ? "'s distillate of " + flow_in_units(c, distillate->flow) : std::string()) +
+           " sent " + flow_in_units(c, to_condenser) + " of vapour to the condenser and the stages below " + feeds +
+           " at most " + flow_in_units(c, below) +
+           " up, so a smaller distillate leaves almost nothing to boil up (with equal molar overflow the vapour to the "
+           "condenser is the boil-up plus the feeds' vapour), yet its top stage stayed at " +
+           number_text(from_internal(u, t1), unit) + ", " + number_text(above, unit) +
+           " above the target, and at this reflux a larger distillate makes the top no colder: the column likely "
+           "has no such state";
+}
+
 // A target whose miss is this many times what it moved over the whole
 // solves' span of its varied quantity barely moves with that quantity.
 constexpr double kBarelyMoves = 100.0;
@@ -447,6 +530,9 @@ std::vector<std::string> failure_notes(const Case& c, const ColumnResult& r, std
         advice = "give estimates of stage flows near the answer: from its start the solve was drawn to a state that "
                  "meets the specifications only with a stage's energy balance open";
     std::vector<std::string> evidence = varied_on_bounds(c, r, advice);
+    // Named before the dry stages that are its evidence, so that its advice
+    // (the target, or the reflux) comes first.
+    if (const std::string least = top_below_least(c, r, advice); !least.empty()) evidence.push_back(least);
     if (static_cast<int>(r.stages.size()) == total_stages(c)) {
         const std::vector<std::string> dry = dry_stages(c, r, advice);
         evidence.insert(evidence.end(), dry.begin(), dry.end());

@@ -151,6 +151,7 @@ public:
             bottoms_short_of_split();
             stripping_keeps_too_little();
             stripper_draws_keep_liquid();
+            top_above_least_distillate();
         }
         end_temperatures_within_boiling_points();
         liquid_above_the_feeds();
@@ -765,24 +766,25 @@ private:
     }
 
     // The fed components' K-values in the feeds' liquid at its bubble point
-    // at the pressure p, and the fed components by them, most volatile
-    // first: the order a sharp split takes them in. None where that flash
-    // fails.
+    // at the pressure p (at vf 1: in their vapour at its dew point), and the
+    // fed components by them, most volatile first: the order a sharp split
+    // takes them in. None where that flash fails.
     struct Volatilities {
         std::vector<double> k;
         std::vector<std::size_t> order;
     };
-    std::optional<Volatilities> by_volatility(double p) const {
+    std::optional<Volatilities> by_volatility(double p, double vf = 0.0) const {
         const std::size_t nc = c_.components.size();
         if (fed_.component.size() != nc || !(fed_.moles > 0.0)) return std::nullopt;
         std::vector<double> z(nc);
         for (std::size_t i = 0; i < nc; ++i) z[i] = fed_.component[i] / fed_.moles;
-        const FeedState feeds = flashed(z, p, 0.0);
+        const FeedState feeds = flashed(z, p, vf);
         if (!feeds.ok) return std::nullopt;
         Volatilities v;
         v.k.assign(nc, 0.0);
         for (std::size_t i = 0; i < nc; ++i)
-            if (z[i] > 0.0) v.k[i] = feeds.y[i] / z[i], v.order.push_back(i);
+            if (z[i] > 0.0 && (vf == 0.0 || feeds.x[i] > 0.0))
+                v.k[i] = vf == 0.0 ? feeds.y[i] / z[i] : z[i] / feeds.x[i], v.order.push_back(i);
         std::stable_sort(v.order.begin(), v.order.end(), [&](std::size_t a, std::size_t b) { return v.k[a] > v.k[b]; });
         return v;
     }
@@ -1223,6 +1225,69 @@ private:
                                 (top ? "top stage is that cold" : "bottoms is that hot") + "; " +
                                 (top ? "raise" : "lower") + " the target");
         }
+    }
+
+    // A plain two-product column given its reflux and a top temperature,
+    // its distillate rate free: the reflux and the distillate carry the
+    // vapour to the condenser, which with equal molar overflow is at least
+    // the feeds' vapour, so the distillate is at least the feeds' vapour
+    // over the reflux ratio plus one (or less the reflux rate). The top
+    // stage holds the distillate (its vapour at its dew point behind a
+    // partial condenser, its liquid at its bubble point behind a total
+    // one), and no distillate of that rate boils colder than the lightest:
+    // the most volatile components fed, taken whole in turn. A target below
+    // that boiling point is met by no column at this reflux. The bound is
+    // loose (the stages send some of every heavier component up, and the
+    // reflux pinches the stages above the feeds well short of the lightest
+    // distillate), and the least rate is taken with the flows' allowance.
+    void top_above_least_distillate() {
+        if (!plain_column() || c_.condenser == CondenserKind::none || product_rate() ||
+            given(SpecKind::vapour_distillate_rate) || !(fed_.moles > 0.0))
+            return;
+        const std::optional<std::pair<std::size_t, double>> top = given(SpecKind::top_temperature);
+        if (!top) return;
+        const auto ratio = given(SpecKind::reflux_ratio);
+        const auto rate = ratio ? std::nullopt : given(SpecKind::reflux_rate);
+        if (!ratio && !rate) return;
+        const std::optional<FeedsEntering> in = feeds_entering();
+        if (!in || !(in->vapour > 0.0)) return;
+        const double vapour = (1.0 - kFlowAllowance) * in->vapour;
+        const double least = ratio ? vapour / (ratio->second + 1.0) : vapour - rate->second;
+        if (!(least > 0.0) || !(least < fed_.moles)) return;
+        const std::vector<double> p = stage_pressures(c_);
+        // Light ends give the feeds' liquid no bubble point at the top; their
+        // vapour's dew point then orders the components.
+        std::optional<Volatilities> v = by_volatility(p[1]);
+        if (!v) v = by_volatility(p[1], 1.0);
+        if (!v) return;
+        std::vector<double> z(c_.components.size(), 0.0);
+        double left = least;
+        for (const std::size_t i : v->order) {
+            const double take = std::min(left, fed_.component[i]);
+            z[i] = take / least;
+            left -= take;
+        }
+        const bool partial = c_.condenser == CondenserKind::partial;
+        const FeedState lightest = flashed(z, p[0], partial ? 1.0 : 0.0);
+        if (!lightest.ok || !(top->second < lightest.t - kBoilingMargin)) return;
+        // Where the lightest fed component alone boils no colder, its bound
+        // is the tighter, and end_temperatures_within_boiling_points names it.
+        if (const std::optional<PureBoiling> pure = lowest_boiling(c_, p[0]); pure && pure->temperature >= lightest.t)
+            return;
+        const ColumnSpec& t = c_.specifications[top->first];
+        const ColumnSpec& r = c_.specifications[ratio ? ratio->first : rate->first];
+        const Unit& u = c_.units.temperature;
+        const auto [target, bound] = apart(from_internal(u, t.value), from_internal(u, lightest.t));
+        const std::string unit = " " + std::string(u.name);
+        warnings_.push_back(
+            "specifications[" + std::to_string(top->first) + "].value: " + quoted(t.name) + " " + target + unit +
+            " is below " + bound + unit + ", the " + (partial ? "dew" : "bubble") + " point at the top stage's " +
+            in_units(p[0], c_.units.pressure) + " of the lightest distillate of " + flow_text(least, FlowBasis::mole) +
+            ", the least that " + quoted(r.name) + " " + spec_in_units(c_, r, r.value) + " leaves: with equal molar "
+            "overflow the vapour to the condenser is at least the " + flow_text(in->vapour, FlowBasis::mole) +
+            " of vapour in the feeds (less " + number(100.0 * kFlowAllowance) + " % for heat effects), and no "
+            "distillate of at least that rate boils colder, so the column likely has no such state: raise the "
+            "target, or raise the reflux");
     }
 
     // The fixed products together take less than the feed, on each basis.

@@ -760,6 +760,72 @@ TEST_F(CaseValidation, EndTemperatureBeyondTheFedComponentsBoilingIsWarned) {
     }
 }
 
+// Solves the case: where it `converges`, expects that with no notes and
+// gives none back; else expects a failure and gives its result.
+std::optional<host::ColumnResult> failed_solve(const host::Case& c, bool converges) {
+    const host::SolveOutcome out = host::solve_case(c);
+    EXPECT_TRUE(out.ran) << out.error;
+    if (!out.ran) return std::nullopt;
+    if (converges) {
+        EXPECT_EQ(out.result.status, 0);
+        EXPECT_TRUE(out.result.notes.empty());
+        return std::nullopt;
+    }
+    EXPECT_NE(out.result.status, 0);
+    return out.result;
+}
+
+// A top temperature target below the least its reflux allows: at a given
+// reflux the stages above the feeds enrich the top only so far. The
+// butane-pentane column fed 268.9 kmol/h of saturated vapour at a reflux
+// ratio of 1.61 holds its top at 66.44 C (to 0.01 K) for distillates from
+// 116 to 140 kmol/h, and fails below 116, where its boil-up runs out; the
+// light-ends column at 2.11 cools to about -72 C as its distillate falls to
+// where its boil-up runs out. Before the solve a target below the bubble
+// point of the lightest distillate of the least rate the feeds' vapour
+// allows (102 kmol/h, 59.43 C) is warned; a failed solve whose last profile
+// boils up almost nothing with its top still above the target names the
+// target and asks to raise it. The converging twins are told nothing.
+TEST_F(CaseValidation, ATopTemperatureBelowTheLeastItsRefluxAllowsIsNamed) {
+    const struct {
+        const char* file;
+        double target;        // C
+        const char* warning;  // the warning's start; empty: none
+        const char* note;     // the failed solve's note's start; empty: converges
+    } rows[] = {
+        {"vapour-fed-butane-pentane-by-top-temperature.json", 55.0,
+         "specifications[1].value: \"top_temperature\" 55 C is below 59.43 C, the bubble point at the top stage's "
+         "4.49 bar of the lightest distillate of 101.997 kmol/h, the least that \"reflux_ratio\" 1.61 leaves",
+         "\"top_temperature\" 55 C likely lies below the least top temperature that \"reflux_ratio\" 1.61 allows"},
+        {"vapour-fed-butane-pentane-by-top-temperature.json", 62.0, "",
+         "\"top_temperature\" 62 C likely lies below the least top temperature that \"reflux_ratio\" 1.61 allows"},
+        {"vapour-fed-butane-pentane-by-top-temperature.json", 67.0, "", ""},
+        {"light-ends-partial-condenser-by-top-temperature.json", -80.0, "",
+         "\"top_temperature\" -80 C likely lies below the least top temperature that \"reflux_ratio\" 2.11 allows"},
+        {"light-ends-partial-condenser-by-top-temperature.json", -70.0, "", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.file) + " at " + std::to_string(row.target) + " C");
+        json j = json::parse(file_text(host_data_dir() + "/" + row.file));
+        j["specifications"][1]["value"] = row.target;
+        expect_warning(j, row.warning, "raise the target, or raise the reflux");
+        const std::optional<host::ColumnResult> failed =
+            failed_solve(host::parse_case(j.dump()), std::string(row.note).empty());
+        if (!failed) continue;
+        const host::ColumnResult& r = *failed;
+        const auto note = std::find_if(r.notes.begin(), r.notes.end(),
+                                       [&](const std::string& n) { return n.rfind(row.note, 0) == 0; });
+        ASSERT_NE(note, r.notes.end());
+        EXPECT_NE(note->find("above the target"), std::string::npos) << *note;
+        if (std::string(row.warning).empty()) {
+            const std::string closing = host::closing_line(r);
+            EXPECT_NE(closing.find("try: raise the target of \"top_temperature\", or raise \"reflux_ratio\""),
+                      std::string::npos)
+                << closing;
+        }
+    }
+}
+
 // The highest boiling point of the fed components passes over one whose
 // bubble point the engine does not find only where that component cannot
 // boil higher: no pure liquid boils above its critical temperature. At the
@@ -912,15 +978,9 @@ TEST_F(CaseValidation, ASpecificationWithinTheChecksAllowanceOfABoundIsNamedWhen
         const host::Case c = host::parse_case(row.make().dump());
         host::set_up_engine(c);
         EXPECT_TRUE(host::check_case(c).empty());
-        const host::SolveOutcome out = host::solve_case(c);
-        ASSERT_TRUE(out.ran) << out.error;
-        const host::ColumnResult& r = out.result;
-        if (std::string(row.note).empty()) {
-            EXPECT_EQ(r.status, 0);
-            EXPECT_TRUE(r.notes.empty());
-            continue;
-        }
-        EXPECT_NE(r.status, 0);
+        const std::optional<host::ColumnResult> failed = failed_solve(c, std::string(row.note).empty());
+        if (!failed) continue;
+        const host::ColumnResult& r = *failed;
         ASSERT_FALSE(r.notes.empty());
         EXPECT_EQ(r.notes.front().rfind(prefix + row.note, 0), 0u) << r.notes.front();
         EXPECT_NE(r.notes.front().find("but the solve did not converge"), std::string::npos) << r.notes.front();
