@@ -215,9 +215,8 @@ constexpr double kTopAbove = 0.05;  // K
 std::string top_below_least(const Case& c, const ColumnResult& r, std::string& advice) {
     // After a diverged inside loop the flows say nothing of the
     // specifications (as for dry_stages).
-    if ((r.status != -3 && r.status != -4) || c.sections.size() != 1 || c.condenser == CondenserKind::none ||
-        !c.reboiler || c.free_water || c.furnace || !c.side_draws.empty() || !c.heaters.empty() ||
-        !c.pumparounds.empty() || !c.attached_streams.empty() || !c.side_strippers.empty() || c.feeds.empty())
+    if ((r.status != -3 && r.status != -4) || !plain_column(c) || c.condenser == CondenserKind::none ||
+        c.feeds.empty())
         return "";
     const int n = c.sections.front().stages;
     if (n < 3 || static_cast<int>(r.stages.size()) != n) return "";

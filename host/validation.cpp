@@ -630,13 +630,7 @@ private:
         return std::nullopt;
     }
 
-    // One section with a reboiler and nothing drawn, heated, attached or
-    // decanted besides: the column the balance checks below judge.
-    bool plain_column() const {
-        return c_.sections.size() == 1 && c_.reboiler && !c_.free_water && c_.side_draws.empty() &&
-               c_.heaters.empty() && c_.pumparounds.empty() && c_.attached_streams.empty() &&
-               c_.side_strippers.empty() && !c_.furnace;
-    }
+    bool plain_column() const { return host::plain_column(c_); }
 
     // The molar product rate a column is given, as its distillate (the
     // feeds less a given bottoms rate); none where neither rate is given.
@@ -1396,6 +1390,11 @@ std::string spec_line(const Case& c, const ColumnSpec& s) {
 }  // namespace
 
 std::vector<std::string> check_case(const Case& c) { return check_case_in_full(c).warnings; }
+
+bool plain_column(const Case& c) {
+    return c.sections.size() == 1 && c.reboiler && !c.free_water && c.side_draws.empty() && c.heaters.empty() &&
+           c.pumparounds.empty() && c.attached_streams.empty() && c.side_strippers.empty() && !c.furnace;
+}
 
 CaseFindings check_case_in_full(const Case& c) {
     CaseCheck check(c);

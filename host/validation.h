@@ -51,6 +51,11 @@ struct CaseFindings {
 };
 CaseFindings check_case_in_full(const Case& c);
 
+// One section with a reboiler and nothing drawn, heated, attached or
+// decanted besides: the column the balance checks judge, and the one a
+// failed solve's notes judge by the same balances.
+bool plain_column(const Case& c);
+
 // Checks the case and lays it out: the column ready for the solver. The
 // engine must be set up for the case (set_up_engine). Throws CaseRefused.
 BlockModel validate_case(const Case& c);
