@@ -70,9 +70,6 @@ std::optional<PureBoiling> lowest_boiling(const Case& c, double p) {
 
 namespace {
 
-// The vapour's fraction of `first` at the bubble point of the liquid x of
-// `first` and `second`; none where the bubble point is not found.
-
 // The bubble point of the liquid x of `first` and `second`, and its
 // vapour's fraction of `first`; none where it is not found.
 struct BinaryBubble {
@@ -122,18 +119,48 @@ double edge_of_vapour(const Case& c, std::size_t first, std::size_t second, doub
     return in;
 }
 
-// From a liquid `inside` a split that boils at t towards `end`, the last
-// liquid that still boils there, by bisection: the split's edge. The
-// temperature marks it, not the vapour: a liquid just inside the edge boils
-// at the split's temperature to a vapour a few 1e-5 off the split's.
+// From a liquid `inside` a split that boils at t towards `end`, the split's
+// edge: the last liquid that boils at t, where the liquids of one phase
+// begin. Every liquid between the split's two liquids boils at t, to the
+// one vapour; a liquid of one phase beyond the edge boils elsewhere, on the
+// side of t where the component at `end` boils alone (the bubble points
+// run from t at the edge to that component's own, and cross t again only
+// at an azeotrope): colder towards carbon dioxide from its split with
+// water, hotter towards water, and hotter on both sides of a heterogeneous
+// azeotrope. Found by bisection on the temperature, not the vapour (a
+// liquid just inside the edge boils at t to a vapour a few 1e-5 off the
+// split's). A bubble point the flash does not find, or finds on the other
+// side of t (within the split the flash now and then puts the three-phase
+// line 0.02 to 3 K too hot: carbon dioxide and water at 8 bar, about one
+// liquid in thirty-five between 0.3 and 0.99), tells nothing of the edge:
+// another liquid of the bracket is taken in its place, and only where none
+// tells is the bisection stopped, at its inner end (nearer the split: the
+// checks then judge on a narrower split and warn less). Where the component
+// at `end` has no bubble point at p, a bubble point off t on either side
+// counts as beyond the edge.
 double edge_of_split(const Case& c, std::size_t first, std::size_t second, double inside, double end, double t,
                      double p) {
+    const std::optional<double> alone = pure_bubble_point(c, end > inside ? first : second, p);
+    // +1 where a liquid beyond the edge boils hotter than t, -1 colder, 0 either.
+    const double beyond = !alone ? 0.0 : *alone > t ? 1.0 : -1.0;
+    enum class Boils { at_split, beyond_edge, unknown };
+    const auto boils = [&](double x) {
+        const std::optional<BinaryBubble> b = binary_bubble(c, first, second, x, p);
+        if (!b) return Boils::unknown;
+        if (std::abs(b->t - t) < 1e-3) return Boils::at_split;
+        return beyond == 0.0 || (b->t - t) * beyond > 0.0 ? Boils::beyond_edge : Boils::unknown;
+    };
     double in = inside, out = end;
     for (int k = 0; k < 40 && std::abs(out - in) > 1e-7; ++k) {
-        const double mid = 0.5 * (in + out);
-        const std::optional<BinaryBubble> b = binary_bubble(c, first, second, mid, p);
-        if (!b) break;
-        (std::abs(b->t - t) < 1e-3 ? in : out) = mid;
+        Boils seen = Boils::unknown;
+        double x = in;
+        for (const double share : {0.5, 0.25, 0.75}) {
+            x = in + share * (out - in);
+            seen = boils(x);
+            if (seen != Boils::unknown) break;
+        }
+        if (seen == Boils::unknown) break;
+        (seen == Boils::at_split ? in : out) = x;
     }
     return in;
 }

@@ -55,24 +55,33 @@ std::optional<BinaryAzeotrope> binary_azeotrope(const Case& c, double p);
 // Two fed components whose liquids split into two liquids that boil at one
 // temperature to one vapour richer in `first` than either liquid: they form
 // no azeotrope (Peng-Robinson without interaction parameters gives carbon
-// dioxide or hydrogen sulphide with water so: at 11 bar the water-rich
-// liquid of carbon dioxide splits from about 0.0015, and every liquid from
-// there to about 0.997 boils at -37 C to almost pure carbon dioxide). A
-// liquid of one phase holds at most `from` of `first` on the split's
-// `second` side.
+// dioxide or hydrogen sulphide with water so: at 11 bar every liquid from
+// about 0.0012 to 0.996 carbon dioxide boils at -37 C to almost pure carbon
+// dioxide). The split's edges are where the liquids that boil there end: a
+// liquid of one phase at its bubble point holds at most `from` of `first`
+// on the split's `second` side, and at least `to` on its `first` side,
+// where it boils colder (down to `first`'s own boiling point). `to` is the
+// liquid rich in `first` beside the vapour at t. `from` may lie above the
+// liquid rich in `second` beside them: with carbon dioxide and water the
+// liquids of one phase at their bubble points hold most carbon dioxide well
+// above t (at 8.2 bar 0.00087 near 100 C, against 0.00044 beside the vapour
+// at -45 C), and the liquids between boil there as well as at t.
 struct BinarySplit {
     std::size_t first = 0, second = 0;  // the fed components, indices into the case's
-    double from = 0, to = 0;            // the split's liquids, fractions of `first`
+    double from = 0, to = 0;            // the split's edges, fractions of `first`
     double vapour = 0;                  // the vapour they boil to, fraction of `first`
     double t = 0;                       // where they boil, K
 };
 
 // The split of the two fed components at p, found on the grid of liquids
 // binary_azeotrope uses as two neighbours that boil at one temperature to
-// one vapour, its edges by bisection outwards; none where exactly two
-// components are not fed, where no such neighbours show, where a bubble
-// point on the grid is not found, or where the vapour lies within the split
-// (an azeotrope: binary_azeotrope). The engine must be set up for the case.
+// one vapour, its edges by bisection outwards on the bubble points (a
+// bubble point the flash does not find, or finds where no liquid beyond the
+// edge boils, is passed over for another liquid of the bracket); none where
+// exactly two components are not fed, where no such neighbours show, where
+// a bubble point on the grid is not found, or where the vapour lies within
+// the split (an azeotrope: binary_azeotrope). The engine must be set up for
+// the case.
 std::optional<BinarySplit> binary_split(const Case& c, double p);
 
 // The least volatility y/x of the split's `first` over the bubble points at

@@ -692,6 +692,47 @@ TEST_F(CaseValidation, ARateThatLeavesTheBottomsInATwoLiquidSplitWithoutAzeotrop
     EXPECT_FALSE(host::binary_split(az, 1.5e5));
 }
 
+// The split's edges, against values found apart from its bisection: `to`,
+// the liquid rich in the gas beside the vapour at the split's temperature,
+// from the flash at fixed temperatures 0.05 and 0.1 K below it of a mixture
+// that parts into that liquid and vapour, the liquid's fraction carried on
+// to the split's temperature; `from`, the most carbon dioxide a water-rich
+// liquid of one phase holds at its bubble point, from the same flashes
+// every 4 K from 67 to 167 C (most, 0.000867, near 103 C; beside the vapour
+// at the split's temperature the liquid holds only 0.00044). Within the
+// split the bubble-point flash now and then fails or finds the three-phase
+// line a little too hot; the edge is not where that first happens (at
+// 8.236 bar the first fails at 0.876, and the edge was put at 0.503).
+TEST_F(CaseValidation, TheSplitsEdgesAreWhereItsLiquidsEnd) {
+    const struct {
+        const char* gas;
+        double bar, to, from;  // from: 0 where not judged here
+    } rows[] = {
+        {"CO2", 8.236, 0.996836, 0.000867}, {"CO2", 11.0, 0.996186, 0.0}, {"CO2", 17.0, 0.995003, 0.0},
+        {"H2S", 2.0, 0.987338, 0.0},        {"H2S", 14.0, 0.954253, 0.0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.gas) + " at " + std::to_string(r.bar) + " bar");
+        const host::Case c =
+            host::parse_case(gas_water_column(r.gas, 0.1, r.bar, 4, 1.0, 10.0, "distillate_rate", true).dump());
+        host::set_up_engine(c);
+        const std::optional<host::BinarySplit> s = host::binary_split(c, r.bar * 1e5);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->first, 0u);
+        EXPECT_NEAR(s->to, r.to, 1e-4);
+        if (r.from > 0.0) EXPECT_NEAR(s->from, r.from, 1e-5);
+    }
+    // The check of what the stripping stages keep judges by the far edge: a
+    // distillate 0.02 kmol/h short of the 60 of carbon dioxide fed at a
+    // reflux ratio of 2 boils up about 180 kmol/h against a bottoms of 40,
+    // which no liquid beyond the edge carries down (solved, it stalls); on
+    // the edge put at 0.75 at the bottom's 8.686 bar it was passed over.
+    expect_warning(gas_water_column("CO2", 0.6, 8.236, 4, 2.0, 59.98, "distillate_rate", true),
+                   "specifications[1].value: \"distillate_rate\" 59.98 kmol/h leaves a distillate of 59.98 kmol/h, "
+                   "less than the 60 kmol/h of \"CO2\" fed, so the bottoms must keep 0.02 kmol/h of it",
+                   "strip it by");
+}
+
 // The same split bounds a distillate short of the gas fed from another side:
 // the bottoms keeps the rest, and below the feed every stage is a liquid of
 // one phase at its bubble point, where hydrogen sulphide is tens of times as
