@@ -1006,6 +1006,17 @@ private:
         }
     }
 
+    // The split without azeotrope of the two fed components at the bottom
+    // stage's pressure (binary_split), found once for the checks that judge
+    // by it.
+    const std::optional<BinarySplit>& bottom_split() {
+        if (!bottom_split_) {
+            const std::vector<double> p = stage_pressures(c_);
+            bottom_split_ = binary_split(c_, p[static_cast<std::size_t>(c_.sections.front().stages - 1)]);
+        }
+        return *bottom_split_;
+    }
+
     // A plain two-product column of two components whose liquid splits into
     // two liquids that boil to one vapour (a heterogeneous azeotrope, which
     // Peng-Robinson without interaction parameters gives acetone or ethanol
@@ -1017,9 +1028,14 @@ private:
     // A homogeneous azeotrope bounds no rate: both products may lie between
     // it and the feed. Judged at the top's and the bottom's pressure, the
     // looser bound; where either shows no such azeotrope nothing is judged.
+    // Liquids that split and boil to a vapour beyond both (binary_split)
+    // form no heterogeneous azeotrope at that pressure: the bottom's split,
+    // which the checks below find anyway, spares the scan of the azeotrope's
+    // bubble points (on carbon dioxide's or hydrogen sulphide's with water,
+    // each a search for the three-phase line, the largest cost of the checks).
     void products_beside_azeotrope() {
         const std::optional<ProductRate> rate = plain_column_rate();
-        if (!rate) return;
+        if (!rate || bottom_split()) return;
         const double distillate = rate->distillate;
         const std::vector<double> p = stage_pressures(c_);
         const double top = p.front(), bottom = p[static_cast<std::size_t>(c_.sections.front().stages - 1)];
@@ -1078,7 +1094,7 @@ private:
         const double distillate = rate->distillate;
         const std::vector<double> p = stage_pressures(c_);
         const double bottom = p[static_cast<std::size_t>(c_.sections.front().stages - 1)];
-        const std::optional<BinarySplit> split = binary_split(c_, bottom);
+        const std::optional<BinarySplit>& split = bottom_split();
         if (!split) return;
         const double z = fed_.component[split->first] / fed_.moles;
         if (!(z > split->from && z < split->to)) return;
@@ -1139,7 +1155,7 @@ private:
         const std::vector<double> p = stage_pressures(c_);
         const int stages = c_.sections.front().stages;
         const double bottom = p[static_cast<std::size_t>(stages - 1)];
-        const std::optional<BinarySplit> split = binary_split(c_, bottom);
+        const std::optional<BinarySplit>& split = bottom_split();
         if (!split || !(split->from <= kSparinglySoluble)) return;
         const double distillate = rate->distillate, bottoms = fed_.moles - distillate;
         const double keep = fed_.component[split->first] - distillate;
@@ -1345,6 +1361,8 @@ private:
     std::vector<std::string> within_allowance_;
     // heat_to_the_reboiler warned: equal molar overflow misjudges the boil-up.
     bool reboiler_takes_heat_out_ = false;
+    // bottom_split's answer, once found.
+    std::optional<std::optional<BinarySplit>> bottom_split_;
 };
 
 std::string stage_text(const Case& c, const StageRef& s) {
