@@ -96,10 +96,6 @@ struct SolverState {
     // The solve went back to its start with the nonlinear solver, which now
     // hands over only when its failed loops stall (continue_with_bounded_step).
     bool second_newton = false;
-    // The solve began with the bounded Broyden step; it went back to its
-    // start with the nonlinear solver when it would have ended
-    // (newton_from_solve_start).
-    bool began_bounded = false, fell_back = false;
     // The nonlinear solver's inside loops that failed in a row.
     Index failed_loops = 0;
     // The point a failed loop's last step left, for the next loop's start.
@@ -1347,10 +1343,10 @@ void continue_with_bounded_step(const Gates& g) {
 // after the hand-over never gets here, so it is unchanged.
 // Whether that start again is still left to a solve that fails now.
 bool restart_left(const SolveStart& start) {
-    return st.handed_over && start.fits() && !(st.restarted && st.second_newton) && !st.fell_back;
+    return st.handed_over && start.fits() && !(st.restarted && st.second_newton);
 }
 bool restart_from_solve_start(const SolverArguments& sa, const SolveStart& start, bool fresh,
-                              const Gates& g, const char* line = nullptr) {
+                              const Gates& g) {
     if (!restart_left(start)) return false;
     // The bounded step failed from the start too.
     const bool newton = st.restarted;
@@ -1378,35 +1374,8 @@ bool restart_from_solve_start(const SolverArguments& sa, const SolveStart& start
     DU_MFRAC7.inside_tolerance =
         fresh ? DU_MFRAC3.fresh_inside_tolerance
               : std::max(DU_MFRAC3.adaptive_inside_factor * st.tole, st.tolfloor);
-    tell(g, line != nullptr ? line
-            : newton        ? "(10X,'*** THE BOUNDED STEP FAILS AGAIN: THE NONLINEAR SOLVER STARTS AGAIN ***')"
-                            : "(10X,'*** THE BOUNDED STEP FAILS: IT STARTS AGAIN FROM THE SOLVE START ***')");
-    return true;
-}
-
-// A solve that began with the bounded Broyden step and would now end (its
-// stall, bound or divergence test, with no start again and no search of a
-// design spec left) goes back to its start once with the nonlinear solver,
-// which hands over to the bounded step only when its failed loops stall, and
-// never starts again from there. A reboiled ammonia stripper asked for 1.1
-// times the gas fed overhead: from the default start the bounded step's
-// loops stopped at inside errors near their first (each step cut back to
-// nothing), and the divergence test ended the solve at its seventh outside
-// iteration (-6); from the same start the nonlinear solver converges it by
-// the twentieth. Only a solve that would fail gets here: one that converges
-// with the bounded step, or after its search of a design spec, is unchanged.
-bool newton_fallback_left(const SolveStart& start) {
-    return st.began_bounded && !st.handed_over && !st.second_newton && start.fits();
-}
-bool newton_from_solve_start(const SolverArguments& sa, const SolveStart& start, bool fresh, const Gates& g) {
-    if (!newton_fallback_left(start)) return false;
-    // As the second start again of a solve begun with the nonlinear solver:
-    // one start with the nonlinear solver, none after it.
-    st.handed_over = true;
-    st.restarted = true;
-    restart_from_solve_start(sa, start, fresh, g,
-                             "(10X,'*** THE BOUNDED STEP FAILS: THE NONLINEAR SOLVER STARTS FROM THE SOLVE START ***')");
-    st.fell_back = true;
+    tell(g, newton ? "(10X,'*** THE BOUNDED STEP FAILS AGAIN: THE NONLINEAR SOLVER STARTS AGAIN ***')"
+                   : "(10X,'*** THE BOUNDED STEP FAILS: IT STARTS AGAIN FROM THE SOLVE START ***')");
     return true;
 }
 
@@ -1480,12 +1449,9 @@ void measure_refit_move(double row) {
 enum class LastResort { restarted, searching, none };
 LastResort last_resort(const SolverArguments& sa, const SolveStart& start, bool fresh, const Gates& g) {
     if (restart_from_solve_start(sa, start, fresh, g)) return LastResort::restarted;
-    if (begin_search(sa.column)) {
-        request_new_jacobian();
-        return LastResort::searching;
-    }
-    if (newton_from_solve_start(sa, start, fresh, g)) return LastResort::restarted;
-    return LastResort::none;
+    if (!begin_search(sa.column)) return LastResort::none;
+    request_new_jacobian();
+    return LastResort::searching;
 }
 
 // A converged inside loop whose temperatures moved the volatilities (by
@@ -1825,8 +1791,7 @@ extern "C" void DU_UDL09M(
     driver::VolatilityRuns volatility_runs;
     std::vector<double> largest_steps;  // the nonlinear solver's, at the outside iteration's start
     SolveStart start;
-    start.take(sa);
-    st.began_bounded = st.method == 1;
+    if (st.method == 2) start.take(sa);
     for (;;) {
         ++DU_MFRAC1.outside_iteration;
         DMS_PPITER();

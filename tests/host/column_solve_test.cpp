@@ -898,24 +898,6 @@ TEST_F(ColumnSolve, StagesCarriedPastTheCriticalPointAreRefittedAtTheirBubblePoi
     }
 }
 
-// A reboiled sour-water stripper (5.3 % ammonia fed on its top stage, 14
-// stages at 3.6 bar) asked for an overhead of 1.10 times the gas fed. Its
-// answer strips the ammonia within the top three stages; from the default
-// start the bounded step's inside loops stop at errors near their first
-// (each step cut back to nothing) and the divergence test ended the solve
-// at the seventh outside iteration (-6). The solve then goes back to its
-// start with the nonlinear solver and converges (29 outside iterations in
-// all at this tolerance).
-TEST_F(ColumnSolve, StripperTheBoundedStepLosesConvergesWithTheNonlinearSolverFromItsStart) {
-    const char* name = "sour-water-4bar-stripper-overhead-1.10-times-the-gas-fed";
-    const CheckedSolve s = solve_and_check(read(name, host_data_dir() + "/ammonia-water"), name, 35);
-    if (!s.converged) return;
-    // The overhead holds nearly all the ammonia fed: the bottoms keep under
-    // a thousandth of it.
-    const host::ColumnResult& r = s.out.result;
-    EXPECT_LT(r.stages.back().x[2], 1e-3 * 0.0535);
-}
-
 // Carbon dioxide or hydrogen sulphide stripped from water, a partial
 // condenser sending the gas off as vapour with a little water, the water
 // refluxed. The condenser's vapour is mostly the gas, whose K-value hardly
