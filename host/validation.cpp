@@ -633,15 +633,26 @@ private:
     bool plain_column() const { return host::plain_column(c_); }
 
     // The molar product rate a column is given, as its distillate (the
-    // feeds less a given bottoms rate); none where neither rate is given.
+    // feeds less a given bottoms rate; without a condenser the overhead
+    // vapour's rate is the whole overhead); none where no such rate is given.
     struct ProductRate {
         std::size_t spec = 0;       // the specification that gives it
         bool of_distillate = true;  // a distillate rate (else a bottoms rate)
         double distillate = 0;      // kmol/s
+        bool vapour = false;        // the overhead vapour's rate of a column without a condenser
+        // What moves the product the way a warning asks: up, or for a
+        // bottoms rate down.
+        std::string raise() const {
+            return of_distillate ? (vapour ? "raise the vapour distillate rate" : "raise the distillate rate")
+                                 : "lower the bottoms rate";
+        }
     };
     std::optional<ProductRate> product_rate() const {
         if (const auto d = given(SpecKind::distillate_rate)) return ProductRate{d->first, true, d->second};
         if (const auto b = given(SpecKind::bottoms_rate)) return ProductRate{b->first, false, fed_.moles - b->second};
+        if (c_.condenser == CondenserKind::none)
+            if (const auto v = given(SpecKind::vapour_distillate_rate))
+                return ProductRate{v->first, true, v->second, true};
         return std::nullopt;
     }
 
@@ -700,7 +711,7 @@ private:
         // A top vapour below the feeds' vapour: warned beyond the allowance,
         // kept for a failed solve within it.
         const std::string allowance = number(100.0 * kFlowAllowance) + " % for heat effects";
-        const auto short_of_feeds = [&](double top, const std::string& head, const char* advice) {
+        const auto short_of_feeds = [&](double top, const std::string& head, const std::string& advice) {
             if (!(top < vapour)) return;
             const bool beyond = top < (1.0 - kFlowAllowance) * vapour;
             (beyond ? warnings_ : within_allowance_)
@@ -712,8 +723,10 @@ private:
             const ColumnSpec& s = c_.specifications[at];
             short_of_feeds(distillate,
                            "specifications[" + std::to_string(at) + "].value: " + quoted(s.name) + " " +
-                               spec_in_units(c_, s, s.value) + " leaves an overhead vapour of " + dtext,
-                           rate->of_distillate ? "raise the distillate rate" : "lower the bottoms rate");
+                               spec_in_units(c_, s, s.value) +
+                               (rate->vapour ? std::string(" of overhead vapour")
+                                             : " leaves an overhead vapour of " + dtext),
+                           rate->raise());
             return;
         }
         const std::optional<std::pair<std::size_t, double>> reflux = given_reflux(distillate);
@@ -1069,7 +1082,7 @@ private:
                             in_units(shown_at, c_.units.pressure) + " and boil to one vapour, their azeotrope (" +
                             number(shown->x) + " of " + first + "), which no distillate passes; a stage holds one "
                             "liquid phase: " +
-                            (rate->of_distillate ? "raise the distillate rate to at least that"
+                            (rate->of_distillate ? rate->raise() + " to at least that"
                                : "lower the bottoms rate to at most " +
                                      flow_text(fed_.moles - least, FlowBasis::mole)));
     }
@@ -1116,7 +1129,7 @@ private:
                             " to a vapour of " + number(split->vapour, 6) + " " + first +
                             ", so a bottoms of one liquid holds at most " + number(split->from) + " of " + first +
                             ": " +
-                            (rate->of_distillate ? "raise the distillate rate to at least that"
+                            (rate->of_distillate ? rate->raise() + " to at least that"
                                : "lower the bottoms rate to at most " +
                                      flow_text(fed_.moles - least, FlowBasis::mole)));
     }
@@ -1200,7 +1213,7 @@ private:
             " less the feeds' vapour, with equal molar overflow) strip it by " +
             number(stripping, 3) + " a stage and keep at most " + flow_text(most, FlowBasis::mole) +
             ", so the column likely has no such state: " +
-            (rate->of_distillate ? "raise the distillate rate" : "lower the bottoms rate"));
+            rate->raise());
     }
 
     // An end stage's liquid boils between the boiling points of the fed

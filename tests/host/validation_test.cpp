@@ -325,6 +325,14 @@ json stabiliser_with_bottoms(double bottoms) {
     return j;
 }
 
+// The same stabiliser held by its overhead vapour's rate in place of the
+// bottoms rate.
+json stabiliser_with_overhead(double overhead) {
+    json j = stabiliser_with_bottoms(100);
+    j["specifications"] = {{{"name", "overhead"}, {"type", "vapour_distillate_rate"}, {"value", overhead}}};
+    return j;
+}
+
 const Warned kWarned[] = {
     // A boil-up of 0.5 x 55 kmol/h of bottoms and a liquid feed send 27.5
     // kmol/h up: less than the 45 kmol/h distillate.
@@ -365,6 +373,14 @@ const Warned kWarned[] = {
      "the 100 kmol/h of vapour in the feeds"},
     {"a stripper's bottoms that leave more overhead than the feed's vapour",
      [] { return stabiliser_with_bottoms(90); }, ""},
+    // Asked by the overhead vapour's rate, the same bound holds.
+    {"a stripper's overhead vapour below the feed's vapour",
+     [] { return stabiliser_with_overhead(80); },
+     "specifications[0].value: \"overhead\" 80 kmol/h of overhead vapour, less than the 100 kmol/h of vapour in "
+     "the feeds; with equal molar overflow the vapour only grows from the feeds up, so the column likely has no "
+     "such state: raise the vapour distillate rate"},
+    {"a stripper's overhead vapour above the feed's vapour",
+     [] { return stabiliser_with_overhead(110); }, ""},
     // Fed on stage 3 with nothing cooled or returned above: the vapour
     // rising from stage 3 condenses on neither stage above it. A second feed
     // on stage 1 gives them their liquid.
