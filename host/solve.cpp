@@ -736,9 +736,9 @@ void note_unevaluated(const Case& c, ColumnResult& r) {
 // rates (a heavy trace in the distillate held with the reflux ratio falls,
 // then rises again, as the distillate falls) the Broyden loops carried the
 // rate towards a distillate of zero, the stripping section dry, and stayed
-// there. The answer given is the second solve's, which the diagnostics file
-// then holds; FIRST gets the note of the first solve (empty when there was
-// none).
+// there. A converged second solve is the answer, and FIRST gets the note of
+// the first solve (empty when there was none); a failed one leaves the first
+// solve's answer and notes, with a note of its own last.
 SolveOutcome solve_own(const Case& c, const SolveFiles& files, const ProgressSink& progress, std::string& first) {
     SolveOutcome out = solve_sized(c, files, progress, true);
     const int status = out.result.status;
@@ -749,6 +749,14 @@ SolveOutcome solve_own(const Case& c, const SolveFiles& files, const ProgressSin
     newton.solver.inside_method = InsideMethod::newton;
     SolveOutcome again = solve_sized(newton, files, progress, true);
     if (!again.ran) return out;
+    if (again.result.status != 0) {
+        // The first solve's answer and notes stand; the second is named last.
+        out.result.solve_time += again.result.solve_time;
+        out.result.notes.push_back("solved again from the start with the Newton inside loop, it ended " +
+                                   std::to_string(again.result.status) + " too (its iterations are those of the " +
+                                   "diagnostics file)");
+        return out;
+    }
     again.result.solve_time += out.result.solve_time;
     first = "solved again from the start with the Newton inside loop: the bounded Broyden step's solve ended " +
             std::to_string(status) + " (" + status_meaning(status) + ") after " +
