@@ -728,6 +728,42 @@ void note_unevaluated(const Case& c, ColumnResult& r) {
     }
 }
 
+// The column's own solve. One without design targets (those go on to whole
+// solves) that the bounded Broyden inside step ends at the iteration limit,
+// in stagnation or with a diverged inside loop is solved once more from the
+// start with the Newton inside loop, whose Jacobian is measured afresh at
+// every step: near a product target that the column meets at two product
+// rates (a heavy trace in the distillate held with the reflux ratio falls,
+// then rises again, as the distillate falls) the Broyden loops carried the
+// rate towards a distillate of zero, the stripping section dry, and stayed
+// there. A converged second solve is the answer, and FIRST gets the note of
+// the first solve (empty when there was none); a failed one leaves the first
+// solve's answer and notes, with a note of its own last.
+SolveOutcome solve_own(const Case& c, const SolveFiles& files, const ProgressSink& progress, std::string& first) {
+    SolveOutcome out = solve_sized(c, files, progress, true);
+    const int status = out.result.status;
+    if (!out.ran || !c.design_specifications.empty() || c.solver.inside_method != InsideMethod::broyden ||
+        (status != -3 && status != -4 && status != -6))
+        return out;
+    Case newton = c;
+    newton.solver.inside_method = InsideMethod::newton;
+    SolveOutcome again = solve_sized(newton, files, progress, true);
+    if (!again.ran) return out;
+    if (again.result.status != 0) {
+        // The first solve's answer and notes stand; the second is named last.
+        out.result.solve_time += again.result.solve_time;
+        out.result.notes.push_back("solved again from the start with the Newton inside loop, it ended " +
+                                   std::to_string(again.result.status) + " too (its iterations are those of the " +
+                                   "diagnostics file)");
+        return out;
+    }
+    again.result.solve_time += out.result.solve_time;
+    first = "solved again from the start with the Newton inside loop: the bounded Broyden step's solve ended " +
+            std::to_string(status) + " (" + status_meaning(status) + ") after " +
+            std::to_string(out.result.outside_iterations) + " outside iterations";
+    return again;
+}
+
 }  // namespace
 
 SolveOutcome solve_case(const Case& c, const SolveFiles& files, const ProgressSink& progress) {
@@ -748,12 +784,15 @@ SolveOutcome solve_case(const Case& c, const SolveFiles& files, const ProgressSi
         return out;
     }
     if (!whole_solves_only) {
-        out = solve_sized(c, files, progress, true);
+        std::string first;
+        out = solve_own(c, files, progress, first);
         // What the block model refuses, check refuses with the same message:
         // the whole solves do not pass it by.
         if (out.refused) return out;
         if (out.ran) record_design(c, out.result);
-        if (c.design_specifications.empty() || (out.ran && out.result.status == 0 && out.result.notes.empty())) {
+        if (out.ran && !first.empty()) out.result.notes.insert(out.result.notes.begin(), first);
+        const bool met = out.ran && out.result.status == 0 && out.result.notes.size() == (first.empty() ? 0U : 1U);
+        if (c.design_specifications.empty() || met) {
             if (out.ran) {
                 note_unevaluated(c, out.result);
                 const std::vector<std::string> v = vanished_product_notes(c, out.result);

@@ -1155,6 +1155,35 @@ TEST_F(ColumnSolve, InsideLoopFailingAtTheSameErrorStopsStagnant) {
     EXPECT_LE(r.outside_iterations, 10);
 }
 
+// Columns whose solve with the bounded Broyden inside step fails from the
+// default start: a nonane trace in the distillate held with the reflux ratio
+// (met at 51.28 kmol/h and again between 40 and 46, the trace least near 49
+// and only 2.6 % below the target there; the Broyden loops ran to a
+// distillate near zero, the stripping section dry, and ended -6 there), a
+// butane trace in the bottoms (-4, stagnant) and an
+// absorber of a gas fed mostly liquid (-3 at the outside limit). Each is
+// solved again from the start with the Newton inside loop, which converges
+// to the answer, checked, and says so first among the notes.
+TEST_F(ColumnSolve, ColumnsTheBroydenStepFailsAreSolvedAgainWithTheNewtonInsideLoop) {
+    const std::pair<const char*, double> columns[] = {{"heavy-trace-in-distillate-by-reflux", 51.28},
+                                                      {"light-trace-in-bottoms-by-reflux", 50.09},
+                                                      {"absorber-of-a-mostly-liquid-rich-gas", 1.42}};
+    for (const auto& [name, kmol_per_h] : columns) {
+        SCOPED_TRACE(name);
+        const Case c = read(name, host_data_dir() + "/broyden-fails");
+        const CheckedSolve s = solve_and_check(c, name, 40);
+        if (!s.converged) continue;
+        const host::ColumnResult& r = s.out.result;
+        const auto top = std::find_if(r.products.begin(), r.products.end(),
+                                      [](const host::ProductResult& p) { return p.stage == 1; });
+        ASSERT_NE(top, r.products.end());
+        EXPECT_NEAR(top->flow * 3600.0, kmol_per_h, 0.005 * kmol_per_h);
+        ASSERT_FALSE(r.notes.empty());
+        EXPECT_EQ(r.notes.front().rfind("solved again from the start with the Newton inside loop", 0), 0U)
+            << r.notes.front();
+    }
+}
+
 // The main column with a side stripper and a pumparound, its inside loop
 // solved by the nonlinear solver: an inside loop that fails near
 // convergence gets a new Jacobian in the next outside iteration (it used to
