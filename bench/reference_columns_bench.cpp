@@ -3,8 +3,10 @@
 // border points and mixing flashes among them) and the column solver's own
 // call, timed alone with its layout made outside the timing, as the results
 // file's solve time counts it. The three columns of examples/reference, each
-// read from its case file once. A case that does not lay out or converge
-// reports why instead.
+// read from its case file once, and beside them a few table columns of other
+// kinds (side strippers, a petroleum column, a sour-water stripper), whose
+// passes carry attached items, many components and water. A case that does
+// not lay out or converge reports why instead.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -73,20 +75,27 @@ void solver(benchmark::State& state, const std::string& file) {
     state.counters["outside_iterations"] = static_cast<double>(DU_MFRAC1.outside_iteration);
 }
 
+void register_column(const std::string& group, const std::filesystem::path& f) {
+    const std::string name = f.stem().string();
+    benchmark::RegisterBenchmark((group + "Layout/" + name).c_str(), layout, f.string())
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark((group + "Solver/" + name).c_str(), solver, f.string())
+        ->Unit(benchmark::kMicrosecond);
+}
+
 int register_references() {
-    const std::filesystem::path root = std::filesystem::path(DUCOL_EXAMPLES_DIR) / "reference";
+    const std::filesystem::path examples(DUCOL_EXAMPLES_DIR);
+    const std::filesystem::path root = examples / "reference";
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(root))
         if (entry.path().extension() == ".json") files.push_back(entry.path());
     std::sort(files.begin(), files.end());
-    for (const auto& f : files) {
-        const std::string name = f.stem().string();
-        benchmark::RegisterBenchmark(("ReferenceLayout/" + name).c_str(), layout, f.string())
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark(("ReferenceSolver/" + name).c_str(), solver, f.string())
-            ->Unit(benchmark::kMicrosecond);
-    }
-    return static_cast<int>(files.size());
+    for (const auto& f : files) register_column("Reference", f);
+    const std::filesystem::path table = examples.parent_path() / "bench" / "convergence";
+    for (const char* f : {"cases/side-stripper-01.json", "cases/petroleum-01.json",
+                          "edge/sour-co2-x1.02-03.json"})
+        register_column("Table", table / f);
+    return static_cast<int>(files.size()) + 3;
 }
 
 const int kRegistered = register_references();

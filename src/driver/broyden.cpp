@@ -39,7 +39,26 @@ bool damped_broyden_update(Index n, Mat<double> h, Vec<const double> dxs, Vec<co
         a += dxs(i) * dxs(i);
         if (full) b += dxs(i) * w(i);
     }
-    for (Index j = 1; j <= n; ++j) {
+    // dX'H, four columns at a time: each column's sum still runs down the
+    // column in order, but the four sums are independent, so they overlap
+    // instead of each addition waiting on the one before.
+    Index j = 1;
+    for (; j + 3 <= n; j += 4) {
+        const double *h0 = &h(1, j), *h1 = &h(1, j + 1), *h2 = &h(1, j + 2), *h3 = &h(1, j + 3);
+        double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+        for (Index i = 0; i < n; ++i) {
+            const double d = dxs(i + 1);
+            s0 += d * h0[i];
+            s1 += d * h1[i];
+            s2 += d * h2[i];
+            s3 += d * h3[i];
+        }
+        w(j) = s0;
+        w(j + 1) = s1;
+        w(j + 2) = s2;
+        w(j + 3) = s3;
+    }
+    for (; j <= n; ++j) {
         double s = 0.0;
         for (Index i = 1; i <= n; ++i) s += dxs(i) * h(i, j);
         w(j) = s;

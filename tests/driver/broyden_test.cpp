@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <Eigen/Dense>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -75,6 +76,42 @@ TEST_F(BroydenStep, ScaledDampedFormEqualsTheUnscaledFormula) {
             }
             EXPECT_EQ(fold, fv);
         }
+}
+
+// The update forms H'dX several columns at a time; at every order, whole
+// groups and the columns left over alike, it is the textbook update, and
+// each element of H'dX is the sum down its column in order, bit for bit, so
+// that the inside loops' answers do not depend on how the columns are
+// grouped.
+TEST_F(BroydenStep, DampedUpdateAtOrdersAcrossTheColumnGroups) {
+    for (const Index n : {4, 5, 6, 7, 8, 9}) {
+        MatrixXd h(n, n);
+        VectorXd dx(n), df(n), f(n);
+        for (Index j = 0; j < n; ++j) {
+            for (Index i = 0; i < n; ++i)
+                h(i, j) = (i == j ? -1.0 : 0.0) + 0.1 * std::sin(static_cast<double>(3 * i + 7 * j + 1));
+            dx(j) = 0.3 * std::cos(static_cast<double>(2 * j + 1));
+            df(j) = -0.2 * std::cos(static_cast<double>(j) + 0.4);
+            f(j) = 0.1 * std::sin(static_cast<double>(j) + 0.3);
+        }
+        const MatrixXd expected = damped_reference(h, dx, df, f);
+        std::vector<double> hv = col_major(h), w(static_cast<std::size_t>(n)),
+                            u(static_cast<std::size_t>(n));
+        ASSERT_TRUE(damped_broyden_update(n, Mat<double>(hv.data(), n, n),
+                                          Vec<const double>(dx.data(), n),
+                                          Vec<const double>(df.data(), n),
+                                          Vec<const double>(f.data(), n), 1.0,
+                                          Vec<double>(w.data(), n), Vec<double>(u.data(), n),
+                                          ducol::BroydenStep::full))
+            << "n = " << n;
+        const Eigen::Map<MatrixXd> got(hv.data(), n, n);
+        EXPECT_LT((got - expected).norm(), 1e-12) << "n = " << n;
+        for (Index j = 0; j < n; ++j) {
+            double s = 0.0;
+            for (Index i = 0; i < n; ++i) s += dx(i) * h(i, j);
+            EXPECT_EQ(w[static_cast<std::size_t>(j)], s) << "n = " << n << ", column " << j + 1;
+        }
+    }
 }
 
 TEST_F(BroydenStep, PlainFormSkipsAZeroDenominatorAndLeavesX) {
