@@ -45,6 +45,12 @@ constexpr double kSwingShare = 0.05;
 constexpr int kDriftLoops = 3;
 constexpr double kDriftFrom = 1e-2;
 constexpr double kOnTheirWay = 0.5;
+// Failed loops in a row that settle the quantity with the design spec met
+// (see record): this many, or two that each ended within kCrawlNear of a
+// column (a design spec's error read where a loop stopped far from one says
+// nothing of the row).
+constexpr int kSettledLoops = 3;
+constexpr int kSettledNearLoops = 2;
 // One failed loop that crawls: it ends near a column (inside error at most
 // kCrawlNear) without halving its first inside error, at least kCrawlCut of
 // its steps cut by the common step factor below kCrawlFactor (one stage's
@@ -61,9 +67,17 @@ constexpr double kCrawlNear = 0.5;
 constexpr double kCrawlCut = 0.5;
 constexpr double kCrawlRow = JointStepWatch::kCrawlRow;
 static_assert(JointStepWatch::kKept >= kStuckLoops && JointStepWatch::kKept > kSwingMoves &&
-              JointStepWatch::kKept >= kDriftLoops);
+              JointStepWatch::kKept >= kDriftLoops && JointStepWatch::kKept >= kSettledLoops);
 
 }  // namespace
+
+bool JointStepWatch::settled(int loops, double tolerance) const {
+    if (count_ < loops) return false;
+    const auto [qlo, qhi] = std::minmax_element(quantity_ + count_ - loops, quantity_ + count_);
+    const double size = std::max(std::abs(*qhi), 1e-12);
+    return *qhi - *qlo <= kStuckMoves * size &&
+           std::all_of(row_ + count_ - loops, row_ + count_, [&](double r) { return r <= tolerance; });
+}
 
 bool JointStepWatch::record(bool failed, bool counted, double error, double quantity, bool at_bound, double row,
                             double tolerance, const Crawl& crawl) {
@@ -94,18 +108,22 @@ bool JointStepWatch::record(bool failed, bool counted, double error, double quan
         const auto [qlo, qhi] = std::minmax_element(quantity_ + count_ - kStuckLoops, quantity_ + count_);
         const double size = std::max(std::abs(*qhi), 1e-12);
         if (*lo > 0.0 && *hi <= kStuckRatio * *lo && (at_bound || *qhi - *qlo > kStuckMoves * size)) return true;
-        // The quantity still within kStuckMoves of itself with the design
-        // spec met within the tolerance on each loop: the loops fail on
-        // something else. A row that no longer moves with any variable (an
-        // end temperature at the boiling point of a pure product) leaves the
-        // inside Jacobian nearly singular along it, and each step asks a move
-        // of the quantity that throws the column off its answer; the search
-        // holds the quantity where the joint step settled it, a row the loops
-        // can solve.
-        const bool met = std::all_of(row_ + count_ - kStuckLoops, row_ + count_,
-                                     [&](double r) { return r <= tolerance; });
-        if (met && *qhi - *qlo <= kStuckMoves * size) return true;
     }
+    // The quantity still within kStuckMoves of itself with the design spec
+    // met within the tolerance on each loop: the loops fail on something
+    // else. A row that no longer moves with any variable (an end temperature
+    // at the boiling point of a pure product) leaves the inside Jacobian
+    // nearly singular along it, and each step asks a move of the quantity
+    // that throws the column off its answer. The search holds the quantity
+    // where the joint step settled it, a row the loops can solve. Two such
+    // loops that each ended near a column are enough: on a stage temperature
+    // target by the distillate (58 stages) the joint step's loops crawled and
+    // stalled at 0.009 with the target met, the third such loop cost an
+    // outside iteration, and the first loop at the held quantity converged.
+    if (settled(kSettledLoops, tolerance)) return true;
+    if (settled(kSettledNearLoops, tolerance) &&
+        std::all_of(error_ + count_ - kSettledNearLoops, error_ + count_, [](double e) { return e <= kCrawlNear; }))
+        return true;
     if (count_ >= kDriftLoops) {
         const int first = count_ - kDriftLoops;
         bool growing = row_[first] > kDriftFrom;  // false for a row that is not a number

@@ -162,6 +162,10 @@ public:
     static constexpr int kKept = 5;
 
 private:
+    /// The last `loops` failed loops kept the quantity within kStuckMoves
+    /// of itself with the design spec met within `tolerance` on each.
+    bool settled(int loops, double tolerance) const;
+
     bool crawled_ = false;
     int count_ = 0;              // failed, counted loops in a row (the newest last)
     double error_[kKept] = {};

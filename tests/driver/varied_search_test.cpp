@@ -377,12 +377,28 @@ TEST(JointStepWatch, FiresOnStuckSwingingDriftingOrCrawlingLoopsOnly) {
           {true, true, 0.0308, 0.019513, false, 0.039, {0.05, 0.0, 0.0137}},
           {true, true, 0.0542, 0.019820, false, 0.123, {0.09, 0.60, 0.0137}}},
          0},
-        {"settled with the design spec met", at_the_boiling_point, 3},
+        {"settled with the design spec met", at_the_boiling_point, 2},
+        // A stage temperature target by the distillate (the stage on a
+        // composition front): two loops that end near a column with the
+        // target met and the distillate unchanged, after one that moved it
+        // with the target still 8 % off.
+        {"settled near a column with the design spec met",
+         {{true, true, 0.248, 0.018739, false, -0.0835}, {true, true, 0.00886, 0.0187393, false, -3.2e-6},
+          {true, true, 0.00757, 0.0187393, false, -1.35e-5}, {true, true, 0.0962, 0.0187397, false, -2.94e-6}},
+         3},
+        // A trace stripper's target met on a loop that stopped far from a
+        // column (inside error 53) and on the next: no settled quantity
+        // yet, and the loop after that leaves the target 27 % off.
+        {"the design spec met on a loop far from a column",
+         {{true, true, 53.2, 0.0336095, false, 4.85e-5}, {true, true, 0.211, 0.0336097, false, -3.91e-5},
+          {true, true, 0.0676, 0.0336095, false, -0.267}},
+         0},
         // Within a tighter tolerance the target is out of reach: the loops
         // are left to fail and name it.
         {"settled with the design spec off by more than the tolerance", at_the_boiling_point, 0, false, 1e-7},
         {"the same loops with the quantity still moving",
-         {{true, true, 1.056e-3, 0.0138, false, -4.2241e-5}, at_the_boiling_point[1], at_the_boiling_point[2]},
+         {{true, true, 1.056e-3, 0.0138, false, -4.2241e-5}, at_the_boiling_point[1],
+          {true, true, 0.2094, 0.0136, false, -5.3225e-6}},
          0},
         {"a converged loop breaks the run",
          {{true, true, 0.2, 3.0}, {true, true, 0.21, 3.1}, {false, true, 0.0, 3.1}, {true, true, 0.2, 3.2},
