@@ -25,6 +25,16 @@ constexpr int kStall = 6;              // trials without a smaller error that en
 // target by chance.
 constexpr double kTrialTolerance = 1.0e-2;
 constexpr double kTrialFloor = 1.0e-9;
+// A trial's outside loop has this many times the case's outside iterations:
+// the two decades it converges beyond the case's tolerance take them where
+// the loop converges slowly. An ethanol-water column whose liquids lie in
+// their own two-liquid split wandered for 10 to 60 outside iterations
+// before its error fell, then fell about twofold an iteration: at the case's
+// own reflux ratio it met 1e-4 in 30 and 1e-6 in 53, and the first trial,
+// ending at 2.3 times its tolerance, left the whole solves nothing to step
+// from.
+constexpr int kTrialIterationFactor = 2;
+constexpr int kMostOutsideIterations = 10000;
 
 struct Unknown {
     double lo = -kInf, hi = kInf;
@@ -280,6 +290,8 @@ ColumnResult solve_by_varying(const Case& c, const TrialSolve& solve, const std:
         ++trials;
         Case tried = with_varied(c, at);
         tried.solver.tolerance = trial_tolerance;
+        tried.solver.max_outside_iterations =
+            std::min(kTrialIterationFactor * c.solver.max_outside_iterations, kMostOutsideIterations);
         r = solve(tried);
         if (r.status != 0) return false;
         g.assign(n, 0.0);

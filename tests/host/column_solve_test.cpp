@@ -3155,6 +3155,31 @@ TEST_F(ColumnSolve, WholeSolvesStartAgainFromAColumnTheOwnLoopPassed) {
     EXPECT_NEAR(kmol_h(r.design[0].found), 82.8, 0.5);
 }
 
+// An ethanol-water column whose stage liquids lie within the liquids' own
+// split (the stand-in's equation of state, every interaction parameter 0),
+// its distillate's alcohol met by the reflux ratio: the outside loop wanders
+// before its error falls, and held at fixed specifications the column takes
+// 36 to 56 outside iterations to a hundredth of the default tolerance. The
+// own loop fails, and the whole solves' first trial, at the case's own
+// reflux ratio and converged to that hundredth, ran out of the case's 50
+// outside iterations at 2.3 times its tolerance and left them nothing to
+// step from. With room for their tighter tolerance the trials meet the
+// target near the reflux ratio (2.22) at which the column held at fixed
+// specifications meets it.
+TEST_F(ColumnSolve, WholeSolveTrialsOfASlowColumnConvergeToTheirTighterTolerance) {
+    const Case c = read_as_given(host_data_dir() + "/ethanol-water-distillate-alcohol-by-reflux.json");
+    const host::SolveOutcome out = host::solve_case(c);
+    ASSERT_TRUE(out.ran) << out.error;
+    ASSERT_EQ(out.result.status, 0) << out.result.message;
+    EXPECT_GT(out.result.trial_solves, 1);
+    ASSERT_EQ(out.result.design.size(), 1u);
+    EXPECT_NEAR(out.result.design[0].found, 2.22, 0.05);
+    host::CheckTolerances tol;
+    tol.spec = c.solver.tolerance;
+    const host::CheckReport rep = host::check_converged_state(c, out.result);
+    EXPECT_TRUE(rep.passed(tol)) << ::testing::PrintToString(rep.failures(tol));
+}
+
 // Solving the same case twice in one process gives the same results bit for
 // bit: nothing of the first solve survives into the second.
 TEST_F(ColumnSolve, SameSolveTwiceIsBitwiseIdentical) {
