@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/case_reader.h"
+#include "bench/case_file.h"
 #include "host/engine_setup.h"
 #include "host/feed_state.h"
 #include "host/validation.h"
@@ -22,12 +22,7 @@ namespace {
 
 void checks(benchmark::State& state, const std::string& file) {
     ducol::host::Case c;
-    try {
-        c = ducol::host::read_case_file(file);
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return;
-    }
+    if (!ducol::bench::read_case(state, file, c)) return;
     std::size_t warnings = 0;
     for (auto _ : state) {
         ducol::host::set_up_engine(c);

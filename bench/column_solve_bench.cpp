@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "host/case_reader.h"
+#include "bench/case_file.h"
 #include "bench/solve_counters.h"
 #include "host/solve.h"
 
@@ -18,12 +18,7 @@ namespace {
 
 void solve_case_file(benchmark::State& state, const std::string& file) {
     ducol::host::Case c;
-    try {
-        c = ducol::host::read_case_file(file);
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return;
-    }
+    if (!ducol::bench::read_case(state, file, c)) return;
     ducol::host::SolveOutcome out;
     double solver_time = 0;
     for (auto _ : state) {

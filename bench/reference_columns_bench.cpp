@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "bench/case_file.h"
 #include "blocks/driver.h"
 #include "host/block_model.h"
-#include "host/case_reader.h"
 #include "host/engine_setup.h"
 #include "host/validation.h"
 #include "services/uu.h"
@@ -25,16 +25,6 @@ namespace {
 
 using ducol::host::BlockModel;
 using ducol::host::Case;
-
-bool read(benchmark::State& state, const std::string& file, Case& c) {
-    try {
-        c = ducol::host::read_case_file(file);
-        return true;
-    } catch (const std::exception& e) {
-        state.SkipWithError(e.what());
-        return false;
-    }
-}
 
 bool lay_out(benchmark::State& state, const Case& c, BlockModel& m) {
     ducol::host::set_up_engine(c);
@@ -49,7 +39,7 @@ bool lay_out(benchmark::State& state, const Case& c, BlockModel& m) {
 
 void layout(benchmark::State& state, const std::string& file) {
     Case c;
-    if (!read(state, file, c)) return;
+    if (!ducol::bench::read_case(state, file, c)) return;
     for (auto _ : state) {
         BlockModel m;
         if (!lay_out(state, c, m)) break;
@@ -59,7 +49,7 @@ void layout(benchmark::State& state, const std::string& file) {
 
 void solver(benchmark::State& state, const std::string& file) {
     Case c;
-    if (!read(state, file, c)) return;
+    if (!ducol::bench::read_case(state, file, c)) return;
     for (auto _ : state) {
         state.PauseTiming();
         BlockModel m;
