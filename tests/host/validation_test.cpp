@@ -736,7 +736,9 @@ TEST_F(CaseValidation, TheSplitsEdgesAreWhereItsLiquidsEnd) {
         ASSERT_TRUE(s);
         EXPECT_EQ(s->first, 0u);
         EXPECT_NEAR(s->to, r.to, 1e-4);
-        if (r.from > 0.0) EXPECT_NEAR(s->from, r.from, 1e-5);
+        if (r.from > 0.0) {
+            EXPECT_NEAR(s->from, r.from, 1e-5);
+        }
     }
     // The check of what the stripping stages keep judges by the far edge: a
     // distillate 0.02 kmol/h short of the 60 of carbon dioxide fed at a
