@@ -736,10 +736,10 @@ void note_unevaluated(const Case& c, ColumnResult& r) {
 // rates (a heavy trace in the distillate held with the reflux ratio falls,
 // then rises again, as the distillate falls) the Broyden loops carried the
 // rate towards a distillate of zero, the stripping section dry, and stayed
-// there. A converged second solve is the answer, and FIRST gets the note of
-// the first solve (empty when there was none); a failed one leaves the first
-// solve's answer and notes, with a note of its own last.
-SolveOutcome solve_own(const Case& c, const SolveFiles& files, const ProgressSink& progress, std::string& first) {
+// there. A converged second solve is the answer, its first note naming how
+// the first solve ended; a failed one leaves the first solve's answer and
+// notes, with a note of its own last.
+SolveOutcome solve_own(const Case& c, const SolveFiles& files, const ProgressSink& progress) {
     SolveOutcome out = solve_sized(c, files, progress, true);
     const int status = out.result.status;
     if (!out.ran || !c.design_specifications.empty() || c.solver.inside_method != InsideMethod::broyden ||
@@ -758,9 +758,11 @@ SolveOutcome solve_own(const Case& c, const SolveFiles& files, const ProgressSin
         return out;
     }
     again.result.solve_time += out.result.solve_time;
-    first = "solved again from the start with the Newton inside loop: the bounded Broyden step's solve ended " +
-            std::to_string(status) + " (" + status_meaning(status) + ") after " +
-            std::to_string(out.result.outside_iterations) + " outside iterations";
+    again.result.notes.insert(again.result.notes.begin(),
+                              "solved again from the start with the Newton inside loop: the bounded Broyden step's "
+                              "solve ended " +
+                                  std::to_string(status) + " (" + status_meaning(status) + ") after " +
+                                  std::to_string(out.result.outside_iterations) + " outside iterations");
     return again;
 }
 
@@ -784,15 +786,12 @@ SolveOutcome solve_case(const Case& c, const SolveFiles& files, const ProgressSi
         return out;
     }
     if (!whole_solves_only) {
-        std::string first;
-        out = solve_own(c, files, progress, first);
+        out = solve_own(c, files, progress);
         // What the block model refuses, check refuses with the same message:
         // the whole solves do not pass it by.
         if (out.refused) return out;
         if (out.ran) record_design(c, out.result);
-        if (out.ran && !first.empty()) out.result.notes.insert(out.result.notes.begin(), first);
-        const bool met = out.ran && out.result.status == 0 && out.result.notes.size() == (first.empty() ? 0U : 1U);
-        if (c.design_specifications.empty() || met) {
+        if (c.design_specifications.empty() || (out.ran && out.result.status == 0 && out.result.notes.empty())) {
             if (out.ran) {
                 note_unevaluated(c, out.result);
                 const std::vector<std::string> v = vanished_product_notes(c, out.result);

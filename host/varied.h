@@ -78,10 +78,11 @@ using TrialSolve = std::function<ColumnResult(const Case&)>;
 // quantity only once the other bound the case gives was tried too, or no
 // trial converged near it). A target is met when its relative error is
 // within the case's tolerance; each trial solve converges to a hundredth of
-// it, not below 1e-9 (nor above the case's own). `column_start`, when not
-// empty, holds varied values (internal units, in the order of the design
-// specs) at which a column is known to exist: the column solver's own loop
-// ended near one there on its way. When the first trial, at the case's own
+// it, not below 1e-9 (nor above the case's own), with twice the case's
+// outside iterations for it. `column_start`, when not empty, holds varied
+// values (internal units, in the order of the design specs) at which a
+// column is known to exist: the column solver's own loop ended near one
+// there on its way. When the first trial, at the case's own
 // values, finds no column, the trials start again from there.
 ColumnResult solve_by_varying(const Case& c, const TrialSolve& solve, const std::vector<double>& column_start = {});
 

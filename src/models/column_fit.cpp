@@ -540,17 +540,17 @@ private:
         const double slope = fit_base_k_slope(a_.nc, a_.kwork.data(), a_.dk.data(),
                                               weights_.data(), fit_t_, kbb_cap_);
         if (!(std::fabs(slope) >= kFlattenedSlopeShare * std::fabs(a_.kbb(j)))) {
-            if (a_.kbb(j) < 0.0 && a_.kbb(j) > kFlattestSlope) floor_slope(j);
+            if (a_.kbb(j) < 0.0 && a_.kbb(j) > kFlattestSlope) set_slope(j, kFlattestSlope);
             return;
         }
         take_slope(j, slope);
     }
 
-    // Stage j's falling base K-value slope set to kFlattestSlope, KBA moved
-    // with it so that ln Kb at the stage temperature stays the fitted one.
-    void floor_slope(std::int64_t j) {
-        a_.kba(j) += (a_.kbb(j) - kFlattestSlope) * (1.0 / fit_t_ - 1.0 / a_.tref(j));
-        a_.kbb(j) = kFlattestSlope;
+    // Stage j's base K-value slope set to SLOPE, KBA moved with it so that
+    // ln Kb at the stage temperature stays the fitted one.
+    void set_slope(std::int64_t j, double slope) {
+        a_.kba(j) += (a_.kbb(j) - slope) * (1.0 / fit_t_ - 1.0 / a_.tref(j));
+        a_.kbb(j) = slope;
     }
 
     // The base K-value weights of the fit's mode at stage j's current
@@ -562,8 +562,7 @@ private:
     }
 
     // Takes SLOPE as stage j's base K-value slope, a falling one no flatter
-    // than kFlattestSlope. KBA moves with the slope, so that ln Kb at the
-    // stage temperature stays the fitted one.
+    // than kFlattestSlope (set_slope).
     //
     // A slope that does not fall (capped at 0) cannot be inverted, and the
     // temperature rule would keep the stage where the start put it for the
@@ -604,8 +603,7 @@ private:
                 weights_ = std::move(heavy_weights);
             }
         }
-        a_.kba(j) += (a_.kbb(j) - slope) * (1.0 / fit_t_ - 1.0 / a_.tref(j));
-        a_.kbb(j) = slope;
+        set_slope(j, slope);
     }
 
     // A stage frozen by a refit whose models hardly moved keeps them only
